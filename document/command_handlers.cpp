@@ -175,14 +175,6 @@ AttributeBarQueries* SetAttributeBarQueries(AttributeBarQueries* queries) {
 
 AttributeBarQueries* GetAttributeBarQueries() { return gAttributeBarQueries; }
 
-bool AttributeBarTextSize(std::int16_t& size) {
-  return gAttributeBarQueries && gAttributeBarQueries->ShownTextSize(size);
-}
-
-void ShowTextStyleInAttributeBar(const TextStyleRecord& style) {
-  if (gAttributeBarQueries) gAttributeBarQueries->ShowTextStyle(style);
-}
-
 // ---- The user zoom list ----------------------------------------------------------------
 
 namespace {

@@ -19,7 +19,6 @@ class TMainDocument;
 class TLayOut;
 class TVrelCommand;
 struct PickRecord;
-struct TextStyleRecord;
 
 // What the grid command asks of the view of the grid settings dialog
 // (view 2008) once the dialog ends with OK.
@@ -53,19 +52,9 @@ class AttributeBarQueries {
   virtual bool ChosenFont(std::int16_t& font) = 0;
   // The bar's style pop-up shows the new style.
   virtual void RedrawStyle() = 0;
-  // The size the bar's size control shows; false while the bar is hidden.
-  virtual bool ShownTextSize(std::int16_t& size) = 0;
-  // The bar, when shown, shows a text style: font, size, face,
-  // justification and colour.
-  virtual void ShowTextStyle(const TextStyleRecord& style) = 0;
 };
 AttributeBarQueries* SetAttributeBarQueries(AttributeBarQueries* queries);
 AttributeBarQueries* GetAttributeBarQueries();
-// The size the attribute bar's size control shows; false without a shown
-// bar (the caller's own size stands).
-bool AttributeBarTextSize(std::int16_t& size);
-// The attribute bar, when shown, shows the style.
-void ShowTextStyleInAttributeBar(const TextStyleRecord& style);
 // Posts a command that runs `command` on `target` after the current event
 // (749 finishes the target's current tool).
 void PostAuxiliarCommand(TMainDocument& target, std::int16_t command);

@@ -8,7 +8,6 @@
 #include "core/layout.h"
 #include "core/picture_helpers.h"
 #include "core/stream_stack.h"
-#include "document/document_commands.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/undo_file.h"
@@ -101,12 +100,9 @@ void TFloatTEView::BeginEditing(tb::Handle* elementHandle, const tb::Point* clic
   const bool extent =
       r->firstPoint.first != r->widthPoint.first || r->firstPoint.second != r->widthPoint.second;
 
-  // The size limits start from the size the attribute bar's size control
-  // shows (without the bar, the tool handler's current size); a block with
-  // text is judged by its own smallest and largest sizes.
-  double smallest = handler->textSize;
-  if (std::int16_t shown = 0; AttributeBarTextSize(shown)) smallest = shown;
-  double largest = smallest;
+  // Stand-in until the text style palette exists: its size control shows
+  // the tool handler's current size.
+  double smallest = handler->textSize, largest = handler->textSize;
   if (!isNew) {
     std::int16_t s = 30000, l = -30000;
     if (tool->IsTextBlock(element, &s, &l)) {
@@ -323,23 +319,15 @@ std::int16_t TFloatTEView::ValidateBeforeLeaving() {
 
 void TFloatTEView::PrepareMenus() {
   TTEView::PrepareMenus();
-  // The attribute bar shows the style at the selection start, its size in
-  // points while an element is open; without text, the tool handler's
-  // current text style.
-  TextStyleRecord shown;
-  if (GetTextLength() > 0) {
-    const tb::TextStyle style = GetStyleAt(GetSelStart());
-    shown.size = Truncated(editing_ ? style.tsSize / ratio_ : style.tsSize);
-    shown.font = style.tsFont;
-    shown.style = style.tsFace;
-    shown.colour = style.tsColor;
-    shown.justification = GetJustification();
-  } else if (TToolHandler* handler = tool ? tool->toolHandler : nullptr) {
-    handler->GetTextStyleOf(tb::kNoHandle, shown);
-  } else {
-    return;
-  }
-  ShowTextStyleInAttributeBar(shown);
+  TToolHandler* handler = tool ? tool->toolHandler : nullptr;
+  if (!handler || !editing_ || GetTextLength() == 0) return;
+  // Stand-in until the text style palette exists: the tool handler's
+  // current text style shows the style at the selection start.
+  const tb::TextStyle style = GetStyleAt(GetSelStart());
+  handler->textSize = static_cast<float>(Truncated(style.tsSize / ratio_));
+  handler->textFont = style.tsFont;
+  handler->textStyle = style.tsFace;
+  handler->textJustification = GetJustification();
 }
 
 // ---- Opening from the tool ----------------------------------------------------------------

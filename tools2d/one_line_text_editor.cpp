@@ -8,7 +8,6 @@
 #include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/layout.h"
-#include "document/document_commands.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/update_area.h"
@@ -102,18 +101,18 @@ void TUneLineTEView::RespondToKeyDown(const tb::EventRecord& event) {
 
 void TUneLineTEView::PrepareMenus() {
   TTEView::PrepareMenus();
-  // The attribute bar shows the style at the selection start, its size in
-  // points while an element is open.
+  // Stand-in until the text style palette exists: the style at the
+  // selection start becomes the current text style, as the palette would
+  // show it.
+  TToolHandler* handler = tool_ ? tool_->toolHandler : nullptr;
+  if (!handler) return;
   const tb::TextStyle style = GetStyleAt(GetSelStart());
   double size = style.tsSize;
   if (element_) size /= ScaleRatio();
-  TextStyleRecord shown;
-  shown.font = style.tsFont;
-  shown.style = style.tsFace;
-  shown.size = static_cast<std::int16_t>(std::clamp<long>(std::lround(size), 1, 32767));
-  shown.colour = style.tsColor;
-  shown.justification = GetJustification();
-  ShowTextStyleInAttributeBar(shown);
+  handler->textFont = style.tsFont;
+  handler->textStyle = style.tsFace;
+  handler->textSize = static_cast<float>(std::lround(size));
+  handler->textJustification = GetJustification();
 }
 
 std::int16_t TUneLineTEView::ValidateBeforeLeaving() {
@@ -153,14 +152,12 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
   const double r = ScaleRatio();
   tool_->ComputeElementBounds(*element);
 
-  // The size limits start from the size the attribute bar's size control
-  // shows (without the bar, the tool handler's current size); a text that
-  // has characters is judged by its own size.
+  // The sizes the editor would show. Stand-in until the text style palette
+  // exists: its size control shows the tool handler's current size.
   const bool hasText = TextRecord(*element)->text[0] > 0;
   std::int16_t smallest = tool_->toolHandler
                               ? static_cast<std::int16_t>(std::trunc(tool_->toolHandler->textSize))
                               : TextRecord(*element)->pointSize;
-  AttributeBarTextSize(smallest);
   std::int16_t largest = smallest;
   if (hasText) {
     smallest = 30000;

@@ -462,17 +462,6 @@ class BarQueries : public AttributeBarQueries {
     TMenuExtentView* bar = CurrentAttributeBar();
     if (bar && bar->style) bar->style->ForceRedraw();
   }
-  bool ShownTextSize(std::int16_t& size) override {
-    TMenuExtentView* bar = CurrentAttributeBar();
-    auto* sizes = bar && bar->IsShown() ? dynamic_cast<TFontSizeMDEFMCntrl*>(bar->size) : nullptr;
-    if (!sizes) return false;
-    size = sizes->size;
-    return true;
-  }
-  void ShowTextStyle(const TextStyleRecord& style) override {
-    if (TMenuExtentView* bar = CurrentAttributeBar(); bar && bar->IsShown())
-      bar->ShowTextAttributes(style);
-  }
 };
 BarQueries gBarQueries;
 
@@ -704,14 +693,6 @@ void TMenuExtentView::ShowTextAttributes(const TextAttributesRecord& record) {
     if (sizes->size != record.size) {
       sizes->size = record.size;
       sizes->ForceRedraw();
-    }
-  }
-  if (auto* styles = dynamic_cast<TStyleMDEFMCntrl*>(style)) {
-    tb::Style before = 0;
-    GetStylePopupStyle(*styles, before);
-    if (before != record.style) {
-      SetStylePopupStyle(*styles, record.style);
-      styles->ForceRedraw();
     }
   }
   for (int i = 0; i < 3; ++i) {

@@ -18,7 +18,6 @@
 
 #include <cstdint>
 
-#include "document/element_kind.h"
 #include "platform/framework/control.h"
 #include "platform/framework/view.h"
 #include "ui/look/controls.h"
@@ -85,9 +84,13 @@ class TModeBarView : public fw::TView {
   std::int32_t offscreenDraws = 0;
 };
 
-// What the attribute bar shows of a text: size, face, font, justification
-// (0 left, 1 centre, -1 right) and colour.
-using TextAttributesRecord = TextStyleRecord;
+struct TextAttributesRecord {
+  std::int16_t size = 12;
+  std::int16_t style = 0;
+  std::int16_t font = 0;
+  std::int16_t justification = 0;
+  tb::RGBColor colour{};
+};
 
 class TMenuExtentView : public fw::TControl {
   ORB_FW_DECLARE_CLASS(TMenuExtentView)

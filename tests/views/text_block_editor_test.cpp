@@ -24,7 +24,6 @@
 #include "tools2d/float_text_editor.h"
 #include "tools2d/text_block_tool.h"
 #include "tools2d/tools2d_unit.h"
-#include "ui/dialogs/popup_controls.h"
 
 namespace views_test {
 namespace {
@@ -200,25 +199,14 @@ TEST_F(TextBlockEditorTest, TwoClicksWrapAtTheFrameWidthAndTheFrameGrowsDownward
 }
 
 TEST_F(TextBlockEditorTest, SizesTheEditorCannotShowAreRefusedAndTheNewBlockDisposed) {
-  // With the tool bar open, the size its size control shows sets the
-  // limits, whatever the tool handler's current size.
   struct Case {
     float size;
-    std::int16_t shown;  // 0: no tool bar
     std::int16_t item;
   };
-  const Case cases[] = {{1500, 0, 161}, {5, 0, 160}, {12, 5, 160}, {12, 900, 161}};
+  const Case cases[] = {{1500, 161}, {5, 160}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    SCOPED_TRACE(c.shown);
     handler_->textSize = c.size;
-    if (c.shown) {
-      TMenuExtentView* bar = OpenToolBar();
-      ASSERT_NE(bar, nullptr);
-      auto* sizes = dynamic_cast<TFontSizeMDEFMCntrl*>(bar->size);
-      ASSERT_NE(sizes, nullptr);
-      sizes->size = c.shown;
-    }
     const tb::Point at = ViewPoint(0, 0);
     // The second round leaves as many blocks alive as the first: nothing of
     // the refused block stays behind.
@@ -384,37 +372,6 @@ TEST_F(TextBlockEditorTest, SizeCommandChangesTheOpenEditorOnly) {
   EXPECT_EQ(style.tsSize, 24);
   tb::TEGetStyle(1, &style, &height, &ascent, TextBlockTextRecord(selected));
   EXPECT_EQ(style.tsSize, 12);
-}
-
-// While the editor prepares its menus, the attribute bar shows the style at
-// the selection start with its size in points (the editor shows it at the
-// zoom), or the tool handler's current style while the editor has no text;
-// the tool handler's style is not changed by it.
-TEST_F(TextBlockEditorTest, TheAttributeBarShowsTheStyleAtTheSelection) {
-  TMenuExtentView* bar = OpenToolBar();
-  ASSERT_NE(bar, nullptr);
-  auto* sizes = dynamic_cast<TFontSizeMDEFMCntrl*>(bar->size);
-  ASSERT_NE(sizes, nullptr);
-  doc_->layout->LayOutSetZoomScale(doc_->layout->drawingScale / 2, false);
-  ASSERT_NEAR(doc_->layout->LayOutZoomFactor(), 2.0, 1e-9);
-  handler_->textSize = 14;
-  handler_->textJustification = 1;
-  ToolClicks({ViewPoint(0, -80), ViewPoint(0, 40)});
-  ASSERT_TRUE(editor_->IsEditing());
-  editor_->HandleSetupMenus();
-  EXPECT_EQ(sizes->size, 14);  // no text yet: the handler's style
-  EXPECT_EQ(bar->justification[1]->GetValue(), 1);
-  Type("shown");
-  ASSERT_EQ(editor_->GetStyleAt(1).tsSize, 28);
-  handler_->textSize = 40;
-  handler_->textJustification = 0;
-  sizes->size = 9;
-  editor_->HandleSetupMenus();
-  EXPECT_EQ(sizes->size, 14);
-  EXPECT_EQ(bar->justification[1]->GetValue(), 1);
-  EXPECT_EQ(bar->justification[0]->GetValue(), 0);
-  EXPECT_EQ(handler_->textSize, 40.0f);
-  view_->CommitTextEditors();
 }
 
 TEST_F(TextBlockEditorTest, TextViewStandingForABlockTakesItsRecordAndGivesItBack) {

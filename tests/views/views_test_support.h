@@ -39,8 +39,6 @@
 #include "tools/tools_unit.h"
 #include "views/active_view.h"
 #include "views/app_window.h"
-#include "views/browser_window.h"
-#include "views/tool_bar_strips.h"
 #include "views/trackers.h"
 #include "views/view_globals.h"
 #include "views/views_unit.h"
@@ -107,8 +105,6 @@ class ViewsTest : public testing::Test {
     gFrontDocument = nullptr;
   }
   void TearDown() override {
-    if (toolBar_) toolBar_->Close();
-    toolBar_ = nullptr;
     for (TMainDocument* d : documents_) {
       app_.DiscardQueuedCommandsFor(d);
       d->CloseAllWindows();
@@ -139,15 +135,6 @@ class ViewsTest : public testing::Test {
   // program takes it.
   virtual std::unique_ptr<host::HeadlessHost> MakeHost() {
     return std::make_unique<host::HeadlessHost>(1024, 768);
-  }
-
-  // Opens the tool bar window from its template; its attribute bar is the
-  // one the program reads and shows text styles in.
-  TMenuExtentView* OpenToolBar() {
-    if (!toolBar_) toolBar_ = fw::NewWindowFromTemplate(kToolBarWindowTemplate);
-    if (!toolBar_) return nullptr;
-    toolBar_->Open();
-    return dynamic_cast<TMenuExtentView*>(toolBar_->FindSubviewById(fw::MakeID("AllC")));
   }
 
   TMainDocument& NewDocument(const std::string& title = "Plan") {
@@ -221,7 +208,6 @@ class ViewsTest : public testing::Test {
   tb::ResFileRef ref_ = tb::kNoResFile;
   PreferencesRecord savedPreferences_{};
   SnapWorldPointProc oldSnap_ = nullptr;
-  fw::TWindow* toolBar_ = nullptr;
 };
 
 }  // namespace views_test
