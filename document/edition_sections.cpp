@@ -653,35 +653,11 @@ tb::Handle NewSubscriberElement(TMainDocument& document, tb::Handle content, dou
   return frame;
 }
 
-namespace {
-TextEditionReader gTextEditionReader = nullptr;
-}  // namespace
-
-TextEditionReader SetTextEditionReader(TextEditionReader reader) {
-  const TextEditionReader previous = gTextEditionReader;
-  gTextEditionReader = reader;
-  return previous;
-}
-
-tb::Handle SubscriberFromText(TMainDocument& document, std::int32_t n, tb::Handle text,
-                              fw::TSection& section) {
-  if (!gTextEditionReader || !text || !document.toolHandler) return tb::kNoHandle;
-  const auto bytes = tb::Bytes(text);
-  const std::size_t length = std::min(bytes.size(), static_cast<std::size_t>(std::max(n, 0)));
-  std::vector<tb::Handle> elements = gTextEditionReader(
-      document, std::string_view(reinterpret_cast<const char*>(bytes.data()), length));
-  if (elements.empty()) return tb::kNoHandle;
-  tb::Handle group = document.toolHandler->NewGroupOfElements(elements, kGroupOf2D);
-  if (!group) {
-    for (tb::Handle& e : elements) DisposeElementHandle(e);
-    return tb::kNoHandle;
-  }
-  if (TTool* tool = ToolOfElement(group)) tool->ComputeElementBounds(group);
-  const ElementRecord* g = ElementHeader(group);
-  const double by[3] = {-g->minV, -g->minH, 0};
-  MoveElements(group, by);
-  const double scale = document.layout ? document.layout->drawingScale : 1.0;
-  return NewSubscriberElement(document, group, scale, section);
+tb::Handle SubscriberFromText(TMainDocument& /*document*/, std::int32_t /*n*/, tb::Handle /*text*/,
+                              fw::TSection& /*section*/) {
+  // Stand-in until the parametric-text document exists: it would read the
+  // text into elements; without it text makes no subscriber.
+  return tb::kNoHandle;
 }
 
 tb::Handle SubscriberFromPicture(TMainDocument& document, tb::PicHandle picture,

@@ -23,8 +23,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "core/geometry_records.h"
 #include "core/layout.h"
@@ -197,16 +195,8 @@ class TSubscriberUpdateCommand : public fw::TCommand {
  private:
   fw::TSection* Section() const;
 };
-// Reads parametric text into elements of the document's kinds (installed
-// by the exchange); none when the text gave no element or no reader is
-// installed.
-using TextEditionReader = std::vector<tb::Handle> (*)(TMainDocument& document,
-                                                      std::string_view text);
-TextEditionReader SetTextEditionReader(TextEditionReader reader);
-// A text edition: the first n bytes of `text` (which stays the caller's)
-// read as parametric text; the elements, moved so that their bounds start
-// at the origin, become the content of a new subscriber frame at the
-// drawing scale. None when the text gave no element.
+// Stand-in until the parametric-text document exists: text makes no
+// subscriber (none).
 tb::Handle SubscriberFromText(TMainDocument& document, std::int32_t n, tb::Handle text,
                               fw::TSection& section);
 tb::Handle SubscriberFromPicture(TMainDocument& document, tb::PicHandle picture,

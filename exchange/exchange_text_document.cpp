@@ -2,7 +2,6 @@
 
 #include <new>
 
-#include "document/edition_sections.h"
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
 #include "exchange/raster_eps.h"
@@ -117,6 +116,4 @@ void InitExchangeTextUnit() {
   RegisterExchangeReader(ExchangeRoute::kText, [](const ExchangeRequest& r) -> std::int16_t {
     return r.document ? ImportParamTextForDispatch(*r.document, r.path) : std::int16_t(0);
   });
-  // Editions published as text are read as parametric text.
-  SetTextEditionReader(&ReadTextEditionElements);
 }

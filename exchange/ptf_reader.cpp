@@ -14,7 +14,6 @@
 #include "core/view_helpers.h"
 #include "dimensions/angular_dim.h"
 #include "dimensions/dimm_tool.h"
-#include "document/attribute_handover.h"
 #include "document/document_commands.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
@@ -1056,37 +1055,6 @@ std::int16_t ReadPtfFromFrameworkFile(TMainDocument& document, const fw::TFile& 
         r.InitReaderState();
       },
       out);
-}
-
-std::int16_t ReadPtfText(TMainDocument& document, std::string_view text, std::int32_t* out) {
-  return ReadPtf(
-      document,
-      [&](TReadVRELText& r) {
-        r.InitForDocumentText(&document, text);
-        r.InitReaderState();
-      },
-      out);
-}
-
-std::vector<tb::Handle> ReadTextEditionElements(TMainDocument& target, std::string_view text) {
-  std::vector<tb::Handle> taken;
-  auto* reading = new TMainDocument();
-  tb::ScopeExit release([&] { reading->Free(); });
-  reading->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-  if (ReadPtfText(*reading, text) != tb::kNoErr || !reading->currentSpace) return taken;
-  for (TLayerG* list : {reading->currentSpace->list2D, reading->currentSpace->list3D}) {
-    if (!list) continue;
-    std::vector<tb::Handle> elements;
-    for (std::int32_t i = 0; i < list->ElementCount(); ++i)
-      if (tb::Handle h = list->ElementAt(i)) elements.push_back(h);
-    for (tb::Handle h : elements) {
-      tb::Handle gone = h;
-      if (!list->ObjectListRemove(&gone)) continue;
-      RebindMembersToDocument(h, target);
-      taken.push_back(h);
-    }
-  }
-  return taken;
 }
 
 std::int16_t ReadPtfFile(TMainDocument& document, const std::filesystem::path& path) {

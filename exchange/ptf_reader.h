@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "core/geometry_records.h"
@@ -211,14 +210,6 @@ std::int16_t ReadPtfFromFrameworkFile(TMainDocument& document, const fw::TFile& 
                                       std::int32_t* result = nullptr);
 // The same for a file by path.
 std::int16_t ReadPtfFile(TMainDocument& document, const std::filesystem::path& path);
-// The same for text in memory.
-std::int16_t ReadPtfText(TMainDocument& document, std::string_view text,
-                         std::int32_t* result = nullptr);
-// A text edition's elements: the text read into a drawing of its own (kinds
-// and attribute tables as a new drawing has them), its elements taken out
-// and bound to the target document's kinds. Empty when the text gave none
-// or was refused (the refusal's alert shows).
-std::vector<tb::Handle> ReadTextEditionElements(TMainDocument& target, std::string_view text);
 
 // The text of alert 152 for a failure code, line number and line, as shown.
 std::string PtfRefusalText(std::int16_t code, std::int32_t lineNumber, const std::string& line);

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
-#include <limits>
 
 #include "core/layout.h"
 #include "core/progress.h"
@@ -50,7 +48,6 @@ TReadTextFile::~TReadTextFile() {
 void TReadTextFile::InitForDocument(TMainDocument* document, std::int16_t fileRef) {
   fileRef_ = fileRef;
   frameworkFile_ = nullptr;
-  text_ = nullptr;
   std::int32_t length = 0;
   CheckFile(tb::GetEOF(fileRef, &length));
   fileLength_ = length;
@@ -61,18 +58,7 @@ void TReadTextFile::InitForDocument(TMainDocument* document, std::int16_t fileRe
 void TReadTextFile::InitForDocumentFile(TMainDocument* document, const fw::TFile& file) {
   fileRef_ = 0;
   frameworkFile_ = &file;
-  text_ = nullptr;
   fileLength_ = file.GetDataLength();
-  filePosition_ = 0;
-  StartReading(document);
-}
-
-void TReadTextFile::InitForDocumentText(TMainDocument* document, std::string_view text) {
-  fileRef_ = 0;
-  frameworkFile_ = nullptr;
-  text_ = text.data();
-  fileLength_ = static_cast<std::int32_t>(
-      std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
   filePosition_ = 0;
   StartReading(document);
 }
@@ -115,9 +101,7 @@ void TReadTextFile::RefillBuffer() {
   if (chunkSize_ > 0) {
     // A progress display that cannot be shown is no reason to stop reading.
     tb::CatchFailure([&] { ProgressAdvance(chunkSize_); });
-    if (text_) {
-      std::memcpy(buffer_.data(), text_ + filePosition_, static_cast<std::size_t>(chunkSize_));
-    } else if (frameworkFile_) {
+    if (frameworkFile_) {
       frameworkFile_->ReadData(filePosition_, buffer_.data(), chunkSize_);
     } else {
       std::int32_t count = chunkSize_;

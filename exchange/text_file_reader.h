@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -45,8 +44,6 @@ class TReadTextFile : public fw::TObject {
   virtual void InitForDocument(TMainDocument* document, std::int16_t fileRef);
   // The same for a file of the framework (open for reading).
   void InitForDocumentFile(TMainDocument* document, const fw::TFile& file);
-  // The same for text in memory (kept by the caller while the reader reads).
-  void InitForDocumentText(TMainDocument* document, std::string_view text);
   // The next character; false at the end of the text.
   virtual bool GetChar(char& c);
   // The next line, its end included, into the line buffer. False when the
@@ -89,7 +86,6 @@ class TReadTextFile : public fw::TObject {
   std::int32_t fileLength_ = 0;
   // The file read: a file reference, or a framework file; the next byte.
   const fw::TFile* frameworkFile_ = nullptr;
-  const char* text_ = nullptr;
   std::int32_t filePosition_ = 0;
   void StartReading(TMainDocument* document);
   std::vector<char> buffer_;

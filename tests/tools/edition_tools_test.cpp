@@ -20,8 +20,6 @@
 #include "document/element_placement.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
-#include "exchange/exchange_text_document.h"
-#include "exchange/ptf_writer.h"
 #include "platform/framework/edition_file.h"
 #include "platform/framework/file.h"
 #include "platform/quickdraw/drawing.h"
@@ -412,19 +410,6 @@ TEST_F(EditionToolsTest, PictureAndTextEditions) {
   const std::vector<std::uint8_t> pictureBytes(bytes.begin(), bytes.end());
   tb::KillPicture(picture);
 
-  // A text edition: the parametric text of a drawing of two lines away
-  // from the origin.
-  InitExchangeTextUnit();
-  TMainDocument& source = Drawing();
-  Line(source, 3, 4, 5, 9);
-  Line(source, 4, 6, 7, 5);
-  std::vector<std::uint8_t> textBytes;
-  WritePtfTextTo(source, CountPtfText(source), [&](const void* bytes, std::int32_t count) {
-    const auto* p = static_cast<const std::uint8_t*>(bytes);
-    textBytes.assign(p, p + count);
-  });
-  ASSERT_FALSE(textBytes.empty());
-
   struct Case {
     const char* name;
     const char* type;
@@ -433,10 +418,9 @@ TEST_F(EditionToolsTest, PictureAndTextEditions) {
   };
   const std::vector<Case> cases = {
       {"picture", "PICT", pictureBytes, true},
-      {"text", "TEXT", textBytes, true},
-      // Text that holds no element makes no subscriber: the section is
-      // given up with the alert.
-      {"empty text", "TEXT", {'a', 'b', '\r', 'c'}, false},
+      // Stand-in until the parametric-text document exists: text makes no
+      // subscriber, and the section is given up with the alert.
+      {"text", "TEXT", {'a', 'b', '\r', 'c'}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -452,34 +436,12 @@ TEST_F(EditionToolsTest, PictureAndTextEditions) {
     if (c.subscribes) {
       ASSERT_NE(section, nullptr);
       ASSERT_NE(sub, tb::kNoHandle);
-      const tb::Handle content = FrameContent(sub);
-      if (std::string(c.type) == "PICT") {
-        EXPECT_TRUE(ToolOfElement(content)->IsPicture());
-      } else {
-        // The two lines, bound to this drawing's kinds, their bounds
-        // starting at the origin.
-        ASSERT_EQ(GroupMemberCount(content), 2);
-        const ElementRecord* g = ElementHeader(content);
-        EXPECT_NEAR(g->minV, 0, 1e-9);
-        EXPECT_NEAR(g->minH, 0, 1e-9);
-        EXPECT_NEAR(g->maxV, 4, 1e-6);
-        EXPECT_NEAR(g->maxH, 5, 1e-6);
-        tb::Handle first = tb::kNoHandle;
-        ToolOfElement(content)->ForEachMember(
-            const_cast<tb::Handle*>(&content),
-            [](tb::Handle* m, void* out) {
-              auto* h = static_cast<tb::Handle*>(out);
-              if (!*h) *h = *m;
-            },
-            &first);
-        ASSERT_TRUE(first);
-        EXPECT_EQ(ToolOfElement(first), d.toolHandler->FindToolById(1840));
-      }
+      EXPECT_TRUE(ToolOfElement(FrameContent(sub))->IsPicture());
       EXPECT_TRUE(alerts_.empty());
     } else {
       EXPECT_EQ(section, nullptr);
       EXPECT_EQ(sub, tb::kNoHandle);
-      EXPECT_FALSE(alerts_.empty());
+      EXPECT_EQ(alerts_.size(), 1u);
     }
   }
 }
