@@ -61,7 +61,10 @@ endfunction()
 
 # orb_test(<name> [DEPS libs...] [SOURCES extra...])
 # A GoogleTest executable made of every .cpp file in the calling folder,
-# registered with CTest test by test.
+# registered with CTest test by test; with ORB_TEST_SHARDS set to N > 0 it is
+# registered as N tests instead ("name/1" ... "name/N"), each running one
+# GoogleTest shard of the whole executable. A process per test costs the
+# sanitizers' start and leak scan every time, most of a test run on few cores.
 function(orb_test name)
   cmake_parse_arguments(A "" "" "DEPS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -72,8 +75,18 @@ function(orb_test name)
   target_compile_definitions(${name} PRIVATE
     ORB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORB_BUILD_DIR="${PROJECT_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "ORB_RESOURCE_DIR=${PROJECT_BINARY_DIR}/resources")
+  if(ORB_TEST_SHARDS GREATER 0)
+    math(EXPR last "${ORB_TEST_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      math(EXPR number "${shard} + 1")
+      add_test(NAME ${name}/${number} COMMAND ${name})
+      set_tests_properties(${name}/${number} PROPERTIES TIMEOUT 1800 ENVIRONMENT
+        "ORB_RESOURCE_DIR=${PROJECT_BINARY_DIR}/resources;GTEST_TOTAL_SHARDS=${ORB_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT "ORB_RESOURCE_DIR=${PROJECT_BINARY_DIR}/resources")
+  endif()
 endfunction()
 
 # Adds every folder below `dir` (recursively) that has a CMakeLists.txt.

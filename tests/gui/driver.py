@@ -93,10 +93,13 @@ class Session:
 
     def _start_display(self):
         # Xvfb takes the first display number no other server holds and
-        # writes it on the pipe once it takes connections.
+        # writes it on the pipe once it takes connections. Without -noreset it
+        # resets when its last client leaves, and a program started in that
+        # moment cannot open the display.
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=open(self.work / "xvfb.log", "w"))
         os.close(write)
         number = b""
@@ -150,6 +153,7 @@ class Session:
                 break
             time.sleep(0.2)
         time.sleep(2)
+        self.settle()
         self.check("the program opens its window", bool(self.windows()), "no window named Orbidraft")
 
     def stop(self):
@@ -221,12 +225,48 @@ class Session:
 
     # Input.
 
+    def _cpu_ticks(self):
+        """CPU time used so far by the program and the display server, in
+        clock ticks; None once the program has ended."""
+        total = 0
+        for proc in (self.proc, self.xvfb):
+            if proc is None:
+                continue
+            try:
+                with open(f"/proc/{proc.pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+            except OSError:
+                return None
+            total += int(fields[11]) + int(fields[12])
+        return total
+
+    def settle(self, quiet=0.15, limit=20):
+        """Waits until the program and the display have been idle for
+        `quiet` seconds (at most `limit` seconds): a loaded machine may take
+        far longer than the fixed pauses to handle the input sent so far."""
+        if self.proc is None or self.proc.poll() is not None:
+            return
+        end = time.monotonic() + limit
+        since = time.monotonic()
+        base = self._cpu_ticks()
+        while base is not None and time.monotonic() < end:
+            time.sleep(0.05)
+            now = self._cpu_ticks()
+            if now is None:
+                return
+            if now - base > 1:
+                base, since = now, time.monotonic()
+            elif time.monotonic() - since >= quiet:
+                return
+
     def key(self, *keys):
         self.x("key", "--delay", 60, *keys)
         time.sleep(0.4)
+        self.settle()
 
     def type(self, text):
         self.x("type", "--delay", 40, text)
+        self.settle()
 
     def move(self, x, y, settle=0.0):
         self.x("mousemove", x, y)
@@ -237,6 +277,7 @@ class Session:
         time.sleep(0.15)
         self.x("click", 1)
         time.sleep(0.3)
+        self.settle()
 
     def double_click(self, x, y):
         self.x("mousemove", x, y)
@@ -358,6 +399,7 @@ class Session:
     def shot(self, name, settle=0.8):
         """A screenshot of the whole screen, after the program settled."""
         time.sleep(settle)
+        self.settle()
         self.shots += 1
         path = self.work / f"{self.shots:02d}-{name}.png"
         run("import", "-display", self.env["DISPLAY"], "-window", "root", str(path))
