@@ -11,9 +11,11 @@ if(ORB_SANITIZE)
   # -O1 keeps the sanitized tests several times faster than -O0; line tables
   # (-g1) are all the sanitizers' stack traces need, and they keep objects and
   # links small.
+  # Targets with ORB_QUICK_COMPILE set (tests, benchmarks: see orb_quick_compile)
+  # get -O0 instead.
   target_compile_options(orb_options INTERFACE -fsanitize=address,undefined
                          -fno-sanitize-recover=undefined -fno-omit-frame-pointer
-                         $<$<CONFIG:Debug>:-O1 -g1>)
+                         $<$<CONFIG:Debug>:$<IF:$<BOOL:$<TARGET_PROPERTY:ORB_QUICK_COMPILE>>,-O0,-O1> -g1>)
   target_link_options(orb_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -43,19 +45,31 @@ function(orb_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources} ${A_SOURCES})
   target_link_libraries(${name} PUBLIC orb_options ${A_DEPS})
+  orb_unity(${name} ${ORB_UNITY_LIBRARY_BATCH})
   if(name MATCHES "^orb_platform_")
     set_property(GLOBAL APPEND PROPERTY ORB_PLATFORM_LIBRARIES ${name})
   endif()
 endfunction()
 
 # Sanitized builds compile the library code at -O1 so the tests run fast, but
-# the test and benchmark sources themselves at -O0: they are straight-line
+# the test and benchmark targets themselves at -O0: they are straight-line
 # checks that spend their time in the libraries, and their optimisation was
-# the largest part of a cold build.
-function(orb_quick_compile)
-  if(ORB_SANITIZE)
-    set_source_files_properties(${ARGN} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-      PROPERTIES COMPILE_OPTIONS "$<$<CONFIG:Debug>:-O0>")
+# the largest part of a cold build. A target property rather than a source
+# one, so the sources can still be combined into unity batches.
+function(orb_quick_compile target)
+  set_property(TARGET ${target} PROPERTY ORB_QUICK_COMPILE ON)
+endfunction()
+
+# orb_unity(<target> <batch size>)
+# With ORB_UNITY on, compiles the target's sources in batches of up to
+# <batch size> files, each batch one compiler run: the headers every file
+# includes (GoogleTest, the toolbox layer, the document model) are parsed
+# once a batch instead of once a file. Helpers with internal linkage must
+# therefore have names that are unique within their target.
+function(orb_unity target batch)
+  if(ORB_UNITY AND batch GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                          UNITY_BUILD_BATCH_SIZE ${batch})
   endif()
 endfunction()
 
@@ -71,7 +85,8 @@ function(orb_test name)
   add_executable(${name} ${sources} ${A_SOURCES}
     ${PROJECT_SOURCE_DIR}/tests/common/resource_folder.cpp)
   target_link_libraries(${name} PRIVATE orb_options ${A_DEPS} GTest::gtest_main GTest::gmock)
-  orb_quick_compile(${sources})
+  orb_quick_compile(${name})
+  orb_unity(${name} ${ORB_UNITY_TEST_BATCH})
   target_compile_definitions(${name} PRIVATE
     ORB_TEST_FIXTURES="${PROJECT_SOURCE_DIR}/tests/fixtures"
     ORB_BUILD_DIR="${PROJECT_BINARY_DIR}")
