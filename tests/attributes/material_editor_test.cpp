@@ -171,7 +171,7 @@ TEST_F(MaterialEditor, ImportRefusalsKeepTheTexture) {
 }
 
 // An application whose choose-document dialog answers a fixed file.
-class ChoosingApplication : public fw::TApplication {
+class MaterialChoosingApplication : public fw::TApplication {
  public:
   bool ChooseDocuments(fw::CommandNumber command,
                        std::vector<std::filesystem::path>* files) override {
@@ -188,7 +188,7 @@ class ChoosingApplication : public fw::TApplication {
 // picture import, and the material takes the picture file's name.
 TEST_F(MaterialEditor, TheProgramsPictureImportGivesTheTexture) {
   SetMaterialImageChooser(nullptr);
-  ChoosingApplication app;
+  MaterialChoosingApplication app;
   ASSERT_EQ(fw::GetApplication(), &app);
   app.chosen = dir_ / "Slate.PICT";
   tb::PicHandle texture = MakeTexture(8, 4, [](int, int) { return Rgb{9, 8, 7}; });

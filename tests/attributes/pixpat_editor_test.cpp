@@ -137,7 +137,7 @@ TEST_F(PixPatEditor, ImportMakesAPatternAndCancelLeavesTheTableAsItWas) {
 
 // An application whose choose-document dialog answers a fixed file, or
 // nothing for a cancel.
-class ChoosingApplication : public fw::TApplication {
+class PatternChoosingApplication : public fw::TApplication {
  public:
   bool ChooseDocuments(fw::CommandNumber command,
                        std::vector<std::filesystem::path>* files) override {
@@ -154,7 +154,7 @@ class ChoosingApplication : public fw::TApplication {
 // picture import: its open dialog for importing a picture, a picture file
 // read as it is.
 TEST_F(PixPatEditor, TheProgramsPictureImportGivesThePattern) {
-  ChoosingApplication app;
+  PatternChoosingApplication app;
   ASSERT_EQ(fw::GetApplication(), &app);
   const std::filesystem::path file = std::string(ORB_BUILD_DIR) + "/attributes_pattern.PICT";
   tb::PicHandle picture = Picture(40, 20);

@@ -11,15 +11,11 @@
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_sections.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Every LINE, CIRCLE and ARC of the fixtures decodes to exactly the data
 // size its frame gives, with sound values.
@@ -27,7 +23,7 @@ TEST(DwgCurves, FixtureCurvesEndWhereTheirFramesSay) {
   int decoded = 0;
   for (const char* name : {"1arc.dwg", "triple_circles.dwg", "24127_circles_128_lines.dwg"}) {
     SCOPED_TRACE(name);
-    const std::string file = Slurp(std::string("/work/shared/fixtures/dwg/") + name);
+    const std::string file = FileContents(std::string("/work/shared/fixtures/dwg/") + name);
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     try {
       const DwgFileHeader h = DwgReadFileHeader(file);

@@ -6,26 +6,22 @@
 
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_file_header.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-const char* const kFixtures[] = {
+const char* const kFixtureDrawings[] = {
     "1arc.dwg",          "24127_circles_128_lines.dwg", "256_lwpolylines_7vertexes.dwg",
     "4solids.dwg",       "5rays_3xlines.dwg",           "six_3dpolylines.dwg",
     "triple_circles.dwg"};
 const std::string kFixtureDir = "/work/shared/fixtures/dwg/";
 
 TEST(DwgFileHeader, FixturesHeadersCheckOut) {
-  for (const char* name : kFixtures) {
+  for (const char* name : kFixtureDrawings) {
     SCOPED_TRACE(name);
-    const std::string file = Slurp(kFixtureDir + name);
+    const std::string file = FileContents(kFixtureDir + name);
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     ASSERT_EQ(DwgClassifyVersion(file), DwgVersionKind::kReadable);
     DwgFileHeader h;

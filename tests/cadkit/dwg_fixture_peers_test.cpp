@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using peer_table::Expected;
 
-const std::string kFixtures = std::string(ORB_TEST_FIXTURES) + "/../exchange/fixtures/dwg/";
+const std::string kPeerFixtureFolder = std::string(ORB_TEST_FIXTURES) + "/../exchange/fixtures/dwg/";
 const std::string kScript = std::string(ORB_TEST_FIXTURES) + "/../cadkit/peer_counts.py";
 
 const char* const kNoInfiniteLines =
@@ -50,7 +50,7 @@ TEST_F(DwgFixturePeers, EachFixtureWrittenAsDxfReadsTheSameInEzdxfAndOgrinfo) {
   fs::create_directories(out);
   for (const Row& row : rows) {
     SCOPED_TRACE(row.file);
-    auto d = cad::DwgLoadFile(kFixtures + row.file);
+    auto d = cad::DwgLoadFile(kPeerFixtureFolder + row.file);
     ASSERT_TRUE(d) << cad::DwgKitErrorText(cad::DwgKitLastError());
     const fs::path dxf = out / (fs::path(row.file).stem().string() + ".dxf");
     ASSERT_TRUE(cad::DwgSaveFile(*d, dxf.string(), cad::kSaveDxf, cad::kVersionAC1015));
@@ -76,7 +76,7 @@ class DwgRaysAndXlines : public KitTest {};
 // The rays and xlines of a DWG fixture saved as DWG and as DXF come back
 // with their layer, colour and values to the last bit.
 TEST_F(DwgRaysAndXlines, ComeBackWithTheirCommonDataAtFullPrecision) {
-  auto d = cad::DwgLoadFile(kFixtures + "5rays_3xlines.dwg");
+  auto d = cad::DwgLoadFile(kPeerFixtureFolder + "5rays_3xlines.dwg");
   ASSERT_TRUE(d) << cad::DwgKitErrorText(cad::DwgKitLastError());
   const auto& want = d->ModelSpace().entities;
   ASSERT_EQ(want.size(), 8u);

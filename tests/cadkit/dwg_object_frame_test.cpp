@@ -8,15 +8,11 @@
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_sections.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // Objects counted by type over a fixture, each frame's handle checked
 // against its object map entry.
@@ -48,7 +44,7 @@ TEST(DwgObjectFrame, FixtureEntitiesCountAsTheirNamesSay) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " type " + std::to_string(c.type));
-    const std::string file = Slurp(std::string("/work/shared/fixtures/dwg/") + c.name);
+    const std::string file = FileContents(std::string("/work/shared/fixtures/dwg/") + c.name);
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     try {
       const auto counts = CountTypes(file);

@@ -12,23 +12,19 @@
 #include "platform/cadkit/dwg_objects.h"
 #include "platform/cadkit/dwg_reader.h"
 #include "tests/cadkit/kit_fixture.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
 
-const std::string kFixtures = "/work/shared/fixtures/dwg/";
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+const std::string kDwgFixtureFolder = "/work/shared/fixtures/dwg/";
 
 class DwgObjects : public KitTest {
  protected:
   // The fixture read through the toolkit's entry; skipped when absent.
   std::unique_ptr<Drawing> Load(const std::string& name) {
-    const std::string file = Slurp(kFixtures + name);
+    const std::string file = FileContents(kDwgFixtureFolder + name);
     if (file.empty()) return nullptr;
     auto d = DwgLoadMemory(file);
     EXPECT_NE(d, nullptr) << DwgKitErrorText(DwgKitLastError());
@@ -55,7 +51,7 @@ TEST_F(DwgObjects, FixturesDecodeEveryFieldToItsDataSize) {
        {"1arc.dwg", "triple_circles.dwg", "six_3dpolylines.dwg", "4solids.dwg", "5rays_3xlines.dwg",
         "256_lwpolylines_7vertexes.dwg", "24127_circles_128_lines.dwg"}) {
     SCOPED_TRACE(name);
-    const std::string file = Slurp(kFixtures + name);
+    const std::string file = FileContents(kDwgFixtureFolder + name);
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     const DwgFileHeader h = DwgReadFileHeader(file);
     const auto classes = DwgReadClasses(file, *h.Find(kDwgSectionClasses));
@@ -263,7 +259,7 @@ namespace {
 TEST_F(DwgObjects, ChangedObjectsWithRightCrcsAreReadOrRefused) {
   for (const char* name : {"1arc.dwg"}) {
     SCOPED_TRACE(name);
-    const std::string good = Slurp(kFixtures + name);
+    const std::string good = FileContents(kDwgFixtureFolder + name);
     if (good.empty()) GTEST_SKIP() << "fixtures not present";
     const DwgFileHeader h = DwgReadFileHeader(good);
     const auto map = DwgReadObjectMap(good, *h.Find(kDwgSectionObjectMap));

@@ -8,15 +8,11 @@
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_sections.h"
 #include "tests/cadkit/kit_fixture.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class DwgReader : public KitTest {};
 
@@ -41,7 +37,7 @@ TEST_F(DwgReader, OtherReleasesAreRefusedByName) {
 }
 
 TEST_F(DwgReader, DamagedFilesNameTheirOffset) {
-  const std::string good = Slurp("/work/shared/fixtures/dwg/1arc.dwg");
+  const std::string good = FileContents("/work/shared/fixtures/dwg/1arc.dwg");
   if (good.empty()) GTEST_SKIP() << "fixtures not present";
   const DwgFileHeader h = DwgReadFileHeader(good);
   const auto map = DwgReadObjectMap(good, *h.Find(kDwgSectionObjectMap));
@@ -96,7 +92,7 @@ TEST_F(DwgReader, DamagedFilesNameTheirOffset) {
 TEST_F(DwgReader, SoundFixturesPassEveryCheckWithProgress) {
   for (const char* name : {"1arc.dwg", "triple_circles.dwg", "six_3dpolylines.dwg"}) {
     SCOPED_TRACE(name);
-    const std::string file = Slurp(std::string("/work/shared/fixtures/dwg/") + name);
+    const std::string file = FileContents(std::string("/work/shared/fixtures/dwg/") + name);
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     std::vector<std::int32_t> steps;
     KitHooks hooks;

@@ -7,15 +7,11 @@
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_sections.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 template <typename F>
 std::size_t DamagedAt(F&& read) {
@@ -31,7 +27,7 @@ std::size_t DamagedAt(F&& read) {
 class DwgFixtureSections : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DwgFixtureSections, Read) {
-  const std::string file = Slurp(std::string("/work/shared/fixtures/dwg/") + GetParam());
+  const std::string file = FileContents(std::string("/work/shared/fixtures/dwg/") + GetParam());
   if (file.empty()) GTEST_SKIP() << "fixtures not present";
   const DwgFileHeader h = DwgReadFileHeader(file);
   std::size_t at = 0;

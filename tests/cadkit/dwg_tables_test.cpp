@@ -8,21 +8,17 @@
 #include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_sections.h"
 #include "platform/cadkit/dwg_tables.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 TEST(DwgTables, FixtureLayersDecodeToTheirDataSize) {
   for (const char* name :
        {"1arc.dwg", "triple_circles.dwg", "4solids.dwg", "six_3dpolylines.dwg"}) {
     SCOPED_TRACE(name);
-    const std::string file = Slurp(std::string("/work/shared/fixtures/dwg/") + name);
+    const std::string file = FileContents(std::string("/work/shared/fixtures/dwg/") + name);
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     std::set<std::string> names;
     try {

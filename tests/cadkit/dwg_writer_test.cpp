@@ -8,15 +8,11 @@
 #include "platform/cadkit/dwg_writer.h"
 #include "tests/cadkit/drawing_fixture.h"
 #include "tests/cadkit/kit_fixture.h"
+#include "tests/common/file_contents.h"
 
 using namespace cad;
 
 namespace {
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 class DwgWriter : public KitTest {};
 
@@ -24,7 +20,7 @@ TEST_F(DwgWriter, FixturesWrittenAndReadBackKeepTheirEntities) {
   for (const char* name : {"1arc.dwg", "triple_circles.dwg", "4solids.dwg", "six_3dpolylines.dwg",
                            "256_lwpolylines_7vertexes.dwg", "24127_circles_128_lines.dwg"}) {
     SCOPED_TRACE(name);
-    const std::string file = Slurp(std::string("/work/shared/fixtures/dwg/") + name);
+    const std::string file = FileContents(std::string("/work/shared/fixtures/dwg/") + name);
     if (file.empty()) GTEST_SKIP() << "fixtures not present";
     auto d = DwgLoadMemory(file);
     ASSERT_TRUE(d);

@@ -8,13 +8,12 @@
 #include "core/layout.h"
 #include "core/view_transform.h"
 #include "layout_fixture.h"
+#include "tests/common/angles.h"
 
 namespace {
 
 using layout_test::LayOutFixture;
 
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180;
 const std::string kDegree = "\xA1";
 
 class LayOutAngles : public ::testing::Test {

@@ -16,21 +16,20 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
+#include "tests/common/rgb_colours.h"
 
 namespace {
 
 using layout_test::LayOutFixture;
 using Pixels = std::set<std::pair<int, int>>;  // (h, v)
 
-constexpr tb::RGBColor kBlack{0, 0, 0};
-constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-constexpr tb::RGBColor kGrey{0x8000, 0x8000, 0x8000};
+constexpr tb::RGBColor kMidGrey{0x8000, 0x8000, 0x8000};
 
 // An offscreen port of the view's size, current while it lives: the test
 // view draws into it as a drawing window would.
-class Canvas {
+class GridCanvas {
  public:
-  Canvas(std::int16_t w, std::int16_t h, tb::RGBColor fill) : w_(w), h_(h) {
+  GridCanvas(std::int16_t w, std::int16_t h, tb::RGBColor fill) : w_(w), h_(h) {
     const tb::Rect r{0, 0, h, w};
     EXPECT_EQ(tb::NewGWorld(&world_, 32, &r, tb::kNoHandle, nullptr, 0), 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
@@ -39,7 +38,7 @@ class Canvas {
     tb::PaintRect(&r);
     tb::RGBForeColor(&kBlack);
   }
-  ~Canvas() {
+  ~GridCanvas() {
     tb::SetGWorld(savedPort_, savedDevice_);
     tb::DisposeGWorld(world_);
   }
@@ -109,7 +108,7 @@ TEST_F(LayOutGrid, CrossingsAreSinglePixels) {
   const double pixel = 100 / kScreenPixelsPerMetre;  // 0.0353 m
   ASSERT_GT(0.2, 3 * pixel);
 
-  Canvas canvas(400, 300, kBlack);
+  GridCanvas canvas(400, 300, kBlack);
   layout.LayOutDrawGrid({0, 0, 300, 400});
   canvas.SavePng("layout_grid_preset2.png");
 
@@ -128,7 +127,7 @@ TEST_F(LayOutGrid, CrossingsAreSinglePixels) {
 
   // A partial update draws the crossings of its rectangle (and a pixel
   // round it), and only those.
-  Canvas part(400, 300, kBlack);
+  GridCanvas part(400, 300, kBlack);
   layout.LayOutDrawGrid({100, 120, 160, 260});
   const Pixels drawn = part.Where(kWhite);
   for (const auto& [h, v] : drawn) {
@@ -154,7 +153,7 @@ TEST_F(LayOutGrid, TooFineHiddenOrExportedDrawsNothing) {
       {"drawing for export", 2, true, true},
   };
   for (const Case& c : cases) {
-    Canvas canvas(400, 300, kBlack);
+    GridCanvas canvas(400, 300, kBlack);
     layout.gridPreset = c.preset;
     layout.gridShown = c.shown;
     gExportDrawing = c.exporting;
@@ -192,7 +191,7 @@ TEST_F(LayOutGrid, ReferenceMarksAreASquareWithACross) {
   // Added with its mark: drawn at once when it lies in the visible area.
   MarkLinks links;
   layout.links = &links;
-  Canvas canvas(400, 300, kGrey);
+  GridCanvas canvas(400, 300, kMidGrey);
   const double pixel = 100 / kScreenPixelsPerMetre;
   layout.LayOutAddReferencePoint({10 * pixel, -20 * pixel}, true);  // at (180, 140)
   layout.LayOutAddReferencePoint({5.0, 5.0}, true);                 // not visible
@@ -209,14 +208,14 @@ TEST_F(LayOutGrid, ReferenceMarksAreASquareWithACross) {
 
   // Redrawing draws the marks of the points inside the rectangle grown by
   // four pixels.
-  Canvas again(400, 300, kGrey);
+  GridCanvas again(400, 300, kMidGrey);
   layout.LayOutAddReferencePoint({-30 * pixel, 40 * pixel}, false);  // at (240, 180)
   // 3.5 pixels beyond the rectangle's edge; the other points lie further.
   layout.LayOutDrawReferencePoints({-26.5 * pixel, 20 * pixel, 0, 60 * pixel});
   Pixels expectedCross = mark(240, 180).second;
   EXPECT_EQ(again.Where(kWhite), expectedCross);
   // Without the view they were collected in, nothing.
-  Canvas none(400, 300, kGrey);
+  GridCanvas none(400, 300, kMidGrey);
   TestView other;
   layout.view = &other;
   layout.LayOutDrawReferencePoints({-10, -10, 10, 10});

@@ -11,13 +11,11 @@
 #include "core/layout_support.h"
 #include "core/plane_geometry.h"
 #include "layout_fixture.h"
+#include "tests/common/angles.h"
 
 namespace {
 
 using layout_test::LayOutFixture;
-
-constexpr double kPi = std::numbers::pi;
-constexpr double kDeg = kPi / 180;
 
 // The document's side of the seam for a small space: snap-point elements,
 // a tool with a first clicked point, a page frame, one line and one circle.

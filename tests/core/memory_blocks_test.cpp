@@ -183,19 +183,19 @@ TEST(ScratchBuffer, WithoutMemoryEveryReservationFails) {
 
 // ---- The user-abort poll ----------------------------------------------------
 
-std::uint32_t gNow = 0;
+std::uint32_t gBlockTicksNow = 0;
 bool gEscape = false;
 int gKeyboardReads = 0;
 
 class UserAbortTest : public testing::Test {
  protected:
   void SetUp() override {
-    oldTicks = SetTickSource([] { return gNow; });
+    oldTicks = SetTickSource([] { return gBlockTicksNow; });
     oldKeys = SetEscapeKeySource([] {
       ++gKeyboardReads;
       return gEscape;
     });
-    gNow = 100000;
+    gBlockTicksNow = 100000;
     gEscape = false;
     gKeyboardReads = 0;
     NoteEventFetched();
@@ -212,26 +212,26 @@ class UserAbortTest : public testing::Test {
 };
 
 TEST_F(UserAbortTest, PollsTheKeyboardAtMostOnceEverySixtyTicks) {
-  gNow += 61;
+  gBlockTicksNow += 61;
   EXPECT_FALSE(UserAbortRequested());
   EXPECT_EQ(gKeyboardReads, 1);
   gEscape = true;
-  gNow += 60;  // not more than 60 ticks: no look at the keyboard
+  gBlockTicksNow += 60;  // not more than 60 ticks: no look at the keyboard
   EXPECT_FALSE(UserAbortRequested());
   EXPECT_EQ(gKeyboardReads, 1);
-  gNow += 1;
+  gBlockTicksNow += 1;
   EXPECT_TRUE(UserAbortRequested());
   EXPECT_EQ(gKeyboardReads, 2);
 }
 
 TEST_F(UserAbortTest, OnceEscapeWasSeenItAnswersTrueUntilTheNextEventFetch) {
   gEscape = true;
-  gNow += 61;
+  gBlockTicksNow += 61;
   EXPECT_TRUE(UserAbortRequested());
   gEscape = false;
   // Within the interval, and without reading the keyboard again.
   EXPECT_TRUE(UserAbortRequested());
-  gNow += 1000;
+  gBlockTicksNow += 1000;
   EXPECT_TRUE(UserAbortRequested());
   EXPECT_EQ(gKeyboardReads, 1);
   NoteEventFetched();

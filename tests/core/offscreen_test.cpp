@@ -16,12 +16,9 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
+#include "tests/common/rgb_colours.h"
 
 namespace {
-
-constexpr tb::RGBColor kRed{0xFFFF, 0, 0};
-constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-constexpr tb::RGBColor kBlack{0, 0, 0};
 
 // A 32-bit world, current while the fixture lives.
 class OffscreenTest : public ::testing::Test {
@@ -341,7 +338,7 @@ TEST_F(OffscreenTest, ReadPictureHeaderWithAndWithoutExtendedHeader) {
 int gBegins = 0, gBlits = 0, gEnds = 0;
 tb::Rect gBeginRect;
 tb::Point gBeginOrigin;
-std::uint32_t gNow = 0;
+std::uint32_t gOffscreenTicksNow = 0;
 
 TEST_F(OffscreenTest, ThrottledUpdateCopiesAtMostEvery30Ticks) {
   gBegins = gBlits = gEnds = 0;
@@ -355,9 +352,9 @@ TEST_F(OffscreenTest, ThrottledUpdateCopiesAtMostEvery30Ticks) {
   calls.blit = [] { ++gBlits; };
   calls.end = [] { ++gEnds; };
   SetOffscreenUpdateCalls(calls);
-  TickSource old = SetTickSource([] { return gNow; });
+  TickSource old = SetTickSource([] { return gOffscreenTicksNow; });
 
-  gNow = 1000;
+  gOffscreenTicksNow = 1000;
   OffscreenRecord r;
   tb::SetOrigin(5, 7);
   EXPECT_EQ(BeginOffscreenUpdateOfView(&r, tb::Rect{0, 0, 50, 60}), 0);
@@ -371,7 +368,7 @@ TEST_F(OffscreenTest, ThrottledUpdateCopiesAtMostEvery30Ticks) {
   };
   for (const Step s :
        {Step{1010, 0}, Step{1030, 0}, Step{1031, 1}, Step{1040, 1}, Step{1061, 1}, Step{1062, 2}}) {
-    gNow = s.now;
+    gOffscreenTicksNow = s.now;
     BlitOffscreenUpdateThrottled(&r);
     EXPECT_EQ(gBlits, s.blits) << s.now;
   }
@@ -382,8 +379,8 @@ TEST_F(OffscreenTest, ThrottledUpdateCopiesAtMostEvery30Ticks) {
 }
 
 TEST_F(OffscreenTest, UpdateOfViewWithoutTheWindowsLayerBuffersInTheRecord) {
-  TickSource old = SetTickSource([] { return gNow; });
-  gNow = 500;
+  TickSource old = SetTickSource([] { return gOffscreenTicksNow; });
+  gOffscreenTicksNow = 500;
   tb::EraseRect(&canvas_->portRect);
   OffscreenRecord r;
   const tb::Rect area{10, 10, 50, 60};
@@ -392,10 +389,10 @@ TEST_F(OffscreenTest, UpdateOfViewWithoutTheWindowsLayerBuffersInTheRecord) {
   tb::RGBForeColor(&kRed);
   tb::PaintRect(&area);
   // Nothing reaches the window until 30 ticks have passed.
-  gNow = 520;
+  gOffscreenTicksNow = 520;
   BlitOffscreenUpdateThrottled(&r);
   EXPECT_EQ(At(20, 20), kWhite);
-  gNow = 531;
+  gOffscreenTicksNow = 531;
   BlitOffscreenUpdateThrottled(&r);
   EXPECT_EQ(At(20, 20), kRed);
   EXPECT_EQ(Current(), r.world);
@@ -409,7 +406,7 @@ TEST_F(OffscreenTest, UpdateOfViewWithoutTheWindowsLayerBuffersInTheRecord) {
   EXPECT_EQ(At(5, 5), kWhite);
   // After the end, a late blit finds no drawing going on and copies nothing.
   tb::EraseRect(&canvas_->portRect);
-  gNow = 600;
+  gOffscreenTicksNow = 600;
   BlitOffscreenUpdateThrottled(&r);
   EXPECT_EQ(At(15, 15), kWhite);
   DisposeOffscreen(&r);

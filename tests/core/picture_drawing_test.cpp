@@ -28,14 +28,11 @@
 #include "platform/quickdraw/png_writer.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_manager.h"
+#include "tests/common/rgb_colours.h"
 
 namespace {
 
-constexpr tb::RGBColor kBlack{0, 0, 0};
-constexpr tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-constexpr tb::RGBColor kRed{0xFFFF, 0, 0};
-constexpr tb::RGBColor kBlue{0, 0, 0xFFFF};
-constexpr tb::RGBColor kGrey{0xC0C0, 0xC0C0, 0xC0C0};
+constexpr tb::RGBColor kLightGrey{0xC0C0, 0xC0C0, 0xC0C0};
 
 // A 32-bit canvas, current while the fixture lives, filled grey.
 class PictureDrawing : public ::testing::Test {
@@ -45,7 +42,7 @@ class PictureDrawing : public ::testing::Test {
     ASSERT_EQ(tb::NewGWorld(&canvas_, 32, &r, tb::kNoHandle, nullptr, 0), 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
     tb::SetGWorld(canvas_, nullptr);
-    tb::RGBForeColor(&kGrey);
+    tb::RGBForeColor(&kLightGrey);
     tb::PaintRect(&r);
     tb::RGBForeColor(&kBlack);
   }
@@ -94,9 +91,9 @@ TEST_F(PictureDrawing, ModeOneDrawsOnlyTheDarkPartsInTheForeground) {
     int h, v;
     tb::RGBColor colour;
   };
-  for (const Probe p : {Probe{30, 25, kBlue}, Probe{30, 50, kGrey},  // mode 1: bar, then canvas
+  for (const Probe p : {Probe{30, 25, kBlue}, Probe{30, 50, kLightGrey},  // mode 1: bar, then canvas
                         Probe{90, 25, kBlue}, Probe{90, 50, kRed},   // mode 0: bar, white → back
-                        Probe{5, 5, kGrey}}) {
+                        Probe{5, 5, kLightGrey}}) {
     EXPECT_EQ(At(p.h, p.v), p.colour) << p.h << "," << p.v;
   }
   // The port's colours are as they were.
@@ -110,7 +107,7 @@ TEST_F(PictureDrawing, PictureLargerThanTheSharedImageIsNotCut) {
   tb::PicHandle pic = BarPicture(300);
   DrawPictureWithMode(pic, tb::Rect{0, 0, 80, 120}, kBlue, kWhite, tb::srcOr);
   EXPECT_EQ(At(119, 30), kBlue);  // the right end of the bar is there
-  EXPECT_EQ(At(119, 50), kGrey);
+  EXPECT_EQ(At(119, 50), kLightGrey);
   tb::KillPicture(pic);
 }
 
@@ -147,12 +144,12 @@ TEST_F(PictureButtons, FillAndBevelByFlags) {
     tb::RGBColor inside, topLeft, bottomRight;
   };
   for (const Case c :
-       {Case{false, false, false, kGrey, kGrey, kGrey}, Case{false, false, true, face, face, face},
+       {Case{false, false, false, kLightGrey, kLightGrey, kLightGrey}, Case{false, false, true, face, face, face},
         // Pressed alone sinks the face: the bevel is drawn for either flag.
         Case{true, false, true, pressedFace, shadow, kWhite},
         Case{false, true, false, face, kWhite, shadow},
         Case{true, true, false, face, shadow, kWhite}}) {
-    tb::RGBForeColor(&kGrey);
+    tb::RGBForeColor(&kLightGrey);
     tb::PaintRect(&canvas_->portRect);
     DrawPictureInRect(0, tb::Rect{10, 10, 40, 50}, false, c.pressed, true, c.framed, c.filled);
     const std::string what =
@@ -160,7 +157,7 @@ TEST_F(PictureButtons, FillAndBevelByFlags) {
     EXPECT_EQ(At(30, 25), c.inside) << what;
     EXPECT_EQ(At(10, 20), c.topLeft) << what;
     EXPECT_EQ(At(49, 39), c.bottomRight) << what;
-    EXPECT_EQ(At(5, 5), kGrey) << what;
+    EXPECT_EQ(At(5, 5), kLightGrey) << what;
   }
 }
 

@@ -19,9 +19,9 @@ namespace {
 using Pixels = std::set<std::pair<int, int>>;
 
 // An offscreen world, current while it lives, filled with a face grey.
-class Canvas {
+class TextBoxCanvas {
  public:
-  Canvas(std::int16_t w, std::int16_t h) {
+  TextBoxCanvas(std::int16_t w, std::int16_t h) {
     tb::Rect r{0, 0, h, w};
     EXPECT_EQ(tb::NewGWorld(&world_, 32, &r, tb::kNoHandle, nullptr, 0), 0);
     tb::GetGWorld(&savedPort_, &savedDevice_);
@@ -32,7 +32,7 @@ class Canvas {
     const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
     tb::RGBBackColor(&white);
   }
-  ~Canvas() {
+  ~TextBoxCanvas() {
     tb::SetGWorld(savedPort_, savedDevice_);
     tb::DisposeGWorld(world_);
   }
@@ -62,7 +62,7 @@ class Canvas {
 };
 
 TEST(DrawTextInBox, PlainEngravedShiftedAndCut) {
-  Canvas canvas(300, 100);
+  TextBoxCanvas canvas(300, 100);
   const tb::Rect rows[] = {{0, 0, 24, 300}, {25, 0, 49, 300}, {50, 0, 74, 300}, {75, 0, 99, 80}};
   const tb::Rect noInsets{0, 0, 0, 0}, insets{2, 6, 2, 6};
   const tb::RGBColor black{0, 0, 0};

@@ -23,7 +23,7 @@ using doc_test::MakeLine;
 
 // The list's elements as "(f,s)-(f,s)" with " sel" when selected; empty
 // slots are passed over.
-std::vector<std::string> Describe(TLayerG& list) {
+std::vector<std::string> DescribeCutList(TLayerG& list) {
   std::vector<std::string> out;
   for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
     const tb::Handle h = list.ElementAt(i);
@@ -95,7 +95,7 @@ TEST_F(CutCopyClearTest, TheCommandSaysWhatItChanges) {
 }
 
 TEST_F(CutCopyClearTest, ClearDeletesTheSelectionInOneUndoableStepAndLeavesTheClipboard) {
-  const std::vector<std::string> before = Describe(List());
+  const std::vector<std::string> before = DescribeCutList(List());
   const std::vector<std::string> cleared{"(2,2)-(3,3)"};
   const std::int16_t changes = doc_->GetChangeCount();
   auto* command = new TCutCopyClearCommand();
@@ -103,16 +103,16 @@ TEST_F(CutCopyClearTest, ClearDeletesTheSelectionInOneUndoableStepAndLeavesTheCl
   doc_->PerformCommand(command);
   ASSERT_EQ(doc_->GetLastCommand(), command);
   EXPECT_TRUE(command->CanUndo());
-  EXPECT_EQ(Describe(List()), cleared);
+  EXPECT_EQ(DescribeCutList(List()), cleared);
   EXPECT_NE(doc_->GetChangeCount(), changes);
   EXPECT_EQ(ScrapText(), "notes");
 
   doc_->RunMenuCommand(fw::cUndo);  // Undo: both come back, selected
   EXPECT_TRUE(command->IsUndone());
-  EXPECT_EQ(Describe(List()), before);
+  EXPECT_EQ(DescribeCutList(List()), before);
   doc_->RunMenuCommand(fw::cUndo);  // Redo
   EXPECT_FALSE(command->IsUndone());
-  EXPECT_EQ(Describe(List()), cleared);
+  EXPECT_EQ(DescribeCutList(List()), cleared);
   EXPECT_EQ(ScrapText(), "notes");
 }
 
@@ -121,14 +121,14 @@ TEST_F(CutCopyClearTest, ClearDeletesTheSelectionInOneUndoableStepAndLeavesTheCl
 TEST_F(CutCopyClearTest, ACutOrCopyThatTakesNothingChangesNothing) {
   // Nothing selected: the selection cannot be taken.
   doc_->currentSpace->DeselectAll(true);
-  const std::vector<std::string> before = Describe(List());
+  const std::vector<std::string> before = DescribeCutList(List());
   for (fw::CommandNumber number : {fw::cCut, fw::cCopy}) {
     SCOPED_TRACE(number);
     auto* command = new TCutCopyClearCommand();
     command->ICutCopyClearCommand(number, *doc_);
     doc_->PerformCommand(command);
     EXPECT_NE(doc_->GetLastCommand(), command);
-    EXPECT_EQ(Describe(List()), before);
+    EXPECT_EQ(DescribeCutList(List()), before);
     EXPECT_EQ(ScrapText(), "notes");
   }
 }

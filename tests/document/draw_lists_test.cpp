@@ -10,6 +10,7 @@
 #include "document/draw_lists.h"
 #include "draw_test_support.h"
 #include "platform/quickdraw/png_writer.h"
+#include "tests/common/rgb_colours.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ using draw_test::DrawFixture;
 using draw_test::kHeight;
 using draw_test::kWidth;
 
-const tb::RGBColor kRed{0xFFFF, 0, 0};
-const tb::RGBColor kBlue{0, 0, 0xFFFF};
 const tb::RGBColor kGreen{0, 0xFFFF, 0};
-const tb::RGBColor kWhite{0xFFFF, 0xFFFF, 0xFFFF};
-
 bool Same(const tb::RGBColor& a, const tb::RGBColor& b) {
   return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }

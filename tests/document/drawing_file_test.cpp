@@ -56,7 +56,7 @@ void PutBytes(const fs::path& path, const Bytes& bytes) {
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-std::string Message(std::int16_t item) {
+std::string FileMessage(std::int16_t item) {
   tb::Str255 text;
   tb::GetIndString(text, kMessageListId, item);
   return text.Str();
@@ -316,7 +316,7 @@ struct Walk {
 };
 
 // The whole file in the other byte order.
-Bytes OtherByteOrder(Bytes b, Walk* walk = nullptr) {
+Bytes FileInOtherByteOrder(Bytes b, Walk* walk = nullptr) {
   const std::uint32_t directoryAt = Field<std::uint32_t>(b, 8);
   Swapper s{b};
   s.Fields({-4, 4, 4});
@@ -360,7 +360,7 @@ TEST_F(DrawingFileTest, DrawingOfTheOtherByteOrderOpensWithEqualContent) {
   const fs::path native = folder_ / "plan.OBX";
   Save(a, native);
   const Bytes written = FileBytes(native);
-  const Bytes other = OtherByteOrder(written);
+  const Bytes other = FileInOtherByteOrder(written);
   ASSERT_NE(other, written);
   const fs::path foreign = folder_ / "other.OBX";
   PutBytes(foreign, other);
@@ -379,7 +379,7 @@ TEST_F(DrawingFileTest, OlderVariantOpensWithoutTheLaterSections) {
   Save(a, native);
   const Bytes written = FileBytes(native);
   Walk walk;
-  OtherByteOrder(written, &walk);
+  FileInOtherByteOrder(written, &walk);
   const std::size_t end = walk.sectionsEnd;
   // Tag, length, then the sections from the layout block to the universes.
   Bytes older(written.begin(), written.begin() + 8);
@@ -421,7 +421,7 @@ TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
   Save(a, native);
   const Bytes written = FileBytes(native);
   Walk walk;
-  OtherByteOrder(written, &walk);
+  FileInOtherByteOrder(written, &walk);
   Bytes older(written.begin(), written.begin() + 8);
   older.insert(older.end(), written.begin() + 12,
                written.begin() + std::ptrdiff_t(walk.sectionsEnd));
@@ -515,7 +515,7 @@ TEST_F(DrawingFileTest, DamagedFilesAreRefusedAndLeaveNothingOpen) {
   const std::uint32_t firstElement = Field<std::uint32_t>(written, lgir + 32);
   const std::size_t symbols = 12 + kLayoutBlock;
   Walk walk;
-  OtherByteOrder(written, &walk);
+  FileInOtherByteOrder(written, &walk);
 
   const Damage cases[] = {
       {"unknown tag", 0, [](Bytes& b) { b[0] = 'X'; }},
@@ -583,7 +583,7 @@ TEST_F(DrawingFileTest, InvalidElementStopsTheSaveAndTheNextSaveWritesTheCleaned
   a.Space(2)->list2D->ObjectListAppend(bad);
   Save(a, path);
   ASSERT_EQ(alerts_.size(), 1u);
-  EXPECT_EQ(alerts_[0], Message(kDamagedElementsMessage));
+  EXPECT_EQ(alerts_[0], FileMessage(kDamagedElementsMessage));
   EXPECT_EQ(FileBytes(path), before);
   tb::DisposeHandle(bad);
   alerts_.clear();
@@ -971,7 +971,7 @@ TEST_F(DrawingFileTest, ElementsFinishedInThe3DDrawingModeAreKeptAndReopen) {
   ASSERT_TRUE(BuildElementWithTool(s, doc_test::Tool2D(a), 2, second, true, false, false));
   a.toolHandler->drawIn3D = 0;
   // Told once that the conversion is not there, for both elements.
-  EXPECT_EQ(alerts_, std::vector<std::string>{Message(kNoConversionTo3DMessage)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{FileMessage(kNoConversionTo3DMessage)});
   const auto drawn = ListVertices(*s.list2D);
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[1], (std::vector<std::pair<double, double>>{{-4, 0.5}, {7, 8}}));

@@ -52,7 +52,7 @@ tb::OSType T(const char* s) {
          static_cast<tb::OSType>(std::uint8_t(s[3]));
 }
 
-std::string StringItem(std::int16_t list, std::int16_t item) {
+std::string DispatchStringItem(std::int16_t list, std::int16_t item) {
   tb::Str255 text;
   tb::GetIndString(text, list, item);
   return text.Str();
@@ -288,7 +288,7 @@ TEST_F(ExchangeDispatchTest, SaveAsSendsEachKindToItsWriterOrRefusesIt) {
       {"DXF ", 1, false, ExchangeRoute::kDwgDxf, 3, 0},
       {"TIFF", 1, false, ExchangeRoute::kPictureAtResolution, 13, 0},
   };
-  const std::string refusal = StringItem(kExchangeStringsId, kUnsupportedKindItem);
+  const std::string refusal = DispatchStringItem(kExchangeStringsId, kUnsupportedKindItem);
   ASSERT_FALSE(refusal.empty());
   int n = 0;
   for (const Case& c : cases) {
@@ -416,14 +416,14 @@ TEST_F(ExchangeDispatchTest, ThreeDExportWithoutTheExchangeShowsItsAlert) {
   doc_->displayState.documentMode = 2;
   EXPECT_TRUE(doc_->DoDocumentCommand(32));
   EXPECT_TRUE(written_.empty());
-  EXPECT_EQ(alerts_, std::vector<std::string>{StringItem(kMessageListId, kNo3DExchangeMessage)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{DispatchStringItem(kMessageListId, kNo3DExchangeMessage)});
 }
 
 // ---- Import -------------------------------------------------------------------------------
 
 TEST_F(ExchangeDispatchTest, ImportSendsEachKindToItsReaderOrRefusesIt) {
   for (ExchangeRoute r : kAllRoutes) RegisterReader(r);
-  const std::string refusal = StringItem(kExchangeStringsId, kUnsupportedKindItem);
+  const std::string refusal = DispatchStringItem(kExchangeStringsId, kUnsupportedKindItem);
   struct Case {
     const char* name;
     std::int16_t mode;
@@ -474,7 +474,7 @@ TEST_F(ExchangeDispatchTest, ImportRefusesAnEmptyFileAndAnUnlinkedReader) {
   chooser_.file = MakeFile("plan.dwg", "bytes");
   EXPECT_TRUE(doc_->DoDocumentCommand(209));
   EXPECT_EQ(alerts_,
-            std::vector<std::string>{StringItem(kExchangeStringsId, kUnsupportedKindItem)});
+            std::vector<std::string>{DispatchStringItem(kExchangeStringsId, kUnsupportedKindItem)});
 
   // Cancelling the file choice does nothing at all.
   alerts_.clear();
@@ -784,7 +784,7 @@ TEST_F(ExchangeDispatchTest, TheWalkMovieIsATenFrameMovOfTheSettingsSize) {
   gSaveAnswer.path = folder_;
   EXPECT_TRUE(doc_->DoDocumentCommand(159));
   EXPECT_EQ(gSuggestedName, "Plan_Path.mov");
-  EXPECT_EQ(walk.shownTitle, StringItem(320, 4));
+  EXPECT_EQ(walk.shownTitle, DispatchStringItem(320, 4));
   EXPECT_EQ(walk.frames, (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
   EXPECT_EQ(walk.ended, 1);
   EXPECT_EQ(MovieFrameCounter(), 10);
@@ -860,7 +860,7 @@ TEST_F(ExchangeDispatchTest, WithoutFramesTheMovieEndsWithItsAlertAndNoFile) {
   gSaveAnswer.path = folder_ / "Tour.avi";
   EXPECT_TRUE(doc_->DoDocumentCommand(159));
   ASSERT_EQ(alerts_.size(), 1u);
-  EXPECT_EQ(alerts_[0].rfind(StringItem(kMessageListId, kMovieFailedMessage) + " Err:", 0), 0u)
+  EXPECT_EQ(alerts_[0].rfind(DispatchStringItem(kMessageListId, kMovieFailedMessage) + " Err:", 0), 0u)
       << alerts_[0];
   EXPECT_FALSE(fs::exists(folder_ / "Tour.mov"));
   EXPECT_FALSE(fs::exists(folder_ / "Tour.avi"));
@@ -870,7 +870,7 @@ TEST_F(ExchangeDispatchTest, WithoutFramesTheMovieEndsWithItsAlertAndNoFile) {
   media::HideMediaLibrary(true);
   tb::ScopeExit show([] { media::HideMediaLibrary(false); });
   EXPECT_TRUE(doc_->DoDocumentCommand(159));
-  EXPECT_EQ(alerts_, std::vector<std::string>{StringItem(kMessageListId, kNoMovieExportMessage)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{DispatchStringItem(kMessageListId, kNoMovieExportMessage)});
 }
 
 }  // namespace

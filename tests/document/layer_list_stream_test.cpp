@@ -57,7 +57,7 @@ Layout Parse(const Bytes& b) {
 
 // The same list as the other byte order writes it, by this test's own table
 // of the multi-byte fields.
-Bytes OtherByteOrder(const Bytes& native) {
+Bytes StreamInOtherByteOrder(const Bytes& native) {
   Bytes b = native;
   auto rev = [&](std::size_t at, std::size_t size) {
     std::reverse(b.begin() + at, b.begin() + at + size);
@@ -183,7 +183,7 @@ TEST_F(LayerListStreamTest, WritesReadsAndWritesAgainToTheSameBytes) {
 TEST_F(LayerListStreamTest, TheOtherByteOrderReadsToTheSameList) {
   TLayerG& list = Fixture();
   const Bytes native = Written(list);
-  const Bytes other = OtherByteOrder(native);
+  const Bytes other = StreamInOtherByteOrder(native);
   ASSERT_NE(other, native);
   TLayerG& back = NewList();
   Read(back, other, true);
@@ -322,7 +322,7 @@ TEST_F(LayerListStreamTest, ARecordItsKindRefusesIsLeftOutAndTheListReadsOn) {
     SCOPED_TRACE(foreign ? "other byte order" : "this byte order");
     tools_.refusedRecords = 0;
     TLayerG& back = NewList();
-    Read(back, foreign ? OtherByteOrder(damaged) : damaged, foreign);
+    Read(back, foreign ? StreamInOtherByteOrder(damaged) : damaged, foreign);
     EXPECT_EQ(tools_.refusedRecords, 1);
     ASSERT_EQ(back.ElementCount(), 9);
     std::vector<std::int16_t> weights;

@@ -10,6 +10,7 @@
 #include "document/object_draw_colours.h"
 #include "document_test_support.h"
 #include "context/output_state.h"
+#include "tests/common/rgb_colours.h"
 
 namespace tb {
 // Colours print as their three components in failure messages.
@@ -37,15 +38,11 @@ enum Setting : unsigned {
   kContrast = 1u << 11,
 };
 
-constexpr tb::RGBColor kWhite{65535, 65535, 65535};
-constexpr tb::RGBColor kBlack{0, 0, 0};
 // White against the white background, with the contrast switch on.
 constexpr tb::RGBColor kWhiteContrasted{0xBFFF, 0xBFFF, 0xBFFF};
 constexpr tb::RGBColor kOwnPen{100, 200, 300};
 constexpr tb::RGBColor kOwnFill{400, 500, 600};
 constexpr tb::RGBColor kLayerColour{7000, 8000, 9000};
-constexpr tb::RGBColor kRed{65535, 0, 0};
-constexpr tb::RGBColor kBlue{0, 0, 65535};
 constexpr tb::RGBColor kPassedIn{11, 22, 33};
 constexpr std::int16_t kLayer = 3;
 

@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 using doc_test::MakeLine;
 
-std::string NameOf(tb::Handle element) { return DefinitionName(element); }
+std::string EntryName(tb::Handle element) { return DefinitionName(element); }
 double Right(tb::Handle element) { return ElementHeader(element)->maxH; }
 std::uint32_t DateOf(const TMainDocument& d, std::int16_t table, std::uint32_t i) {
   return NamedEntry(d, table, i).modificationDate;
@@ -180,10 +180,10 @@ class SymbolEntriesTest : public doc_test::DocumentTest {
   LibraryFileLocator previousLocator_ = nullptr;
 };
 
-std::vector<std::string> TableNames(const TMainDocument& d, std::int16_t table) {
+std::vector<std::string> EntryTableNames(const TMainDocument& d, std::int16_t table) {
   std::vector<std::string> names;
   for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i)
-    names.push_back(NameOf(tb::Handle(NamedEntry(d, table, i).definition)));
+    names.push_back(EntryName(tb::Handle(NamedEntry(d, table, i).definition)));
   return names;
 }
 
@@ -200,7 +200,7 @@ TEST_F(SymbolEntriesTest, EntriesAreFoundByNumberAndByNameInEitherTable) {
   const Case cases[] = {{1, 0, ""},      {1, 1, "Door"}, {1, 2, "Window"}, {1, 3, ""},
                         {2, 1, "Stair"}, {2, 2, ""},     {3, 1, ""},       {1, -1, ""}};
   for (const Case& c : cases) {
-    EXPECT_EQ(NameOf(NamedEntryObject(d, c.selector, c.n)), c.name) << c.selector << "/" << c.n;
+    EXPECT_EQ(EntryName(NamedEntryObject(d, c.selector, c.n)), c.name) << c.selector << "/" << c.n;
   }
   EXPECT_EQ(FindNamedEntry(d, "WINDOW", false), 2);
   EXPECT_EQ(FindNamedEntry(d, "stair", true), 1);
@@ -236,7 +236,7 @@ TEST_F(SymbolEntriesTest, TablesSortByNameIgnoringCaseAndKeepTheOrderOfEqualName
   for (tb::Handle h :
        {Symbol2D(d, "beta", 1), Symbol2D(d, "Alpha", 1), lower, Symbol2D(d, "gamma", 1), upper})
     Add(d, 2, h);
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Alpha", "beta", "door", "Door", "gamma"}));
+  EXPECT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"Alpha", "beta", "door", "Door", "gamma"}));
   EXPECT_EQ(NamedEntryObject(d, 1, 3), lower);
 
   std::vector<LibraryIndexEntry> entries(3);
@@ -273,7 +273,7 @@ TEST_F(SymbolEntriesTest, SortingKeepsTheExchangeSortsOrderAmongEqualNames) {
       AddNamedEntry(d, 2, r);
     }
     SortNamedEntries(d, d.symbolRecords2D, std::int32_t(NamedEntryCount(d, 2)));
-    EXPECT_EQ(TableNames(d, 2), c.out);
+    EXPECT_EQ(EntryTableNames(d, 2), c.out);
   }
 }
 
@@ -288,7 +288,7 @@ TEST_F(SymbolEntriesTest, ARunOfAdditionsFindsNamesAsItGoesAndSortsOnceAtItsEnd)
     NamedEntryBatch run(d);
     for (const char* name : {"gamma", "Alpha", "beta"})
       AddNamedEntry(d, Symbol2D(d, name, 1), 2, {}, 0, true);
-    EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window", "gamma", "Alpha", "beta"}));
+    EXPECT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"Window", "gamma", "Alpha", "beta"}));
     EXPECT_EQ(FindNamedEntry(d, "ALPHA", false), 3);
     EXPECT_EQ(FindNamedEntry(d, "window", false), 1);
     EXPECT_EQ(FindNamedEntry(d, "delta", false), 0);
@@ -299,7 +299,7 @@ TEST_F(SymbolEntriesTest, ARunOfAdditionsFindsNamesAsItGoesAndSortsOnceAtItsEnd)
     EXPECT_EQ(NamedEntryObject(d, 1, 4), beta);
     EXPECT_EQ(Right(beta), 5.0);
   }
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Alpha", "BETA", "gamma", "Window"}));
+  EXPECT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"Alpha", "BETA", "gamma", "Window"}));
   EXPECT_EQ(FindNamedEntry(d, "gamma", false), 3);
 }
 
@@ -307,7 +307,7 @@ TEST_F(SymbolEntriesTest, CompactingDropsOnlyTheEmptyEntries) {
   TMainDocument& d = NewDrawing();
   for (const char* name : {"A", "B", "C"}) Add(d, 2, Symbol2D(d, name, 1));
   CompactNamedEntryTables(d);
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"A", "B", "C"}));
   // B is placed once: it stays; then, unplaced, it goes.
   tb::Handle placed = Instance(d, 2, NamedEntryObject(d, 1, 2));
   d.Space(1)->AddElement(placed, false, false, false);
@@ -319,7 +319,7 @@ TEST_F(SymbolEntriesTest, CompactingDropsOnlyTheEmptyEntries) {
   EXPECT_EQ(NamedEntryCount(d, 2), 3u) << "the entry stays until compacted";
   EXPECT_FALSE(NamedEntryObject(d, 1, 2));
   CompactNamedEntryTables(d);
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"A", "C"}));
+  EXPECT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"A", "C"}));
 }
 
 TEST_F(SymbolEntriesTest, AddingANameAlreadyThereReplacesTheDefinitionInItsHandle) {
@@ -336,7 +336,7 @@ TEST_F(SymbolEntriesTest, AddingANameAlreadyThereReplacesTheDefinitionInItsHandl
 
   EXPECT_EQ(NamedEntryCount(d, 2), 1u);
   EXPECT_EQ(NamedEntryObject(d, 1, 1), definition);
-  EXPECT_EQ(NameOf(definition), "DOOR");
+  EXPECT_EQ(EntryName(definition), "DOOR");
   EXPECT_EQ(DateOf(d, 2, 0), 9u);
   SetDefinitionsSelected(d, 2, 0, 1);
   RefreshSymbolInstances(d, 2);
@@ -412,8 +412,8 @@ TEST_F(SymbolEntriesTest, AChangedLibraryReloadsItsSymbolAndOnlyMarkedInstancesA
   const fs::path library = SaveLibrary("Furniture.OBX", 2);
   TMainDocument& d = NewDrawing();
   TakeLibrary(d, library);
-  ASSERT_EQ(TableNames(d, 2), (std::vector<std::string>{"Door", "Window"}));
-  ASSERT_EQ(TableNames(d, 3), (std::vector<std::string>{"Door"}));
+  ASSERT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"Door", "Window"}));
+  ASSERT_EQ(EntryTableNames(d, 3), (std::vector<std::string>{"Door"}));
   EXPECT_EQ(gScaledLists, (std::vector<std::int16_t>{1, 1})) << "2D symbols only";
   const tb::Handle door = NamedEntryObject(d, 1, 1);
   tb::Handle doorInstance = Instance(d, 2, door);
@@ -504,7 +504,7 @@ TEST_F(SymbolEntriesTest, PlacedSymbolsOfTwoLibrariesAreSavedAndReopenedWhole) {
 
   for (std::int16_t table : {2, 3}) {
     SCOPED_TRACE(table);
-    ASSERT_EQ(TableNames(r, table), TableNames(d, table));
+    ASSERT_EQ(EntryTableNames(r, table), EntryTableNames(d, table));
     for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
       const NamedEntryRecord a = NamedEntry(d, table, i), b = NamedEntry(r, table, i);
       EXPECT_EQ(NamedEntryPath(b), NamedEntryPath(a));
@@ -522,8 +522,8 @@ TEST_F(SymbolEntriesTest, PlacedSymbolsOfTwoLibrariesAreSavedAndReopenedWhole) {
       const tb::Handle dx = ToolOfElement(x)->InstanceDefinition(x);
       const tb::Handle dy = ToolOfElement(y)->InstanceDefinition(y);
       ASSERT_TRUE(dy) << i;
-      EXPECT_EQ(NameOf(dy), NameOf(dx));
-      EXPECT_EQ(FindNamedEntry(r, NameOf(dy), in3D), FindNamedEntry(d, NameOf(dx), in3D));
+      EXPECT_EQ(EntryName(dy), EntryName(dx));
+      EXPECT_EQ(FindNamedEntry(r, EntryName(dy), in3D), FindNamedEntry(d, EntryName(dx), in3D));
       EXPECT_EQ(Right(y), Right(x));
     }
   }

@@ -30,13 +30,13 @@ namespace {
 namespace fs = std::filesystem;
 using doc_test::MakeLine;
 
-std::string Message(std::int16_t item) {
+std::string LibraryMessage(std::int16_t item) {
   tb::Str255 text;
   tb::GetIndString(text, kMessageListId, item);
   return text.Str();
 }
 
-std::string NameOf(tb::Handle element) {
+std::string LibraryEntryName(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
   return std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]);
 }
@@ -137,10 +137,10 @@ class SymbolLibraryTest : public doc_test::DocumentTest {
   LibraryDialogRunner previousRunner_ = nullptr;
 };
 
-std::vector<std::string> TableNames(const TMainDocument& d, std::int16_t table) {
+std::vector<std::string> LibraryTableNames(const TMainDocument& d, std::int16_t table) {
   std::vector<std::string> names;
   for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
-    names.push_back(NameOf(tb::Handle(NamedEntry(d, table, i).definition)));
+    names.push_back(LibraryEntryName(tb::Handle(NamedEntry(d, table, i).definition)));
   }
   return names;
 }
@@ -154,8 +154,8 @@ TEST_F(SymbolLibraryTest, ASymbolTakenBringsItsNamesakeOfTheOtherDimension) {
   EXPECT_EQ(script_.runs, 1);
   // The 2D list, sorted by name; the first new entry is selected.
   EXPECT_EQ(script_.offered, (std::vector<std::string>{"Door", "Window"}));
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Door"}));
-  EXPECT_EQ(TableNames(d, 3), (std::vector<std::string>{"Door"}));
+  EXPECT_EQ(LibraryTableNames(d, 2), (std::vector<std::string>{"Door"}));
+  EXPECT_EQ(LibraryTableNames(d, 3), (std::vector<std::string>{"Door"}));
   const NamedEntryRecord entry = NamedEntry(d, 2, 0);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(entry.fileName + 1), entry.fileName[0]),
             "Furniture.OBX");
@@ -175,8 +175,8 @@ TEST_F(SymbolLibraryTest, ASymbolTakenBringsItsNamesakeOfTheOtherDimension) {
   script_.take = {"Stair"};
   OpenSymbolLibrary(d);
   EXPECT_EQ(script_.offered, (std::vector<std::string>{"Stair"}));
-  EXPECT_EQ(TableNames(d, 3), (std::vector<std::string>{"Door", "Stair"}));
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Door"}));  // no 2D Stair
+  EXPECT_EQ(LibraryTableNames(d, 3), (std::vector<std::string>{"Door", "Stair"}));
+  EXPECT_EQ(LibraryTableNames(d, 2), (std::vector<std::string>{"Door"}));  // no 2D Stair
 }
 
 TEST_F(SymbolLibraryTest, CancellingTheDialogLeavesBothTablesAsTheyWere) {
@@ -192,7 +192,7 @@ TEST_F(SymbolLibraryTest, CancellingTheDialogLeavesBothTablesAsTheyWere) {
   script_ = DialogScript{};
   script_.take = {"Window"};
   OpenSymbolLibrary(d);
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window"}));
+  EXPECT_EQ(LibraryTableNames(d, 2), (std::vector<std::string>{"Window"}));
   EXPECT_EQ(d.symbolCount3D, 0u);
   // A symbol that sorts before one already there, taken and cancelled: the
   // one already there stays.
@@ -201,7 +201,7 @@ TEST_F(SymbolLibraryTest, CancellingTheDialogLeavesBothTablesAsTheyWere) {
   script_.take = {"Door"};
   script_.confirm = false;
   OpenSymbolLibrary(d);
-  EXPECT_EQ(TableNames(d, 2), (std::vector<std::string>{"Window"}));
+  EXPECT_EQ(LibraryTableNames(d, 2), (std::vector<std::string>{"Window"}));
   const std::uint32_t kept = NamedEntry(d, 2, 0).definition;
   EXPECT_EQ(kept, window.id);
 }
@@ -241,7 +241,7 @@ TEST_F(SymbolLibraryTest, LibrariesThatCannotServeAreRefusedWithTheirAlert) {
     gChosenLibrary = c.path;
     OpenSymbolLibrary(d);
     ASSERT_EQ(alerts_.size(), 1u);
-    std::string expected = Message(c.message);
+    std::string expected = LibraryMessage(c.message);
     const std::size_t name = expected.find("^1");  // the file's name goes there
     if (name != std::string::npos) expected.replace(name, 2, c.path.filename().string());
     EXPECT_EQ(alerts_[0], expected);
@@ -283,7 +283,7 @@ TEST_F(SymbolLibraryTest, APublishedViewIsReadAsAGroupOfItsElements) {
   ASSERT_EQ(GroupMemberCount(element), 3);
   const double first = ElementVertex(GroupMember(element, 3), 1)->first;
   EXPECT_EQ(first, 2.0);
-  EXPECT_EQ(NameOf(element), "site - Drafting - Plan");
+  EXPECT_EQ(LibraryEntryName(element), "site - Drafting - Plan");
   const int selected = ElementHeader(element)->selected;
   EXPECT_EQ(selected, 1);
   const double right = ElementHeader(element)->maxH;
@@ -300,8 +300,8 @@ TEST_F(SymbolLibraryTest, APublishedViewIsReadAsAGroupOfItsElements) {
   const Refusal refusals[] = {
       {"view not published", 0, "Nowhere", "Nowhere cannot be found in the source drawing."},
       {"missing id", 40, "", "The view cannot be found in the source drawing."},
-      {"empty 2D view", 2, "", Message(kEmpty2DViewMessage)},
-      {"empty 3D view", 7, "", Message(kEmpty3DViewMessage)},
+      {"empty 2D view", 2, "", LibraryMessage(kEmpty2DViewMessage)},
+      {"empty 3D view", 7, "", LibraryMessage(kEmpty3DViewMessage)},
   };
   for (const Refusal& r : refusals) {
     SCOPED_TRACE(r.name);
@@ -327,12 +327,12 @@ TEST_F(SymbolLibraryTest, TableWalksAndReferenceCountsCoverBothTables) {
   ForEachNamedEntryObject(
       d,
       [](tb::Handle h, void* out) {
-        static_cast<std::vector<std::string>*>(out)->push_back(NameOf(h));
+        static_cast<std::vector<std::string>*>(out)->push_back(LibraryEntryName(h));
       },
       &order);
   EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
   const auto named = [](tb::Handle h, void* data) {
-    return NameOf(h) == static_cast<const char*>(data);
+    return LibraryEntryName(h) == static_cast<const char*>(data);
   };
   EXPECT_TRUE(NamedEntriesAnyMatch(d, named, const_cast<char*>("C")));
   EXPECT_FALSE(NamedEntriesAnyMatch(d, named, const_cast<char*>("D")));
@@ -359,9 +359,9 @@ TEST_F(SymbolLibraryTest, ElementsAreReadAtTheirPositionsInAnyOrder) {
   const std::uint32_t window = entries[1].position;
   std::vector<tb::Handle> read = ReadElementsAtFilePositions(d, library, {window, door, window});
   ASSERT_EQ(read.size(), 3u);
-  EXPECT_EQ(NameOf(read[0]), "Window");
-  EXPECT_EQ(NameOf(read[1]), "Door");
-  EXPECT_EQ(NameOf(read[2]), "Window");
+  EXPECT_EQ(LibraryEntryName(read[0]), "Window");
+  EXPECT_EQ(LibraryEntryName(read[1]), "Door");
+  EXPECT_EQ(LibraryEntryName(read[2]), "Window");
   EXPECT_NE(read[0], read[2]);  // each its own copy
   for (tb::Handle h : read) EXPECT_EQ(GroupRole(h), kLibraryPart) << "a copy stays a library part";
   for (tb::Handle h : read) ToolOfElement(h)->DisposeElement(&h);

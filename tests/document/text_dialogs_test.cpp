@@ -32,7 +32,7 @@ const fw::IDType kPrompt = fw::MakeID("VW02");
 const fw::IDType kList = fw::MakeID("VW08");
 const fw::IDType kRemove = fw::MakeID("Dele");
 
-std::string StringItem(std::int16_t list, std::int16_t item) {
+std::string DialogStringItem(std::int16_t list, std::int16_t item) {
   tb::Str255 text;
   tb::GetIndString(text, list, item);
   return text.Str();
@@ -119,8 +119,8 @@ TEST_F(TextDialogsTest, OkGivesTheTypedTextAndCancelKeepsTheProposedOne) {
   EXPECT_TRUE(AskTextDialog(16, 17, text, check));
   EXPECT_EQ(text, "Front elevation");
   EXPECT_EQ(checks, 1);
-  EXPECT_EQ(shownTitle_, StringItem(161, 16));
-  EXPECT_EQ(shownPrompt_, StringItem(161, 17));
+  EXPECT_EQ(shownTitle_, DialogStringItem(161, 16));
+  EXPECT_EQ(shownPrompt_, DialogStringItem(161, 17));
   EXPECT_EQ(shownText_, "View 1");
   EXPECT_EQ(stillOpen_, std::vector<bool>{false});
 
@@ -162,7 +162,7 @@ TEST_F(TextDialogsTest, AnEmptyNameIsRefusedUnlessTheCallerAllowsIt) {
   EXPECT_TRUE(AskTextDialog(3, 4, text, check));
   EXPECT_EQ(text, "Plan");
   EXPECT_EQ(stillOpen_, (std::vector<bool>{true, false}));
-  EXPECT_EQ(alerts_, std::vector<std::string>{StringItem(162, 12)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{DialogStringItem(162, 12)});
   EXPECT_EQ(checks, 1);  // the check sees only the name
 
   alerts_.clear();
@@ -199,7 +199,7 @@ TEST_F(TextDialogsTest, AnInstalledPresenterAnswersInsteadOfTheDialog) {
   std::string text;
   EXPECT_TRUE(AskTextDialog(12, 13, text, nullptr));
   SetTextDialogPresenter(std::move(previous));
-  EXPECT_EQ(text, StringItem(161, 12));
+  EXPECT_EQ(text, DialogStringItem(161, 12));
 }
 
 // ---- The list picker ------------------------------------------------------------------------
@@ -265,7 +265,7 @@ TEST_F(ListPickerTest, OkRemovesTheChosenNamesAndCancelKeepsThemAll) {
     std::int32_t count = 5;
     AnswerPicker(c.rows, c.item);
     EXPECT_EQ(RunListPickerDialog(5, names, count), c.confirmed);
-    EXPECT_EQ(shownTitle_, StringItem(164, 5));
+    EXPECT_EQ(shownTitle_, DialogStringItem(164, 5));
     EXPECT_EQ(shown_, five);
     EXPECT_TRUE(removeDimmedBefore_);
     EXPECT_EQ(removeDimmedAfter_, c.rows.empty());

@@ -20,7 +20,7 @@ using modes_test::ModesTest;
 using modes_test::Removing;
 using modes_test::Typing;
 
-std::string NameOf(TMainDocument& d, std::int32_t n) {
+std::string UniverseName(TMainDocument& d, std::int32_t n) {
   LayerUniverseRecord record;
   GetLayerUniverse(*d.universes, n, record);
   return std::string(UniverseName(record));
@@ -47,8 +47,8 @@ TEST_F(ModesTest, ANewDocumentHasTheMainAndTheWorkingUniverse) {
   ASSERT_EQ(UniverseCount(*d.universes, false), 2);
   EXPECT_EQ(d.currentUniverse, 1);
   EXPECT_TRUE(d.universeMenuStale);
-  EXPECT_EQ(NameOf(d, 1), "Main universe");
-  EXPECT_EQ(NameOf(d, 2), "Working universe");
+  EXPECT_EQ(UniverseName(d, 1), "Main universe");
+  EXPECT_EQ(UniverseName(d, 2), "Working universe");
   const LayerUniverseRecord main = Universe(d, 1);
   EXPECT_EQ(UniverseSpace(main, 1), d.Space(1));
   EXPECT_EQ(d.layout->originMemories, UniverseOrigins(main));
@@ -94,11 +94,11 @@ TEST_F(ModesTest, AUniverseFromAnglesIsSavedSwitchedToAndDeletedWhileCurrent) {
   RunSaveUniverseDialog(d);
   EXPECT_EQ(proposed.back(), "Universe - 1");
   ASSERT_EQ(UniverseCount(*d.universes, false), 3);
-  EXPECT_EQ(NameOf(d, 3), "North");
+  EXPECT_EQ(UniverseName(d, 3), "North");
   EXPECT_EQ(d.currentUniverse, 3);
   EXPECT_EQ(CurrentLines(d), 2);
   EXPECT_EQ(UniverseSpace(Universe(d, 2), 1), nullptr) << "the working universe is empty again";
-  EXPECT_EQ(NameOf(d, 2), "Working universe");
+  EXPECT_EQ(UniverseName(d, 2), "Working universe");
 
   // Back to the main universe and to North again.
   SwitchLayerUniverse(d, 1, false, true);
@@ -114,7 +114,7 @@ TEST_F(ModesTest, AUniverseFromAnglesIsSavedSwitchedToAndDeletedWhileCurrent) {
   RunDeleteUniversesDialog(d);
   ASSERT_EQ(UniverseCount(*d.universes, false), 2);
   EXPECT_EQ(d.currentUniverse, 2);
-  EXPECT_EQ(NameOf(d, 2), "Working universe");
+  EXPECT_EQ(UniverseName(d, 2), "Working universe");
   EXPECT_EQ(CurrentLines(d), 2);
   ASSERT_FALSE(alerts.empty());
   EXPECT_EQ(alerts.back(),
@@ -192,16 +192,16 @@ TEST_F(ModesTest, ANewUniverseByAnglesIsAppendedAndMadeCurrent) {
     CreateLayerUniverse(d, c.angle1, c.angle2);
     ASSERT_EQ(UniverseCount(*d.universes, false), c.index);
     EXPECT_EQ(d.currentUniverse, c.index);
-    EXPECT_EQ(NameOf(d, c.index), c.name);
+    EXPECT_EQ(UniverseName(d, c.index), c.name);
     const LayerUniverseRecord made = Universe(d, c.index);
     EXPECT_DOUBLE_EQ(made.view.angle1, c.angle1);
     EXPECT_DOUBLE_EQ(made.view.angle2, c.angle2);
     EXPECT_EQ(UniverseSpace(made, 1), d.Space(1));
     EXPECT_TRUE(d.universeMenuStale);
   }
-  EXPECT_EQ(NameOf(d, 2), "Working universe");
+  EXPECT_EQ(UniverseName(d, 2), "Working universe");
   EXPECT_EQ(UniverseSpace(Universe(d, 2), 1), nullptr);
-  EXPECT_EQ(NameOf(d, 3), "U0");
+  EXPECT_EQ(UniverseName(d, 3), "U0");
 }
 
 // 32 user universes at most: the 33rd is refused with alert 162/66 before
@@ -214,7 +214,7 @@ TEST_F(ModesTest, TheThirtyThirdUniverseIsRefused) {
   typeName = Typing("Last");
   RunSaveUniverseDialog(d);
   ASSERT_EQ(UniverseCount(*d.universes, true), 32);
-  EXPECT_EQ(NameOf(d, 34), "Last");
+  EXPECT_EQ(UniverseName(d, 34), "Last");
   EXPECT_EQ(proposed.back(), "Universe - 32");
 
   ReplaceWorkingUniverse(d, 0.5, 0.6);
@@ -303,7 +303,7 @@ TEST_F(ModesTest, DeletingUniversesWithElementsAsks) {
   RunDeleteUniversesDialog(d);
   EXPECT_EQ(alerts.size(), 2u);
   ASSERT_EQ(UniverseCount(*d.universes, false), 3);
-  EXPECT_EQ(NameOf(d, 3), "B");
+  EXPECT_EQ(UniverseName(d, 3), "B");
   EXPECT_EQ(d.currentUniverse, 3) << "B is found again by name";
   EXPECT_EQ(d.Space(1), UniverseSpace(Universe(d, 3), 1));
 }

@@ -84,7 +84,7 @@ class TestContainerTool : public TTool {
 
 // What a list holds, one line per element: kind, selected, points. Empty
 // slots are passed over (compacting would move the places undo relies on).
-std::vector<std::string> Describe(TLayerG& list) {
+std::vector<std::string> DescribeRelatedList(TLayerG& list) {
   std::vector<std::string> out;
   for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
     const tb::Handle h = list.ElementAt(i);
@@ -239,22 +239,22 @@ TEST_F(VrelCommandTest, DispatchedEditsUndoAndRedoFromTheEditMenu) {
     AddRectangle(20, 20, 22, 23, true);
     AddPolyline({{5, 5}, {6, 6}}, false);
     c.prepare();
-    const std::vector<std::string> before = Describe(*space_->list2D);
+    const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
 
     doc_->RunMenuCommand(c.command);
     TVrelCommand* command = LastCommand();
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->CanUndo(), doc_->undo->hasRecords);
     EXPECT_TRUE(command->CanUndo());
-    const Lines after = Describe(*space_->list2D);
+    const Lines after = DescribeRelatedList(*space_->list2D);
     EXPECT_EQ(after, c.after);
 
     doc_->RunMenuCommand(fw::cUndo);  // Undo
     EXPECT_TRUE(command->IsUndone());
-    EXPECT_EQ(Describe(*space_->list2D), before);
+    EXPECT_EQ(DescribeRelatedList(*space_->list2D), before);
     doc_->RunMenuCommand(fw::cUndo);  // Redo
     EXPECT_FALSE(command->IsUndone());
-    EXPECT_EQ(Describe(*space_->list2D), after);
+    EXPECT_EQ(DescribeRelatedList(*space_->list2D), after);
   }
 }
 
@@ -274,7 +274,7 @@ TEST_F(VrelCommandTest, ACommandThatRecordsNothingCannotBeUndone) {
 
 TEST_F(VrelCommandTest, AMissingReferenceFailsBeforeAnythingChanges) {
   AddPolyline({{0, 0}, {4, 0}, {4, 4}}, true);
-  const std::vector<std::string> before = Describe(*space_->list2D);
+  const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
   TVrelCommand* command = NewCommand();
   command->SetCommandNumber(kDuplicateCommand);
   command->undo = nullptr;
@@ -284,7 +284,7 @@ TEST_F(VrelCommandTest, AMissingReferenceFailsBeforeAnythingChanges) {
   } catch (const tb::FailureError& e) {
     EXPECT_EQ(e.code(), -108);
   }
-  EXPECT_EQ(Describe(*space_->list2D), before);
+  EXPECT_EQ(DescribeRelatedList(*space_->list2D), before);
 }
 
 TEST_F(VrelCommandTest, CuttingByALineSplitsEachFigureByItsSides) {
@@ -328,7 +328,7 @@ TEST_F(VrelCommandTest, CuttingByALineSplitsEachFigureByItsSides) {
     AddPolyline({{20, 20}, {21, 21}}, false);  // not selected, not cut
     c.build(*this);
     tb::Handle line = AddPolyline({{5, -5}, {5, 15}}, true);
-    const std::vector<std::string> before = Describe(*space_->list2D);
+    const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
     const std::int32_t count = space_->list2D->ElementCount();
 
     TVrelCommand* command = NewCommand();
@@ -347,8 +347,8 @@ TEST_F(VrelCommandTest, CuttingByALineSplitsEachFigureByItsSides) {
 
     command->UndoAction();
     std::vector<std::string> restored = before;
-    restored[2] = Describe(*space_->list2D)[2];  // the line stays unselected
-    EXPECT_EQ(Describe(*space_->list2D), restored);
+    restored[2] = DescribeRelatedList(*space_->list2D)[2];  // the line stays unselected
+    EXPECT_EQ(DescribeRelatedList(*space_->list2D), restored);
     EXPECT_EQ(ElementHeader(space_->list2D->ElementAt(1))->selected, 1);
   }
 }
@@ -379,10 +379,10 @@ TEST_F(VrelCommandTest, CuttingNeedsAnotherSelectedElementAndATwoPointLineLast) 
     TearDown();
     SetUp();
     c.build(*this);
-    const std::vector<std::string> before = Describe(*space_->list2D);
+    const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
     doc_->undo->Begin(space_);
     NewCommand()->CutSelectionByLine();
-    EXPECT_EQ(Describe(*space_->list2D), before);
+    EXPECT_EQ(DescribeRelatedList(*space_->list2D), before);
     EXPECT_FALSE(doc_->undo->hasRecords);
   }
 }
@@ -405,12 +405,12 @@ TEST_F(VrelCommandTest, CombiningNeedsASelectionAndClosedContainers) {
   space_->list2D->ObjectListCompact();
   Add(MakeLine(*container_, 0, 0, 3, 3), true);
   AddPolyline({{2, 2}, {3, 3}}, true);
-  const std::vector<std::string> before = Describe(*space_->list2D);
+  const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
   NewCommand()->CombineSelection(1, false);
   ASSERT_EQ(asked_.size(), 2u);
   tb::GetIndString(text, 162, 101);
   EXPECT_EQ(asked_[1], text.Str());
-  EXPECT_EQ(Describe(*space_->list2D), before);
+  EXPECT_EQ(DescribeRelatedList(*space_->list2D), before);
   EXPECT_FALSE(doc_->undo->hasRecords);
 }
 
@@ -483,7 +483,7 @@ TEST_F(VrelCommandTest, ConvertingA2DSelectionTo3DKeepsTheDrawingAsItWas) {
   ConversionTo3DNoticeGiven() = false;
   AddPolyline({{0, 0}, {4, 0}, {4, 4}}, true);
   AddRectangle(10, 10, 12, 14, true);
-  const std::vector<std::string> before = Describe(*space_->list2D);
+  const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
   for (fw::CommandNumber number : {fw::CommandNumber{1553}, fw::CommandNumber{2201}}) {
     TVrelCommand* command = NewCommand();
     command->SetCommandNumber(number);
@@ -495,8 +495,8 @@ TEST_F(VrelCommandTest, ConvertingA2DSelectionTo3DKeepsTheDrawingAsItWas) {
       if (const std::size_t at = line.find(" sel"); at != std::string::npos) line.erase(at, 4);
     return lines;
   };
-  EXPECT_EQ(unselected(Describe(*space_->list2D)), unselected(before));
-  EXPECT_EQ(Describe(*space_->list3D), std::vector<std::string>{});
+  EXPECT_EQ(unselected(DescribeRelatedList(*space_->list2D)), unselected(before));
+  EXPECT_EQ(DescribeRelatedList(*space_->list3D), std::vector<std::string>{});
   tb::Str255 notice;
   tb::GetIndString(notice, kMessageListId, kNoConversionTo3DMessage);
   EXPECT_EQ(asked_, std::vector<std::string>{notice.Str()});
@@ -523,7 +523,7 @@ TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
     ResetDocumentRefreshMarks();
-    const std::vector<std::string> before = Describe(*space_->list2D);
+    const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
     if (c.viaMenu) {
       d.RunMenuCommand(c.command);
     } else {
@@ -532,7 +532,7 @@ TEST_F(VrelCommandTest, SettingsCommandsChangeNoElementAndAreNotKept) {
     EXPECT_TRUE(c.changed());
     EXPECT_TRUE(DocumentRefreshMarks().propertiesWindow);
     EXPECT_EQ(d.GetLastCommand(), nullptr) << "nothing to undo: the command is not kept";
-    EXPECT_EQ(Describe(*space_->list2D), before);
+    EXPECT_EQ(DescribeRelatedList(*space_->list2D), before);
   }
   gSingleColourDisplayEnabled = single;
 }
@@ -570,7 +570,7 @@ TEST_F(VrelCommandTest, AlignCommandsCarryTheirTypeAndKind) {
 
 TEST_F(VrelCommandTest, DuplicatingWithoutTheMemoryForItWarnsAndChangesNothing) {
   AddPolyline({{0, 0}, {4, 0}, {4, 4}}, true);
-  const std::vector<std::string> before = Describe(*space_->list2D);
+  const std::vector<std::string> before = DescribeRelatedList(*space_->list2D);
   TVrelCommand* command = NewCommand();
   command->SetCommandNumber(kDuplicateCommand);
   tb::Str255 text;
@@ -583,7 +583,7 @@ TEST_F(VrelCommandTest, DuplicatingWithoutTheMemoryForItWarnsAndChangesNothing) 
   }
   ASSERT_EQ(asked_.size(), 1u);
   EXPECT_EQ(asked_[0], text.Str());
-  EXPECT_EQ(Describe(*space_->list2D), before);
+  EXPECT_EQ(DescribeRelatedList(*space_->list2D), before);
   EXPECT_FALSE(command->CanUndo());
 }
 

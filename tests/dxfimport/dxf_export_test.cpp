@@ -34,12 +34,11 @@
 #include "tools2d/one_line_text.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/round_rect.h"
+#include "tests/common/angles.h"
 
 namespace {
 
 using namespace dxfimport_test;
-
-constexpr double kPi = std::numbers::pi;
 
 // What a written file holds, read back by the toolkit.
 struct Written {

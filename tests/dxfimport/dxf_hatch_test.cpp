@@ -9,12 +9,11 @@
 #include "context/attribute_entries.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools2d/polyline_tools.h"
+#include "tests/common/angles.h"
 
 namespace {
 
 using namespace dxfimport_test;
-
-constexpr double kPi = std::numbers::pi;
 
 // A boundary path as the chunks of a hatch: a closed polyline path.
 void PolylinePath(ChunkWriter& w, std::int32_t flags, const std::vector<Point2>& points,

@@ -13,15 +13,15 @@
 namespace trim_test {
 namespace {
 
-std::vector<std::int16_t> gBeeps;
+std::vector<std::int16_t> gBreakBeeps;
 constexpr std::int16_t kBreak = 2134;
 
 class BreakToolTest : public TrimTest {
  protected:
   void SetUp() override {
     TrimTest::SetUp();
-    gBeeps.clear();
-    tb::SetBeepHook([](std::int16_t d) { gBeeps.push_back(d); });
+    gBreakBeeps.clear();
+    tb::SetBeepHook([](std::int16_t d) { gBreakBeeps.push_back(d); });
   }
   void TearDown() override {
     tb::SetBeepHook(nullptr);
@@ -119,13 +119,13 @@ TEST_F(BreakToolTest, TheGapBetweenTheNearestCrossings) {
       ASSERT_TRUE(Add(e, false));
     }
     const auto before = Snapshot();
-    gBeeps.clear();
+    gBreakBeeps.clear();
     Break({P(c.click.first, c.click.second)});
     if (!c.breaks) {
-      EXPECT_EQ(gBeeps, std::vector<std::int16_t>{kBreakAlertTicks});
+      EXPECT_EQ(gBreakBeeps, std::vector<std::int16_t>{kBreakAlertTicks});
       ExpectSame(Snapshot(), before, 0);
     } else {
-      EXPECT_TRUE(gBeeps.empty());
+      EXPECT_TRUE(gBreakBeeps.empty());
       std::vector<std::vector<W>> want;
       for (const Points& points : c.after) {
         want.emplace_back();
@@ -152,7 +152,7 @@ TEST_F(BreakToolTest, ARectangleIsWalkedFromTheClickedSideToTheOppositeCrossing)
   ASSERT_TRUE(Add({kLineKind, {P(2, -1), P(2, 4)}}, true));
   const auto before = Snapshot();
   Break({P(1, 0)});
-  EXPECT_TRUE(gBeeps.empty());
+  EXPECT_TRUE(gBreakBeeps.empty());
   const auto elements = Elements();
   ASSERT_EQ(elements.size(), 2u);
   // What remains is one element of the pieces right of the cut: half the
@@ -179,7 +179,7 @@ TEST_F(BreakToolTest, BackspaceTakesTheBreaksBackOneByOne) {
   Break({P(2, 0)});
   const auto afterFirst = Snapshot();
   Break({P(2, 2)});
-  ASSERT_TRUE(gBeeps.empty());
+  ASSERT_TRUE(gBreakBeeps.empty());
   EXPECT_EQ(Snapshot().size(), 3u);
   handler_->RemoveLastPoint();
   ExpectSame(Snapshot(), afterFirst, 0);
@@ -193,7 +193,7 @@ TEST_F(BreakToolTest, OneUndoAfterTheUsePutsEveryBrokenElementBack) {
   ASSERT_TRUE(Add({kLineKind, {P(5, -1), P(5, 3)}}, true));
   const auto before = Snapshot();
   Break({P(2, 0), P(8, 2)});
-  ASSERT_TRUE(gBeeps.empty());
+  ASSERT_TRUE(gBreakBeeps.empty());
   EndUse();
   const auto broken = Snapshot();
   ASSERT_EQ(broken.size(), 3u);

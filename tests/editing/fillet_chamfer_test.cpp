@@ -11,14 +11,14 @@
 namespace trim_test {
 namespace {
 
-std::vector<std::int16_t> gBeeps;
+std::vector<std::int16_t> gFilletBeeps;
 
 class FilletChamferTest : public TrimTest {
  protected:
   void SetUp() override {
     TrimTest::SetUp();
-    gBeeps.clear();
-    tb::SetBeepHook([](std::int16_t d) { gBeeps.push_back(d); });
+    gFilletBeeps.clear();
+    tb::SetBeepHook([](std::int16_t d) { gFilletBeeps.push_back(d); });
   }
   void TearDown() override {
     tb::SetBeepHook(nullptr);
@@ -162,13 +162,13 @@ TEST_F(FilletChamferTest, ConstructionsAsWorkedCasesAndOneUndoEach) {
     const auto before = Snapshot();
     std::vector<Click> clicks;
     for (auto [x, y] : c.clicks) clicks.push_back({P(x, y)});
-    gBeeps.clear();
+    gFilletBeeps.clear();
     Run(c.command, clicks, c.after.empty() ? false : true);
     if (c.beep) {
-      ASSERT_EQ(gBeeps.size(), 1u);
-      EXPECT_EQ(gBeeps[0], c.beep);
+      ASSERT_EQ(gFilletBeeps.size(), 1u);
+      EXPECT_EQ(gFilletBeeps[0], c.beep);
     } else {
-      EXPECT_TRUE(gBeeps.empty());
+      EXPECT_TRUE(gFilletBeeps.empty());
     }
     if (c.after.empty()) {
       ExpectSame(Snapshot(), before, 0);
@@ -203,7 +203,7 @@ TEST_F(FilletChamferTest, FilletOfALineAndAnArcIsTangentToBoth) {
   const auto before = Snapshot();
   SetFilletRadius(0.5);
   Run(kFillet, {{P(1, 0)}, {P(6 - r3, 1)}}, true);
-  EXPECT_TRUE(gBeeps.empty());
+  EXPECT_TRUE(gFilletBeeps.empty());
   // The fillet circle touches y = 0 from above and the circle from outside.
   const double cx = 6 - std::sqrt(2.5 * 2.5 - 0.25);
   const W tl = P(cx, 0);
@@ -228,7 +228,7 @@ TEST_F(FilletChamferTest, FilletOfTwoCrossingArcsTouchesBothCircles) {
   Run(kFillet,
       {{P(2 * std::cos(1.2), 2 * std::sin(1.2))}, {P(3 - 2 * std::cos(1.2), 2 * std::sin(1.2))}},
       true);
-  EXPECT_TRUE(gBeeps.empty());
+  EXPECT_TRUE(gFilletBeeps.empty());
   const auto elements = Elements();
   ASSERT_EQ(elements.size(), 3u);
   const ArcElementRecord a = *CircularArcRecord(elements[2]);
@@ -259,7 +259,7 @@ TEST_F(FilletChamferTest, TwoSidesOfARectangleGetOneCorner) {
     const auto before = Snapshot();
     // The sides along y = 0 and x = 0 meet at (0, 0).
     Run(c.command, {{P(2, 0)}, {P(0, 1.5)}}, true);
-    EXPECT_TRUE(gBeeps.empty());
+    EXPECT_TRUE(gFilletBeeps.empty());
     const auto elements = Elements();
     ASSERT_EQ(elements.size(), 1u);
     tb::Handle shaped = elements[0];
@@ -288,7 +288,7 @@ TEST_F(FilletChamferTest, NeighbouringSegmentsOfAnOpenPolylineKeepItsShape) {
   ASSERT_TRUE(Add({kPolylineKind, {P(0, 0), P(4, 0), P(4, 4), P(1, 5)}}));
   const auto before = Snapshot();
   Run(kFillet, {{P(2, 0)}, {P(4, 2)}}, true);
-  EXPECT_TRUE(gBeeps.empty());
+  EXPECT_TRUE(gFilletBeeps.empty());
   const auto elements = Elements();
   ASSERT_EQ(elements.size(), 2u);
   EXPECT_EQ(ElementHeader(elements[1])->pointCount, 4) << "re-added last, unchanged in shape";

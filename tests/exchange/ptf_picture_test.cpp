@@ -10,7 +10,7 @@
 namespace ptf_test {
 namespace {
 
-class WithHandler : public PtfTest {
+class PtfPictureHandler : public PtfTest {
  protected:
   void SetUp() override {
     PtfTest::SetUp();
@@ -19,15 +19,15 @@ class WithHandler : public PtfTest {
   TToolHandler* handler_ = nullptr;
 };
 
-class PtfPicture : public tools2d_test::OffscreenDrawingTest<WithHandler> {
+class PtfPicture : public tools2d_test::OffscreenDrawingTest<PtfPictureHandler> {
  protected:
   void SetUp() override {
-    WithHandler::SetUp();
+    PtfPictureHandler::SetUp();
     OpenScene({{2, 4, 9, 13}});
   }
   void TearDown() override {
     CloseScene();
-    WithHandler::TearDown();
+    PtfPictureHandler::TearDown();
   }
   // The two values of a point line for the pixel (v, h), in metres.
   std::string Values(int v, int h) const {

@@ -511,15 +511,15 @@ TEST_F(ThreeDMFImport, AFileThatCannotBeReadIsReportedAsFailed) {
   EXPECT_EQ(alerts_[0], MessageText(107));
 }
 
-std::uint32_t gTicks = 0;
-std::uint32_t RunningTicks() { return gTicks += 100; }
-bool EscapeHeld() { return true; }
+std::uint32_t gImportTicks = 0;
+std::uint32_t ImportTicks() { return gImportTicks += 100; }
+bool ImportEscapeHeld() { return true; }
 
 TEST_F(ThreeDMFImport, EscapeStopsALongImportAndKeepsWhatWasAdded) {
   std::string body;
   for (int i = 0; i < 50; ++i) body += "Triangle ( 0 0 0 1 0 0 0 1 0 )\n";
-  const TickSource ticks = SetTickSource(RunningTicks);
-  const KeyDownSource escape = SetEscapeKeySource(EscapeHeld);
+  const TickSource ticks = SetTickSource(ImportTicks);
+  const KeyDownSource escape = SetEscapeKeySource(ImportEscapeHeld);
   const std::int32_t result = ImportText(body);
   SetTickSource(ticks);
   SetEscapeKeySource(escape);

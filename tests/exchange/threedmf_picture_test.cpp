@@ -10,7 +10,7 @@
 namespace threedmf_test {
 namespace {
 
-class WithHandler : public ThreeDMFTest {
+class ThreeDMFPictureHandler : public ThreeDMFTest {
  protected:
   void SetUp() override {
     ThreeDMFTest::SetUp();
@@ -19,15 +19,15 @@ class WithHandler : public ThreeDMFTest {
   TToolHandler* handler_ = nullptr;
 };
 
-class ThreeDMFPicture : public tools2d_test::OffscreenDrawingTest<WithHandler> {
+class ThreeDMFPicture : public tools2d_test::OffscreenDrawingTest<ThreeDMFPictureHandler> {
  protected:
   void SetUp() override {
-    WithHandler::SetUp();
+    ThreeDMFPictureHandler::SetUp();
     OpenScene({{TToolHandler::kMeshKind}});
   }
   void TearDown() override {
     CloseScene();
-    WithHandler::TearDown();
+    ThreeDMFPictureHandler::TearDown();
   }
 };
 

@@ -18,7 +18,7 @@
 namespace extrusion_test {
 namespace {
 
-std::string Message(std::int16_t n) {
+std::string ExtrusionMessage(std::int16_t n) {
   tb::Str255 s;
   tb::GetIndString(s, kMessageListId, n);
   return s.Str();
@@ -115,7 +115,7 @@ TEST_F(ExtrusionTest, WithoutSideFrontOrBackTheElementIsRefused) {
   tb::Handle& h = MakePolyline({{{0, 0}, {3, 0}, {3, 1}, {0, 0}}});
   ToolOfElement(h)->ConvertElementTo3D(&h);
   EXPECT_FALSE(h);
-  EXPECT_EQ(alerts_, std::vector<std::string>{Message(98)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{ExtrusionMessage(98)});
 }
 
 TEST_F(ExtrusionTest, AnElementWithoutAPolylineFormStays2D) {
@@ -259,7 +259,7 @@ TEST_F(ExtrusionTest, AnOutlineTooLargeForOneMeshComesAsAGroupOfPieces) {
   EXPECT_GT(GroupMemberCount(h), 1);
   for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i)
     EXPECT_EQ(ClosedSolid(GroupMember(h, i)), 0);
-  EXPECT_EQ(alerts_, std::vector<std::string>{Message(121)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{ExtrusionMessage(121)});
 }
 
 }  // namespace

@@ -14,7 +14,7 @@
 namespace extrusion_test {
 namespace {
 
-std::string Message(std::int16_t n) {
+std::string SpinMessage(std::int16_t n) {
   tb::Str255 s;
   tb::GetIndString(s, kMessageListId, n);
   return s.Str();
@@ -124,7 +124,7 @@ TEST_F(SpinTest, AProfileAcrossTheAxisStaysAsDrawn) {
   EXPECT_EQ(h, drawn);
   EXPECT_FALSE(ToolOfElement(h)->Is3D(h));
   EXPECT_EQ(ElementHeader(h)->pointCount, 5);
-  EXPECT_EQ(alerts_, std::vector<std::string>{Message(113)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{SpinMessage(113)});
 }
 
 // The revolve turns about the axis as it is drawn in the plan: a profile on
@@ -174,7 +174,7 @@ TEST_F(SpinTest, ProfilesAboutTheDrawnAxis) {
     if (c.side == kAcross) {
       EXPECT_EQ(h, drawn);
       EXPECT_FALSE(ToolOfElement(h)->Is3D(h));
-      EXPECT_EQ(alerts_, std::vector<std::string>{Message(113)});
+      EXPECT_EQ(alerts_, std::vector<std::string>{SpinMessage(113)});
       continue;
     }
     ASSERT_TRUE(ToolOfElement(h)->Is3D(h));
@@ -206,7 +206,7 @@ TEST_F(SpinTest, ASteepSpiralReducesOrRefusesTheSteps) {
   tb::Handle& h = Profile(1, 2);
   ToolOfElement(h)->ConvertElementTo3D(&h);
   ASSERT_TRUE(h);
-  std::string reduced = Message(123);
+  std::string reduced = SpinMessage(123);
   reduced.replace(reduced.find("^1"), 2, "3");
   EXPECT_EQ(alerts_, std::vector<std::string>{reduced});
   // 4 rings of 5 vertices, nothing on the axis to merge but the closing one.
@@ -220,7 +220,7 @@ TEST_F(SpinTest, ASteepSpiralReducesOrRefusesTheSteps) {
   tb::Handle& g = Profile(1, 2);
   ToolOfElement(g)->ConvertElementTo3D(&g);
   EXPECT_FALSE(g);
-  EXPECT_EQ(alerts_, std::vector<std::string>{Message(122)});
+  EXPECT_EQ(alerts_, std::vector<std::string>{SpinMessage(122)});
 
   // Refusing the reduced count makes nothing either.
   alerts_.clear();

@@ -30,8 +30,8 @@
 
 namespace {
 
-int gRefreshes = 0;
-void CountRefresh() { ++gRefreshes; }
+int gDialogRefreshes = 0;
+void CountDialogRefresh() { ++gDialogRefreshes; }
 
 // The dialog of template 2969 as the tests drive it: it answers with the
 // given item and applies the given edit.
@@ -65,9 +65,9 @@ struct FakeRenderOptions : TRenderOptionsDialog {
 class RenderOptionsTest : public testing::Test {
  protected:
   void SetUp() override {
-    gRefreshes = 0;
+    gDialogRefreshes = 0;
     gRenderOptionsPanel = 1;
-    previousRefresher_ = SetDisplayWindowsRefresher(CountRefresh);
+    previousRefresher_ = SetDisplayWindowsRefresher(CountDialogRefresh);
     previousMaker_ = SetRenderOptionsDialogMaker(FakeRenderOptions::Make);
     FakeRenderOptions::answer = fw::kOkItem;
     FakeRenderOptions::edit = nullptr;
@@ -112,10 +112,10 @@ TEST_F(RenderOptionsTest, WhatChangedDecidesRedrawAndLightRelease) {
   for (const Case& c : cases) {
     display_->AttachToDocument(nullptr, nullptr, nullptr, nullptr);
     GiveLightRecords();
-    gRefreshes = 0;
+    gDialogRefreshes = 0;
     FakeRenderOptions::edit = c.edit;
     EXPECT_TRUE(RunRenderOptionsDialog(*display_)) << c.name;
-    EXPECT_EQ(gRefreshes, c.refreshes) << c.name;
+    EXPECT_EQ(gDialogRefreshes, c.refreshes) << c.name;
     EXPECT_EQ(bool(display_->lightRecords), c.lightsKept) << c.name;
     EXPECT_TRUE(FakeRenderOptions::closed) << c.name;
     ReleaseLightRecords(*display_);

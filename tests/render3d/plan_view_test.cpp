@@ -127,12 +127,12 @@ TEST_F(PlanViewTest, TheEdgeWalkHitsEdgesAndMissesTheFaceCentre) {
 struct Line {
   int h0, v0, h1, v1;
 };
-std::vector<Line>* gLines = nullptr;
+std::vector<Line>* gPlanLines = nullptr;
 
-void RecordLine(tb::Point to) {
+void RecordPlanLine(tb::Point to) {
   tb::Point from;
   tb::GetPen(&from);
-  if (gLines) gLines->push_back({from.h, from.v, to.h, to.v});
+  if (gPlanLines) gPlanLines->push_back({from.h, from.v, to.h, to.v});
   tb::StdLine(to);
 }
 
@@ -148,10 +148,10 @@ TEST_F(PlanViewTest, TheLoopsAreDrawnInPixelsClippedToTheView) {
   ASSERT_EQ(tb::NewGWorld(&world, 32, &bounds, tb::CTabHandle{}, nullptr, 0), 0);
   tb::SetGWorld(world, nullptr);
   tb::QDProcs procs;
-  procs.lineProc = RecordLine;
+  procs.lineProc = RecordPlanLine;
   world->grafProcs = &procs;
   std::vector<Line> lines;
-  gLines = &lines;
+  gPlanLines = &lines;
 
   tb::Handle box = MakeBox();
   PlanViewMapping m;
@@ -179,7 +179,7 @@ TEST_F(PlanViewTest, TheLoopsAreDrawnInPixelsClippedToTheView) {
   EXPECT_TRUE(lines.empty());
   tb::DisposeHandle(none);
 
-  gLines = nullptr;
+  gPlanLines = nullptr;
   tb::SetGWorld(savedPort, savedDevice);
   tb::DisposeGWorld(world);
 }

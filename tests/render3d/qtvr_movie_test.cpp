@@ -23,7 +23,7 @@ using namespace render3d;
 
 namespace {
 
-std::string RunTool(const std::string& command) {
+std::string RunQtvrTool(const std::string& command) {
   std::string out;
   if (std::FILE* p = ::popen((command + " 2>/dev/null").c_str(), "r")) {
     char buffer[4096];
@@ -113,7 +113,7 @@ TEST_F(QtvrMovie, TheImageTrackHoldsTheStripsAsCinepakFrames) {
   if (!Have("ffprobe") || !Have("ffmpeg")) GTEST_SKIP() << "FFmpeg's tools are not installed";
   // The image track played through its segment, as a movie player reads
   // it, gives every strip.
-  const std::string probe = RunTool(
+  const std::string probe = RunQtvrTool(
       "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
       "stream=codec_name,width,height,nb_read_frames:format=format_name "
       "-of default=noprint_wrappers=1 '" +
@@ -122,7 +122,7 @@ TEST_F(QtvrMovie, TheImageTrackHoldsTheStripsAsCinepakFrames) {
        {"codec_name=cinepak", "width=768", "height=32", "nb_read_frames=78", "format_name=mov"})
     EXPECT_NE(probe.find(want), std::string::npos) << want << "\n" << probe;
   // Every decoded frame shows its strip.
-  const std::string raw = RunTool("ffmpeg -v error -i '" + movie.string() +
+  const std::string raw = RunQtvrTool("ffmpeg -v error -i '" + movie.string() +
                                   "' -map 0:v:0 -f rawvideo -pix_fmt rgb24 -");
   ASSERT_EQ(raw.size(), std::size_t(78 * 32 * 768 * 3));
   for (int k = 1; k <= 78; ++k) {

@@ -25,7 +25,7 @@
 namespace renderer_test {
 namespace {
 
-const fw::IDType kMain = fw::MakeID("VW01");
+const fw::IDType kChooserMainView = fw::MakeID("VW01");
 
 class WalkChooserTest : public RendererTest {
  protected:
@@ -79,7 +79,7 @@ TEST_F(WalkChooserTest, ListsAtMost32PathsAndShowsTheFirstOnesFrames) {
   std::string first, last;
   loop = [&](fw::TWindow& window) {
     auto* list = dynamic_cast<TWayTextListView*>(window.FindSubviewById(fw::MakeID("TeLi")));
-    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kChooserMainView));
     EXPECT_TRUE(list && main);
     if (!list || !main) return fw::kCancelItem;
     rows = list->GetNumberOfRows();
@@ -115,7 +115,7 @@ TEST_F(WalkChooserTest, TheFiguresFollowThePathClicked) {
   } shown[2];
   loop = [&](fw::TWindow& window) {
     auto* list = dynamic_cast<TWayTextListView*>(window.FindSubviewById(fw::MakeID("TeLi")));
-    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kChooserMainView));
     if (!list || !main) return fw::kCancelItem;
     for (std::int32_t row = 1; row <= 2; ++row) {
       list->SelectCell(fw::GridCell{row, 1}, false, false);
@@ -144,7 +144,7 @@ TEST_F(WalkChooserTest, WithoutAPathDurationAndCountStayAndFieldsStillFollow) {
   bool customDimmed = false, fromDimmed = true;
   std::int32_t frames = 0;
   loop = [&](fw::TWindow& window) {
-    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kChooserMainView));
     auto* chooser = dynamic_cast<TChoosePathWindow*>(&window);
     EXPECT_TRUE(main && chooser);
     if (!main || !chooser) return fw::kCancelItem;
@@ -169,7 +169,7 @@ TEST_F(WalkChooserTest, TypingARangeSwitchesItOnAndCancelKeepsTheSpeed) {
   bool rangeAfter = false;
   std::int32_t framesAtRun = 0;
   loop = [&](fw::TWindow& window) {
-    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kMain));
+    auto* main = dynamic_cast<TMyDialView*>(window.FindSubviewById(kChooserMainView));
     if (!main) return fw::kCancelItem;
     EXPECT_FALSE(main->GetCheckById(fw::MakeID("rfro")));
     fw::TView* from = main->FindSubviewById(fw::MakeID("from"));

@@ -24,13 +24,13 @@ struct Segment {
   bool operator==(const Segment&) const = default;
 };
 
-std::vector<Segment>* gLines = nullptr;
+std::vector<Segment>* gWireLines = nullptr;
 std::vector<tb::Rect>* gRects = nullptr;
 
 void RecordLine(tb::Point to) {
   tb::Point from;
   tb::GetPen(&from);
-  if (gLines) gLines->push_back({from.h, from.v, to.h, to.v});
+  if (gWireLines) gWireLines->push_back({from.h, from.v, to.h, to.v});
   tb::StdLine(to);
 }
 
@@ -56,14 +56,14 @@ class WireframeTest : public mesh_test::MeshTest {
     procs_.lineProc = RecordLine;
     procs_.rectProc = RecordRect;
     world_->grafProcs = &procs_;
-    gLines = &lines_;
+    gWireLines = &lines_;
     gRects = &rects_;
     display_ = new TShow3D();
     display_->AttachToDocument(nullptr, nullptr, nullptr, nullptr);
     display_->windowRect = bounds;
   }
   void TearDown() override {
-    gLines = nullptr;
+    gWireLines = nullptr;
     gRects = nullptr;
     display_->Free();
     tb::SetGWorld(savedPort_, savedDevice_);

@@ -299,7 +299,7 @@ TEST_F(DraftingSessionTest, TheCircleToolsDrawCirclesByPoints) {
 
 namespace {
 
-constexpr std::int16_t kFitDrawingCommand = 15605;
+constexpr std::int16_t kFitDrawingCommandNumber = 15605;
 
 // Fit Drawing shows the whole of a circle, centred, with the margin the fit
 // leaves on the side that governs it (half of 15 pixels, less the rounding
@@ -315,7 +315,7 @@ TEST_F(DraftingSessionTest, FitDrawingShowsCurvesWithAMargin) {
     Draw(host::kVK_K, At(-c.size, -c.size), At(c.size, c.size));
     ASSERT_EQ(ElementCount(), 1);
     Key(host::kVK_Escape);
-    Front()->RunMenuCommand(kFitDrawingCommand);
+    Front()->RunMenuCommand(kFitDrawingCommandNumber);
     Settle();
     tb::PresentScreen();
     const tb::Rect r = ViewRect();

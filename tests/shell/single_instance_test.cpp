@@ -33,7 +33,7 @@ struct Received {
   bool iconic = false;
 };
 Received* gReceived = nullptr;
-LRESULT gAnswer = 1;
+LRESULT gInstanceAnswer = 1;
 
 LRESULT RecordingFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA && gReceived) {
@@ -41,7 +41,7 @@ LRESULT RecordingFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     gReceived->codes.push_back(static_cast<std::int32_t>(static_cast<std::intptr_t>(cds->dwData)));
     gReceived->sizes.push_back(cds->cbData);
     if (cds->lpData) gReceived->texts.emplace_back(static_cast<const char*>(cds->lpData));
-    return gAnswer;
+    return gInstanceAnswer;
   }
   return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
@@ -60,7 +60,7 @@ class SingleInstanceTest : public testing::Test {
     tb::InitWindows();
     NameRuntimeFilesAfterProgram();
     gReceived = &received;
-    gAnswer = 1;
+    gInstanceAnswer = 1;
     gPendingHandOver.reset();
   }
   void TearDown() override {
@@ -192,7 +192,7 @@ TEST_F(SingleInstanceTest, ARequestThatCouldNotBeHandedOverIsOpenedHere) {
   };
   for (const Case& c : cases) {
     HandOverCopyProc old = SetHandOverCopy(c.copy);
-    gAnswer = c.answer;
+    gInstanceAnswer = c.answer;
     std::string line = "/tmp/b.obx";
     EXPECT_EQ(HandOverToRunningInstance(line, 0), 0) << c.what;
     ASSERT_TRUE(gPendingHandOver) << c.what;

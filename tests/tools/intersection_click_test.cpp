@@ -14,7 +14,7 @@
 namespace tools_test {
 namespace {
 
-constexpr std::int16_t kLineCommand = 1850;  // kind 4, two points
+constexpr std::int16_t kTwoPointLineCommand = 1850;  // kind 4, two points
 
 class IntersectionClickTest : public ToolsTest {
  protected:
@@ -46,7 +46,7 @@ TEST_F(IntersectionClickTest, TheCrossingNearerTheCursorEndsTheLine) {
   TMainDocument& d = NewDocument();
   TToolHandler& h = *d.toolHandler;
   TLayOut& layout = *d.layout;
-  ASSERT_TRUE(h.SelectToolById(kLineCommand, 0));
+  ASSERT_TRUE(h.SelectToolById(kTwoPointLineCommand, 0));
   tb::Point start{40, 50};
   h.MouseMoved(start);
   h.TrackPoint(start);

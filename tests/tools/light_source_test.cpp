@@ -8,11 +8,10 @@
 #include "document/element_edits.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
+#include "tests/common/angles.h"
 
 namespace tools_test {
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 class LightSourceTest : public ToolsTest {
  protected:

@@ -20,11 +20,11 @@
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
 #include "tools/view_set_tools.h"
+#include "tests/common/angles.h"
 
 namespace tools_test {
 namespace {
 
-constexpr double kPi = 3.141592653589793;
 constexpr std::int16_t kZoomToolCommand = 2601;  // a transient tool
 
 // Tools are chosen through the tool handler, as the drawing views do.

@@ -11,20 +11,10 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/circle_tools.h"
 #include "tools2d/unit_helpers.h"
+#include "tests/common/angles.h"
 
 namespace tools2d_test {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
-
-PickRecord PickAt(double v, double h, double distance) {
-  PickRecord r;
-  ClearPickRecord(r);
-  r.pickPoint[0] = v;
-  r.pickPoint[1] = h;
-  r.pickDistance = distance;
-  return r;
-}
 
 class CircleTest : public Tools2DTest {
  protected:

@@ -45,9 +45,9 @@ namespace {
 constexpr std::int16_t kBuiltInHeads = 2;
 
 // A line-head table of two built-in heads and one user head.
-class HeadsTable : public fw::TObject, public TAttributeTableAccess {
+class ScaleHeadsTable : public fw::TObject, public TAttributeTableAccess {
  public:
-  HeadsTable() {
+  ScaleHeadsTable() {
     for (int i = 0; i < 3; ++i) heads[i] = LineHeadEntry{1, 0, 0, 2.0f + i, 4.0f + i};
   }
   std::int16_t CountEntries() override { return 3; }
@@ -177,7 +177,7 @@ class DrawingScaleTest : public Tools2DTest {
 
   host::HeadlessHost* host_ = nullptr;
   TOneLineTextTool* text_ = nullptr;
-  HeadsTable heads_;
+  ScaleHeadsTable heads_;
   fw::TObject* savedHeads_ = nullptr;
   AlertPresenter oldAlerts_;
   std::vector<std::string> alerts;
@@ -239,7 +239,7 @@ TEST_F(DrawingScaleTest, ChangingTheScaleScalesTextsAndUserHeadsWhenAsked) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scaleTexts);
     doc_->layout->drawingScale = 100;
-    heads_ = HeadsTable();
+    heads_ = ScaleHeadsTable();
     for (tb::Handle h : {small_, large_}) TextRecord(h)->pointSize = h == small_ ? 4 : 12;
     const std::int32_t changes = doc_->GetChangeCount();
     doc_->layout->LayOutSetZoomScale(1.0, false);

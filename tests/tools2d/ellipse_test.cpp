@@ -7,11 +7,10 @@
 #include "document/element_edits.h"
 #include "tests/tools2d/ellipse_test_support.h"
 #include "tools/tool_protocol.h"
+#include "tests/common/angles.h"
 
 namespace tools2d_test {
 namespace {
-
-constexpr double kPi = std::numbers::pi;
 
 TEST_F(EllipseTest, ToolsSitAtTheirKindsAndCommands) {
   EXPECT_EQ(handler_->ToolOfKind(56)->GetClassName(), std::string("TFreeOvalTool"));

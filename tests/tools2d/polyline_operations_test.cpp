@@ -18,7 +18,7 @@ const Figure kOuter{{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
 // The hole runs the other way round.
 const Figure kHole{{3, 3}, {6, 3}, {6, 6}, {3, 6}, {3, 3}};
 
-PickRecord PickAt(double v, double h, double distance) {
+PickRecord PolylinePickAt(double v, double h, double distance) {
   PickRecord r;
   ClearPickRecord(r);
   r.mode = kPickPoint;
@@ -71,7 +71,7 @@ TEST_F(Tools2DTest, FilledOutlineWithHoleIsHitBetweenTheOutlinesOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     ElementHeader(h)->fillPattern = c.filled ? 1 : 0;
-    PickRecord r = PickAt(c.v, c.h, 0.1);
+    PickRecord r = PolylinePickAt(c.v, c.h, 0.1);
     EXPECT_EQ(Polyline().HitTest(h, r), c.hit);
   }
 }
@@ -79,7 +79,7 @@ TEST_F(Tools2DTest, FilledOutlineWithHoleIsHitBetweenTheOutlinesOnly) {
 TEST_F(Tools2DTest, HitTestKeepsTheNearestSegmentOfAllFigures) {
   // Figure 2's segment lies nearer to the pick point than figure 1's.
   tb::Handle& h = MakePolyline({{{0, 0}, {0, 10}, {5, 10}}, {{0.3, 0}, {0.3, 10}, {6, 10}}});
-  PickRecord r = PickAt(0.2, 5, 0.5);
+  PickRecord r = PolylinePickAt(0.2, 5, 0.5);
   ASSERT_TRUE(Polyline().HitTest(h, r));
   EXPECT_EQ(r.hitIndex, 4);
   EXPECT_EQ(r.hitFlag, 1);
@@ -90,7 +90,7 @@ TEST_F(Tools2DTest, HitTestKeepsTheNearestSegmentOfAllFigures) {
   EXPECT_NEAR(r.pickDistance, 0.1, 1e-12);
   // A two-vertex polyline takes the base test.
   tb::Handle& line = MakePolyline({{{0, 0}, {0, 10}}});
-  PickRecord r2 = PickAt(0.2, 5, 0.5);
+  PickRecord r2 = PolylinePickAt(0.2, 5, 0.5);
   EXPECT_TRUE(Polyline().HitTest(line, r2));
   EXPECT_EQ(r2.hitIndex, 1);
 }

@@ -9,15 +9,6 @@
 namespace tools2d_test {
 namespace {
 
-PickRecord PickAt(double v, double h, double distance) {
-  PickRecord r;
-  ClearPickRecord(r);
-  r.pickPoint[0] = v;
-  r.pickPoint[1] = h;
-  r.pickDistance = distance;
-  return r;
-}
-
 TEST_F(Tools2DTest, RectangleBoundsMeasuresAndCentreOfBothKinds) {
   struct Case {
     std::int16_t kind;

@@ -153,15 +153,6 @@ TEST_F(RegularPolygonTest, ASharedCountBelowThreeBuildsTriangles) {
   }
 }
 
-PickRecord PickAt(double v, double h, double distance) {
-  PickRecord r;
-  ClearPickRecord(r);
-  r.pickPoint[0] = v;
-  r.pickPoint[1] = h;
-  r.pickDistance = distance;
-  return r;
-}
-
 TEST_F(RegularPolygonTest, PicksAtEdgesInsideWhenFilledAndTheLaterEdgeAtAVertex) {
   RegularPolygonSideCount() = 4;
   tb::Handle& h = Build(50, {0, 0}, {1, 0});  // the square ±1
@@ -314,7 +305,7 @@ TEST_F(RegularPolygonTest, BoundsLeaveARecordWhoseCountDoesNotFitItsBlock) {
 }
 
 // The stream of a record as a machine of the other byte order writes it.
-Bytes OtherOrderStream(const Bytes& host, std::int16_t n) {
+Bytes PolygonInOtherOrder(const Bytes& host, std::int16_t n) {
   Bytes out = host;
   auto rev = [&](std::size_t at, std::size_t width) {
     std::reverse(out.begin() + std::ptrdiff_t(at), out.begin() + std::ptrdiff_t(at + width));
@@ -342,7 +333,7 @@ TEST_F(RegularPolygonTest, RecordsReadBackFromEitherByteOrderAndDamagedOnesAreRe
   ElementHeader(h)->penColour = {0x1234, 0x5678, 0x9ABC};
   const Bytes host = Capture([&](std::int16_t f) { Poly(50).WriteElement(f, h); });
   ASSERT_EQ(host.size(), 4u + 238 + 4);
-  const Bytes other = OtherOrderStream(host, 5);
+  const Bytes other = PolygonInOtherOrder(host, 5);
   for (bool foreign : {false, true}) {
     SCOPED_TRACE(foreign ? "other order" : "this order");
     ForeignByteOrderFlag = foreign ? 1 : 0;

@@ -11,6 +11,7 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/round_rect.h"
 #include "ui/dialogs/entry_fields.h"
+#include "tests/common/angles.h"
 
 namespace tools2d_test {
 namespace {
@@ -18,8 +19,6 @@ namespace {
 using tools_test::Bytes;
 using tools_test::Capture;
 using tools_test::Replay;
-
-constexpr double kPi = std::numbers::pi;
 
 class RoundRectTest : public Tools2DTest {
  protected:
@@ -176,15 +175,6 @@ TEST_F(RoundRectTest, ExplodeGivesFourArcsThenFourLinesWithTheAttributes) {
   EXPECT_EQ(List().ElementCount() - before, 8);
 }
 
-PickRecord PickAt(double v, double h, double distance) {
-  PickRecord r;
-  ClearPickRecord(r);
-  r.pickPoint[0] = v;
-  r.pickPoint[1] = h;
-  r.pickDistance = distance;
-  return r;
-}
-
 TEST_F(RoundRectTest, PicksAtSidesInsideAndOnTheCorners) {
   SetFilletRadius(1);
   tb::Handle& h = Build(11, {0, 0}, {10, 4});
@@ -260,7 +250,7 @@ TEST_F(RoundRectTest, IntersectionsTakeCornersFirstThenSidesWithinTheCapacity) {
   EXPECT_EQ(count, 0);
 }
 
-TransformRecord Rotation(double degrees) {
+TransformRecord RoundRectRotation(double degrees) {
   TransformRecord r;
   TransformRecordInit(r);
   const double a = degrees * kPi / 180;
@@ -278,11 +268,11 @@ TEST_F(RoundRectTest, ThirtyDegreesMakeAPolylineAndNinetyKeepTheKind) {
     SCOPED_TRACE(kind);
     tb::Handle& h = Build(kind, {1, 1}, {5, 3});
     SetSelectedAll(h);
-    TransformRecord quarter = Rotation(90);
+    TransformRecord quarter = RoundRectRotation(90);
     EXPECT_TRUE(Round(kind).ApplyTransform(&h, quarter, nullptr, nullptr));
     EXPECT_EQ(ToolOfElement(h), &Round(kind));
     EXPECT_DOUBLE_EQ(TRRectangle1Tool::Radius(h), 1);
-    TransformRecord thirty = Rotation(30);
+    TransformRecord thirty = RoundRectRotation(30);
     EXPECT_TRUE(Round(kind).ApplyTransform(&h, thirty, nullptr, nullptr));
     ASSERT_EQ(ToolOfElement(h), &Polyline());
     EXPECT_EQ(ElementHeader(h)->pointCount, 49);

@@ -86,7 +86,7 @@ std::vector<std::pair<std::size_t, std::size_t>> StoredNumbers(const Bytes& stre
   return f;
 }
 
-Bytes OtherOrder(const Bytes& host) {
+Bytes BlockInOtherOrder(const Bytes& host) {
   Bytes out = host;
   for (auto [at, width] : StoredNumbers(host))
     std::reverse(out.begin() + std::ptrdiff_t(at), out.begin() + std::ptrdiff_t(at + width));
@@ -169,7 +169,7 @@ TEST_F(TextBlockRecordTest, TwoRunBlockWritesItsExtraDataByteForByte) {
 TEST_F(TextBlockRecordTest, BlocksReadBackInEitherByteOrder) {
   tb::Handle& h = TwoRuns();
   const Bytes host = Stream(h);
-  const Bytes other = OtherOrder(host);
+  const Bytes other = BlockInOtherOrder(host);
   ASSERT_NE(other, host);
   for (bool foreign : {false, true}) {
     SCOPED_TRACE(foreign ? "other order" : "this order");

@@ -143,4 +143,14 @@ class SavedDrawingTest : public Tools2DTest {
   AlertPresenter previous_;
 };
 
+// A pick at (v, h) within the given distance.
+inline PickRecord PickAt(double v, double h, double distance) {
+  PickRecord r;
+  ClearPickRecord(r);
+  r.pickPoint[0] = v;
+  r.pickPoint[1] = h;
+  r.pickDistance = distance;
+  return r;
+}
+
 }  // namespace tools2d_test

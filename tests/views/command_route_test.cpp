@@ -16,7 +16,7 @@ namespace views_test {
 namespace {
 
 constexpr std::int16_t kLineToolCommand = 1850;
-constexpr std::int16_t kSelectionTool = 2000;
+constexpr std::int16_t kSelectionToolNumber = 2000;
 
 class CommandRouteTest : public ViewsTest {
  protected:
@@ -110,10 +110,10 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
   EXPECT_NEAR(before.minV, std::min(wa.first, wb.first), 1e-9);
   EXPECT_NEAR(before.maxH, std::max(wa.second, wb.second), 1e-9);
 
-  Choose(kSelectionTool);
+  Choose(kSelectionToolNumber);
   TTool* select = doc_->toolHandler->CurrentTool();
   ASSERT_NE(select, nullptr);
-  EXPECT_EQ(select->commandNumber, kSelectionTool);
+  EXPECT_EQ(select->commandNumber, kSelectionToolNumber);
 
   // A click in empty space deselects the line, and its handles go; a click
   // on the line selects it again and they show at once.
@@ -153,7 +153,7 @@ TEST_F(CommandRouteTest, TheCommandReachesTheFrontDrawingOnly) {
   ASSERT_NE(other.toolHandler->CurrentTool(), nullptr);
   EXPECT_EQ(other.toolHandler->CurrentTool()->commandNumber, kLineToolCommand);
   ASSERT_NE(doc_->toolHandler->CurrentTool(), nullptr);
-  EXPECT_EQ(doc_->toolHandler->CurrentTool()->commandNumber, kSelectionTool);
+  EXPECT_EQ(doc_->toolHandler->CurrentTool()->commandNumber, kSelectionToolNumber);
 }
 
 TEST_F(CommandRouteTest, WindowCommandsReachTheDocumentsSwitch) {

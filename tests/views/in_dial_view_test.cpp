@@ -21,7 +21,7 @@
 namespace views_test {
 namespace {
 
-constexpr std::int16_t kPolylineTool = 1840;
+constexpr std::int16_t kPolylineToolNumber = 1840;
 constexpr double kPi = 3.141592653589793;
 const fw::IDType kField1 = fw::MakeID("EdT1");
 const fw::IDType kField2 = fw::MakeID("EdT2");
@@ -44,7 +44,7 @@ class InDialViewTest : public ViewsTest {
     // Metres with two decimals.
     layout_->unitSystem = 1;
     Settle();
-    doc_->toolHandler->SelectToolById(kPolylineTool, 1);
+    doc_->toolHandler->SelectToolById(kPolylineToolNumber, 1);
     tool_ = doc_->toolHandler->CurrentTool();
     ASSERT_NE(tool_, nullptr);
     panel_ = MakeInDialView();

@@ -20,7 +20,7 @@
 namespace fw {
 namespace {
 
-std::vector<std::string> gLog;
+std::vector<std::string> gBehaviorLog;
 
 std::string Name(IDType id) {
   std::string s;
@@ -44,34 +44,34 @@ class TLogView : public TView {
   }
   std::string Me() const { return Name(GetIdentifier()); }
   void RespondToEvent(EventNumber n, TEventHandler*, const tb::EventRecord*) override {
-    gLog.push_back(Me() + ":event" + std::to_string(n));
+    gBehaviorLog.push_back(Me() + ":event" + std::to_string(n));
   }
   void RespondToKeyDown(const tb::EventRecord& e) override {
-    gLog.push_back(Me() + ":key" + std::string(1, static_cast<char>(e.message & 0xFF)));
+    gBehaviorLog.push_back(Me() + ":key" + std::string(1, static_cast<char>(e.message & 0xFF)));
   }
   void RespondToKeyUp(const tb::EventRecord& e) override {
-    gLog.push_back(Me() + ":up" + std::string(1, static_cast<char>(e.message & 0xFF)));
+    gBehaviorLog.push_back(Me() + ":up" + std::string(1, static_cast<char>(e.message & 0xFF)));
   }
   void RespondToCommandKey(const tb::EventRecord& e) override {
-    gLog.push_back(Me() + ":cmdkey" + std::string(1, static_cast<char>(e.message & 0xFF)));
+    gBehaviorLog.push_back(Me() + ":cmdkey" + std::string(1, static_cast<char>(e.message & 0xFF)));
   }
   void RunMenuCommand(CommandNumber c) override {
-    gLog.push_back(Me() + ":cmd" + std::to_string(c));
+    gBehaviorLog.push_back(Me() + ":cmd" + std::to_string(c));
   }
-  void PrepareMenus() override { gLog.push_back(Me() + ":prepare"); }
+  void PrepareMenus() override { gBehaviorLog.push_back(Me() + ":prepare"); }
   bool DoIdle(IdlePhase p) override {
-    gLog.push_back(Me() + ":idle" + std::to_string(static_cast<int>(p)));
+    gBehaviorLog.push_back(Me() + ":idle" + std::to_string(static_cast<int>(p)));
     return false;
   }
   void DoUpdate(std::int32_t change, TObject*, TObject*) override {
-    gLog.push_back(Me() + ":update" + std::to_string(change));
+    gBehaviorLog.push_back(Me() + ":update" + std::to_string(change));
   }
   bool DoMouseCommand(const VPoint&, const tb::EventRecord&) override {
-    gLog.push_back(Me() + ":mouse");
+    gBehaviorLog.push_back(Me() + ":mouse");
     return true;
   }
   bool DoSetCursor(const VPoint&) override {
-    gLog.push_back(Me() + ":cursor");
+    gBehaviorLog.push_back(Me() + ":cursor");
     return true;
   }
 };
@@ -83,7 +83,7 @@ class TLogButton : public TButton {
     SetEventNumber(77);
   }
   void RespondToEvent(EventNumber n, TEventHandler* source, const tb::EventRecord*) override {
-    gLog.push_back("button:event" + std::to_string(n) + (source == this ? ":self" : ""));
+    gBehaviorLog.push_back("button:event" + std::to_string(n) + (source == this ? ":self" : ""));
   }
 };
 
@@ -92,15 +92,15 @@ class TKeyLogBehavior : public TBehavior {
  public:
   explicit TKeyLogBehavior(std::string n) : name(std::move(n)) {}
   void RespondToKeyDown(const tb::EventRecord& e) override {
-    gLog.push_back(name + ":key");
+    gBehaviorLog.push_back(name + ":key");
     TBehavior::RespondToKeyDown(e);
   }
   void RespondToCommandKey(const tb::EventRecord& e) override {
-    gLog.push_back(name + ":cmdkey");
+    gBehaviorLog.push_back(name + ":cmdkey");
     TBehavior::RespondToCommandKey(e);
   }
   bool DoAppleEvent(CommandNumber c, const tb::AppleEvent& e, tb::AppleEvent& r) override {
-    gLog.push_back(name + ":ae" + std::to_string(c));
+    gBehaviorLog.push_back(name + ":ae" + std::to_string(c));
     return TBehavior::DoAppleEvent(c, e, r);
   }
   std::string name;
@@ -109,12 +109,12 @@ class TKeyLogBehavior : public TBehavior {
 class BehaviorsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gLog.clear();
+    gBehaviorLog.clear();
     previous_ = SetMenuCommandState(&table_);
   }
   void TearDown() override {
     SetMenuCommandState(previous_);
-    gLog.clear();
+    gBehaviorLog.clear();
   }
   CommandStateTable table_;
   MenuCommandState* previous_ = nullptr;
@@ -151,7 +151,7 @@ TEST_F(BehaviorsTest, CmdKeyFlashesAndFiresItsControl) {
       {false, 'o', false, true, false},
   };
   for (const Case& c : cases) {
-    gLog.clear();
+    gBehaviorLog.clear();
     auto* button = new TLogButton();
     auto* b = new TCmdKeyBehavior();
     b->ICmdKeyBehavior(MakeID("ckey"), 'o');
@@ -164,7 +164,7 @@ TEST_F(BehaviorsTest, CmdKeyFlashesAndFiresItsControl) {
     } else {
       button->HandleKeyDown(Key(c.ch));
     }
-    const bool fired = std::find(gLog.begin(), gLog.end(), "button:event77:self") != gLog.end();
+    const bool fired = std::find(gBehaviorLog.begin(), gBehaviorLog.end(), "button:event77:self") != gBehaviorLog.end();
     EXPECT_EQ(fired, c.fires) << c.ch << " command " << c.commandKey << " only " << c.commandOnly
                               << " dimmed " << c.dimmed;
     EXPECT_FALSE(button->IsHilited());
@@ -200,17 +200,17 @@ TEST_F(BehaviorsTest, BroadcastOffersTheKeyToSubviewBehavioursDepthFirst) {
   // The owner answers first; the subviews' behaviours hear the key, the
   // subviews themselves do not; a disabled view is passed over, not its
   // subviews.
-  EXPECT_EQ(gLog,
+  EXPECT_EQ(gBehaviorLog,
             (std::vector<std::string>{"root:keyx", "A:key", "A1:key", "OffChild:key", "B:key"}));
 
-  gLog.clear();
+  gBehaviorLog.clear();
   root->HandleCommandKey(Key('x'));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"root:cmdkeyx", "A:cmdkey", "A1:cmdkey",
+  EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"root:cmdkeyx", "A:cmdkey", "A1:cmdkey",
                                             "OffChild:cmdkey", "B:cmdkey"}));
 
-  gLog.clear();
+  gBehaviorLog.clear();
   root->HandleKeyDown(Key('x', tb::autoKey));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"root:keyx"}));
+  EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"root:keyx"}));
   // The owner links are back.
   EXPECT_EQ(a->GetFirstBehavior()->GetOwner(), a);
   root->Free();
@@ -301,13 +301,13 @@ TEST_F(BehaviorsTest, HandlerStreamVersionsReadTheSameEntries) {
     EXPECT_EQ(h->GetFlags(), (1u << 7) | (1u << 5));
 
     // Each entry walks: commands 500 and 501 reach the child as 600 and 601.
-    gLog.clear();
+    gBehaviorLog.clear();
     auto* owner = new TLogView("ownr");
     owner->AddSubView(new TLogView("chld"));
     owner->AddBehavior(h);
     owner->HandleMenuCommand(500);
     owner->HandleMenuCommand(501);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"chld:cmd600", "chld:cmd601"}))
+    EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"chld:cmd600", "chld:cmd601"}))
         << "version " << version;
     owner->Free();
   }
@@ -323,7 +323,7 @@ TEST_F(BehaviorsTest, HigherHandlerVersionIsSkippedWhole) {
   auto* owner = new TLogView("ownr");
   owner->AddBehavior(h);
   owner->HandleMenuCommand(12);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"ownr:cmd12"}));
+  EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"ownr:cmd12"}));
   EXPECT_FALSE(table_.IsCommandEnabled(700));
   owner->Free();
 }
@@ -399,7 +399,7 @@ TEST_F(BehaviorsTest, DamagedStreamsAreRefusedWhole) {
     cases.push_back({"behaviour list count past the end", list});
   }
   for (const Case& c : cases) {
-    gLog.clear();
+    gBehaviorLog.clear();
     try {
       CreateBehaviorsFromBytes(c.list);
       ADD_FAILURE() << c.what << " was accepted";
@@ -451,7 +451,7 @@ TEST_F(BehaviorsTest, EachEventKindYieldsItsEventToTheTarget) {
       {kHandlerPrepareMenus, 0, "chld:prepare"}, {kHandlerChange, 66, "chld:update66"},
   };
   for (const Case& c : cases) {
-    gLog.clear();
+    gBehaviorLog.clear();
     Tree t;
     t.Attach({Entry(c.kind, kHandlerYieldAction, 4, c.key, 0, "chld")});
     switch (c.kind) {
@@ -486,7 +486,7 @@ TEST_F(BehaviorsTest, EachEventKindYieldsItsEventToTheTarget) {
         t.owner->ReceiveUpdate(66, nullptr, nullptr);
         break;
     }
-    EXPECT_EQ(gLog, (std::vector<std::string>{c.expected})) << int(c.kind);
+    EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{c.expected})) << int(c.kind);
     // The behaviour is switched on again after its walk.
     EXPECT_TRUE(t.owner->GetFirstBehavior()->IsEnabled());
   }
@@ -498,13 +498,13 @@ TEST_F(BehaviorsTest, KindsWithoutEntriesAndOtherKeysReachTheOwner) {
   t.owner->HandleKeyDown(Key('w'));  // the kind is on: consumed, no entry matches
   t.owner->HandleMenuCommand(5);     // the kind is off: the owner answers
   t.owner->HandleKeyDown(Key('q', tb::keyDown));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"ownr:cmd5", "chld:keyq"}));
+  EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"ownr:cmd5", "chld:keyq"}));
   // A repeated command key takes the default road even with the kind on.
-  gLog.clear();
+  gBehaviorLog.clear();
   Tree t2;
   t2.Attach({Entry(kHandlerCommandKey, kHandlerYieldAction, 4, 'q', 0, "chld")});
   t2.owner->HandleCommandKey(Key('q', tb::autoKey));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"ownr:cmdkeyq"}));
+  EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"ownr:cmdkeyq"}));
 }
 
 TEST_F(BehaviorsTest, AppleEventGoesToTheTargetsFirstBehaviour) {
@@ -514,7 +514,7 @@ TEST_F(BehaviorsTest, AppleEventGoesToTheTargetsFirstBehaviour) {
   tb::AppleEvent event(1, 2), reply;
   EXPECT_TRUE(t.owner->HandleAppleEvent(991, event, reply));
   EXPECT_TRUE(t.owner->HandleAppleEvent(992, event, reply));  // consumed, nothing yielded
-  EXPECT_EQ(gLog, (std::vector<std::string>{"childB:ae991"}));
+  EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"childB:ae991"}));
 }
 
 TEST_F(BehaviorsTest, AnyKeyMenuEntryEnablesItsCommandAndHidesTheCommand) {
@@ -523,7 +523,7 @@ TEST_F(BehaviorsTest, AnyKeyMenuEntryEnablesItsCommandAndHidesTheCommand) {
   EXPECT_FALSE(table_.IsCommandEnabled(4321));
   for (CommandNumber c : {1, 77, 4321}) t.owner->HandleMenuCommand(c);
   EXPECT_TRUE(table_.IsCommandEnabled(4321));
-  EXPECT_TRUE(gLog.empty()) << gLog.front();
+  EXPECT_TRUE(gBehaviorLog.empty()) << gBehaviorLog.front();
 }
 
 TEST_F(BehaviorsTest, TargetKindsFindTheirObjects) {
@@ -543,13 +543,13 @@ TEST_F(BehaviorsTest, TargetKindsFindTheirObjects) {
       {8, "chld", ""},
   };
   for (const Case& c : cases) {
-    gLog.clear();
+    gBehaviorLog.clear();
     Tree t;
     t.Attach({Entry(kHandlerEvent, 8, c.targetKind, 1, 9, c.view)});
     t.owner->HandleEvent(1, nullptr, nullptr);
     std::vector<std::string> expected;
     if (*c.expected) expected.push_back(c.expected);
-    EXPECT_EQ(gLog, expected) << int(c.targetKind);
+    EXPECT_EQ(gBehaviorLog, expected) << int(c.targetKind);
   }
   // The application and its current target.
   Tree t;
@@ -599,7 +599,7 @@ TEST_F(BehaviorsTest, WindowTargetKindsFindTheirWindows) {
 class TActionHookBehavior : public THandlerBehavior {
  public:
   void HandlerAction(std::uint8_t kind, std::int32_t p, TEventHandler* t) override {
-    gLog.push_back("hook" + std::to_string(kind) + ":" + std::to_string(p) + ":" +
+    gBehaviorLog.push_back("hook" + std::to_string(kind) + ":" + std::to_string(p) + ":" +
                    Name(static_cast<TView*>(t)->GetIdentifier()));
   }
 };
@@ -612,17 +612,17 @@ TEST_F(BehaviorsTest, ActionsOnTheTarget) {
               Entry(kHandlerEvent, 11, 4, 1, 88, "chld"),
               Entry(kHandlerEvent, 7, 4, 1, 99, "chld")});
     t.owner->HandleEvent(1, nullptr, nullptr);
-    EXPECT_EQ(gLog, (std::vector<std::string>{"chld:event55", "chld:cmd66", "chld:update77"}));
+    EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"chld:event55", "chld:cmd66", "chld:update77"}));
     EXPECT_EQ(t.child->GetUserValue(), 88);
   }
   {
-    gLog.clear();
+    gBehaviorLog.clear();
     Tree t;
     auto* h = new TActionHookBehavior();
     h->AddEntry(Entry(kHandlerKeyDown, 12, 4, 'z', 5, "chld"));
     t.owner->AddBehavior(h);
     t.owner->HandleKeyDown(Key('z'));
-    EXPECT_EQ(gLog, (std::vector<std::string>{"hook6:5:chld"}));
+    EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"hook6:5:chld"}));
   }
   {
     // Dependencies: 13/14 make the target depend on the owner and undo it,
@@ -648,7 +648,7 @@ TEST_F(BehaviorsTest, ReleasingTheBehaviourFromItsOwnActionEndsTheWalk) {
     std::uint8_t kind;
   } cases[] = {{1, kHandlerMenuCommand}, {2, kHandlerMenuCommand}, {1, kHandlerIdle}};
   for (const Case& c : cases) {
-    gLog.clear();
+    gBehaviorLog.clear();
     auto* parent = new TLogView("prnt");
     auto* owner = new TLogView("ownr");
     parent->AddSubView(owner);
@@ -664,7 +664,7 @@ TEST_F(BehaviorsTest, ReleasingTheBehaviourFromItsOwnActionEndsTheWalk) {
       owner->HandleMenuCommand(3);
     }
     EXPECT_TRUE(parent->GetSubViews().empty());
-    EXPECT_TRUE(gLog.empty()) << gLog.front();
+    EXPECT_TRUE(gBehaviorLog.empty()) << gBehaviorLog.front();
     parent->Free();
   }
 }
@@ -675,7 +675,7 @@ TEST_F(BehaviorsTest, AFailingActionLeavesTheBehaviourSwitchedOff) {
       {Entry(kHandlerMenuCommand, 5, 3, 9, 32000), Entry(kHandlerMenuCommand, 9, 4, 9, 1, "chld")});
   EXPECT_THROW(t.owner->HandleMenuCommand(9), tb::FailureError);  // no 'View' 32000
   EXPECT_FALSE(h->IsEnabled());
-  EXPECT_TRUE(gLog.empty());
+  EXPECT_TRUE(gBehaviorLog.empty());
   // Freed later, it touches no walk that is over (clean under ASan).
 }
 
@@ -688,10 +688,10 @@ TEST_F(BehaviorsTest, StartUpEntriesRunOnceAfterLoading) {
       2, {Entry(kHandlerStartUp, 8, 4, 0, 14, "chld"), Entry(kHandlerStartUp, 11, 3, 0, 5)}));
   EXPECT_TRUE(h->GetFlags() & kHandlerStartUpPending);
   t.owner->AddBehavior(h);
-  EXPECT_TRUE(gLog.empty());
+  EXPECT_TRUE(gBehaviorLog.empty());
   app.PerformQueuedCommands();
   app.PerformQueuedCommands();
-  EXPECT_EQ(gLog, (std::vector<std::string>{"chld:event14"}));
+  EXPECT_EQ(gBehaviorLog, (std::vector<std::string>{"chld:event14"}));
   EXPECT_EQ(t.owner->GetUserValue(), 5);
   EXPECT_FALSE(h->GetFlags() & kHandlerStartUpPending);
   EXPECT_EQ(app.QueuedCommandCount(), 0u);
@@ -699,7 +699,7 @@ TEST_F(BehaviorsTest, StartUpEntriesRunOnceAfterLoading) {
 
 TEST_F(BehaviorsTest, ReleaseDuringStartUpWaitsForTheCommand) {
   for (bool runQueue : {true, false}) {
-    gLog.clear();
+    gBehaviorLog.clear();
     auto app = std::make_unique<TApplication>();
     Tree t;
     THandlerBehavior* h =
@@ -713,7 +713,7 @@ TEST_F(BehaviorsTest, ReleaseDuringStartUpWaitsForTheCommand) {
     // unrun frees it too (ASan checks both).
     if (runQueue) app->PerformQueuedCommands();
     app.reset();
-    EXPECT_TRUE(gLog.empty());
+    EXPECT_TRUE(gBehaviorLog.empty());
   }
 }
 

@@ -9,7 +9,7 @@
 namespace fw {
 namespace {
 
-std::vector<std::string> gLog;
+std::vector<std::string> gHandlerLog;
 
 tb::EventRecord KeyEvent(char ch, std::uint16_t modifiers = 0) {
   tb::EventRecord e;
@@ -28,17 +28,17 @@ class TLogHandler : public TEventHandler {
     IEventHandler(next);
   }
   void RespondToKeyDown(const tb::EventRecord& e) override {
-    gLog.push_back(name + ":key");
+    gHandlerLog.push_back(name + ":key");
     if (static_cast<char>(e.message & 0xFF) == handledKey) return;
     TEventHandler::RespondToKeyDown(e);
   }
   void RunMenuCommand(CommandNumber c) override {
-    gLog.push_back(name + ":cmd" + std::to_string(c));
+    gHandlerLog.push_back(name + ":cmd" + std::to_string(c));
     if (c == handledCommand) return;
     TEventHandler::RunMenuCommand(c);
   }
   void RespondToEvent(EventNumber n, TEventHandler* source, const tb::EventRecord* e) override {
-    gLog.push_back(name + ":event" + std::to_string(n));
+    gHandlerLog.push_back(name + ":event" + std::to_string(n));
     TEventHandler::RespondToEvent(n, source, e);
   }
   void PrepareMenus() override {
@@ -46,10 +46,10 @@ class TLogHandler : public TEventHandler {
     if (handledCommand) Enable(handledCommand, true);
   }
   std::int16_t ValidateBeforeLeaving() override { return refuseToLeave ? -1 : 0; }
-  void BecameTarget() override { gLog.push_back(name + ":became"); }
-  void ResignedTarget() override { gLog.push_back(name + ":resigned"); }
+  void BecameTarget() override { gHandlerLog.push_back(name + ":became"); }
+  void ResignedTarget() override { gHandlerLog.push_back(name + ":resigned"); }
   bool DoIdle(IdlePhase) override {
-    gLog.push_back(name + ":idle");
+    gHandlerLog.push_back(name + ":idle");
     return false;
   }
 
@@ -66,7 +66,7 @@ class TLogBehavior : public TBehavior {
     IBehavior(id);
   }
   void RespondToKeyDown(const tb::EventRecord& e) override {
-    gLog.push_back(name + ":key");
+    gHandlerLog.push_back(name + ":key");
     if (static_cast<char>(e.message & 0xFF) == consume) return;  // consumed
     TBehavior::RespondToKeyDown(e);
   }
@@ -75,7 +75,7 @@ class TLogBehavior : public TBehavior {
     if (disableCommand) Enable(disableCommand, false);
   }
   bool DoIdle(IdlePhase) override {
-    gLog.push_back(name + ":idle");
+    gHandlerLog.push_back(name + ":idle");
     return false;
   }
   std::string name;
@@ -86,7 +86,7 @@ class TLogBehavior : public TBehavior {
 class EventHandlerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gLog.clear();
+    gHandlerLog.clear();
     SetCurrentTarget(nullptr);
     previousState_ = SetMenuCommandState(&table);
   }
@@ -108,9 +108,9 @@ TEST_F(EventHandlerTest, KeyGoesToTheTargetFirstThenUpTheChain) {
   };
   for (const Case& c : {Case{'v', {"view:key"}}, Case{'d', {"view:key", "doc:key"}},
                         Case{'x', {"view:key", "doc:key", "app:key"}}}) {
-    gLog.clear();
+    gHandlerLog.clear();
     view.HandleKeyDown(KeyEvent(c.key));
-    EXPECT_EQ(gLog, c.log) << c.key;
+    EXPECT_EQ(gHandlerLog, c.log) << c.key;
   }
 }
 
@@ -120,30 +120,30 @@ TEST_F(EventHandlerTest, BehavioursSeeEventsFirstAndMayConsumeThem) {
   view.AddBehavior(new TLogBehavior("b1", MakeID("eras"), 'q'));
   view.AddBehavior(new TLogBehavior("b2", MakeID("grba"), 'w'));
 
-  gLog.clear();
+  gHandlerLog.clear();
   view.HandleKeyDown(KeyEvent('q'));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"b1:key"}));
-  gLog.clear();
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"b1:key"}));
+  gHandlerLog.clear();
   view.HandleKeyDown(KeyEvent('w'));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"b1:key", "b2:key"}));
-  gLog.clear();
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"b1:key", "b2:key"}));
+  gHandlerLog.clear();
   view.HandleKeyDown(KeyEvent('z'));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"b1:key", "b2:key", "view:key", "doc:key"}));
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"b1:key", "b2:key", "view:key", "doc:key"}));
 
   // A disabled behaviour is passed over; a removed one is gone.
   view.GetBehaviorWithIdentifier(MakeID("eras"))->SetEnable(false);
-  gLog.clear();
+  gHandlerLog.clear();
   view.HandleKeyDown(KeyEvent('q'));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"b2:key", "view:key", "doc:key"}));
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"b2:key", "view:key", "doc:key"}));
   EXPECT_TRUE(view.RemoveBehaviorWithIdentifier(MakeID("eras")));
   EXPECT_FALSE(view.RemoveBehaviorWithIdentifier(MakeID("eras")));
   EXPECT_EQ(view.GetBehaviorWithIdentifier(MakeID("eras")), nullptr);
   EXPECT_NE(view.GetBehaviorWithIdentifier(MakeID("grba")), nullptr);
 
   // Events with numbers follow the same road.
-  gLog.clear();
+  gHandlerLog.clear();
   view.HandleEvent(777, &view, nullptr);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"view:event777", "doc:event777"}));
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"view:event777", "doc:event777"}));
 }
 
 TEST_F(EventHandlerTest, OwnerLinkClearedKeepsTheKeyInsideTheBehaviours) {
@@ -153,7 +153,7 @@ TEST_F(EventHandlerTest, OwnerLinkClearedKeepsTheKeyInsideTheBehaviours) {
   b->SetOwnerLink(nullptr);
   view.HandleKeyDown(KeyEvent('k'));
   b->SetOwnerLink(&view);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"b:key"}));
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"b:key"}));
 }
 
 TEST_F(EventHandlerTest, MenuSetupEnablesOnlyWhatSomeHandlerInTheChainEnables) {
@@ -171,9 +171,9 @@ TEST_F(EventHandlerTest, MenuSetupEnablesOnlyWhatSomeHandlerInTheChainEnables) {
   EXPECT_FALSE(table.IsCommandEnabled(800));
 
   // A command goes up the chain to the handler that takes it.
-  gLog.clear();
+  gHandlerLog.clear();
   view.HandleMenuCommand(600);
-  EXPECT_EQ(gLog, (std::vector<std::string>{"view:cmd600", "doc:cmd600"}));
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"view:cmd600", "doc:cmd600"}));
 }
 
 TEST_F(EventHandlerTest, TargetChangesTellBothSidesAndARefusalKeepsTheTarget) {
@@ -181,13 +181,13 @@ TEST_F(EventHandlerTest, TargetChangesTellBothSidesAndARefusalKeepsTheTarget) {
   TLogHandler b("b", nullptr);
   EXPECT_TRUE(a.TakeTargetRole());
   EXPECT_TRUE(SetCurrentTarget(&b));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"a:became", "a:resigned", "b:became"}));
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"a:became", "a:resigned", "b:became"}));
   EXPECT_TRUE(b.IsCurrentTarget());
 
   b.refuseToLeave = true;
-  gLog.clear();
+  gHandlerLog.clear();
   EXPECT_FALSE(a.TakeTargetRole());
-  EXPECT_TRUE(gLog.empty());
+  EXPECT_TRUE(gHandlerLog.empty());
   EXPECT_EQ(GetCurrentTarget(), &b);
   b.refuseToLeave = false;
 }
@@ -204,7 +204,7 @@ TEST_F(EventHandlerTest, IdleReachesBehavioursThenTheHandler) {
   TLogHandler view("view", nullptr);
   view.AddBehavior(new TLogBehavior("b", MakeID("idle")));
   EXPECT_FALSE(view.HandleIdle(IdlePhase::kIdleContinue));
-  EXPECT_EQ(gLog, (std::vector<std::string>{"b:idle", "view:idle"}));
+  EXPECT_EQ(gHandlerLog, (std::vector<std::string>{"b:idle", "view:idle"}));
 }
 
 }  // namespace

@@ -30,14 +30,14 @@ TView* NewView(TView* super, VPoint loc, VPoint size, IDType id = kNoIdentifier)
   return v;
 }
 
-TWindow* NewWindow(const tb::Rect& content) {
+TWindow* NewTreeWindow(const tb::Rect& content) {
   auto* w = new TWindow();
   w->IWindow(content, "Test", tb::documentProc, true);
   return w;
 }
 
 TEST_F(ViewsTest, FindSubviewByIdIsDepthFirst) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 300, 400});
+  TWindow* w = NewTreeWindow(tb::Rect{100, 100, 300, 400});
   TView* a = NewView(w, {0, 0}, {50, 50}, MakeID("a   "));
   TView* deep = NewView(a, {0, 0}, {10, 10}, MakeID("same"));
   NewView(w, {60, 0}, {50, 50}, MakeID("same"));
@@ -73,7 +73,7 @@ TEST_F(ViewsTest, SizeDeterminersFollowTheSuperview) {
 }
 
 TEST_F(ViewsTest, CoordinatesVisibleRectAndFocus) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 300, 400});
+  TWindow* w = NewTreeWindow(tb::Rect{100, 100, 300, 400});
   TView* a = NewView(w, {20, 30}, {100, 100});
   TView* b = NewView(a, {80, 70}, {50, 50});  // sticks out of a
   EXPECT_EQ(b->GetOffsetInWindow(), (VPoint{100, 100}));
@@ -94,7 +94,7 @@ TEST_F(ViewsTest, CoordinatesVisibleRectAndFocus) {
 }
 
 TEST_F(ViewsTest, InvalidateMarksTheVisiblePartInWindowCoordinates) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 300, 400});
+  TWindow* w = NewTreeWindow(tb::Rect{100, 100, 300, 400});
   TView* a = NewView(w, {20, 30}, {100, 100});
   w->Open();
   Settle();
@@ -113,7 +113,7 @@ TEST_F(ViewsTest, InvalidateMarksTheVisiblePartInWindowCoordinates) {
 }
 
 TEST_F(ViewsTest, ImmediateRedrawWindowsDrawWhatIsInvalidatedAtOnce) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 300, 400});
+  TWindow* w = NewTreeWindow(tb::Rect{100, 100, 300, 400});
   TView* a = NewView(w, {20, 30}, {100, 100});
   w->SetImmediateRedraw(true);
   w->Open();
@@ -127,7 +127,7 @@ TEST_F(ViewsTest, ImmediateRedrawWindowsDrawWhatIsInvalidatedAtOnce) {
 }
 
 TEST_F(ViewsTest, PressGoesToTheFrontMostShownSubview) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 300, 400});
+  TWindow* w = NewTreeWindow(tb::Rect{100, 100, 300, 400});
   auto* back = static_cast<TPressView*>(NewView(w, {10, 10}, {100, 100}));
   auto* front = static_cast<TPressView*>(NewView(w, {50, 50}, {100, 100}));
   w->Open();

@@ -9,14 +9,14 @@
 namespace fw::testing {
 namespace {
 
-TWindow* NewWindow(const tb::Rect& content, std::int16_t proc = tb::zoomDocProc) {
+TWindow* NewZoomWindow(const tb::Rect& content, std::int16_t proc = tb::zoomDocProc) {
   auto* w = new TWindow();
   w->IWindow(content, "Window", proc, true);
   return w;
 }
 
 TEST_F(ViewsTest, OpenShowsSelectsAndTracksTheWindowManagersWindow) {
-  TWindow* w = NewWindow(tb::Rect{100, 120, 300, 420});
+  TWindow* w = NewZoomWindow(tb::Rect{100, 120, 300, 420});
   EXPECT_EQ(w->GetWMgrWindow(), nullptr);
   w->Open();
   ASSERT_NE(w->GetWMgrWindow(), nullptr);
@@ -36,7 +36,7 @@ TEST_F(ViewsTest, OpenShowsSelectsAndTracksTheWindowManagersWindow) {
 }
 
 TEST_F(ViewsTest, ResizeKeepsTheLimitsAndSubviewsFollow) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 300, 400});
+  TWindow* w = NewZoomWindow(tb::Rect{100, 100, 300, 400});
   auto* pane = new TView();
   pane->IView(w, {0, 0}, {200, 300}, SizeDeterminer::kSizeSuperView,
               SizeDeterminer::kSizeSuperView);
@@ -62,7 +62,7 @@ TEST_F(ViewsTest, ResizeKeepsTheLimitsAndSubviewsFollow) {
 }
 
 TEST_F(ViewsTest, CentringPutsDialogsAThirdDown) {
-  TWindow* w = NewWindow(tb::Rect{0, 0, 90, 200}, tb::movableDBoxProc);
+  TWindow* w = NewZoomWindow(tb::Rect{0, 0, 90, 200}, tb::movableDBoxProc);
   w->SetCentering(true, true, true);
   w->Open();
   const tb::Rect desk = tb::GetDesktopClientRect();
@@ -80,7 +80,7 @@ class TStubbornField : public TEditText {
 ORB_FW_DEFINE_CLASS(TStubbornField, TEditText)
 
 TEST_F(ViewsTest, RequestCloseAsksTheTargetFirst) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 200, 300});
+  TWindow* w = NewZoomWindow(tb::Rect{100, 100, 200, 300});
   auto* field = new TStubbornField();
   field->IView(w, {10, 10}, {24, 100});
   field->SetText("stay", false);
@@ -98,7 +98,7 @@ TEST_F(ViewsTest, RequestCloseAsksTheTargetFirst) {
 TEST_F(ViewsTest, HideOnSuspendHidesOnlyWhatItShowsAgain) {
   TWindow* palette = new TFloatWindow();
   palette->IWindow(tb::Rect{100, 500, 300, 560}, "Tools", tb::floatProc, true);
-  TWindow* hidden = NewWindow(tb::Rect{100, 100, 200, 300});
+  TWindow* hidden = NewZoomWindow(tb::Rect{100, 100, 200, 300});
   hidden->SetHideOnSuspend(true);
   palette->Open();
   hidden->Show(false, false);
@@ -116,8 +116,8 @@ TEST_F(ViewsTest, HideOnSuspendHidesOnlyWhatItShowsAgain) {
 
 TEST_F(ViewsTest, WindowsOfADocumentCloseWithIt) {
   auto* doc = new TDocument();
-  TWindow* a = NewWindow(tb::Rect{100, 100, 200, 300});
-  TWindow* b = NewWindow(tb::Rect{150, 150, 250, 350});
+  TWindow* a = NewZoomWindow(tb::Rect{100, 100, 200, 300});
+  TWindow* b = NewZoomWindow(tb::Rect{150, 150, 250, 350});
   a->SetDocument(doc);
   b->SetDocument(doc);
   EXPECT_EQ(a->GetNextHandler(), doc);
@@ -133,7 +133,7 @@ TEST_F(ViewsTest, WindowsOfADocumentCloseWithIt) {
 }
 
 TEST_F(ViewsTest, CloseBoxClickClosesTheWindow) {
-  TWindow* w = NewWindow(tb::Rect{100, 100, 200, 300});
+  TWindow* w = NewZoomWindow(tb::Rect{100, 100, 200, 300});
   w->Open();
   Settle();
   // Find the close box by hit testing along the title bar's right end.

@@ -17,7 +17,7 @@ std::vector<std::uint8_t> RecordBytes(MenuHandle menu) {
   return {b.begin(), b.end()};
 }
 
-std::string Text(MenuHandle menu, std::int16_t item) {
+std::string ItemText(MenuHandle menu, std::int16_t item) {
   Str255 s;
   GetMenuItemText(menu, item, &s);
   return s.Str();
@@ -77,7 +77,7 @@ TEST_F(MenuItemsTest, AppendInterpretsMetacharacters) {
     MenuHandle m = Make(1, "M");
     AppendMenu(m, c.data);
     ASSERT_EQ(CountMenuItems(m), 1);
-    EXPECT_EQ(Text(m, 1), c.text);
+    EXPECT_EQ(ItemText(m, 1), c.text);
     EXPECT_EQ(GetItemIcon(m, 1), c.icon);
     EXPECT_EQ(GetItemCmd(m, 1), c.key);
     EXPECT_EQ(GetItemMark(m, 1), c.mark);
@@ -92,7 +92,7 @@ TEST_F(MenuItemsTest, SeveralItemsAtOnceAndInsertAfterAnItem) {
   InsertMenuItem(m, "Zero", 0);
   InsertMenuItem(m, "Two and a half;(Disabled", 3);
   std::vector<std::string> texts;
-  for (std::int16_t i = 1; i <= CountMenuItems(m); ++i) texts.push_back(Text(m, i));
+  for (std::int16_t i = 1; i <= CountMenuItems(m); ++i) texts.push_back(ItemText(m, i));
   EXPECT_EQ(texts, (std::vector<std::string>{"Zero", "One", "Two", "Two and a half", "Disabled",
                                              "Three"}));
   EXPECT_FALSE(IsMenuItemEnabled(m, 5));
@@ -103,14 +103,14 @@ TEST_F(MenuItemsTest, SetTextIsLiteralAndResizesTheRecord) {
   MenuHandle m = Make(1, "M");
   AppendMenu(m, "temp;Next/N");
   SetMenuItemText(m, 1, "Layer (1); <B> /x ^2 !c");
-  EXPECT_EQ(Text(m, 1), "Layer (1); <B> /x ^2 !c");
+  EXPECT_EQ(ItemText(m, 1), "Layer (1); <B> /x ^2 !c");
   EXPECT_EQ(GetItemCmd(m, 1), 0);
   EXPECT_TRUE(IsMenuItemEnabled(m, 1));
-  EXPECT_EQ(Text(m, 2), "Next");
+  EXPECT_EQ(ItemText(m, 2), "Next");
   EXPECT_EQ(GetItemCmd(m, 2), 'N');
   SetMenuItemText(m, 1, "A");
-  EXPECT_EQ(Text(m, 1), "A");
-  EXPECT_EQ(Text(m, 2), "Next");
+  EXPECT_EQ(ItemText(m, 1), "A");
+  EXPECT_EQ(ItemText(m, 2), "Next");
   EXPECT_TRUE(IsValidMenu(m));
 }
 
@@ -135,7 +135,7 @@ TEST_F(MenuItemsTest, EnableFlagsFollowItemsAboveAndBelow31) {
   EXPECT_TRUE(IsMenuItemEnabled(m, 31));
   EXPECT_FALSE(IsMenuItemEnabled(m, 34));
   EXPECT_TRUE(IsMenuItemEnabled(m, 35));
-  EXPECT_EQ(Text(m, 2), "Item 3");
+  EXPECT_EQ(ItemText(m, 2), "Item 3");
   // Inserting moves them down again; a new item is enabled.
   InsertMenuItem(m, "New", 1);
   EXPECT_TRUE(IsMenuItemEnabled(m, 2));
@@ -168,7 +168,7 @@ TEST_F(MenuItemsTest, OutOfRangeItemsAndNullMenusDoNothing) {
   DeleteMenuItem(m, 5);
   SetItemMark(m, 9, checkMark);
   EXPECT_EQ(RecordBytes(m), before);
-  EXPECT_EQ(Text(m, 7), "");
+  EXPECT_EQ(ItemText(m, 7), "");
   EXPECT_EQ(GetItemMark(m, -1), 0);
   AppendMenu(kNoHandle, "x");
   EXPECT_EQ(CountMenuItems(kNoHandle), 0);
@@ -189,7 +189,7 @@ TEST_F(MenuItemsTest, MarksKeysAndTitles) {
   Str255 title;
   GetMenuTitle(m, &title);
   EXPECT_EQ(title.Str(), "A much longer title");
-  EXPECT_EQ(Text(m, 2), "Sub");
+  EXPECT_EQ(ItemText(m, 2), "Sub");
   SetMenuRefCon(m, 0xCAFEF00D);
   EXPECT_EQ(GetMenuRefCon(m), 0xCAFEF00Du);
 }
@@ -202,7 +202,7 @@ TEST_F(MenuItemsTest, ADamagedRecordIsReadOnlyUpToItsEnd) {
   SetHandleSize(m, static_cast<Size>(kMenuHeaderSize + 2 + 10 + 3));
   EXPECT_EQ(CountMenuItems(m), 0);
   EXPECT_FALSE(IsValidMenu(m));
-  EXPECT_EQ(Text(m, 1), "");
+  EXPECT_EQ(ItemText(m, 1), "");
   // A length byte that points past the end is refused too.
   MenuHandle n = Make(2, "N");
   Bytes(n)[kMenuHeaderSize] = 200;

@@ -17,7 +17,7 @@
 namespace tb {
 namespace {
 
-std::string Text(MenuHandle menu, std::int16_t item) {
+std::string ResourceItemText(MenuHandle menu, std::int16_t item) {
   Str255 s;
   GetMenuItemText(menu, item, &s);
   return s.Str();
@@ -51,7 +51,7 @@ TEST_F(MenuResourcesTest, CommandMenuBecomesAMenuRecordAndBindings) {
   GetMenuTitle(file, &title);
   EXPECT_EQ(title.Str(), "&File");
   ASSERT_EQ(CountMenuItems(file), 6);
-  EXPECT_EQ(Text(file, 2), "&Open...");
+  EXPECT_EQ(ResourceItemText(file, 2), "&Open...");
   EXPECT_EQ(GetItemCmd(file, 2), 'O');
   EXPECT_FALSE(IsMenuItemEnabled(file, 3));  // separator
   EXPECT_FALSE(IsMenuItemEnabled(file, 4));  // disabled
@@ -168,7 +168,7 @@ TEST_F(MenuResourcesTest, CommandLookupsFollowTheBindings) {
   EXPECT_TRUE(IsCommandChecked(105));
   EXPECT_EQ(GetItemMark(GetMenuHandle(129), 4), checkMark);
   EXPECT_TRUE(SetCommandText(101, "Undo Move"));
-  EXPECT_EQ(Text(GetMenuHandle(129), 1), "Undo Move");
+  EXPECT_EQ(ResourceItemText(GetMenuHandle(129), 1), "Undo Move");
   EXPECT_FALSE(SetCommandText(9999, "x"));
 }
 

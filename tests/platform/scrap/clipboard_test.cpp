@@ -12,14 +12,14 @@
 namespace w32 {
 namespace {
 
-HGLOBAL BlockOf(const std::string& bytes) {
+HGLOBAL GlobalWithText(const std::string& bytes) {
   HGLOBAL h = GlobalAlloc(GHND, bytes.size());
   if (!bytes.empty()) std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
   GlobalUnlock(h);
   return h;
 }
 
-std::string BytesOf(HGLOBAL h) {
+std::string TextOfGlobal(HGLOBAL h) {
   const char* p = static_cast<const char*>(GlobalLock(h));
   std::string s(p, GlobalSize(h));
   GlobalUnlock(h);
@@ -70,7 +70,7 @@ TEST_F(ClipboardTest, RegisteredFormatsAreStableAndCaseBlind) {
 
 TEST_F(ClipboardTest, DataNeedsAnOpenClipboardAndIsOwnedByIt) {
   const UINT obdr = RegisterClipboardFormatA("ObDr");
-  HGLOBAL data = BlockOf("W5.2data");
+  HGLOBAL data = GlobalWithText("W5.2data");
   EXPECT_EQ(SetClipboardData(obdr, data), nullptr);  // not open
   ASSERT_TRUE(OpenClipboard(frame_));
   EXPECT_FALSE(OpenClipboard(frame_));  // once at a time
@@ -85,7 +85,7 @@ TEST_F(ClipboardTest, DataNeedsAnOpenClipboardAndIsOwnedByIt) {
   EXPECT_FALSE(IsClipboardFormatAvailable(RegisterClipboardFormatA("Mac-PICT")));
   EXPECT_EQ(GetClipboardData(obdr), nullptr);  // closed
   ASSERT_TRUE(OpenClipboard(frame_));
-  EXPECT_EQ(BytesOf(GetClipboardData(obdr)), "W5.2data");
+  EXPECT_EQ(TextOfGlobal(GetClipboardData(obdr)), "W5.2data");
   // Emptying frees the blocks the clipboard owned.
   EXPECT_TRUE(EmptyClipboard());
   EXPECT_FALSE(IsGlobalBlock(data));
@@ -98,7 +98,7 @@ TEST_F(ClipboardTest, TextIsSharedWithTheHost) {
   // Out: UTF-8 with CR LF, zero-terminated, becomes UTF-8 with LF.
   ASSERT_TRUE(OpenClipboard(frame_));
   EmptyClipboard();
-  SetClipboardData(CF_TEXT, BlockOf(std::string("a\r\nb\xc3\xa9\r\n\0junk", 11)));
+  SetClipboardData(CF_TEXT, GlobalWithText(std::string("a\r\nb\xc3\xa9\r\n\0junk", 11)));
   EXPECT_EQ(host_->ClipboardText(), "");  // not before closing
   CloseClipboard();
   EXPECT_EQ(host_->ClipboardText(), "a\nb\xc3\xa9\n");
@@ -106,14 +106,14 @@ TEST_F(ClipboardTest, TextIsSharedWithTheHost) {
   // In: another program's text replaces every format; OEM text falls back to it.
   const UINT obdr = RegisterClipboardFormatA("ObDr");
   OpenClipboard(frame_);
-  SetClipboardData(obdr, BlockOf("x"));
+  SetClipboardData(obdr, GlobalWithText("x"));
   CloseClipboard();
   host_->SetClipboardText("x\ny\r\nz\xc3\xa9");
   EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
   EXPECT_FALSE(IsClipboardFormatAvailable(obdr));
   EXPECT_EQ(GetClipboardOwner(), nullptr);
   ASSERT_TRUE(OpenClipboard(frame_));
-  EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), std::string("x\r\ny\r\nz\xc3\xa9\0", 10));
+  EXPECT_EQ(TextOfGlobal(GetClipboardData(CF_TEXT)), std::string("x\r\ny\r\nz\xc3\xa9\0", 10));
   EXPECT_EQ(GetClipboardData(CF_OEMTEXT), GetClipboardData(CF_TEXT));
   CloseClipboard();
 }
@@ -129,7 +129,7 @@ TEST_F(ClipboardTest, ViewersHearOfEveryChange) {
   const DWORD seq = GetClipboardSequenceNumber();
   OpenClipboard(frame_);
   EmptyClipboard();
-  SetClipboardData(CF_TEXT, BlockOf(std::string("t\0", 2)));
+  SetClipboardData(CF_TEXT, GlobalWithText(std::string("t\0", 2)));
   EXPECT_TRUE(gMessages.empty());
   CloseClipboard();
   EXPECT_GT(GetClipboardSequenceNumber(), seq);

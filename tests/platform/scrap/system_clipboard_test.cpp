@@ -19,14 +19,14 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-HGLOBAL BlockOf(const Bytes& bytes) {
+HGLOBAL GlobalWithBytes(const Bytes& bytes) {
   HGLOBAL h = GlobalAlloc(GHND, bytes.size());
   if (!bytes.empty()) std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
   GlobalUnlock(h);
   return h;
 }
 
-Bytes BytesOf(HGLOBAL h) {
+Bytes BytesOfGlobal(HGLOBAL h) {
   const auto* p = static_cast<const std::uint8_t*>(GlobalLock(h));
   Bytes b(p, p + GlobalSize(h));
   GlobalUnlock(h);
@@ -101,11 +101,11 @@ TEST_F(SystemClipboardTest, TheProgramsFormatsGoOutUnderTheTargetsOtherProgramsR
   Bytes pict = {0x20, 0, 0, 0, 0, 0, 3, 0, 5, 0, 0x00, 0x11, 0x02, 0xFF};
   ASSERT_TRUE(OpenClipboard(frame_));
   EmptyClipboard();
-  SetClipboardData(RegisterClipboardFormatA("ObDr"), BlockOf(elements));
-  SetClipboardData(CF_DIB, BlockOf(dib));
-  SetClipboardData(RegisterClipboardFormatA("Mac-PICT"), BlockOf(pict));
+  SetClipboardData(RegisterClipboardFormatA("ObDr"), GlobalWithBytes(elements));
+  SetClipboardData(CF_DIB, GlobalWithBytes(dib));
+  SetClipboardData(RegisterClipboardFormatA("Mac-PICT"), GlobalWithBytes(pict));
   const std::string text = "caf\xC3\xA9\r\nend";  // UTF-8, CR LF
-  SetClipboardData(CF_TEXT, BlockOf(Bytes(text.begin(), text.end() + 1)));
+  SetClipboardData(CF_TEXT, GlobalWithBytes(Bytes(text.begin(), text.end() + 1)));
   CloseClipboard();
 
   EXPECT_EQ(host_->ClipboardTargets(),
@@ -163,7 +163,7 @@ TEST_F(SystemClipboardTest, AnotherProgramsTargetsComeInInOrderOfPreference) {
     // The program's own text is there first; the other program replaces it.
     ASSERT_TRUE(OpenClipboard(frame_));
     EmptyClipboard();
-    SetClipboardData(CF_TEXT, BlockOf({'o', 'l', 'd', 0}));
+    SetClipboardData(CF_TEXT, GlobalWithBytes({'o', 'l', 'd', 0}));
     CloseClipboard();
     host_->SetClipboardItems(c.offer);
     ASSERT_TRUE(OpenClipboard(frame_));
@@ -172,12 +172,12 @@ TEST_F(SystemClipboardTest, AnotherProgramsTargetsComeInInOrderOfPreference) {
     HGLOBAL bitmap = GetClipboardData(CF_DIB);
     EXPECT_EQ(bitmap != nullptr, c.bitmap);
     if (bitmap) {
-      EXPECT_EQ(BytesOf(bitmap), dib);
+      EXPECT_EQ(BytesOfGlobal(bitmap), dib);
     }
     HGLOBAL text = GetClipboardData(CF_TEXT);
     EXPECT_EQ(text != nullptr, c.text);
     if (text) {
-      EXPECT_EQ(BytesOf(text), (Bytes{'h', 'i', 0}));
+      EXPECT_EQ(BytesOfGlobal(text), (Bytes{'h', 'i', 0}));
     }
     EXPECT_EQ(LastClipboardImportError(), 0);
     CloseClipboard();
@@ -188,7 +188,7 @@ TEST_F(SystemClipboardTest, AnOversizedOfferIsRefusedAndTheContentsStay) {
   Use(std::make_unique<OversizedOfferHost>());
   ASSERT_TRUE(OpenClipboard(frame_));
   EmptyClipboard();
-  SetClipboardData(CF_TEXT, BlockOf({'o', 'l', 'd', 0}));
+  SetClipboardData(CF_TEXT, GlobalWithBytes({'o', 'l', 'd', 0}));
   CloseClipboard();
   const DWORD sequence = GetClipboardSequenceNumber();
   host_->SetClipboardItems({{"image/png", {1, 2, 3}}, {"UTF8_STRING", {'n', 'e', 'w'}}});
@@ -196,7 +196,7 @@ TEST_F(SystemClipboardTest, AnOversizedOfferIsRefusedAndTheContentsStay) {
   EXPECT_EQ(LastClipboardImportError(), -108);
   EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
   ASSERT_NE(GetClipboardData(CF_TEXT), nullptr);
-  EXPECT_EQ(BytesOf(GetClipboardData(CF_TEXT)), (Bytes{'o', 'l', 'd', 0}));
+  EXPECT_EQ(BytesOfGlobal(GetClipboardData(CF_TEXT)), (Bytes{'o', 'l', 'd', 0}));
   EXPECT_EQ(GetClipboardOwner(), frame_);
   CloseClipboard();
 }

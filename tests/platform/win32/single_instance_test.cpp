@@ -90,7 +90,7 @@ struct FrameLog {
 };
 FrameLog* gLog = nullptr;
 
-LRESULT FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT InstanceFrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_COPYDATA) {
     const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
     auto code = static_cast<std::int32_t>(cds->dwData);
@@ -110,7 +110,7 @@ class HandOverTest : public ::testing::Test {
     tb::ResetEvents();
     tb::InitWindows();
     WNDCLASSA wc{};
-    wc.lpfnWndProc = FrameProc;
+    wc.lpfnWndProc = InstanceFrameProc;
     wc.lpszClassName = "OrbidraftTestFrame";
     ASSERT_NE(RegisterClassA(&wc), 0);
     frame_ = CreateWindowExA(0, "OrbidraftTestFrame", "Orbidraft", WS_OVERLAPPEDWINDOW, 0, 0, 640,

@@ -18,31 +18,31 @@
 namespace w32 {
 namespace {
 
-struct Message {
+struct MdiMessage {
   HWND hwnd;
   UINT msg;
   WPARAM wParam;
   LPARAM lParam;
 };
-std::vector<Message>* gMessages = nullptr;
-HWND gClient = nullptr;
+std::vector<MdiMessage>* gMdiMessages = nullptr;
+HWND gMdiClient = nullptr;
 LRESULT gMouseActivateAnswer = MA_ACTIVATE;
 // The limits a window answers WM_GETMINMAXINFO with (0: as given).
 POINT gMaxTrack{0, 0};
 
-LRESULT FrameProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  gMessages->push_back({h, msg, wParam, lParam});
+LRESULT MdiFrameProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gMdiMessages->push_back({h, msg, wParam, lParam});
   if (msg == WM_CREATE) {
     CLIENTCREATESTRUCT ccs{nullptr, 0};
-    gClient = CreateWindowExA(0, "mdiclient", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h,
+    gMdiClient = CreateWindowExA(0, "mdiclient", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h,
                               nullptr, nullptr, &ccs);
     return 0;
   }
-  return DefFrameProcA(h, gClient, msg, wParam, lParam);
+  return DefFrameProcA(h, gMdiClient, msg, wParam, lParam);
 }
 
-LRESULT ChildProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  gMessages->push_back({h, msg, wParam, lParam});
+LRESULT MdiChildProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gMdiMessages->push_back({h, msg, wParam, lParam});
   if (msg == WM_MOUSEACTIVATE) return gMouseActivateAnswer;
   if (msg == WM_GETMINMAXINFO && gMaxTrack.x > 0) {
     reinterpret_cast<MINMAXINFO*>(lParam)->ptMaxTrackSize = gMaxTrack;
@@ -52,14 +52,14 @@ LRESULT ChildProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT PlainProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  gMessages->push_back({h, msg, wParam, lParam});
+  gMdiMessages->push_back({h, msg, wParam, lParam});
   return DefWindowProcA(h, msg, wParam, lParam);
 }
 
 // The dialog class answers the mouse activation as set (a modal dialog's
 // program keeps the clicks from the windows behind it this way).
 LRESULT DialogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  gMessages->push_back({h, msg, wParam, lParam});
+  gMdiMessages->push_back({h, msg, wParam, lParam});
   if (msg == WM_MOUSEACTIVATE) return gMouseActivateAnswer;
   return DefWindowProcA(h, msg, wParam, lParam);
 }
@@ -67,15 +67,15 @@ LRESULT DialogProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
 class WindowMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gMessages = &messages_;
+    gMdiMessages = &messages_;
     gMouseActivateAnswer = MA_ACTIVATE;
     gMaxTrack = POINT{0, 0};
     host_ = static_cast<host::HeadlessHost*>(
         &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
     tb::ResetEvents();
     tb::InitWindows();
-    const std::pair<const char*, WNDPROC> classes[] = {{"OrbidraftMsgFrame", FrameProc},
-                                                       {"OrbidraftMsgChild", ChildProc},
+    const std::pair<const char*, WNDPROC> classes[] = {{"OrbidraftMsgFrame", MdiFrameProc},
+                                                       {"OrbidraftMsgChild", MdiChildProc},
                                                        {"OrbidraftMsgPlain", PlainProc},
                                                        {"OrbidraftMsgDialog", DialogProc}};
     for (const auto& [name, proc] : classes) {
@@ -98,11 +98,11 @@ class WindowMessagesTest : public ::testing::Test {
   HWND NewChild(const char* title, int x, int y) {
     MDICREATESTRUCTA mc{"OrbidraftMsgChild", title, nullptr, x, y, 300, 200, 0, 0};
     return reinterpret_cast<HWND>(
-        SendMessageA(gClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+        SendMessageA(gMdiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
   }
   std::vector<UINT> MessagesOf(HWND h, const std::vector<UINT>& which) const {
     std::vector<UINT> out;
-    for (const Message& m : messages_) {
+    for (const MdiMessage& m : messages_) {
       if (m.hwnd != h) continue;
       for (UINT w : which)
         if (m.msg == w) out.push_back(m.msg);
@@ -111,13 +111,13 @@ class WindowMessagesTest : public ::testing::Test {
   }
   int Count(HWND h, UINT msg) const {
     int n = 0;
-    for (const Message& m : messages_) n += (m.hwnd == h && m.msg == msg) ? 1 : 0;
+    for (const MdiMessage& m : messages_) n += (m.hwnd == h && m.msg == msg) ? 1 : 0;
     return n;
   }
 
   testing::TempFolders folders_;
   host::HeadlessHost* host_ = nullptr;
-  std::vector<Message> messages_;
+  std::vector<MdiMessage> messages_;
   HWND frame_ = nullptr;
 };
 
@@ -131,15 +131,15 @@ TEST_F(WindowMessagesTest, SelectingAWindowActivatesItsNativeWindowOnce) {
   EXPECT_EQ(Count(b, WM_MDIACTIVATE), 1);
   ASSERT_EQ(Count(a, WM_NCACTIVATE), 1);
   ASSERT_EQ(Count(b, WM_NCACTIVATE), 1);
-  for (const Message& m : messages_) {
+  for (const MdiMessage& m : messages_) {
     if (m.msg == WM_NCACTIVATE) {
       EXPECT_EQ(m.wParam, m.hwnd == a ? 1u : 0u);
     }
   }
-  EXPECT_EQ(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0), reinterpret_cast<LRESULT>(a));
+  EXPECT_EQ(SendMessageA(gMdiClient, WM_MDIGETACTIVE, 0, 0), reinterpret_cast<LRESULT>(a));
   // Through the client, the same once.
   messages_.clear();
-  SendMessageA(gClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b), 0);
+  SendMessageA(gMdiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(b), 0);
   EXPECT_EQ(Count(a, WM_MDIACTIVATE), 1);
   EXPECT_EQ(Count(b, WM_MDIACTIVATE), 1);
 }
@@ -232,7 +232,7 @@ TEST_F(WindowMessagesTest, MovesAndSizesAreToldOnceWhoeverMakesThem) {
   EXPECT_EQ(Count(a, WM_MOVE), 0);
   RECT client{};
   GetClientRect(a, &client);
-  const Message& size = messages_.back();
+  const MdiMessage& size = messages_.back();
   EXPECT_EQ(LOWORD(size.lParam), client.right);
   EXPECT_EQ(HIWORD(size.lParam), client.bottom);
   messages_.clear();
@@ -308,7 +308,7 @@ TEST_F(WindowMessagesTest, ProgramWindowsGetNativeWindowsOfTheHandedOverClasses)
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(ToolboxWindowOf(h), w);
     EXPECT_EQ(Count(h, WM_CREATE), 1);
-    EXPECT_EQ(GetParent(h) == gClient, c.cls == kChild);
+    EXPECT_EQ(GetParent(h) == gMdiClient, c.cls == kChild);
     // Disposing of the program's window takes the native one along.
     tb::DisposeWindow(w);
     EXPECT_FALSE(IsWindow(h));

@@ -17,24 +17,24 @@
 namespace w32 {
 namespace {
 
-struct Message {
+struct ApiMessage {
   HWND hwnd;
   UINT msg;
   WPARAM wParam;
   LPARAM lParam;
 };
-std::vector<Message>* gMessages = nullptr;
+std::vector<ApiMessage>* gApiMessages = nullptr;
 std::vector<std::string>* gDropped = nullptr;
-HWND gClient = nullptr;
+HWND gApiClient = nullptr;
 
-LRESULT FrameProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  gMessages->push_back({h, msg, wParam, lParam});
+LRESULT ApiFrameProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gApiMessages->push_back({h, msg, wParam, lParam});
   switch (msg) {
     case WM_CREATE: {
       CLIENTCREATESTRUCT ccs{nullptr, 0xFF00};
-      gClient = CreateWindowExA(0, "mdiclient", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h,
+      gApiClient = CreateWindowExA(0, "mdiclient", nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, h,
                                 nullptr, nullptr, &ccs);
-      return gClient ? 0 : -1;
+      return gApiClient ? 0 : -1;
     }
     case WM_DROPFILES: {
       auto drop = reinterpret_cast<HDROP>(wParam);
@@ -49,24 +49,24 @@ LRESULT FrameProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       return 0;  // the program asks its documents first; here it stays
     default:
-      return DefFrameProcA(h, gClient, msg, wParam, lParam);
+      return DefFrameProcA(h, gApiClient, msg, wParam, lParam);
   }
 }
 
-LRESULT ChildProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  gMessages->push_back({h, msg, wParam, lParam});
+LRESULT ApiChildProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
+  gApiMessages->push_back({h, msg, wParam, lParam});
   return DefMDIChildProcA(h, msg, wParam, lParam);
 }
 
 LRESULT TipProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
-  gMessages->push_back({h, msg, wParam, lParam});
+  gApiMessages->push_back({h, msg, wParam, lParam});
   return DefWindowProcA(h, msg, wParam, lParam);
 }
 
 class WindowsApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    gMessages = &messages_;
+    gApiMessages = &messages_;
     gDropped = &dropped_;
     host_ = static_cast<host::HeadlessHost*>(
         &host::Install(std::make_unique<host::HeadlessHost>(800, 600)));
@@ -74,12 +74,12 @@ class WindowsApiTest : public ::testing::Test {
     tb::InitWindows();
     WNDCLASSA frame{};
     frame.style = 0x1820;
-    frame.lpfnWndProc = FrameProc;
+    frame.lpfnWndProc = ApiFrameProc;
     frame.cbWndExtra = 32;
     frame.lpszClassName = "OrbidraftApiFrame";
     ASSERT_NE(RegisterClassA(&frame), 0);
     WNDCLASSA child = frame;
-    child.lpfnWndProc = ChildProc;
+    child.lpfnWndProc = ApiChildProc;
     child.lpszClassName = "OrbidraftApiChild";
     ASSERT_NE(RegisterClassA(&child), 0);
     EXPECT_EQ(RegisterClassA(&child), 0);  // twice
@@ -98,7 +98,7 @@ class WindowsApiTest : public ::testing::Test {
                 int h = 200) {
     MDICREATESTRUCTA mc{"OrbidraftApiChild", title, nullptr, x, y, w, h, 0, 0};
     return reinterpret_cast<HWND>(
-        SendMessageA(gClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
+        SendMessageA(gApiClient, WM_MDICREATE, 0, reinterpret_cast<LPARAM>(&mc)));
   }
   int Count(HWND h, UINT msg) {
     int n = 0;
@@ -112,18 +112,18 @@ class WindowsApiTest : public ::testing::Test {
   }
   testing::TempFolders folders_;
   host::HeadlessHost* host_ = nullptr;
-  std::vector<Message> messages_;
+  std::vector<ApiMessage> messages_;
   std::vector<std::string> dropped_;
   HWND frame_ = nullptr;
 };
 
 TEST_F(WindowsApiTest, MdiChildrenAreDocumentWindowsInTheClientArea) {
-  ASSERT_NE(gClient, nullptr);
+  ASSERT_NE(gApiClient, nullptr);
   // The client window between a 30-pixel tool bar and a 20-pixel hint bar.
   RECT fc;
   GetClientRect(frame_, &fc);
   EXPECT_EQ(fc.bottom, 600 - tb::theme::kMenuBarHeight);
-  MoveWindow(gClient, 0, 30, fc.right, fc.bottom - 50, TRUE);
+  MoveWindow(gApiClient, 0, 30, fc.right, fc.bottom - 50, TRUE);
   tb::Rect client = tb::GetDesktopClientRect();
   EXPECT_EQ(client.top, tb::theme::kMenuBarHeight + 30);
   EXPECT_EQ(client.bottom, 600 - 20);
@@ -142,20 +142,20 @@ TEST_F(WindowsApiTest, MdiChildrenAreDocumentWindowsInTheClientArea) {
   tb::WindowPtr wa = ToolboxWindowOf(a);
   ASSERT_NE(wa, nullptr);
   EXPECT_EQ(NativeWindowOf(wa), a);
-  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(gClient, WM_MDIGETACTIVE, 0, 0)), b);
+  EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(gApiClient, WM_MDIGETACTIVE, 0, 0)), b);
   // Activating A tells both.
-  SendMessageA(gClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
+  SendMessageA(gApiClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(a), 0);
   EXPECT_EQ(tb::FrontWindow(), wa);
   // A: activated when made, deactivated for B, activated again; B: made, left.
   EXPECT_EQ(Count(a, WM_MDIACTIVATE), 3);
   EXPECT_EQ(Count(b, WM_MDIACTIVATE), 2);
-  EXPECT_EQ(GetWindow(gClient, GW_CHILD), a);
+  EXPECT_EQ(GetWindow(gApiClient, GW_CHILD), a);
   EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
   // Maximise and restore; minimise.
   ShowWindow(a, SW_MAXIMIZE);
   EXPECT_TRUE(IsZoomed(a));
   BOOL maximised = FALSE;
-  SendMessageA(gClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
+  SendMessageA(gApiClient, WM_MDIGETACTIVE, 0, reinterpret_cast<LPARAM>(&maximised));
   EXPECT_TRUE(maximised);
   ShowWindow(a, SW_RESTORE);
   EXPECT_FALSE(IsZoomed(a));
@@ -171,12 +171,12 @@ TEST_F(WindowsApiTest, MdiChildrenAreDocumentWindowsInTheClientArea) {
 TEST_F(WindowsApiTest, TileAndCascadeMessagesArrangeTheChildren) {
   HWND a = NewChild("A");
   HWND b = NewChild("B");
-  SendMessageA(gClient, WM_MDITILE, MDITILE_VERTICAL, 0);
+  SendMessageA(gApiClient, WM_MDITILE, MDITILE_VERTICAL, 0);
   RECT ra, rb;
   GetWindowRect(a, &ra);
   GetWindowRect(b, &rb);
   EXPECT_TRUE(ra.right <= rb.left || rb.right <= ra.left);
-  SendMessageA(gClient, WM_MDICASCADE, 0, 0);
+  SendMessageA(gApiClient, WM_MDICASCADE, 0, 0);
   GetWindowRect(a, &ra);
   GetWindowRect(b, &rb);
   EXPECT_EQ(rb.left - ra.left, tb::theme::kCascadeStep);  // B is in front
