@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
 constexpr std::int64_t kCount = 100000;
 
 // The view box of one element: top left corner and side, in pixels.
@@ -59,8 +57,8 @@ class CurveScene : public bench::ScreenScene {
     TTool& tool = *document_->toolHandler->FindToolById(command);
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> side(10, 40);
-    std::uniform_real_distribution<double> across(0, kWidth - 40);
-    std::uniform_real_distribution<double> down(0, kHeight - 40);
+    std::uniform_real_distribution<double> across(0, bench::kScreenWidth - 40);
+    std::uniform_real_distribution<double> down(0, bench::kScreenHeight - 40);
     for (std::int64_t i = 0; i < kCount; ++i) {
       const Box box{down(random), across(random), side(random)};
       std::vector<ToolPoint> clicks = points(box, *layout_);

@@ -41,9 +41,6 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
 class DimensionScene : public bench::ScreenScene {
  public:
   // The dimension kinds are known before the drawing is made.
@@ -138,8 +135,8 @@ BENCHMARK(BM_ChainBounds)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 void BM_DrawChainedDimensions(benchmark::State& state) {
   DimensionScene scene;
   std::mt19937 random(12345);
-  std::uniform_real_distribution<double> across(0, kWidth - 300);
-  std::uniform_real_distribution<double> down(60, kHeight);
+  std::uniform_real_distribution<double> across(0, bench::kScreenWidth - 300);
+  std::uniform_real_distribution<double> down(60, bench::kScreenHeight);
   for (std::int64_t i = 0; i < state.range(0); ++i)
     scene.AddRow(down(random), across(random), 4, 80);
   for (auto _ : state) scene.Draw();

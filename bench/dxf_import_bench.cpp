@@ -43,7 +43,7 @@ namespace {
 using namespace cad;
 
 // The file of n entities, written once in the temporary folder.
-const std::filesystem::path& FileOf(int n) {
+const std::filesystem::path& DxfFileOf(int n) {
   static std::map<int, std::filesystem::path> files;
   auto& path = files[n];
   if (path.empty()) {
@@ -58,7 +58,7 @@ const std::filesystem::path& FileOf(int n) {
   return path;
 }
 
-void StartUnits() { bench::StartExchangeUnits(); }
+void StartImportUnits() { bench::StartExchangeUnits(); }
 
 TMainDocument* NewDocument() {
   auto* d = new TMainDocument();
@@ -87,8 +87,8 @@ void RunImports(benchmark::State& state, const std::filesystem::path& path) {
 }
 
 void BM_ImportDxf(benchmark::State& state) {
-  StartUnits();
-  RunImports(state, FileOf(static_cast<int>(state.range(0))));
+  StartImportUnits();
+  RunImports(state, DxfFileOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ImportDxf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
@@ -109,7 +109,7 @@ const std::filesystem::path& DwgFileOf(int n) {
 }
 
 void BM_ImportDwg(benchmark::State& state) {
-  StartUnits();
+  StartImportUnits();
   RunImports(state, DwgFileOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ImportDwg)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -162,7 +162,7 @@ const std::filesystem::path& BlocksFileOf(int n) {
 // Ratio to read: ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500 (the
 // symbol tables are sorted once, and names found through an index).
 void BM_ImportDxfBlocks(benchmark::State& state) {
-  StartUnits();
+  StartImportUnits();
   RunImports(state, BlocksFileOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ImportDxfBlocks)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -208,7 +208,7 @@ std::vector<Prepared> PrepareElements(int n) {
 }
 
 void BM_BuildBaseline(benchmark::State& state) {
-  StartUnits();
+  StartImportUnits();
   const std::vector<Prepared> elements = PrepareElements(static_cast<int>(state.range(0)));
   gNonInteractiveBuild = 1;
   for (auto _ : state) {

@@ -21,7 +21,7 @@ namespace {
 
 using namespace cad;
 
-void Start() {
+void StartToolkit() {
   static bool started = false;
   if (!started) {
     started = DwgKitInit(ORB_CADKIT_INIT);
@@ -30,7 +30,7 @@ void Start() {
 }
 
 std::unique_ptr<Drawing> MakeDrawing(int n) {
-  Start();
+  StartToolkit();
   return bench::MakeBenchDrawing(n);
 }
 

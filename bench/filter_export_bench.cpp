@@ -43,7 +43,7 @@ namespace fs = std::filesystem;
 
 bool NoEscapeKey() { return false; }
 
-void StartUnits() {
+void StartFilterExportUnits() {
   static bool started = false;
   if (started) return;
   started = true;
@@ -61,7 +61,7 @@ void StartUnits() {
 
 // A drawing of n five-point polylines spread over 8 layers, `span` metres
 // wide.
-TMainDocument* Drawing(std::int64_t n, double span) {
+TMainDocument* ExportDrawing(std::int64_t n, double span) {
   auto* d = new TMainDocument();
   d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   gFrontDocument = d;
@@ -87,8 +87,8 @@ TMainDocument* Drawing(std::int64_t n, double span) {
 }
 
 void BM_ExportCgm(benchmark::State& state) {
-  StartUnits();
-  TMainDocument* d = Drawing(state.range(0), 10.0);
+  StartFilterExportUnits();
+  TMainDocument* d = ExportDrawing(state.range(0), 10.0);
   const fs::path out = fs::temp_directory_path() / "orb-bench-export.cgm";
   for (auto _ : state) {
     if (RunGraphicsFilter(*d, out, false, 6) != 0) state.SkipWithError("export failed");
@@ -101,8 +101,8 @@ void BM_ExportCgm(benchmark::State& state) {
 BENCHMARK(BM_ExportCgm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_FilterWalkBaseline(benchmark::State& state) {
-  StartUnits();
-  TMainDocument* d = Drawing(state.range(0), 10.0);
+  StartFilterExportUnits();
+  TMainDocument* d = ExportDrawing(state.range(0), 10.0);
   TLayerG& list = *d->currentSpace->list2D;
   for (auto _ : state) {
     double sum = 0;
@@ -120,7 +120,7 @@ void BM_FilterWalkBaseline(benchmark::State& state) {
 BENCHMARK(BM_FilterWalkBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CgmEncodeBaseline(benchmark::State& state) {
-  StartUnits();
+  StartFilterExportUnits();
   const std::int64_t n = state.range(0);
   std::vector<std::uint8_t> buffer;
   for (auto _ : state) {
@@ -149,12 +149,12 @@ BENCHMARK(BM_CgmEncodeBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMilli
 double RasterSpan(TMainDocument& d) { return 0.7056 * d.layout->drawingScale; }
 
 void BM_ExportGif(benchmark::State& state) {
-  StartUnits();
+  StartFilterExportUnits();
   auto* probe = new TMainDocument();
   probe->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   const double span = RasterSpan(*probe);
   probe->Free();
-  TMainDocument* d = Drawing(10000, span);
+  TMainDocument* d = ExportDrawing(10000, span);
   const fs::path out = fs::temp_directory_path() / "orb-bench-export.gif";
   for (auto _ : state) {
     if (RunGraphicsFilter(*d, out, false, 8) != 0) state.SkipWithError("export failed");
@@ -166,12 +166,12 @@ void BM_ExportGif(benchmark::State& state) {
 BENCHMARK(BM_ExportGif)->Unit(benchmark::kMillisecond);
 
 void BM_RenderBaseline(benchmark::State& state) {
-  StartUnits();
+  StartFilterExportUnits();
   auto* probe = new TMainDocument();
   probe->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   const double span = RasterSpan(*probe);
   probe->Free();
-  TMainDocument* d = Drawing(10000, span);
+  TMainDocument* d = ExportDrawing(10000, span);
   const tb::Rect bounds{0, 0, 2000, 2000};
   for (auto _ : state) {
     tb::GWorldPtr image = nullptr;

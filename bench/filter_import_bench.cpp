@@ -42,9 +42,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool NoEscapeKey() { return false; }
+bool NoEscapeOnImport() { return false; }
 
-void StartUnits() {
+void StartFilterImportUnits() {
   static bool started = false;
   if (started) return;
   started = true;
@@ -52,13 +52,13 @@ void StartUnits() {
   InitToolsUnit();
   InitTools2DUnit();
   InitPolylineUnit();
-  SetEscapeKeySource(NoEscapeKey);
+  SetEscapeKeySource(NoEscapeOnImport);
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
-TMainDocument* NewDocument() {
+TMainDocument* NewImportDocument() {
   auto* d = new TMainDocument();
   d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   return d;
@@ -109,11 +109,11 @@ const fs::path& CgmOf(int n) {
 }
 
 void BM_ImportCgm(benchmark::State& state) {
-  StartUnits();
+  StartFilterImportUnits();
   const fs::path& path = CgmOf(int(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    TMainDocument* d = NewDocument();
+    TMainDocument* d = NewImportDocument();
     state.ResumeTiming();
     const std::int16_t status = RunGraphicsFilter(*d, path, true, 6);
     state.PauseTiming();
@@ -126,7 +126,7 @@ void BM_ImportCgm(benchmark::State& state) {
 BENCHMARK(BM_ImportCgm)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CgmDecodeBaseline(benchmark::State& state) {
-  StartUnits();
+  StartFilterImportUnits();
   const fs::path& path = CgmOf(int(state.range(0)));
   const std::string filter = (fs::path(ORB_FILTER_DIR) / "imCGM2.flt").string();
   FilterAppInfo app{};
@@ -138,7 +138,7 @@ void BM_CgmDecodeBaseline(benchmark::State& state) {
 BENCHMARK(BM_CgmDecodeBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_CgmBuildBaseline(benchmark::State& state) {
-  StartUnits();
+  StartFilterImportUnits();
   const int n = int(state.range(0));
   std::vector<std::array<Point2DRecord, 5>> prepared(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
@@ -149,7 +149,7 @@ void BM_CgmBuildBaseline(benchmark::State& state) {
   gNonInteractiveBuild = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    TMainDocument* d = NewDocument();
+    TMainDocument* d = NewImportDocument();
     TLayerHandler& store = *d->currentSpace;
     TTool& tool = *store.toolHandler->FindToolById(kPolylineCommand);
     state.ResumeTiming();
@@ -179,7 +179,7 @@ const std::vector<std::uint8_t>& Cells() {
 }
 
 void BM_ImportCellArray(benchmark::State& state) {
-  StartUnits();
+  StartFilterImportUnits();
   // The record: header, P, Q, R, nx, ny, precision, 2 bytes, cells.
   std::vector<std::uint8_t> record(16 + 86);
   auto put = [&](std::size_t at, const void* p, std::size_t n) {
@@ -196,7 +196,7 @@ void BM_ImportCellArray(benchmark::State& state) {
   record.insert(record.end(), Cells().begin(), Cells().end());
   for (auto _ : state) {
     state.PauseTiming();
-    TMainDocument* d = NewDocument();
+    TMainDocument* d = NewImportDocument();
     {
       FilterImportTranslator translator(d);
       const FilterElementView view(record.data());

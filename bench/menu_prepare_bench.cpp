@@ -26,7 +26,7 @@
 
 namespace {
 
-class BenchView : public TLayOutView {
+class MenuBenchView : public TLayOutView {
  public:
   tb::Point ViewSize() const override { return {600, 800}; }
   Coord3 ReferencePoint() const override { return {}; }
@@ -55,7 +55,7 @@ struct MenuBench {
   TVRelApp* app = nullptr;
   TMainDocument* doc = nullptr;
   DrawingViewStandIn standIn;
-  BenchView view;
+  MenuBenchView view;
 
   MenuBench() {
     // The build's resource file, found as the program finds it

@@ -26,21 +26,21 @@ namespace {
 namespace fs = std::filesystem;
 
 // The saved drawings live in a folder of this run's own, removed when the run ends.
-struct BenchFolder {
+struct NativeBenchFolder {
   fs::path path = fs::temp_directory_path() / ("orb_native_file_bench_" + std::to_string(::getpid()));
-  BenchFolder() { fs::create_directories(path); }
-  ~BenchFolder() {
+  NativeBenchFolder() { fs::create_directories(path); }
+  ~NativeBenchFolder() {
     std::error_code ec;
     fs::remove_all(path, ec);
   }
 };
 
-fs::path Folder() {
-  static const BenchFolder folder;
+fs::path NativeFolder() {
+  static const NativeBenchFolder folder;
   return folder.path;
 }
 
-tb::Handle MakeLine(TTool& tool, double x) {
+tb::Handle MakeNativeLine(TTool& tool, double x) {
   tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
   tool.InitElementStyle(h);
   ElementHeader(h)->pointCount = 2;
@@ -51,20 +51,20 @@ tb::Handle MakeLine(TTool& tool, double x) {
   return h;
 }
 
-TMainDocument* MakeDrawing(std::int64_t n) {
+TMainDocument* MakeNativeDrawing(std::int64_t n) {
   auto* d = new TMainDocument();
   d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   TTool& tool = *d->toolHandler->ToolOfKind(5);
   for (std::int64_t i = 0; i < n; ++i) {
-    d->Space(1)->AddElement(MakeLine(tool, double(i)), false, false, false);
+    d->Space(1)->AddElement(MakeNativeLine(tool, double(i)), false, false, false);
   }
   return d;
 }
 
 fs::path SavedDrawing(std::int64_t n) {
-  const fs::path path = Folder() / ("drawing_" + std::to_string(n) + ".OBX");
+  const fs::path path = NativeFolder() / ("drawing_" + std::to_string(n) + ".OBX");
   if (!fs::exists(path)) {
-    TMainDocument* d = MakeDrawing(n);
+    TMainDocument* d = MakeNativeDrawing(n);
     d->GetFile()->Specify(path);
     d->SaveDrawingFile(kSaveCommand);
     d->Free();
@@ -73,8 +73,8 @@ fs::path SavedDrawing(std::int64_t n) {
 }
 
 void BM_SaveDrawing(benchmark::State& state) {
-  TMainDocument* d = MakeDrawing(state.range(0));
-  const fs::path path = Folder() / "save.OBX";
+  TMainDocument* d = MakeNativeDrawing(state.range(0));
+  const fs::path path = NativeFolder() / "save.OBX";
   d->GetFile()->Specify(path);
   for (auto _ : state) d->SaveDrawingFile(kSaveCommand);
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -99,7 +99,7 @@ void BM_OpenDrawing(benchmark::State& state) {
 // The records of a saved drawing: the element records in space 1's list.
 std::vector<std::vector<std::uint8_t>> Records(std::int64_t n) {
   std::vector<std::vector<std::uint8_t>> records;
-  TMainDocument* d = MakeDrawing(n);
+  TMainDocument* d = MakeNativeDrawing(n);
   TLayerG& list = *d->Space(1)->list2D;
   for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
     const tb::Handle h = list.ElementAt(i);
@@ -136,11 +136,11 @@ void BM_ReadBaseline(benchmark::State& state) {
 
 void BM_WriteBaseline(benchmark::State& state) {
   const auto records = Records(state.range(0));
-  const fs::path target = Folder() / "baseline.OBX";
+  const fs::path target = NativeFolder() / "baseline.OBX";
   for (auto _ : state) {
     std::vector<std::uint8_t> buffer;
     for (const auto& r : records) buffer.insert(buffer.end(), r.begin(), r.end());
-    const fs::path temp = Folder() / "baseline.tmp";
+    const fs::path temp = NativeFolder() / "baseline.tmp";
     {
       std::ofstream out(temp, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(buffer.data()), std::streamsize(buffer.size()));

@@ -168,7 +168,7 @@ class OutputScene {
 
 // Drawn once before any benchmark times it: whichever benchmark ran first
 // would otherwise also pay the drawing's one-time set-up on its first draw.
-OutputScene& Scene() {
+OutputScene& TheOutputScene() {
   static OutputScene& scene = []() -> OutputScene& {
     static OutputScene warmed;
     warmed.RenderPage(300);
@@ -178,7 +178,7 @@ OutputScene& Scene() {
 }
 
 void BM_ExportPNG300(benchmark::State& state) {
-  OutputScene& scene = Scene();
+  OutputScene& scene = TheOutputScene();
   for (auto _ : state) {
     PictureExportRecord record;
     InitPictureExport(record, scene.Document(), nullptr, kExportPngKind);
@@ -200,7 +200,7 @@ void BM_ExportPNG300(benchmark::State& state) {
 BENCHMARK(BM_ExportPNG300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RedrawSameSize(benchmark::State& state) {
-  OutputScene& scene = Scene();
+  OutputScene& scene = TheOutputScene();
   for (auto _ : state) {
     ExportRenderScope scope(scene.Document(), OutputBounds(scene.Document(), true), 300, 1.0);
     OutputBand whole(scope, scope.PixelRect());
@@ -211,7 +211,7 @@ void BM_RedrawSameSize(benchmark::State& state) {
 BENCHMARK(BM_RedrawSameSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PrintPagePdf300(benchmark::State& state) {
-  OutputScene& scene = Scene();
+  OutputScene& scene = TheOutputScene();
   for (auto _ : state) {
     fw::PrintRecordLayout r = fw::ReadPrintRecord(scene.Handler().GetPrintRecord());
     r.resolutionH = r.resolutionV = 300;
@@ -224,14 +224,14 @@ void BM_PrintPagePdf300(benchmark::State& state) {
 BENCHMARK(BM_PrintPagePdf300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RenderPage300(benchmark::State& state) {
-  OutputScene& scene = Scene();
+  OutputScene& scene = TheOutputScene();
   for (auto _ : state) scene.RenderPage(300);
   state.counters["peak_rss_MB"] = PeakRssMB();
 }
 BENCHMARK(BM_RenderPage300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RasterEPS150(benchmark::State& state) {
-  OutputScene& scene = Scene();
+  OutputScene& scene = TheOutputScene();
   for (auto _ : state) {
     TExportRasterEPS exchange;
     exchange.boundDocument = &scene.Document();
@@ -251,7 +251,7 @@ void BM_RasterEPS150(benchmark::State& state) {
 BENCHMARK(BM_RasterEPS150)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_RenderPage150(benchmark::State& state) {
-  OutputScene& scene = Scene();
+  OutputScene& scene = TheOutputScene();
   for (auto _ : state) {
     ExportRenderScope scope(scene.Document(), OutputBounds(scene.Document(), true), 150, 1.0);
     tb::Rect pixels = scope.PixelRect();

@@ -42,11 +42,9 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr std::int64_t kCount = 10000;
+constexpr std::int64_t kPolylineCount = 10000;
 
-ToolPoint World(const TLayOut& layout, double v, double h) {
+ToolPoint PolylineWorld(const TLayOut& layout, double v, double h) {
   RealPair p{v, h};
   layout.LayOutScreenToWorldF(p);
   return {p.first, p.second};
@@ -59,19 +57,19 @@ class PolylineScene : public bench::ScreenScene {
     morph_ = dynamic_cast<TPolyMorfa*>(document_->toolHandler->ToolOfKind(36));
   }
 
-  // kCount square waves of 8 vertices and 40 by 10 pixels with their four
+  // kPolylineCount square waves of 8 vertices and 40 by 10 pixels with their four
   // inner corners rounded (3 pixels); converted to polylines when asked.
   void AddPolyMorphs(bool converted) {
     std::mt19937 random(12345);
-    std::uniform_real_distribution<double> across(0, kWidth - 40);
-    std::uniform_real_distribution<double> down(0, kHeight - 10);
+    std::uniform_real_distribution<double> across(0, bench::kScreenWidth - 40);
+    std::uniform_real_distribution<double> down(0, bench::kScreenHeight - 10);
     const double wave[8][2] = {{0, 0},  {0, 10}, {10, 10}, {10, 20},
                                {0, 20}, {0, 30}, {10, 30}, {10, 40}};
     const double radius = layout_->LayOutScreenToWorldLength(3);
-    for (std::int64_t i = 0; i < kCount; ++i) {
+    for (std::int64_t i = 0; i < kPolylineCount; ++i) {
       const double v = down(random), h = across(random);
       ToolPoint points[8];
-      for (int k = 0; k < 8; ++k) points[k] = World(*layout_, v + wave[k][0], h + wave[k][1]);
+      for (int k = 0; k < 8; ++k) points[k] = PolylineWorld(*layout_, v + wave[k][0], h + wave[k][1]);
       tb::Handle e = NewPolylineElement(*polyline_, points, 8);
       for (std::int16_t k = 2; k <= 5; ++k) ElementVertex(e, k)->flag = 1;
       SetPolyMorphCorners(e, 1, radius, 0, *morph_);
@@ -90,7 +88,7 @@ void RunDraw(benchmark::State& state, bool converted) {
   PolylineScene scene;
   scene.AddPolyMorphs(converted);
   for (auto _ : state) scene.Draw();
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * kPolylineCount);
 }
 
 void BM_DrawPolyMorphs(benchmark::State& state) { RunDraw(state, false); }

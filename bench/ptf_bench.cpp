@@ -45,9 +45,9 @@ namespace fs = std::filesystem;
 
 constexpr std::int16_t kPolylineKind = 2;
 
-void StartUnits() { bench::StartExchangeUnits(); }
+void StartPtfUnits() { bench::StartExchangeUnits(); }
 
-TMainDocument* NewDocument() {
+TMainDocument* NewPtfDocument() {
   auto* d = new TMainDocument();
   d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   d->displayState.layerOrder = 0;
@@ -80,30 +80,30 @@ void BuildPolylines(TMainDocument& d, int n) {
 }
 
 // The drawing of n polylines, made once.
-TMainDocument& DrawingOf(int n) {
+TMainDocument& PtfDrawingOf(int n) {
   static std::map<int, TMainDocument*> drawings;
   TMainDocument*& d = drawings[n];
   if (!d) {
-    d = NewDocument();
+    d = NewPtfDocument();
     BuildPolylines(*d, n);
   }
   return *d;
 }
 
-fs::path FileOf(int n) {
+fs::path PtfFileOf(int n) {
   static std::map<int, fs::path> files;
   fs::path& p = files[n];
   if (p.empty()) {
     p = fs::temp_directory_path() / ("orb_ptf_bench_" + std::to_string(n) + ".ptf");
-    WritePtfFile(DrawingOf(n), p);
+    WritePtfFile(PtfDrawingOf(n), p);
   }
   return p;
 }
 
 void BM_WritePtf(benchmark::State& state) {
-  StartUnits();
+  StartPtfUnits();
   const int n = static_cast<int>(state.range(0));
-  TMainDocument& d = DrawingOf(n);
+  TMainDocument& d = PtfDrawingOf(n);
   const fs::path p = fs::temp_directory_path() / "orb_ptf_bench_write.ptf";
   for (auto _ : state) {
     if (WritePtfFile(d, p) != 0) state.SkipWithError("write failed");
@@ -115,7 +115,7 @@ BENCHMARK(BM_WritePtf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The same lines formatted with std::to_chars into one buffer and written
 // in one call.
 void BM_FormatBaseline(benchmark::State& state) {
-  StartUnits();
+  StartPtfUnits();
   const int n = static_cast<int>(state.range(0));
   const fs::path p = fs::temp_directory_path() / "orb_ptf_bench_baseline.ptf";
   std::vector<std::vector<Point2DRecord>> points;
@@ -155,12 +155,12 @@ void BM_FormatBaseline(benchmark::State& state) {
 BENCHMARK(BM_FormatBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ReadPtf(benchmark::State& state) {
-  StartUnits();
+  StartPtfUnits();
   const int n = static_cast<int>(state.range(0));
-  const fs::path p = FileOf(n);
+  const fs::path p = PtfFileOf(n);
   for (auto _ : state) {
     state.PauseTiming();
-    TMainDocument* d = NewDocument();
+    TMainDocument* d = NewPtfDocument();
     state.ResumeTiming();
     if (ReadPtfFile(*d, p) != 0 || LastPtfRefusal().code != 0) state.SkipWithError("read failed");
     state.PauseTiming();
@@ -172,10 +172,10 @@ void BM_ReadPtf(benchmark::State& state) {
 BENCHMARK(BM_ReadPtf)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_TokenizeBaseline(benchmark::State& state) {
-  StartUnits();
+  StartPtfUnits();
   const int n = static_cast<int>(state.range(0));
-  const fs::path p = FileOf(n);
-  TMainDocument& d = DrawingOf(10000);
+  const fs::path p = PtfFileOf(n);
+  TMainDocument& d = PtfDrawingOf(10000);
   for (auto _ : state) {
     tb::FSSpec spec;
     tb::PathToFSSpec(p, &spec);
@@ -199,13 +199,13 @@ void BM_TokenizeBaseline(benchmark::State& state) {
 BENCHMARK(BM_TokenizeBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_PtfBuildBaseline(benchmark::State& state) {
-  StartUnits();
+  StartPtfUnits();
   const int n = static_cast<int>(state.range(0));
   std::vector<std::vector<Point2DRecord>> points;
   for (int i = 0; i < n; ++i) points.push_back(PointsOf(i));
   for (auto _ : state) {
     state.PauseTiming();
-    TMainDocument* d = NewDocument();
+    TMainDocument* d = NewPtfDocument();
     TLayerHandler& store = *d->currentSpace;
     TTool& tool = *d->toolHandler->ToolOfKind(kPolylineKind);
     state.ResumeTiming();

@@ -15,15 +15,15 @@ namespace {
 using namespace tb;
 
 // A 32-bit world of 800 x 600, current for the benchmark.
-class BenchWorld {
+class QuickDrawWorld {
  public:
-  BenchWorld() {
+  QuickDrawWorld() {
     Rect r{0, 0, 600, 800};
     NewGWorld(&world_, 32, &r, kNoHandle, nullptr, 0);
     GetGWorld(&saved_, &savedDevice_);
     SetGWorld(world_, nullptr);
   }
-  ~BenchWorld() {
+  ~QuickDrawWorld() {
     SetGWorld(saved_, savedDevice_);
     DisposeGWorld(world_);
   }
@@ -35,7 +35,7 @@ class BenchWorld {
 };
 
 void BM_Lines(benchmark::State& state) {
-  BenchWorld world;
+  QuickDrawWorld world;
   PenSize(static_cast<std::int16_t>(state.range(0)), static_cast<std::int16_t>(state.range(0)));
   PenMode(static_cast<std::int16_t>(state.range(1)));
   std::mt19937 rng(1);
@@ -53,7 +53,7 @@ void BM_Lines(benchmark::State& state) {
 BENCHMARK(BM_Lines)->Args({1, patCopy})->Args({3, patCopy})->Args({1, patXor});
 
 void BM_PolygonFill(benchmark::State& state) {
-  BenchWorld world;
+  QuickDrawWorld world;
   std::mt19937 rng(2);
   const int points = static_cast<int>(state.range(0));
   PolyHandle poly = OpenPoly();
@@ -68,7 +68,7 @@ void BM_PolygonFill(benchmark::State& state) {
 BENCHMARK(BM_PolygonFill)->Arg(4)->Arg(32)->Arg(256);
 
 void BM_RectFill(benchmark::State& state) {
-  BenchWorld world;
+  QuickDrawWorld world;
   Rect r{50, 50, 550, 750};
   for (auto _ : state) FillRect(&r, &kGrayPat);
   state.counters["pixels/s"] = benchmark::Counter(

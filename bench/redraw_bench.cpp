@@ -35,10 +35,7 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
-struct Segment {
+struct RedrawSegment {
   std::int16_t h0, v0, h1, v1;
 };
 
@@ -50,8 +47,8 @@ class RedrawScene : public bench::ScreenScene {
     TTool& line = *document_->toolHandler->ToolOfKind(2);
 
     std::mt19937 random(12345);
-    std::uniform_real_distribution<double> across(0, kWidth * scale);
-    std::uniform_real_distribution<double> down(0, kHeight * scale);
+    std::uniform_real_distribution<double> across(0, bench::kScreenWidth * scale);
+    std::uniform_real_distribution<double> down(0, bench::kScreenHeight * scale);
     std::uniform_real_distribution<double> length(5, 60);
     std::uniform_real_distribution<double> turn(0, 6.283185307179586);
     segments_.reserve(std::size_t(count));
@@ -66,27 +63,27 @@ class RedrawScene : public bench::ScreenScene {
       tb::Handle e = NewPolylineElement(line, ends, 2);
       ElementHeader(e)->penColour = {0, 0, std::uint16_t(i % 2 ? 0xFFFF : 0)};
       store_->AddElement(e, false, false, false);
-      if (h < kWidth && v < kHeight)
+      if (h < bench::kScreenWidth && v < bench::kScreenHeight)
         segments_.push_back({std::int16_t(std::lround(h)), std::int16_t(std::lround(v)),
                              std::int16_t(std::lround(h2)), std::int16_t(std::lround(v2))});
     }
   }
   ~RedrawScene() override { ReleaseRedrawBuffer(); }
 
-  const std::vector<Segment>& Segments() const { return segments_; }
+  const std::vector<RedrawSegment>& Segments() const { return segments_; }
 
  private:
-  std::vector<Segment> segments_;
+  std::vector<RedrawSegment> segments_;
 };
 
-const tb::Rect kWhole{0, 0, kHeight, kWidth};
+const tb::Rect kWhole{0, 0, bench::kScreenHeight, bench::kScreenWidth};
 const tb::Rect kUpdate{440, 860, 640, 1060};
 
 void BM_Redraw_BareLines(benchmark::State& state) {
   RedrawScene scene(100000, 1.0);
   tb::ClipRect(&kWhole);
   for (auto _ : state) {
-    for (const Segment& s : scene.Segments()) {
+    for (const RedrawSegment& s : scene.Segments()) {
       tb::MoveTo(s.h0, s.v0);
       tb::LineTo(s.h1, s.v1);
     }

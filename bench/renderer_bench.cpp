@@ -67,7 +67,7 @@ tb::Handle MakeTerrain(TToolHandler* tools, double x0, double y0, double size) {
   return h;
 }
 
-struct Scene {
+struct RendererScene {
   tb::ResFileRef resources = tb::kNoResFile;
   fw::TApplication application;
   TMainDocument* document = nullptr;
@@ -75,7 +75,7 @@ struct Scene {
   tb::CGrafPtr savedPort = nullptr;
   tb::GDHandle savedDevice = nullptr;
 
-  explicit Scene(std::int64_t triangles, bool sun) {
+  explicit RendererScene(std::int64_t triangles, bool sun) {
     resources =
         tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
     InitToolsUnit();
@@ -108,7 +108,7 @@ struct Scene {
     tb::GetGWorld(&savedPort, &savedDevice);
     tb::SetGWorld(world, nullptr);
   }
-  ~Scene() {
+  ~RendererScene() {
     FreeRenderTextures();
     tb::SetGWorld(savedPort, savedDevice);
     tb::DisposeGWorld(world);
@@ -122,7 +122,7 @@ struct Scene {
 constexpr tb::Rect kPicture{-384, -512, 384, 512};
 
 void BM_ShadedRender(benchmark::State& state) {
-  Scene scene(state.range(0), false);
+  RendererScene scene(state.range(0), false);
   for (auto _ : state) {
     ReleaseLightRecords(scene.Display());
     RenderShow3DInRect(scene.Display(), 3, kPicture, false);
@@ -146,7 +146,7 @@ void BM_ShadedRender(benchmark::State& state) {
 BENCHMARK(BM_ShadedRender)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_SunShadowRender(benchmark::State& state) {
-  Scene scene(state.range(0), true);
+  RendererScene scene(state.range(0), true);
   for (auto _ : state) {
     // The light rasters are made again each time, as for a changed scene.
     ReleaseLightRecords(scene.Display());
@@ -159,7 +159,7 @@ BENCHMARK(BM_SunShadowRender)->Arg(100000)->Unit(benchmark::kMillisecond);
 // The same projected triangles into a plain float z-buffer: edge functions
 // over each triangle's box.
 void BM_BareZBuffer(benchmark::State& state) {
-  Scene scene(state.range(0), false);
+  RendererScene scene(state.range(0), false);
   TShow3D& d = scene.Display();
   UpdateShow3DInverseScale(d);
   const double s = gShow3DInverseScale;
@@ -222,7 +222,7 @@ BENCHMARK(BM_BareZBuffer)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The same picture from a grid of n x n tiles.
 void BM_TiledRender(benchmark::State& state) {
-  Scene scene(100000, false);
+  RendererScene scene(100000, false);
   TShow3D& d = scene.Display();
   LoadRenderTextures(d.objectList, d.materials);
   const std::int16_t n = std::int16_t(state.range(0));

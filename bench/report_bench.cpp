@@ -32,7 +32,7 @@
 
 namespace {
 
-tb::Handle MakeLine(TTool& tool, std::int64_t i) {
+tb::Handle MakeReportLine(TTool& tool, std::int64_t i) {
   tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
   tool.InitElementStyle(h);
   ElementRecord* e = ElementHeader(h);
@@ -46,11 +46,11 @@ tb::Handle MakeLine(TTool& tool, std::int64_t i) {
   return h;
 }
 
-struct Drawing {
+struct ReportDrawing {
   tb::ResFileRef resources = tb::kNoResFile;
   TMainDocument* d = nullptr;
 
-  explicit Drawing(std::int64_t n) {
+  explicit ReportDrawing(std::int64_t n) {
     resources =
         tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
     d = new TMainDocument();
@@ -62,10 +62,10 @@ struct Drawing {
       store.list2D->CreateLayer(&layer, false);
     }
     TTool& tool = *d->toolHandler->ToolOfKind(5);
-    for (std::int64_t i = 0; i < n; ++i) store.AddElement(MakeLine(tool, i), i < 4, false, false);
+    for (std::int64_t i = 0; i < n; ++i) store.AddElement(MakeReportLine(tool, i), i < 4, false, false);
     gFrontDocument = d;
   }
-  ~Drawing() {
+  ~ReportDrawing() {
     gFrontDocument = nullptr;
     d->Free();
     if (resources != tb::kNoResFile) tb::CloseResFile(resources);
@@ -73,7 +73,7 @@ struct Drawing {
 };
 
 void BM_LayerKindCountLengthReport(benchmark::State& state) {
-  Drawing drawing(state.range(0));
+  ReportDrawing drawing(state.range(0));
   for (auto _ : state) {
     TList_of_SEArray root;
     root.BuildFromDocument(*drawing.d);
@@ -90,14 +90,14 @@ BENCHMARK(BM_LayerKindCountLengthReport)->Arg(10000)->Arg(100000)->Unit(benchmar
 
 // A properties window over a drawing of 1,000 lines, 4 of them selected.
 struct PropertiesScreen {
-  std::unique_ptr<Drawing> drawing;
+  std::unique_ptr<ReportDrawing> drawing;
   PropertiesScreen() {
     host::Install(std::make_unique<host::HeadlessHost>(800, 600));
     tb::ResetEvents();
     tb::InitWindows();
     ThreeDLookUnitInit();
     RegisterDialogControlCreators();
-    drawing = std::make_unique<Drawing>(1000);
+    drawing = std::make_unique<ReportDrawing>(1000);
     PropertiesUnitInit();
     ShowPropertiesWindow();
   }

@@ -27,18 +27,16 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-constexpr std::int64_t kCount = 100000;
+constexpr std::int64_t kRoundRectCount = 100000;
 constexpr double kCornerPixels = 4;
 
-Point2DRecord World(const TLayOut& layout, double v, double h) {
+Point2DRecord RoundRectWorld(const TLayOut& layout, double v, double h) {
   RealPair p{v, h};
   layout.LayOutScreenToWorldF(p);
   return {p.first, p.second, 0};
 }
 
-// One space holding kCount boxes built by the tool of the command from two
+// One space holding kRoundRectCount boxes built by the tool of the command from two
 // opposite corners of a random box of 10 to 40 pixels.
 class BoxScene : public bench::ScreenScene {
  public:
@@ -48,11 +46,11 @@ class BoxScene : public bench::ScreenScene {
     TTool& tool = *document_->toolHandler->FindToolById(command);
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> side(10, 40);
-    std::uniform_real_distribution<double> across(0, kWidth - 40);
-    std::uniform_real_distribution<double> down(0, kHeight - 40);
-    for (std::int64_t i = 0; i < kCount; ++i) {
+    std::uniform_real_distribution<double> across(0, bench::kScreenWidth - 40);
+    std::uniform_real_distribution<double> down(0, bench::kScreenHeight - 40);
+    for (std::int64_t i = 0; i < kRoundRectCount; ++i) {
       const double v = down(random), h = across(random), s = side(random);
-      Point2DRecord p[2] = {World(*layout_, v, h), World(*layout_, v + s, h + s)};
+      Point2DRecord p[2] = {RoundRectWorld(*layout_, v, h), RoundRectWorld(*layout_, v + s, h + s)};
       BuildElementWithTool(*store_, tool, 2, p, true, false, false);
     }
   }
@@ -65,7 +63,7 @@ class BoxScene : public bench::ScreenScene {
 void RunScene(benchmark::State& state, std::int16_t command) {
   BoxScene scene(command);
   for (auto _ : state) scene.Draw();
-  state.SetItemsProcessed(state.iterations() * kCount);
+  state.SetItemsProcessed(state.iterations() * kRoundRectCount);
 }
 
 void BM_DrawRectangles(benchmark::State& state) { RunScene(state, 1860); }

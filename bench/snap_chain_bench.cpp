@@ -35,7 +35,7 @@ class SpaceLinks : public TLayOutLinks {
   TLayerHandler& space_;
 };
 
-tb::Handle MakeLine(TTool& tool, double x) {
+tb::Handle MakeChainLine(TTool& tool, double x) {
   tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
   tool.InitElementStyle(h);
   ElementHeader(h)->pointCount = 2;
@@ -53,7 +53,7 @@ void BM_SnapWorldPointFarFromEveryElement(benchmark::State& state) {
   TLayerHandler& store = *d->Space(1);
   TTool& tool = *d->toolHandler->ToolOfKind(5);
   for (std::int64_t i = 0; i < n; ++i)
-    store.AddElement(MakeLine(tool, double(i)), false, false, false);
+    store.AddElement(MakeChainLine(tool, double(i)), false, false, false);
   SpaceLinks links(store);
   TLayOut& layout = *d->layout;
   layout.links = &links;

@@ -11,15 +11,15 @@
 namespace {
 
 // A 32-bit offscreen world, current while it lives.
-class BenchWorld {
+class TextWorld {
  public:
-  BenchWorld() {
+  TextWorld() {
     tb::Rect r{0, 0, 600, 800};
     tb::NewGWorld(&world_, 32, &r, tb::kNoHandle, nullptr, 0);
     tb::GetGWorld(&port_, &device_);
     tb::SetGWorld(world_, nullptr);
   }
-  ~BenchWorld() {
+  ~TextWorld() {
     tb::SetGWorld(port_, device_);
     tb::DisposeGWorld(world_);
   }
@@ -33,7 +33,7 @@ class BenchWorld {
 const tb::Str255 kLine("The quick brown fox jumps over the lazy dog 0123456789");
 
 void BM_DrawString(benchmark::State& state) {
-  BenchWorld world;
+  TextWorld world;
   tb::TextFont(tb::geneva);
   tb::TextSize(static_cast<std::int16_t>(state.range(0)));
   std::int64_t chars = 0;
@@ -50,7 +50,7 @@ void BM_DrawString(benchmark::State& state) {
 BENCHMARK(BM_DrawString)->Arg(9)->Arg(12)->Arg(24)->Arg(72);
 
 void BM_DrawStringXor(benchmark::State& state) {
-  BenchWorld world;
+  TextWorld world;
   tb::TextSize(12);
   tb::TextMode(tb::srcXor);
   std::int64_t chars = 0;
@@ -65,7 +65,7 @@ void BM_DrawStringXor(benchmark::State& state) {
 BENCHMARK(BM_DrawStringXor);
 
 void BM_DrawTextTurned(benchmark::State& state) {
-  BenchWorld world;
+  TextWorld world;
   tb::TextSize(14);
   std::int64_t chars = 0;
   for (auto _ : state) {
@@ -80,14 +80,14 @@ void BM_DrawTextTurned(benchmark::State& state) {
 BENCHMARK(BM_DrawTextTurned)->Arg(90)->Arg(30);
 
 void BM_StringWidth(benchmark::State& state) {
-  BenchWorld world;
+  TextWorld world;
   tb::TextSize(12);
   for (auto _ : state) benchmark::DoNotOptimize(tb::StringWidth(kLine));
 }
 BENCHMARK(BM_StringWidth);
 
 void BM_PlayTextPicture(benchmark::State& state) {
-  BenchWorld world;
+  TextWorld world;
   tb::Rect frame{0, 0, 600, 800};
   tb::PicHandle pic = tb::OpenPicture(&frame);
   tb::TextSize(12);

@@ -33,8 +33,6 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
 constexpr int kBlocks = 40;
 
 class BlockScene : public bench::ScreenScene {

@@ -39,9 +39,6 @@
 
 namespace {
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
-
 // The 12-character strings the texts hold, varied so that no cache of
 // whole strings helps.
 std::string TextNumber(std::int64_t i) {
@@ -59,8 +56,8 @@ class TextScene : public bench::ScreenScene {
   explicit TextScene(std::int64_t n) : ScreenScene({.shellDrawingCalls = true}) {
     tool_ = dynamic_cast<TOneLineTextTool*>(document_->toolHandler->ToolOfKind(35));
     std::mt19937 random(12345);
-    std::uniform_real_distribution<double> across(0, kWidth - 100);
-    std::uniform_real_distribution<double> down(60, kHeight);
+    std::uniform_real_distribution<double> across(0, bench::kScreenWidth - 100);
+    std::uniform_real_distribution<double> down(60, bench::kScreenHeight);
     const double angle = 30 * 3.14159265358979 / 180;
     for (std::int64_t i = 0; i < n; ++i) {
       RealPair a{down(random), across(random)};

@@ -34,9 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kRows = 251, kColumns = 201;  // 2 × 250 × 200 triangles
+constexpr std::uint32_t kMeshRows = 251, kColumns = 201;  // 2 × 250 × 200 triangles
 
-fs::path Folder() {
+fs::path ThreeDMFFolder() {
   static const fs::path p = [] {
     fs::path f = fs::temp_directory_path() / ("orb-3dmf-bench-" + std::to_string(::getpid()));
     fs::create_directories(f);
@@ -46,7 +46,7 @@ fs::path Folder() {
 }
 
 void ForEachTriangle(auto&& fn) {
-  for (std::uint32_t r = 0; r + 1 < kRows; ++r)
+  for (std::uint32_t r = 0; r + 1 < kMeshRows; ++r)
     for (std::uint32_t c = 0; c + 1 < kColumns; ++c) {
       const std::uint32_t a = r * kColumns + c;
       fn(a, a + 1, a + kColumns);
@@ -56,7 +56,7 @@ void ForEachTriangle(auto&& fn) {
 
 const fs::path& BinaryFile() {
   static const fs::path p = [] {
-    const std::uint32_t points = kRows * kColumns, triangles = 2 * (kRows - 1) * (kColumns - 1);
+    const std::uint32_t points = kMeshRows * kColumns, triangles = 2 * (kMeshRows - 1) * (kColumns - 1);
     Q3BinaryWriter w;
     w.Begin(q3t::kTriMesh);
     for (std::uint32_t v : {triangles, 0u, 0u, 0u, points, 0u}) w.U32(v);
@@ -65,15 +65,15 @@ const fs::path& BinaryFile() {
       w.Index(points, j);
       w.Index(points, k);
     });
-    for (std::uint32_t r = 0; r < kRows; ++r)
+    for (std::uint32_t r = 0; r < kMeshRows; ++r)
       for (std::uint32_t c = 0; c < kColumns; ++c)
         w.Point({float(c), float(r), float((r + c) % 7)});
     w.Point({0, 0, 0});
-    w.Point({float(kColumns), float(kRows), 7});
+    w.Point({float(kColumns), float(kMeshRows), 7});
     w.U32(0);
     w.End();
     const auto& bytes = w.Finish();
-    const fs::path f = Folder() / "grid.3dmf";
+    const fs::path f = ThreeDMFFolder() / "grid.3dmf";
     std::ofstream(f, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return f;
@@ -83,24 +83,24 @@ const fs::path& BinaryFile() {
 
 const fs::path& TextFile() {
   static const fs::path p = [] {
-    const std::uint32_t points = kRows * kColumns, triangles = 2 * (kRows - 1) * (kColumns - 1);
+    const std::uint32_t points = kMeshRows * kColumns, triangles = 2 * (kMeshRows - 1) * (kColumns - 1);
     std::string s = "3DMetafile ( 1 6 Normal tableofcontents0> )\nTriMesh (\n";
     s += std::to_string(triangles) + " 0 0 0 " + std::to_string(points) + " 0\n";
     ForEachTriangle([&](std::uint32_t i, std::uint32_t j, std::uint32_t k) {
       s += std::to_string(i) + ' ' + std::to_string(j) + ' ' + std::to_string(k) + '\n';
     });
-    for (std::uint32_t r = 0; r < kRows; ++r)
+    for (std::uint32_t r = 0; r < kMeshRows; ++r)
       for (std::uint32_t c = 0; c < kColumns; ++c)
         s += std::to_string(c) + ' ' + std::to_string(r) + ' ' + std::to_string((r + c) % 7) + '\n';
-    s += "0 0 0 " + std::to_string(kColumns) + ' ' + std::to_string(kRows) + " 7 False\n)\n";
-    const fs::path f = Folder() / "grid-text.3dmf";
+    s += "0 0 0 " + std::to_string(kColumns) + ' ' + std::to_string(kMeshRows) + " 7 False\n)\n";
+    const fs::path f = ThreeDMFFolder() / "grid-text.3dmf";
     std::ofstream(f, std::ios::binary) << s;
     return f;
   }();
   return p;
 }
 
-const fs::path& FileOf(std::int64_t text) { return text ? TextFile() : BinaryFile(); }
+const fs::path& ThreeDMFFileOf(std::int64_t text) { return text ? TextFile() : BinaryFile(); }
 
 // The program's units and one drawing document per use.
 struct Units {
@@ -110,17 +110,17 @@ struct Units {
     SetAlertPresenter([](const AlertRequest&) { return std::int16_t(1); });
   }
 };
-void StartUnits() { static Units units; }
+void StartThreeDMFUnits() { static Units units; }
 
-TMainDocument* NewDocument() {
-  StartUnits();
+TMainDocument* NewThreeDMFDocument() {
+  StartThreeDMFUnits();
   auto* d = new TMainDocument();
   d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
   return d;
 }
 
 void BM_Read3DMFObjects(benchmark::State& state) {
-  const fs::path& file = FileOf(state.range(0));
+  const fs::path& file = ThreeDMFFileOf(state.range(0));
   for (auto _ : state) {
     Q3FileObjects objects;
     if (ReadThreeDMFFile(file.string(), objects) != 0) state.SkipWithError("not read");
@@ -133,10 +133,10 @@ void BM_Read3DMFObjects(benchmark::State& state) {
 BENCHMARK(BM_Read3DMFObjects)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Import3DMF(benchmark::State& state) {
-  const fs::path& file = FileOf(state.range(0));
+  const fs::path& file = ThreeDMFFileOf(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
-    TMainDocument* d = NewDocument();
+    TMainDocument* d = NewThreeDMFDocument();
     state.ResumeTiming();
     if (Import3DMFFile(*d, file) != 0) state.SkipWithError("not imported");
     state.PauseTiming();
@@ -149,7 +149,7 @@ BENCHMARK(BM_Import3DMF)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // 100 meshes of 1,000 triangles: 21 × 26 grids of points.
 struct ExportScene {
-  TMainDocument* document = NewDocument();
+  TMainDocument* document = NewThreeDMFDocument();
   std::vector<MeshVertex> vertices;
   std::vector<std::int32_t> indices;
   ExportScene() {
@@ -180,7 +180,7 @@ ExportScene& TheExportScene() {
 
 void BM_Export3DMF(benchmark::State& state) {
   ExportScene& scene = TheExportScene();
-  const fs::path out = Folder() / "export.3dmf";
+  const fs::path out = ThreeDMFFolder() / "export.3dmf";
   for (auto _ : state) {
     if (Export3DMFFile(*scene.document, out) != 0) state.SkipWithError("not written");
   }
@@ -189,7 +189,7 @@ BENCHMARK(BM_Export3DMF)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMeshBaseline(benchmark::State& state) {
   ExportScene& scene = TheExportScene();
-  const fs::path out = Folder() / "raw.bin";
+  const fs::path out = ThreeDMFFolder() / "raw.bin";
   for (auto _ : state) {
     std::FILE* f = std::fopen(out.c_str(), "wb");
     for (int m = 0; m < 100; ++m) {

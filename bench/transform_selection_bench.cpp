@@ -23,11 +23,11 @@
 
 namespace {
 
-struct Drawing {
+struct SelectionDrawing {
   TMainDocument* document = nullptr;
   TLayerHandler* store = nullptr;
 
-  explicit Drawing(std::int64_t count) {
+  explicit SelectionDrawing(std::int64_t count) {
     document = bench::NewToolsDrawing();
     store = document->Space(1);
     TTool& polyline = *document->toolHandler->ToolOfKind(2);
@@ -39,12 +39,12 @@ struct Drawing {
       store->AddElement(h, true, false, false);
     }
   }
-  ~Drawing() {
+  ~SelectionDrawing() {
     document->Free();
     ReleaseToolsUnit();
   }
-  Drawing(const Drawing&) = delete;
-  Drawing& operator=(const Drawing&) = delete;
+  SelectionDrawing(const SelectionDrawing&) = delete;
+  SelectionDrawing& operator=(const SelectionDrawing&) = delete;
 
   void Move(double dv) {
     TransformRecord record;
@@ -57,7 +57,7 @@ struct Drawing {
 };
 
 void BM_MoveSelectionWithUndo(benchmark::State& state) {
-  Drawing d(state.range(0));
+  SelectionDrawing d(state.range(0));
   if (!d.store->undo || !d.store->undo->IsOpen()) state.SkipWithError("no undo file");
   for (auto _ : state) d.Move(1.0);
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -65,7 +65,7 @@ void BM_MoveSelectionWithUndo(benchmark::State& state) {
 BENCHMARK(BM_MoveSelectionWithUndo)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_UndoMove(benchmark::State& state) {
-  Drawing d(state.range(0));
+  SelectionDrawing d(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
     d.Move(1.0);
@@ -77,7 +77,7 @@ void BM_UndoMove(benchmark::State& state) {
 BENCHMARK(BM_UndoMove)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_MoveSelectionNoUndo(benchmark::State& state) {
-  Drawing d(state.range(0));
+  SelectionDrawing d(state.range(0));
   d.store->undo->enabled = false;
   for (auto _ : state) d.Move(1.0);
   d.store->undo->enabled = true;

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Drawing {
+struct TrimDrawing {
   TMainDocument* document = nullptr;
   TLayerHandler* store = nullptr;
   TToolHandler* tools = nullptr;
@@ -28,7 +28,7 @@ struct Drawing {
   RealPair origin;
 
   // `others` short lines laid out far from the edited ones.
-  explicit Drawing(std::int64_t others, bool selectOthers = false) {
+  explicit TrimDrawing(std::int64_t others, bool selectOthers = false) {
     document = bench::NewToolsDrawing();
     store = document->Space(1);
     tools = document->toolHandler;
@@ -42,12 +42,12 @@ struct Drawing {
       store->AddElement(NewPolylineElement(line, p, 2), selectOthers, false, false);
     }
   }
-  ~Drawing() {
+  ~TrimDrawing() {
     document->Free();
     ReleaseToolsUnit();
   }
-  Drawing(const Drawing&) = delete;
-  Drawing& operator=(const Drawing&) = delete;
+  TrimDrawing(const TrimDrawing&) = delete;
+  TrimDrawing& operator=(const TrimDrawing&) = delete;
 
   RealPair G(double x, double y) const {
     return {origin.first + unit * x, origin.second + unit * y};
@@ -73,7 +73,7 @@ struct Drawing {
 };
 
 void BM_TrimTwoLines(benchmark::State& state) {
-  Drawing d(state.range(0));
+  TrimDrawing d(state.range(0));
   const RealPair a1 = d.G(0, 0), a2 = d.G(10, 0), b1 = d.G(5, -5), b2 = d.G(5, 5);
   tb::Handle a = d.Line(a1, a2), b = d.Line(b1, b2);
   for (auto _ : state) {
@@ -81,15 +81,15 @@ void BM_TrimTwoLines(benchmark::State& state) {
     d.Click(d.G(2, 0));
     d.Click(d.G(5, 3));
     state.PauseTiming();
-    Drawing::Set(a, a1, a2);
-    Drawing::Set(b, b1, b2);
+    TrimDrawing::Set(a, a1, a2);
+    TrimDrawing::Set(b, b1, b2);
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_TrimTwoLines)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ExtendToBoundary(benchmark::State& state) {
-  Drawing d(state.range(0));
+  TrimDrawing d(state.range(0));
   const RealPair a1 = d.G(0, 0), a2 = d.G(2, 0);
   tb::Handle a = d.Line(a1, a2);
   d.Line(d.G(10, -10), d.G(10, 10));
@@ -98,14 +98,14 @@ void BM_ExtendToBoundary(benchmark::State& state) {
     d.Click(d.G(1, 0));
     d.Click(d.G(10, 5));
     state.PauseTiming();
-    Drawing::Set(a, a1, a2);
+    TrimDrawing::Set(a, a1, a2);
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_ExtendToBoundary)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_BreakLine(benchmark::State& state) {
-  Drawing d(0);
+  TrimDrawing d(0);
   // The broken line and its selected cutting lines, all crossing it.
   d.Line(d.G(0, 0), d.G(1000, 0), true);
   const std::int64_t cutters = state.range(0);

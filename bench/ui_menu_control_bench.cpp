@@ -18,8 +18,8 @@
 
 namespace {
 
-struct Scene {
-  Scene() {
+struct MenuScene {
+  MenuScene() {
     host::Install(std::make_unique<host::HeadlessHost>(640, 480));
     tb::ResetEvents();
     tb::InitWindows();
@@ -35,7 +35,7 @@ struct Scene {
     control->DoPostCreate();
     control->Focus();
   }
-  ~Scene() {
+  ~MenuScene() {
     window->Close();
     ResetPaletteUnit();
     tb::CloseResFile(ref);
@@ -54,7 +54,7 @@ tb::Rect Extent(const TpelMenuControl& c) {
 }
 
 void BM_MenuControlFullDraw(benchmark::State& state) {
-  Scene scene;
+  MenuScene scene;
   scene.control->useImages = 0;
   const tb::Rect extent = Extent(*scene.control);
   for (auto _ : state) scene.control->PaintContent(extent);
@@ -62,7 +62,7 @@ void BM_MenuControlFullDraw(benchmark::State& state) {
 BENCHMARK(BM_MenuControlFullDraw);
 
 void BM_MenuControlHoverDraw(benchmark::State& state) {
-  Scene scene;
+  MenuScene scene;
   scene.control->useImages = 1;
   const tb::Rect extent = Extent(*scene.control);
   scene.control->PaintContent(extent);  // builds the images once

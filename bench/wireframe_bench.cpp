@@ -32,7 +32,7 @@
 namespace {
 
 constexpr int kGrid = 50;  // 50 x 50 squares, two triangles each
-constexpr int kSize = 600;
+constexpr int kWireframeSize = 600;
 
 // A wavy sheet of 5,000 triangles with its corner at (x0, y0).
 tb::Handle MakeSheet(TToolHandler* handler, double x0, double y0) {
@@ -55,7 +55,7 @@ tb::Handle MakeSheet(TToolHandler* handler, double x0, double y0) {
   return b.Comp3DFinish(false, false);
 }
 
-struct Scene {
+struct WireframeScene {
   tb::ResFileRef resources = tb::kNoResFile;
   fw::TApplication application;
   TMainDocument* document = nullptr;
@@ -64,7 +64,7 @@ struct Scene {
   tb::CGrafPtr savedPort = nullptr;
   tb::GDHandle savedDevice = nullptr;
 
-  explicit Scene(std::int64_t triangles) {
+  explicit WireframeScene(std::int64_t triangles) {
     resources =
         tb::OpenResFile(std::string(ORB_BUILD_DIR) + "/resources/" + tb::kApplicationResFileName);
     InitToolsUnit();
@@ -80,7 +80,7 @@ struct Scene {
       document->Space(1)->AddElement(
           MakeSheet(document->toolHandler, 5.0 * double(i % side), 5.0 * double(i / side)), false,
           true, false);
-    const tb::Rect r{-kSize / 2, -kSize / 2, kSize / 2, kSize / 2};
+    const tb::Rect r{-kWireframeSize / 2, -kWireframeSize / 2, kWireframeSize / 2, kWireframeSize / 2};
     tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0);
     tb::GetGWorld(&savedPort, &savedDevice);
     tb::SetGWorld(world, nullptr);
@@ -93,7 +93,7 @@ struct Scene {
     display->windowRect = r;
     UpdateShow3DInverseScale(*display);
   }
-  ~Scene() {
+  ~WireframeScene() {
     tb::SetGWorld(savedPort, savedDevice);
     tb::DisposeGWorld(world);
     document->Free();
@@ -103,7 +103,7 @@ struct Scene {
 };
 
 void Wireframe(benchmark::State& state, bool offscreen) {
-  Scene scene(state.range(0));
+  WireframeScene scene(state.range(0));
   scene.display->drawingOffWindow = offscreen ? 0 : 1;
   for (auto _ : state) DrawShow3DWireframe(*scene.display);
   state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -115,7 +115,7 @@ BENCHMARK(BM_DrawShow3DWireframe)->Arg(10000)->Arg(100000)->Unit(benchmark::kMil
 BENCHMARK(BM_WireframeThroughOffscreen)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_BuildFaceOutlines(benchmark::State& state) {
-  Scene scene(state.range(0));
+  WireframeScene scene(state.range(0));
   TShow3D& d = *scene.display;
   TTool& polyline = *scene.document->toolHandler->ToolOfKind(2);
   std::vector<tb::Handle> elements;
