@@ -3,13 +3,13 @@
 // with and without each output state.
 #include <ostream>
 
+#include "context/output_state.h"
 #include "core/layout.h"
 #include "core/picture_helpers.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document_test_support.h"
-#include "context/output_state.h"
 #include "tests/common/rgb_colours.h"
 
 namespace tb {

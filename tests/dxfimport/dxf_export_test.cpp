@@ -27,6 +27,7 @@
 #include "model3d/comp3d_builder.h"
 #include "platform/fonts/font_numbers.h"
 #include "tests/cadkit/peer_table.h"
+#include "tests/common/angles.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools/mesh_element.h"
 #include "tools/tool_protocol.h"
@@ -34,7 +35,6 @@
 #include "tools2d/one_line_text.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/round_rect.h"
-#include "tests/common/angles.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
 #include "context/attribute_entries.h"
+#include "tests/common/angles.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools2d/polyline_tools.h"
-#include "tests/common/angles.h"
 
 namespace {
 

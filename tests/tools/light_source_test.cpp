@@ -6,9 +6,9 @@
 
 #include "core/geometry_numerics.h"
 #include "document/element_edits.h"
+#include "tests/common/angles.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
-#include "tests/common/angles.h"
 
 namespace tools_test {
 namespace {

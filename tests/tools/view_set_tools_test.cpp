@@ -17,10 +17,10 @@
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/windows/window_manager.h"
+#include "tests/common/angles.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
 #include "tools/view_set_tools.h"
-#include "tests/common/angles.h"
 
 namespace tools_test {
 namespace {

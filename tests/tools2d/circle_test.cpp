@@ -8,10 +8,10 @@
 #include <numbers>
 
 #include "core/preferences.h"
+#include "tests/common/angles.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/circle_tools.h"
 #include "tools2d/unit_helpers.h"
-#include "tests/common/angles.h"
 
 namespace tools2d_test {
 namespace {

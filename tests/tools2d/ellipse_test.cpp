@@ -5,9 +5,9 @@
 #include <numbers>
 
 #include "document/element_edits.h"
+#include "tests/common/angles.h"
 #include "tests/tools2d/ellipse_test_support.h"
 #include "tools/tool_protocol.h"
-#include "tests/common/angles.h"
 
 namespace tools2d_test {
 namespace {

@@ -8,10 +8,10 @@
 #include <numbers>
 
 #include "document/element_edits.h"
+#include "tests/common/angles.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/round_rect.h"
 #include "ui/dialogs/entry_fields.h"
-#include "tests/common/angles.h"
 
 namespace tools2d_test {
 namespace {
