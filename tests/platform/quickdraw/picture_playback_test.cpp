@@ -51,7 +51,7 @@ struct PictBytes {
   }
 };
 
-constexpr Rect kFrame{0, 0, 100, 120};
+constexpr Rect kPictureFrame{0, 0, 100, 120};
 
 // Offsets of a few opcodes inside the fixture, for the damage cases.
 struct Fixture {
@@ -124,7 +124,7 @@ const RGBColor kRed{0xFFFF, 0, 0}, kBlue{0, 0, 0xFFFF}, kGreen{0, 0xFFFF, 0}, kB
 TEST(PicturePlay, HandBuiltVersionTwoOpcodes) {
   Fixture f = BuildV2();
   World w(120, 100);
-  PictPlayResult res = PlayPictureBytes(f.bytes, &kFrame);
+  PictPlayResult res = PlayPictureBytes(f.bytes, &kPictureFrame);
   ASSERT_EQ(res.err, 0) << res.what << " at " << res.offset;
   WritePixMapPNG(w.port()->portPixMap, testing::OutputPath("picture_fixture_v2.png"));
   struct Probe {
@@ -324,9 +324,9 @@ TEST(PicturePlay, PictureHandleInMemoryOrder) {
   Handle pic;
   ASSERT_EQ(PtrToHand(f.bytes.data(), &pic, static_cast<Size>(f.bytes.size())), 0);
   PictureToHostOrder(pic);
-  EXPECT_EQ(GetPictureFrame(pic), kFrame);
+  EXPECT_EQ(GetPictureFrame(pic), kPictureFrame);
   World w(120, 100);
-  DrawPicture(pic, &kFrame);
+  DrawPicture(pic, &kPictureFrame);
   EXPECT_EQ(QDError(), 0);
   EXPECT_TRUE(IsColor(w, 20, 15, kRed));
   KillPicture(pic);
@@ -348,9 +348,9 @@ TEST(PicturePlay, PictureFromAResourceFile) {
   ASSERT_GE(ref, 0);
   PicHandle pic = GetPicture(128);
   ASSERT_TRUE(pic);
-  EXPECT_EQ(GetPictureFrame(pic), kFrame);  // host order after loading
+  EXPECT_EQ(GetPictureFrame(pic), kPictureFrame);  // host order after loading
   World w(120, 100);
-  DrawPicture(pic, &kFrame);
+  DrawPicture(pic, &kPictureFrame);
   EXPECT_EQ(QDError(), 0);
   EXPECT_TRUE(IsColor(w, 20, 15, kRed));
   EXPECT_FALSE(GetPicture(999));
@@ -424,7 +424,7 @@ TEST(PicturePlay, DamagedOpcodesAreRefusedWhereTheyAre) {
     std::vector<std::uint8_t> bytes = good.bytes;
     c.damage(good, bytes, put16);
     World w(120, 100);
-    PictPlayResult res = PlayPictureBytes(bytes, &kFrame);
+    PictPlayResult res = PlayPictureBytes(bytes, &kPictureFrame);
     EXPECT_EQ(res.err, kParamErr) << c.name;
     if (c.stopsAt) {
       EXPECT_EQ(res.opcodeOffset, good.*(c.stopsAt)) << c.name << ": " << res.what;
@@ -435,8 +435,8 @@ TEST(PicturePlay, DamagedOpcodesAreRefusedWhereTheyAre) {
   // Not a picture at all.
   std::vector<std::uint8_t> junk(40, 0x12);
   World w(10, 10);
-  EXPECT_EQ(PlayPictureBytes(junk, &kFrame).err, kParamErr);
-  EXPECT_EQ(PlayPictureBytes(std::span(junk).first(5), &kFrame).err, kParamErr);
+  EXPECT_EQ(PlayPictureBytes(junk, &kPictureFrame).err, kParamErr);
+  EXPECT_EQ(PlayPictureBytes(std::span(junk).first(5), &kPictureFrame).err, kParamErr);
 }
 
 TEST(PicturePlay, EveryTruncationAndRandomDamageIsSurvived) {
@@ -447,7 +447,7 @@ TEST(PicturePlay, EveryTruncationAndRandomDamageIsSurvived) {
     // address checker.
     std::vector<std::uint8_t> prefix(good.bytes.begin(),
                                      good.bytes.begin() + static_cast<std::ptrdiff_t>(n));
-    EXPECT_NE(PlayPictureBytes(prefix, &kFrame).err, 0) << n;
+    EXPECT_NE(PlayPictureBytes(prefix, &kPictureFrame).err, 0) << n;
   }
   std::mt19937 rng(1234);
   for (int round = 0; round < 400; ++round) {
@@ -457,7 +457,7 @@ TEST(PicturePlay, EveryTruncationAndRandomDamageIsSurvived) {
       std::size_t at = 10 + rng() % (bytes.size() - 10);
       bytes[at] = static_cast<std::uint8_t>(rng());
     }
-    PictPlayResult res = PlayPictureBytes(bytes, &kFrame);
+    PictPlayResult res = PlayPictureBytes(bytes, &kPictureFrame);
     EXPECT_TRUE(res.err == 0 || res.err == kParamErr || res.err == kMemFullErr) << res.err;
   }
 }
