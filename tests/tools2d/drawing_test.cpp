@@ -53,6 +53,8 @@ TEST_F(DrawingTest, LinesAndPolylinesWithHeads) {
   ElementHeader(line)->pen = PenRecord{2, 1, 0, 1, 1};
   tb::Handle& poly = MakePolyline({Pixels({{80, 20}, {160, 60}, {80, 100}, {160, 180}})});
   ElementHeader(poly)->pen = PenRecord{1, 1, 0, 0, 2};
+  // The log is the program's; earlier tests of the executable drew too.
+  DrawnElementsLog().clear();
   Draw(line);
   Draw(poly);
   WritePng("tools2d_lines.png");
