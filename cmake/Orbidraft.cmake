@@ -70,6 +70,10 @@ function(orb_unity target batch)
   if(ORB_UNITY AND batch GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                           UNITY_BUILD_BATCH_SIZE ${batch})
+    # GCC warns of a test class whose fixture lives in an anonymous namespace
+    # when the file is included rather than compiled itself, as every file
+    # of a batch is: the same code draws no warning built file by file.
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
