@@ -401,6 +401,9 @@ bool EscapeHeld() { return true; }
 TEST_F(FilterTranslator, EscapeStopsTheTranslationAndKeepsWhatWasBuilt) {
   Begin();
   Send(Polyline({{0, 0}, {1, 1}}));
+  // The made-up clock runs on from now: the abort poll remembers the last
+  // time it looked, which another test may have left anywhere.
+  gTicks = CurrentTicks();
   const TickSource ticks = SetTickSource(RunningTicks);
   const KeyDownSource escape = SetEscapeKeySource(EscapeHeld);
   Send(Polyline({{0, 0}, {2, 2}}));

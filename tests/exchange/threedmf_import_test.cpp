@@ -518,6 +518,9 @@ bool ImportEscapeHeld() { return true; }
 TEST_F(ThreeDMFImport, EscapeStopsALongImportAndKeepsWhatWasAdded) {
   std::string body;
   for (int i = 0; i < 50; ++i) body += "Triangle ( 0 0 0 1 0 0 0 1 0 )\n";
+  // The made-up clock runs on from now: the abort poll remembers the last
+  // time it looked, which another test may have left anywhere.
+  gImportTicks = CurrentTicks();
   const TickSource ticks = SetTickSource(ImportTicks);
   const KeyDownSource escape = SetEscapeKeySource(ImportEscapeHeld);
   const std::int32_t result = ImportText(body);
