@@ -123,6 +123,8 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
   const tb::Rect& clip = context->clipRect;
   if (BoxOutside(list->bounds[0], list->bounds[1], list->bounds[2], list->bounds[3], clip))
     return false;
+  PolygonBufferScope buffer;
+  PointVH* const work[2] = {list->Points(), reinterpret_cast<PointVH*>(buffer.get())};
   const std::int32_t capacity[2] = {
       std::min(list->capacity, kPointListCapacity),
       static_cast<std::int32_t>(kPolygonBufferBytes / sizeof(PointVH))};
@@ -149,10 +151,6 @@ bool ClipPolygonInPlace(TVQuickDraw* context, ScratchPointList* list) {
       return n >= 2;
     }
   }
-  // The passes alternate between the list and the polygon buffer, taken
-  // only now: most lists of a redraw are wholly inside and end above.
-  PolygonBufferScope buffer;
-  PointVH* const work[2] = {list->Points(), reinterpret_cast<PointVH*>(buffer.get())};
   const bool closed = list->Closed();
   ClipEdge edges[4];
   EdgesOf(clip, context->clipPolygon, edges);

@@ -191,11 +191,16 @@ void TVQuickDraw::DrawPolylineWithHeads(ScratchPointList* list, std::int16_t fil
   if (fillIndex == 0 && open) DrawHeadsOfOpenPath(p0, p1, q1, q0);
 }
 
-void DrawTwoPointPath(TVQuickDraw& context, const PointVH& a, const PointVH& b) {
+void DrawTwoPointPath(TVQuickDraw& context, ScratchPointList* list, const PointVH& a,
+                      const PointVH& b) {
+  PointVH* p = list->Points();
+  p[0] = a;
+  p[1] = b;
+  list->count = 2;
   const tb::Rect& clip = context.clipRect;
   const double left = clip.left, right = clip.right, top = clip.top, bottom = clip.bottom;
-  auto inside = [&](const PointVH& p) {
-    return p.h > left && p.h < right && p.v > top && p.v < bottom;
+  auto inside = [&](const PointVH& q) {
+    return q.h > left && q.h < right && q.v > top && q.v < bottom;
   };
   // What FramePath does when the clip leaves the list as it is and the
   // stroke is neither shifted nor dashed nor along hidden clip edges, and
@@ -204,13 +209,11 @@ void DrawTwoPointPath(TVQuickDraw& context, const PointVH& a, const PointVH& b) 
   if (byPolygon || double(context.penOffsetFactor) * context.halfWidth != 0 ||
       context.dashCount != 0 || context.clipEdgesHidden || context.startHead != 0 ||
       context.endHead != 0 || !inside(a) || !inside(b)) {
-    PointListScope list;
-    AddPointToList(a.h, a.v);
-    AddPointToList(b.h, b.v);
-    PointListBounds();
-    context.DrawPolylineWithHeads(list.get(), 0);
+    ComputeBounds(list);
+    context.DrawPolylineWithHeads(list, 0);
     return;
   }
+  const PolygonBufferScope buffer;
   tb::PenSize(context.penWidth, context.penWidth);
   context.MovePixelPen(a.h - context.halfWidth, a.v - context.halfWidth);
   const tb::Point to{WholePixel(b.v - context.halfWidth), WholePixel(b.h - context.halfWidth)};

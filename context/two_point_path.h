@@ -4,7 +4,10 @@
 
 #include "context/drawing_context.h"
 
-// TVQuickDraw::DrawPolylineWithHeads of the unfilled two-point list a, b: a
-// segment wholly inside the clip rectangle, under a plain pen without heads,
-// is stroked without a point list; anything else takes the whole path.
-void DrawTwoPointPath(TVQuickDraw& context, const PointVH& a, const PointVH& b);
+// TVQuickDraw::DrawPolylineWithHeads of the unfilled two-point path a, b,
+// put into the open `list`: a segment wholly inside the clip rectangle,
+// under a plain pen without heads, is stroked straight away (taking the
+// polygon buffer as the clip does, so that it fails alike); anything else
+// takes the whole path.
+void DrawTwoPointPath(TVQuickDraw& context, ScratchPointList* list, const PointVH& a,
+                      const PointVH& b);

@@ -145,18 +145,18 @@ void TMyPolyLine::DrawElement(tb::Handle element) {
   // The vertices follow the header in the bytes looked up above.
   const auto* vertices = reinterpret_cast<const Point2DRecord*>(bytes + kElementRecordSize);
   const bool filled = fill > 0 && qd.fillsEnabled && m > 0;
+
+  PointListScope outer;
+  if (n > kPointListCapacity) return;
   if (n == 2 && m == 1 && table[0].first == 1 && table[0].last == 2 && !filled) {
     // A single line, the commonest element of a drawing.
     const RealPair a = layout->LayOutWorldToScreenPointF(Pair(vertices[0]));
     const RealPair b = layout->LayOutWorldToScreenPointF(Pair(vertices[1]));
     tb::RGBForeColor(&penColour);
     qd.ApplyPenRecord(pen);
-    DrawTwoPointPath(qd, PointVH{a.first, a.second}, PointVH{b.first, b.second});
+    DrawTwoPointPath(qd, outer.get(), PointVH{a.first, a.second}, PointVH{b.first, b.second});
     return;
   }
-
-  PointListScope outer;
-  if (n > kPointListCapacity) return;
   PointVH* screen = outer->Points();
   for (std::int16_t i = 0; i < n; ++i) {
     const RealPair s = layout->LayOutWorldToScreenPointF(Pair(vertices[i]));
