@@ -72,8 +72,17 @@ void ComputeBounds(ScratchPointList* list) {
   const PointVH* p = list->Points();
   double minV = p[0].v, minH = p[0].h, maxV = p[0].v, maxH = p[0].h;
   // fmin and fmax (a NaN point is passed over) without a library call each.
-  auto lower = [](double m, double x) { return x < m || std::isnan(m) ? x : m; };
-  auto upper = [](double m, double x) { return x > m || std::isnan(m) ? x : m; };
+  // The comparison is a select rather than a branch: the points of lines at
+  // every angle would make a branch guess wrong half the time. Only a NaN
+  // first point leaves the running value NaN, and the next point replaces it.
+  auto lower = [](double m, double x) {
+    const double r = x < m ? x : m;
+    return m != m ? x : r;
+  };
+  auto upper = [](double m, double x) {
+    const double r = x > m ? x : m;
+    return m != m ? x : r;
+  };
   for (std::int32_t i = 1; i < list->count; ++i) {
     minV = lower(minV, p[i].v);
     maxV = upper(maxV, p[i].v);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "context/drawing_context.h"
+#include "context/two_point_path.h"
 #include "context/whole_pixels.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
@@ -188,6 +189,37 @@ void TVQuickDraw::DrawPolylineWithHeads(ScratchPointList* list, std::int16_t fil
   const PointVH p0 = p[0], p1 = p[1], q1 = p[n - 2], q0 = p[n - 1];
   DrawPath(list, fillIndex);
   if (fillIndex == 0 && open) DrawHeadsOfOpenPath(p0, p1, q1, q0);
+}
+
+void DrawTwoPointPath(TVQuickDraw& context, ScratchPointList* list, const PointVH& a,
+                      const PointVH& b) {
+  PointVH* p = list->Points();
+  p[0] = a;
+  p[1] = b;
+  list->count = 2;
+  const tb::Rect& clip = context.clipRect;
+  const double left = clip.left, right = clip.right, top = clip.top, bottom = clip.bottom;
+  auto inside = [&](const PointVH& q) {
+    return q.h > left && q.h < right && q.v > top && q.v < bottom;
+  };
+  // What FramePath does when the clip leaves the list as it is and the
+  // stroke is neither shifted nor dashed nor along hidden clip edges, and
+  // no head is drawn (heads of index 0 are none).
+  const bool byPolygon = context.clipPolygon && context.clipPolygon->count >= 5;
+  if (byPolygon || double(context.penOffsetFactor) * context.halfWidth != 0 ||
+      context.dashCount != 0 || context.clipEdgesHidden || context.startHead != 0 ||
+      context.endHead != 0 || !inside(a) || !inside(b)) {
+    ComputeBounds(list);
+    context.DrawPolylineWithHeads(list, 0);
+    return;
+  }
+  const PolygonBufferScope buffer;
+  tb::PenSize(context.penWidth, context.penWidth);
+  context.MovePixelPen(a.h - context.halfWidth, a.v - context.halfWidth);
+  const tb::Point to{WholePixel(b.v - context.halfWidth), WholePixel(b.h - context.halfWidth)};
+  tb::MoveTo(context.pixelPen.h, context.pixelPen.v);
+  tb::LinesTo(&to, 1);
+  context.pixelPen = to;
 }
 
 void TVQuickDraw::DrawRectPath(const PixelRect& r, std::int16_t fillIndex) {

@@ -185,6 +185,10 @@ fw::TDynamicArray* TLayerHandler::BeginCapture() {
 }
 
 void TLayerHandler::Undo() {
+  // An undone ungroup leaves no members to give the name back to.
+  ungroupedName[0] = 0;
+  ungroupedList = nullptr;
+  ungroupedFrom = -1;
   if (undo) undo->Undo(this);
 }
 

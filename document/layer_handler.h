@@ -142,6 +142,10 @@ class TLayerHandler : public fw::TObject {
   tb::Handle CollectSelectedIntoGroup(TLayerG* list, std::int16_t purpose, bool in3D,
                                       bool* cancelled);
   tb::Handle GroupOneElement(tb::Handle* element, bool add);
+  // Ungroups the selected groups. When one group is ungrouped, its name is
+  // kept with its members: grouping them again (with elements drawn since)
+  // gives the new group that name, so a symbol's group keeps its name
+  // through an edit of its members.
   void UngroupSelection();
   void EditSelectedOfKind(TTool* tool, std::int16_t editKind);
   void EditSelectedDimensions();
@@ -288,6 +292,11 @@ class TLayerHandler : public fw::TObject {
   PrintPageSource* printHandler = nullptr;  // the view's, borrowed
   StoreViewBlock viewBlock;
   tb::Handle lastPicked;
+  // The name of the one group the last ungroup broke up, its list and the
+  // first slot its members went to (see UngroupSelection).
+  std::uint8_t ungroupedName[32] = {};
+  TLayerG* ungroupedList = nullptr;
+  std::int32_t ungroupedFrom = -1;
   // The list slot of the element HitTest answered last (-1 none). A hint
   // for finding it again: the list may have changed since.
   std::int32_t hitSlot = -1;

@@ -81,8 +81,11 @@ bool GetObjectDrawColours(tb::Handle element, std::int16_t* fillValue, tb::RGBCo
     }
   }
   if (contrast && !AnyOutputState()) {
-    ContrastAgainstBackground(&pen);
-    if (value != 2 && !fillIsBackground) ContrastAgainstBackground(&fill);
+    // Only a colour equal to the background changes: the comparison is made
+    // here, once per colour of every element a redraw colours.
+    const tb::RGBColor background = DrawingBackgroundColour();
+    if (pen == background) ContrastAgainstBackground(&pen);
+    if (value != 2 && !fillIsBackground && fill == background) ContrastAgainstBackground(&fill);
   }
   *fillValue = value;
   *penColour = pen;

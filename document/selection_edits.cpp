@@ -2,6 +2,8 @@
 // every selected element to its kind's edit, the one-element edit,
 // deselecting, grouping and ungrouping, and the checks before an edit.
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -354,6 +356,23 @@ void TLayerHandler::GroupSelection(bool add, tb::Handle* group2D, tb::Handle* gr
   *group2D = tb::kNoHandle;
   *group3D = tb::kNoHandle;
   bool cancelled = false;
+  // The selection regroups the members of the last ungrouped group when
+  // every selected element of its list sits at or after the slot the
+  // members went to (the members and what was drawn since), and the other
+  // list has nothing selected.
+  bool regroupsUngrouped = ungroupedName[0] != 0 && ungroupedList &&
+                           (ungroupedList == list2D || ungroupedList == list3D);
+  for (TLayerG* list : {list2D, list3D}) {
+    if (!regroupsUngrouped || !list) continue;
+    bool any = false;
+    for (std::int32_t i = 0; i < list->ElementCount() && regroupsUngrouped; ++i) {
+      const ElementRecord* e = ElementHeader(list->ElementAt(i));
+      if (!e || !e->selected) continue;
+      any = true;
+      if (list != ungroupedList || i < ungroupedFrom) regroupsUngrouped = false;
+    }
+    if (list == ungroupedList && !any) regroupsUngrouped = false;
+  }
   *group2D = CollectSelectedIntoGroup(list2D, 2, false, &cancelled);
   if (!cancelled) {
     tb::OnFailure free2D([&] {
@@ -376,6 +395,20 @@ void TLayerHandler::GroupSelection(bool add, tb::Handle* group2D, tb::Handle* gr
     if (*group3D) AddElement(*group3D, true, true, true);
     InvalidateSelection();
   }
+  if (ungroupedName[0] != 0) {
+    tb::Handle regrouped = ungroupedList == list2D ? *group2D : *group3D;
+    if (regrouped && regroupsUngrouped) {
+      if (TTool* t = ToolOfElement(regrouped)) {
+        tb::Str255 name;
+        name.Assign(std::string_view(reinterpret_cast<const char*>(ungroupedName + 1),
+                                     ungroupedName[0]));
+        t->SetElementName(regrouped, name);
+      }
+    }
+  }
+  ungroupedName[0] = 0;
+  ungroupedList = nullptr;
+  ungroupedFrom = -1;
 }
 
 tb::Handle TLayerHandler::GroupOneElement(tb::Handle* element, bool add) {
@@ -405,6 +438,10 @@ void TLayerHandler::UngroupSelection() {
   UpdateAreaInitForView(area, ViewIndex());
   if (undo) undo->Begin(this);
   gCurrentUndo = undo;
+  ungroupedName[0] = 0;
+  ungroupedList = nullptr;
+  ungroupedFrom = -1;
+  std::int32_t ungrouped = 0;
   for (TLayerG* list : {list2D, list3D}) {
     if (!list) continue;
     const std::int32_t count = list->ElementCount();
@@ -429,8 +466,19 @@ void TLayerHandler::UngroupSelection() {
       // The slot empties first: the members are appended behind the mark.
       tb::Handle none;
       list->ObjectListSetAt(i, &none);
+      if (++ungrouped == 1) {
+        std::copy(std::begin(e->name), std::end(e->name), std::begin(ungroupedName));
+        ungroupedList = list;
+        ungroupedFrom = list->ElementCount();
+      }
       tool->Hook88(&h);
     }
+  }
+  // Several groups broken up at once leave no name to give back.
+  if (ungrouped != 1) {
+    ungroupedName[0] = 0;
+    ungroupedList = nullptr;
+    ungroupedFrom = -1;
   }
   InvalidateArea(area);
 }

@@ -7,6 +7,7 @@
 #include "core/layout.h"
 #include "core/plane_geometry.h"
 #include "core/stream_stack.h"
+#include "document/command_hooks.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -16,6 +17,7 @@
 #include "document/vrel_command.h"
 #include "geometry/conic_helpers.h"
 #include "geometry/curve_intersections.h"
+#include "platform/events/events.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/sound.h"
 #include "tools/tool_flags.h"
@@ -307,6 +309,7 @@ bool TProcesTrim::CanStart(tb::Point viewPoint) {
       pieceKind[i] = 0;
     }
     cornerPoint[0] = cornerPoint[1] = 0;
+    settingsAsked = 0;
   }
   tb::Handle hit = layerHandler->HitTest(viewPoint, record, true, false, false);
   if (hit && record.containingGroup != 0) {
@@ -436,15 +439,45 @@ void TProcesTrim::OneElementCorner(UpdateArea& area) {
   layerHandler->InvalidateArea(area);
 }
 
+bool TProcesTrim::AskSettings() {
+  TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
+  if (!document || gNonInteractiveBuild) return true;
+  if (variant == kFilletVariant) return RunFilletRadiusDialog(*document);
+  if (variant == kChamferVariant) return RunChamferOptionsDialog(*document) != 0;
+  return true;
+}
+
+std::int16_t TProcesTrim::AddClickPoint(tb::Point& viewPoint) {
+  const std::int16_t result = TTool::AddClickPoint(viewPoint);
+  const bool completes = result >= 3 && result <= 6;
+  if (!completes || (variant != kFilletVariant && variant != kChamferVariant)) return result;
+  // The band between the picks is taken away by the edit's redraw, or by
+  // drawing the view again when the dialog is cancelled. Code 4 finishes
+  // without the handler drawing the band once more.
+  feedbackShown = 0;
+  segmentDrawn = 0;
+  settingsAsked = 0;
+  // The pick is taken on the press: the dialog comes once the button is
+  // up, and the release is this click's, not the dialog's.
+  while (tb::WaitMouseUp()) {
+  }
+  if (!AskSettings()) {
+    // Nothing changes and the tool waits for a new first pick.
+    ResetClicks();
+    TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
+    DocumentCommandHooks* hooks = GetDocumentCommandHooks();
+    if (document && hooks) hooks->RedrawWorkView(*document);
+    return 0;
+  }
+  settingsAsked = 1;
+  return result == 3 ? std::int16_t{4} : result;
+}
+
 tb::Handle TProcesTrim::BuildResult() {
   if (!layerHandler || !toolHandler) return tb::kNoHandle;
-  TMainDocument* document = toolHandler->document;
-  if (variant == kFilletVariant && document && !gNonInteractiveBuild) {
-    if (!RunFilletRadiusDialog(*document)) return tb::kNoHandle;
-  }
-  if (variant == kChamferVariant && document && !gNonInteractiveBuild) {
-    if (RunChamferOptionsDialog(*document) == 0) return tb::kNoHandle;
-  }
+  const bool asked = settingsAsked != 0;
+  settingsAsked = 0;
+  if (!asked && !AskSettings()) return tb::kNoHandle;
   const std::int16_t n = std::min<std::int16_t>(clickedCount, kMaxPicks);
   if (n < 2) return tb::kNoHandle;
   UpdateArea area;

@@ -60,6 +60,10 @@ class TProcesTrim : public TTool {
   void InitDefaults() override;
   // Takes the pick (see the source); false drops the click.
   bool CanStart(tb::Point viewPoint) override;
+  // Fillet and chamfer ask for their settings on the pick that completes
+  // the tool, before the tool finishes: no later click can come between the
+  // picks and the dialog. A cancelled dialog drops the picks.
+  std::int16_t AddClickPoint(tb::Point& viewPoint) override;
   // Performs the edit; never an element of its own.
   tb::Handle BuildResult() override;
 
@@ -93,8 +97,14 @@ class TProcesTrim : public TTool {
   std::int16_t toolMode = 1;
   // The list slot each pick was found at: where the edit looks first.
   std::int32_t pickedSlot[kMaxPicks] = {};
+  // Set when the settings of this use were asked at its last pick; the
+  // build then does not ask again.
+  std::uint8_t settingsAsked = 0;
 
  protected:
+  // Runs the fillet radius dialog or the chamfer options for this use:
+  // true to go on (also for trim and extend, and for builds without a user).
+  bool AskSettings();
   // The world point of pick i (from 1), as clicked.
   void PickPoint(std::int16_t i, double out[2]) const;
   // The one-element corner of two picks on one element.

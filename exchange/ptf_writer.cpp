@@ -2,6 +2,7 @@
 // store's text description, and its two passes.
 #include "exchange/ptf_writer.h"
 
+#include <string>
 #include <system_error>
 
 #include "attributes/materials_handler.h"
@@ -84,13 +85,38 @@ std::int32_t CountPtfText(TMainDocument& document) {
   return StreamCurrentContext().position;
 }
 
-void WritePtfText(TMainDocument& document, std::int16_t fileRef, std::int32_t length) {
+namespace {
+
+// Gathers the text a block at a time into one string.
+class TextSink final : public StreamSink {
+ public:
+  explicit TextSink(std::string& text) : text_(text) {}
+  void Put(const void* bytes, std::int32_t count) override {
+    text_.append(static_cast<const char*>(bytes), std::size_t(count));
+  }
+
+ private:
+  std::string& text_;
+};
+
+constexpr std::int32_t kTextBlockSize = 64 * 1024;
+
+}  // namespace
+
+std::string BuildPtfText(TMainDocument& document) {
   TLayerHandler& store = Store(document);
   const OptionsScope options(document);
-  StreamScope write(fileRef, length, kStreamWrite, false);
-  store.WriteTextDescription(fileRef, VisibleOnly(document));
-  if (StreamCurrentContext().position != length) tb::Failure(1);
-  StreamFlushToFile(fileRef);
+  std::string text;
+  TextSink sink(text);
+  StreamScope write(0, 0, kStreamWrite, false);
+  tb::Handle block = tb::NewHandle(kTextBlockSize);
+  if (!block) tb::Failure(tb::kMemFullErr);
+  // The context frees the block when it closes.
+  StreamWriteInBlocks(&sink, block, 0);
+  store.WriteTextDescription(1, VisibleOnly(document));
+  StreamFlushToFile(1);
+  if (StreamCurrentContext().position != std::int32_t(text.size())) tb::Failure(1);
+  return text;
 }
 
 void WritePtfTextTo(TMainDocument& document, std::int32_t length,
@@ -115,12 +141,17 @@ std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& 
   std::int16_t fileRef = 0;
   bool created = false;
   err = tb::CatchFailure([&] {
-    const std::int32_t length = CountPtfText(document);
+    // The text is made whole before the file is touched: a failure while
+    // it is made leaves an existing file as it was.
+    const std::string text = BuildPtfText(document);
     tb::FSpDelete(spec);
     tb::FailOSErr(tb::FSpCreate(spec, tb::FourCC("ttxt"), tb::FourCC("TEXT"), 0));
     created = true;
     tb::FailOSErr(tb::FSpOpenDF(spec, tb::fsRdWrPerm, &fileRef));
-    WritePtfText(document, fileRef, length);
+    const std::int32_t length = std::int32_t(text.size());
+    std::int32_t count = length;
+    tb::FailOSErr(tb::FSWrite(fileRef, &count, text.data()));
+    if (count != length) tb::Failure(tb::kIoErr);
     tb::FailOSErr(tb::SetEOF(fileRef, length));
   });
   if (fileRef != 0) tb::FSClose(fileRef);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct CgiPolygonSetItem {
@@ -256,6 +257,46 @@ inline void AppendCgiRecord(const CgiCall& call, std::vector<std::uint8_t>& out)
   WriteCgiRecord(call, length, out.data() + start);
 }
 
+// A list of plain records that grows a chunk at a time: adding one never
+// copies or moves those before it, so a list of a million records costs no
+// reallocation and no second copy of what it holds.
+template <class T>
+class ChunkedList {
+ public:
+  static constexpr std::size_t kChunkBits = 14;
+  static constexpr std::size_t kChunk = std::size_t(1) << kChunkBits;
+
+  // Room for one more record. Throws std::bad_alloc with nothing changed.
+  void ReserveOne() {
+    if (size_ == chunks_.size() * kChunk) [[unlikely]]
+      Grow();
+  }
+  void push_back(const T& v) {
+    ReserveOne();
+    chunks_[size_ >> kChunkBits][size_ & (kChunk - 1)] = v;
+    ++size_;
+  }
+  const T& operator[](std::size_t k) const { return chunks_[k >> kChunkBits][k & (kChunk - 1)]; }
+  std::size_t size() const { return size_; }
+  void clear() {
+    chunks_.clear();
+    size_ = 0;
+  }
+  void swap(ChunkedList& other) {
+    chunks_.swap(other.chunks_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  [[gnu::noinline]] void Grow() {
+    chunks_.reserve(chunks_.size() + 1);
+    chunks_.push_back(std::unique_ptr<T[]>(new T[kChunk]));
+  }
+
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::size_t size_ = 0;
+};
+
 // Element records kept one after the other in blocks that never move:
 // adding a record neither copies nor moves the ones before it, so a
 // metafile of many records grows without reallocating what it holds, and
@@ -269,7 +310,7 @@ class CgiRecordStore {
   std::uint8_t* Add(std::size_t size) {
     if (blocks_.empty() || blocks_.back().size - blocks_.back().used < size) {
       const std::size_t n = std::max(size, kBlockSize);
-      records_.reserve(records_.size() + 1);
+      records_.ReserveOne();
       blocks_.reserve(blocks_.size() + 1);
       blocks_.push_back(Block{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[n]), n, 0});
     }
@@ -306,7 +347,7 @@ class CgiRecordStore {
     std::size_t size;
   };
   std::vector<Block> blocks_;
-  std::vector<Record> records_;
+  ChunkedList<Record> records_;
 };
 
 // Records call `index` from its arguments straight into `store`: the same

@@ -78,7 +78,7 @@ class CgiCallList {
 
   // A copy of the record, kept by the list.
   void Append(const std::uint8_t* record, std::size_t size) {
-    records_.reserve(records_.size() + 1);
+    records_.ReserveOne();
     copies_.Append(record, size);
     records_.push_back(Record{copies_.Data(copies_.size() - 1), size});
     Count(record);
@@ -111,7 +111,7 @@ class CgiCallList {
     if (id < std::uint32_t(kCgiTableEntries)) ++counts_[id];
   }
 
-  std::vector<Record> records_;
+  ChunkedList<Record> records_;
   CgiRecordStore copies_;
   std::array<std::uint32_t, kCgiTableEntries> counts_{};
 };

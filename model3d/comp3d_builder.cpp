@@ -152,6 +152,11 @@ void TCreateComp3DElement::Comp3DReserveIndices(std::int32_t entries) {
   EnsureBlockSize(indices_, std::max<std::int32_t>(entries, 0), sizeof(std::int32_t));
 }
 
+TTool* TCreateComp3DElement::BoundsTool() const {
+  return owner_ ? (owner_->meshTool ? owner_->meshTool : owner_->ToolOfKind(TToolHandler::kMeshKind))
+                : nullptr;
+}
+
 const double* TCreateComp3DElement::Vertex(std::int32_t k) const {
   return reinterpret_cast<const double*>(tb::Deref(vertices_)) + 3 * (k - 1);
 }
@@ -280,7 +285,8 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
 tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::int32_t v,
                                                const Comp3DFace* loopsIn, std::int32_t loopCount,
                                                const std::int32_t* entries, bool merge,
-                                               bool progress, RepeatMemo* repeats) {
+                                               bool progress, RepeatMemo* repeats,
+                                               const std::uint8_t* copied, bool* inexact) {
   if (v <= 0 || loopCount <= 0) return tb::kNoHandle;
   if (NonInteractiveFlag) progress = false;
   // The position of element vertex i (1-based); `base` is refreshed
@@ -315,7 +321,7 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
                          AxisTolerance(lo[2], hi[2])};
     // Each vertex joins the last earlier vertex within the tolerances that
     // joined none itself. The representatives so far sit in a table of
-    // cells four tolerances wide on each axis, so that a search looks at a
+    // cells 64 tolerances wide on each axis, so that a search looks at a
     // neighbour cell only on the axes where the vertex lies near the edge of
     // its own. A copy of a builder vertex that a representative stands at
     // (the many copies of one corner that a split build holds, found through
@@ -327,12 +333,17 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
     // when the merge outlasts the quiet time, so that a quick merge shows
     // nothing (and needs no strip).
     if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 0);
+    // The strip advances by steps of this many vertices (and the vertex
+    // block is looked up again after each, as drawing may move it).
+    constexpr std::int32_t kProgressStep = 64;
+    std::int32_t pending = 0;
     if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
       // Fine cells a little wider than the tolerances: two vertices within
       // them lie in neighbouring fine cells whatever the rounding of the
-      // division. A cell of the table joins four fine cells on each axis; a
-      // vertex in the first or last of them needs the neighbour on that side.
-      // The lowest coordinates, common in a build, fall in a middle one.
+      // division. A cell of the table joins 64 fine cells on each axis; a
+      // vertex in the first or last of them needs the neighbour on that side
+      // (so that most searches look at one cell). The lowest coordinates,
+      // common in a build, fall in a middle one.
       auto cell = [&](const double* p, int a) {
         return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7)))) + 2;
       };
@@ -340,46 +351,49 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
       for (std::int32_t i = 1; i <= v; ++i) {
         const double* vi = at(i);
         std::int32_t best = 0;
+        std::int64_t* seen = repeats ? &repeats->at[std::size_t(source[i - 1])] : nullptr;
+        if (seen && *seen > repeats->base) {
+          // Another copy of the same builder vertex came before (so its
+          // coordinates are finite): its representative, when it was one
+          // itself, is this vertex's too.
+          const auto q = static_cast<std::int32_t>(*seen - repeats->base);
+          if (rep[std::size_t(q)] == 0) best = q;
+        }
         // A coordinate that is not finite is within no tolerance of any
         // vertex: such a vertex neither joins nor is joined.
-        if (std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
-          std::int64_t* seen = repeats ? &repeats->at[std::size_t(source[i - 1])] : nullptr;
-          if (seen && *seen > repeats->base) {
-            // Another copy of the same builder vertex came before: its
-            // representative, when it was one itself, is this vertex's too.
-            const auto q = static_cast<std::int32_t>(*seen - repeats->base);
-            if (rep[std::size_t(q)] == 0) best = q;
-          } else if (seen) {
-            *seen = repeats->base + i;
+        if (best == 0 && std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
+          if (seen && *seen <= repeats->base) *seen = repeats->base + i;
+          std::int64_t own[3], from[3], to[3];
+          for (int a = 0; a < 3; ++a) {
+            const std::int64_t c = cell(vi, a);
+            own[a] = c >> 6;
+            from[a] = own[a] - ((c & 63) == 0 ? 1 : 0);
+            to[a] = own[a] + ((c & 63) == 63 ? 1 : 0);
           }
+          for (std::int64_t x = from[0]; x <= to[0]; ++x)
+            for (std::int64_t y = from[1]; y <= to[1]; ++y)
+              for (std::int64_t z = from[2]; z <= to[2]; ++z)
+                for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
+                  if (p <= best) continue;
+                  const double* vp = at(p);
+                  if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
+                      std::fabs(vi[2] - vp[2]) < t[2])
+                    best = p;
+                }
           if (best == 0) {
-            std::int64_t own[3], from[3], to[3];
-            for (int a = 0; a < 3; ++a) {
-              const std::int64_t c = cell(vi, a);
-              own[a] = c >> 2;
-              from[a] = own[a] - ((c & 3) == 0 ? 1 : 0);
-              to[a] = own[a] + ((c & 3) == 3 ? 1 : 0);
-            }
-            for (std::int64_t x = from[0]; x <= to[0]; ++x)
-              for (std::int64_t y = from[1]; y <= to[1]; ++y)
-                for (std::int64_t z = from[2]; z <= to[2]; ++z)
-                  for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
-                    if (p <= best) continue;
-                    const double* vp = at(p);
-                    if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
-                        std::fabs(vi[2] - vp[2]) < t[2])
-                      best = p;
-                  }
-            if (best == 0) {
-              cells.Add(own[0], own[1], own[2], i);
-            }
+            cells.Add(own[0], own[1], own[2], i);
           }
         }
         rep[i] = best;
-        if (progress && i > 1) {
-          ProgressAdvance(1);
+        if (progress && i > 1 && ++pending == kProgressStep) {
+          ProgressAdvance(pending);
+          pending = 0;
           base = Vertex(1);  // drawing may move blocks
         }
+      }
+      if (progress && pending > 0) {
+        ProgressAdvance(pending);
+        base = Vertex(1);
       }
     } else {
       // An axis without extent leaves no tolerance to search with; the
@@ -396,6 +410,23 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
       if (progress) ProgressAdvance(v - 1);
     }
     if (progress) ProgressEnd(false);
+    if (copied && inexact) {
+      // A copy that a representative stands at exactly joins it: no other
+      // representative lies within the tolerances of that one's coordinates.
+      for (std::int32_t q = 1; q <= v; ++q) {
+        if (!copied[q - 1]) continue;
+        const double* vq = at(q);
+        bool same = std::isfinite(vq[0]) && std::isfinite(vq[1]) && std::isfinite(vq[2]);
+        if (same && rep[std::size_t(q)] != 0) {
+          const double* vr = at(rep[std::size_t(q)]);
+          same = vq[0] == vr[0] && vq[1] == vr[1] && vq[2] == vr[2];
+        }
+        if (!same) {
+          *inexact = true;
+          return tb::kNoHandle;
+        }
+      }
+    }
     std::int32_t removed = 0;
     for (std::int32_t k = 1; k <= v; ++k) {
       newNumber[k] = k - removed;
@@ -426,9 +457,7 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
   tb::Handle element = tb::NewHandleClear(size);
   tb::FailNIL(element);
   tb::OwnedHandle guard(element);
-  TTool* tool =
-      owner_ ? (owner_->meshTool ? owner_->meshTool : owner_->ToolOfKind(TToolHandler::kMeshKind))
-             : nullptr;
+  TTool* tool = BoundsTool();
   if (tool) tool->InitElementStyle(element);
 
   std::uint8_t* bytes = tb::Deref(element);
@@ -482,10 +511,15 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // Each piece takes whole faces until one of its counts reaches the split
   // limit. Every face brings vertices of its own (a vertex shared by faces
   // comes once for each), named by the builder's numbers rather than copied:
-  // the merge then joins the copies back together piece by piece.
-  std::vector<std::int32_t> source;   // builder vertex numbers
+  // the merge then joins the copies back together piece by piece. The piece
+  // is gathered with each builder vertex once (`source`, the entries naming
+  // positions in it) and merged so when that gives what merging every copy
+  // gives; otherwise it is merged copy by copy.
+  std::vector<std::int32_t> source;   // builder vertex numbers, each once
   std::vector<std::int32_t> entries;  // positions in `source`
+  std::vector<std::uint8_t> shared;   // per position: named by several entries
   std::vector<Comp3DFace> loops;
+  std::int32_t pieceEntries = 0;      // the piece's copies: its vertex count
   std::int32_t droppedTotal = 0;
   // Kept for the thread like the merge's arrays: a large build would take
   // fresh pages for it at every split.
@@ -503,46 +537,100 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     }
   } releaseSeen{usesShared};
   seen.assign(std::size_t(vertexCount_) + 1, 0);
-  source.reserve(std::size_t(kComp3DSplitLimit) * 2);
+  source.reserve(std::size_t(kComp3DSplitLimit));
   entries.reserve(std::size_t(kComp3DSplitLimit) * 2);
+  shared.reserve(std::size_t(kComp3DSplitLimit));
+  // seen[k] > repeats.base: builder vertex k is at position seen[k] - base
+  // of the piece's source (of the copy by copy merge, its first copy).
   RepeatMemo repeats{seen.data(), 0};
-  auto finish = [&](std::int32_t n, std::int32_t nl) {
-    tb::Handle element = FinishElement(source.data(), n, loops.data(), nl, entries.data(), merge,
-                                       progress, &repeats);
+  // Appends a face of builder vertices to the piece.
+  auto addFace = [&](const std::int32_t* vertices, std::int32_t n, std::int32_t mark,
+                     std::uint8_t hole) {
+    Comp3DFace piece;
+    piece.first = static_cast<std::int32_t>(entries.size()) + 1;
+    for (std::int32_t e = 0; e < n; ++e) {
+      std::int64_t& at = seen[std::size_t(vertices[e])];
+      if (at > repeats.base) {
+        const auto position = static_cast<std::int32_t>(at - repeats.base);
+        shared[std::size_t(position - 1)] = 1;
+        entries.push_back(position);
+      } else {
+        source.push_back(vertices[e]);
+        shared.push_back(0);
+        at = repeats.base + std::int64_t(source.size());
+        entries.push_back(static_cast<std::int32_t>(source.size()));
+      }
+    }
+    piece.last = static_cast<std::int32_t>(entries.size());
+    piece.mark = mark;
+    piece.hole = hole;
+    loops.push_back(piece);
+    pieceEntries += n;
+  };
+  auto clearPiece = [&]() {
+    repeats.base += std::int64_t(source.size());
+    source.clear();
+    entries.clear();
+    shared.clear();
+    loops.clear();
+    pieceEntries = 0;
+  };
+  // The merge copy by copy: every entry its own element vertex.
+  std::vector<std::int32_t> copies, copyEntries;
+  auto finishCopies = [&](std::int32_t n, std::int32_t nl) {
+    tb::Handle element = FinishElement(copies.data(), n, loops.data(), nl, copyEntries.data(),
+                                       merge, progress, &repeats);
     repeats.base += n;
     return element;
   };
   auto finishPiece = [&]() {
     const auto n = static_cast<std::int32_t>(source.size());
     const auto nl = static_cast<std::int32_t>(loops.size());
-    tb::Handle element = finish(n, nl);
+    if (merge) {
+      bool inexact = false;
+      tb::Handle element = FinishElement(source.data(), n, loops.data(), nl, entries.data(), true,
+                                         progress, nullptr, shared.data(), &inexact);
+      if (!inexact && (element || nl <= 1)) {
+        // A face too large for any element on its own is left out.
+        append(element);
+        clearPiece();
+        return;
+      }
+    }
+    copies.resize(entries.size());
+    copyEntries.resize(entries.size());
+    for (std::size_t e = 0; e < entries.size(); ++e) {
+      copies[e] = source[std::size_t(entries[e] - 1)];
+      copyEntries[e] = std::int32_t(e + 1);
+    }
+    const auto all = static_cast<std::int32_t>(copies.size());
+    repeats.base += n;
+    tb::Handle element = finishCopies(all, nl);
     if (element || nl <= 1) {
-      // A face too large for any element on its own is left out.
       append(element);
-      source.clear();
-      entries.clear();
-      loops.clear();
+      clearPiece();
       return;
     }
     // The last face took the piece beyond what one element holds: the faces
     // before it become the piece, and it starts the next one.
     const Comp3DFace last = loops.back();
     const std::int32_t before = last.first - 1;
-    append(finish(before, nl - 1));
-    source.erase(source.begin(), source.begin() + before);
-    entries.resize(source.size());
-    for (std::size_t e = 0; e < entries.size(); ++e) entries[e] = std::int32_t(e + 1);
-    loops.assign(1, Comp3DFace{1, last.last - before, last.mark, last.hole});
+    append(finishCopies(before, nl - 1));
+    std::vector<std::int32_t> carried(copies.begin() + before, copies.begin() + last.last);
+    clearPiece();
+    addFace(carried.data(), std::int32_t(carried.size()), last.mark, last.hole);
   };
   // Every array of a piece stays below the limit: a face that would take
   // its loops, vertices or entries to the limit starts the next piece.
   auto wouldReachLimit = [&](std::int32_t entriesOfFace) {
     return !loops.empty() && (std::int32_t(loops.size()) + 1 >= kComp3DSplitLimit ||
-                              std::int32_t(source.size()) + entriesOfFace >= kComp3DSplitLimit);
+                              pieceEntries + entriesOfFace >= kComp3DSplitLimit);
   };
+  // Finishing a piece may move the blocks: they are looked up again after.
+  const Comp3DFace* faces = Faces();
+  const std::int32_t* indices = Indices();
   for (std::int32_t j = 0; j < faceCount_; ++j) {
-    const Comp3DFace f = Faces()[j];
-    const std::int32_t* indices = Indices();
+    const Comp3DFace f = faces[j];
     bool inRange = f.first >= 1 && f.last <= indexCount_;
     for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
       const std::int32_t k = indices[e - 1];
@@ -552,16 +640,14 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
       ++droppedTotal;
       continue;
     }
-    while (wouldReachLimit(f.last - f.first + 1)) finishPiece();
-    indices = Indices();  // finishing may move blocks
-    Comp3DFace piece;
-    piece.first = static_cast<std::int32_t>(entries.size()) + 1;
-    for (std::int32_t e = f.first; e <= f.last; ++e) {
-      source.push_back(indices[e - 1]);
-      entries.push_back(static_cast<std::int32_t>(source.size()));
+    if (wouldReachLimit(f.last - f.first + 1)) {
+      while (wouldReachLimit(f.last - f.first + 1)) finishPiece();
+      faces = Faces();
+      indices = Indices();
     }
-    piece.last = static_cast<std::int32_t>(entries.size());
-    loops.push_back(piece);
+    // A piece's faces take no mark and no hole flag (as split builds always
+    // have).
+    addFace(indices + f.first - 1, f.last - f.first + 1, -1, 0);
   }
   // A carried face may itself fill a piece; finishing again ends it.
   while (!loops.empty()) finishPiece();

@@ -13,6 +13,7 @@
 #include "platform/memory/memory.h"
 #include "tools/mesh_element.h"
 
+class TTool;
 class TToolHandler;
 
 #pragma pack(push, 2)
@@ -74,6 +75,9 @@ class TCreateComp3DElement : public fw::TObject {
   std::int32_t FaceCount() const { return faceCount_; }
   // The x, y, z of vertex k (1-based, within the vertex count).
   const double* VertexAt(std::int32_t k) const { return Vertex(k); }
+  // The tool that gives the finished elements their style and bounds; none
+  // without an owner (the elements then have no bounds yet).
+  TTool* BoundsTool() const;
 
  private:
   void AppendVertex(double x, double y, double z);
@@ -91,9 +95,17 @@ class TCreateComp3DElement : public fw::TObject {
   // source[i - 1] (a builder vertex may stand for several), and of the
   // loops, whose first..last name positions in `entries`, which hold
   // element vertex numbers. None when the counts exceed the limits.
+  //
+  // With `copied` (merging only), copied[i - 1] != 0 marks an element vertex
+  // whose entries stand for several copies of one builder vertex, each of
+  // which a merge of the copies would have joined on its own. When one of
+  // them could have been joined otherwise (a vertex that is not finite, or
+  // one that joined a vertex other than at its very coordinates), nothing
+  // is made and *inexact is set.
   tb::Handle FinishElement(const std::int32_t* source, std::int32_t v, const Comp3DFace* loops,
                            std::int32_t loopCount, const std::int32_t* entries, bool merge,
-                           bool progress, RepeatMemo* repeats = nullptr);
+                           bool progress, RepeatMemo* repeats = nullptr,
+                           const std::uint8_t* copied = nullptr, bool* inexact = nullptr);
 
   tb::Handle vertices_;
   tb::Handle indices_;

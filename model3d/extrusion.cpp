@@ -117,7 +117,6 @@ void AddSideQuad(std::int32_t a, std::int32_t b, TCreateComp3DElement& builder, 
     }
   }
   const double e = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
-  const double tolerance = e > 0 ? std::pow(10.0, std::round(std::log10(e)) - 8) : 0;
   // The plane by Newell's method through the four corners and their mean.
   double normal[3] = {0, 0, 0}, centre[3] = {0, 0, 0};
   for (int k = 0; k < 4; ++k) {
@@ -132,10 +131,27 @@ void AddSideQuad(std::int32_t a, std::int32_t b, TCreateComp3DElement& builder, 
       std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
   bool planar = true;
   if (length > 0) {
+    // The largest distance of a corner from the plane, against the
+    // tolerance 10^(round(log10 e) - 8), which lies between e * 10^-8.5 and
+    // e * 10^-7.5: the logarithm is taken only for a distance between the
+    // two (a flat quadrilateral lies well below, a bent one well above).
+    double most = 0;
     for (int k = 0; k < 5 && planar; ++k) {
       double d = 0;
       for (int c = 0; c < 3; ++c) d += (p[k][c] - centre[c]) * normal[c] / length;
-      planar = std::abs(d) <= tolerance;
+      const double a = std::abs(d);
+      if (!(a <= e)) {
+        planar = false;  // beyond any tolerance, or not a number
+      } else {
+        most = std::max(most, a);
+      }
+    }
+    if (planar && most > 0) {
+      if (!(e > 0)) {
+        planar = false;
+      } else if (most > e * 3.1e-9) {
+        planar = most <= (most > e * 3.2e-8 ? 0 : std::pow(10.0, std::round(std::log10(e)) - 8));
+      }
     }
   }
   if (planar) {
@@ -207,7 +223,9 @@ void ExtrudeElement(tb::Handle* element, bool merge, TToolHandler& handler, bool
                                            : builder.Comp3DFinish(merge, true);
   if (mesh && !ToolOfElement(mesh)->IsGroup()) {
     ElementHeader(mesh)->closedSolid = closedSolid;
-    if (TTool* t = ToolOfElement(mesh)) t->ComputeElementBounds(mesh);
+    // The builder's finish computed the bounds when its tool is the mesh's.
+    if (TTool* t = ToolOfElement(mesh); t && t != builder.BoundsTool())
+      t->ComputeElementBounds(mesh);
   }
   Dispose(element);
   *element = mesh;

@@ -13,12 +13,14 @@ namespace {
 constexpr std::int16_t kSplitIntoPieces = 121;
 }  // namespace
 
-tb::Handle GroupMeshPieces(TToolHandler& handler, const tb::Handle* pieces, std::int32_t count) {
+tb::Handle GroupMeshPieces(TToolHandler& handler, const tb::Handle* pieces, std::int32_t count,
+                           const TTool* boundsBy) {
   tb::Handle group = handler.NewGroupElement(count);
   SetGroupType(group, kGroupOf3D);
   for (std::int32_t i = 0; i < count; ++i) {
     ElementHeader(pieces[i])->closedSolid = 0;
-    ToolOfElement(pieces[i])->ComputeElementBounds(pieces[i]);
+    TTool* tool = ToolOfElement(pieces[i]);
+    if (tool != boundsBy) tool->ComputeElementBounds(pieces[i]);
     SetGroupMember(group, i + 1, pieces[i]);
   }
   ElementHeader(group)->pointCount = std::int16_t(count);
@@ -49,5 +51,6 @@ tb::Handle FinishMeshPieces(TCreateComp3DElement& builder, TToolHandler& handler
     for (tb::Handle& h : pieces) ToolOfElement(h)->DisposeElement(&h);
     return tb::kNoHandle;
   }
-  return GroupMeshPieces(handler, pieces.data(), std::int32_t(pieces.size()));
+  // The builder's finish computed the pieces' bounds.
+  return GroupMeshPieces(handler, pieces.data(), std::int32_t(pieces.size()), builder.BoundsTool());
 }

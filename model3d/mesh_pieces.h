@@ -6,6 +6,7 @@
 #include "platform/memory/memory.h"
 
 class TCreateComp3DElement;
+class TTool;
 class TToolHandler;
 
 // Finishes the build with progress (and merging unless asked not to). A
@@ -15,5 +16,7 @@ class TToolHandler;
 tb::Handle FinishMeshPieces(TCreateComp3DElement& builder, TToolHandler& handler, bool ask,
                             bool merge = true);
 
-// A new group element of type 3 holding the pieces (their bounds computed).
-tb::Handle GroupMeshPieces(TToolHandler& handler, const tb::Handle* pieces, std::int32_t count);
+// A new group element of type 3 holding the pieces (their bounds computed;
+// a piece whose tool is `boundsBy` has them already).
+tb::Handle GroupMeshPieces(TToolHandler& handler, const tb::Handle* pieces, std::int32_t count,
+                           const TTool* boundsBy = nullptr);

@@ -392,7 +392,8 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
     for (tb::Handle h : pieces) {
       ElementHeader(h)->penColour = pen;
       if (Mesh3DFields* fields = MeshFieldsOf(h)) fields->penColour = pen;
-      ToolOfElement(h)->ComputeElementBounds(h);
+      // The builder's finish computed the bounds when its tool is the mesh's.
+      if (TTool* t = ToolOfElement(h); t != builder.BoundsTool()) t->ComputeElementBounds(h);
       const std::int32_t k = GroupMemberCount(group) + 1;
       if (ToolOfElement(group)->ElementHandleSize(k) > tb::GetHandleSize(group)) {
         tb::SetHandleSize(group, ToolOfElement(group)->ElementHandleSize(k));
@@ -419,7 +420,8 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
     tb::SetHandleSize(group, ToolOfElement(group)->ElementHandleSize(count));
   }
   if (warn) AlertErrorFromList(kUprightImpossible);
-  if (result) ToolOfElement(result)->ComputeElementBounds(result);
+  // A single mesh has its bounds from above; a group takes its members'.
+  if (result && count > 1) ToolOfElement(result)->ComputeElementBounds(result);
   return result;
 }
 

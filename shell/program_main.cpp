@@ -1,4 +1,5 @@
 #include "shell/program_main.h"
+#include "shell/app_menus.h"
 #include "shell/clipboard_services.h"
 
 #include "platform/framework/toolbox_start.h"
@@ -295,6 +296,9 @@ void ProgramEnd() {
   tb::SetScrapBridge(nullptr);
   ResetClipboardScrapBridge();
   ResetStartupWindows();
+  // The bars' shown flags and the menus' dynamic state belong to this run:
+  // a program started again in the same process builds its bars afresh.
+  ResetStartupBars();
   w32::SetOpenFilesHandler(nullptr);
   w32::SetFrameCommandHandler(nullptr);
   if (gFrameWindow) w32::DestroyWindow(gFrameWindow);

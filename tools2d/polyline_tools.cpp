@@ -8,6 +8,7 @@
 
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
+#include "context/two_point_path.h"
 #include "core/byte_flips.h"
 #include "core/layout.h"
 #include "core/plane_geometry.h"
@@ -141,19 +142,29 @@ void TMyPolyLine::DrawElement(tb::Handle element) {
   std::memcpy(&m, bytes + FigureCountOffset(n), 2);
   const auto* table = reinterpret_cast<const FigureEntry*>(bytes + PolylineRecordSize(n, 0));
   TVQuickDraw& qd = *drawingContext;
+  // The vertices follow the header in the bytes looked up above.
+  const auto* vertices = reinterpret_cast<const Point2DRecord*>(bytes + kElementRecordSize);
+  const bool filled = fill > 0 && qd.fillsEnabled && m > 0;
 
   PointListScope outer;
   if (n > kPointListCapacity) return;
+  if (n == 2 && m == 1 && table[0].first == 1 && table[0].last == 2 && !filled) {
+    // A single line, the commonest element of a drawing.
+    const RealPair a = layout->LayOutWorldToScreenPointF(Pair(vertices[0]));
+    const RealPair b = layout->LayOutWorldToScreenPointF(Pair(vertices[1]));
+    tb::RGBForeColor(&penColour);
+    qd.ApplyPenRecord(pen);
+    DrawTwoPointPath(qd, outer.get(), PointVH{a.first, a.second}, PointVH{b.first, b.second});
+    return;
+  }
   PointVH* screen = outer->Points();
-  // The vertices follow the header in the bytes looked up above.
-  const auto* vertices = reinterpret_cast<const Point2DRecord*>(bytes + kElementRecordSize);
   for (std::int16_t i = 0; i < n; ++i) {
     const RealPair s = layout->LayOutWorldToScreenPointF(Pair(vertices[i]));
     screen[i] = PointVH{s.first, s.second};
   }
   outer->count = n;
   ComputeBounds(outer.get());
-  if (fill > 0 && qd.fillsEnabled && m > 0) {
+  if (filled) {
     tb::RGBForeColor(&fillColour);
     std::vector<std::int16_t> subPaths{m};
     for (std::int16_t k = 0; k < m; ++k) {

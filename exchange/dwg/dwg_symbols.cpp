@@ -429,8 +429,11 @@ void CheckInsertSize(TExpImpAD& t, const cad::EntityHeader& header, const std::s
 
 void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::InsertData& insert) {
   t.pendingInsert = tb::kNoHandle;
-  cad::BlockRecord block;
-  if (!cad::DwgBlockByHandle(*t.drawing, insert.block, block)) return;
+  // Only the block's name is needed: the record (with its entities) is not
+  // copied for each insert.
+  const cad::BlockRecord* block = t.drawing->BlockByHandle(insert.block);
+  if (!block) return;
+  const std::string blockName = block->name;
   // Counted wide: 32767 columns by 32767 rows pass 32 bits' worth of cells
   // long before they are placed.
   const std::int32_t columns = std::max<std::int32_t>(insert.columns, 1);
@@ -443,12 +446,12 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
   const cad::Point3& n = header.extrusion;
   const bool tilted = !(n.x == 0 && n.y == 0 && n.z == 1);
   for (const bool in3D : {true, false}) {
-    const std::int32_t entry = FindNamedEntry(*t.document, block.name, in3D);
+    const std::int32_t entry = FindNamedEntry(*t.document, blockName, in3D);
     if (entry == 0) continue;
     const tb::Handle definition = NamedEntryObject(*t.document, in3D ? 2 : 1, entry);
     TTool* definitionKind = definition ? ToolOfElement(definition) : nullptr;
     if (!definitionKind) continue;
-    CheckInsertSize(t, header, block.name, copies, definition,
+    CheckInsertSize(t, header, blockName, copies, definition,
                     in3D ? *Store(t).list3D : *Store(t).list2D);
     const ElementRecord* bounds = ElementHeader(definition);
     const double width = std::max(bounds->maxH - bounds->minH, 1e-6);
@@ -492,18 +495,25 @@ void ImportDwgBlocks(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
   if (cad::DwgBlockRewind(d)) {
     const std::int32_t count = cad::DwgBlockCount(d) - 2;
-    cad::BlockRecord rec;
     for (std::int32_t i = 0; i < count && !t.aborted; ++i) {
-      if (!cad::DwgBlockNext(d, rec)) continue;
+      // The records after model and paper space, read where they stand:
+      // their entities are not copied.
+      cad::BlockRecord& rec = d.blocks[std::size_t(i) + 2];
       if (!rec.purged) {
+        std::string name = rec.name;
         if (rec.flags & 1) {
           // Anonymous blocks: the first two characters of the name and the
-          // position, written back so that inserts find the new name.
-          rec.name = rec.name.substr(0, 2) + std::to_string(i);
-          cad::DwgReplaceBlock(d, rec);
+          // position, written back so that inserts find the new name. The
+          // record goes back without its entities, which keeps those the
+          // block has.
+          std::vector<cad::Entity> entities = std::move(rec.entities);
+          cad::BlockRecord renamed = rec;
+          rec.entities = std::move(entities);
+          name = renamed.name = rec.name.substr(0, 2) + std::to_string(i);
+          cad::DwgReplaceBlock(d, renamed);
         }
         TADBlockHdrEntry entry;
-        entry.name = tb::Str255(rec.name.substr(0, 255));
+        entry.name = tb::Str255(name.substr(0, 255));
         entry.references = (new fw::TLongintList())->GetObjectId();
         entry.handle = cad::HandleToBytes(rec.handle);
         t.blockList->AppendBlockEntry(entry);
@@ -522,21 +532,18 @@ void CollectBlockReferences(TExpImpAD& t) {
     TADBlockHdrEntry entry;
     blocks.GetBlockEntry(i, entry);
     entry.referenceCount = 0;
-    cad::EntityList list;
-    const cad::Handle handle = cad::BytesToHandle(entry.handle);
-    cad::BlockRecord rec;
-    if (!cad::DwgBlockByHandle(d, handle, rec) || !cad::DwgBlockEntityList(d, handle, list)) {
+    const cad::BlockRecord* rec = d.BlockByHandle(cad::BytesToHandle(entry.handle));
+    if (!rec) {
       entry.converted = 1;
     } else {
       fw::TLongintList* references = ReferencesOf(entry);
-      cad::EntityHeader header;
-      cad::EntityBody data;
-      while (cad::DwgEntityListNext(d, list, header, data) && header.type != cad::kEntEndBlk) {
-        if (header.type != cad::kEntInsert) continue;
-        cad::BlockRecord inserted;
+      // The block's entities read where they stand: only its inserts count.
+      for (const cad::Entity& e : rec->entities) {
+        if (e.header.type != cad::kEntInsert) continue;
         std::int32_t position = 0;
-        if (cad::DwgBlockByHandle(d, std::get<cad::InsertData>(data).block, inserted)) {
-          position = blocks.FindBlockEntryByHandle(cad::HandleToBytes(inserted.handle));
+        if (const cad::BlockRecord* inserted =
+                d.BlockByHandle(std::get<cad::InsertData>(e.data).block)) {
+          position = blocks.FindBlockEntryByHandle(cad::HandleToBytes(inserted->handle));
         }
         if (references) references->InsertLast(position);
         ++entry.referenceCount;

@@ -102,7 +102,8 @@ void ExportHeadShape(FilterExportContext& c, std::int16_t style, const double p[
   WriteHeadOutline(c, w, filled);
 }
 
-void WriteVertices(FilterExportContext& c, tb::Handle element, std::int32_t n, int index) {
+void WriteVertices(FilterExportContext& c, const Point2DRecord* vertices, std::int32_t n,
+                   int index) {
   // The export's own buffer, reused from element to element.
   std::vector<double>& pts = c.points;
   try {
@@ -111,10 +112,8 @@ void WriteVertices(FilterExportContext& c, tb::Handle element, std::int32_t n, i
     c.status = kExportMemoryStatus;
     return;
   }
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const Point2DRecord* v = ElementVertex(element, i);
-    PutPoint(c, v->first, v->second, &pts[std::size_t(i - 1) * 2]);
-  }
+  for (std::int32_t i = 0; i < n; ++i)
+    PutPoint(c, vertices[i].first, vertices[i].second, &pts[std::size_t(i) * 2]);
   Cgi(c, index, n, static_cast<const double*>(pts.data()));
 }
 
@@ -129,8 +128,10 @@ std::int32_t HeldPoints(tb::Handle element) {
 
 }  // namespace
 
-void ExportFillAttributes(FilterExportContext& c, tb::Handle element) {
-  const ElementRecord& h = *ElementHeader(element);
+namespace {
+
+// The fill attributes of an element's header.
+void FillAttributesOf(FilterExportContext& c, const ElementRecord& h) {
   const std::int16_t fill = h.fillPattern;
   if (fill == 0) {
     Cgi(c, 168, 4);
@@ -164,8 +165,8 @@ void ExportFillAttributes(FilterExportContext& c, tb::Handle element) {
   Cgi(c, 169, fc.r, fc.g, fc.b);
 }
 
-void ExportLineAttributes(FilterExportContext& c, tb::Handle element) {
-  const ElementRecord& h = *ElementHeader(element);
+// The pen and fill attributes of an element's header.
+void LineAttributesOf(FilterExportContext& c, const ElementRecord& h) {
   double width = 0;
   if (c.lineWeights && h.pen.lineWeight >= 1 && h.pen.lineWeight <= c.lineWeights->CountEntries())
     width = c.lineWeights->Weight(h.pen.lineWeight);
@@ -175,24 +176,41 @@ void ExportLineAttributes(FilterExportContext& c, tb::Handle element) {
   const EngineColour pc = ToEngine(h.penColour);
   Cgi(c, 175, pc.r, pc.g, pc.b);
   Cgi(c, 150, pc.r, pc.g, pc.b);
-  ExportFillAttributes(c, element);
+  FillAttributesOf(c, h);
+}
+
+}  // namespace
+
+void ExportFillAttributes(FilterExportContext& c, tb::Handle element) {
+  FillAttributesOf(c, *ElementHeader(element));
+}
+
+void ExportLineAttributes(FilterExportContext& c, tb::Handle element) {
+  LineAttributesOf(c, *ElementHeader(element));
 }
 
 void ExportPolyline(FilterExportContext& c, tb::Handle element) {
-  const std::int32_t n = HeldPoints(element);
+  // The block is looked up once: the header and the vertices are read from
+  // it (the engine calls leave the drawing's blocks where they are).
+  const std::span<const std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return;
+  const auto& h = *reinterpret_cast<const ElementRecord*>(bytes.data());
+  const std::int32_t n = std::int32_t(std::min<std::int64_t>(
+      h.pointCount, std::int64_t(bytes.size() - kElementRecordSize) / kElementVertexSize));
   if (n <= 0) return;
-  ExportLineAttributes(c, element);
-  const ElementRecord h = *ElementHeader(element);
+  const auto* vertices = reinterpret_cast<const Point2DRecord*>(bytes.data() + kElementRecordSize);
+  LineAttributesOf(c, h);
   const bool filled = h.fillPattern != 0;
-  const bool hatch = ToolOfElement(element) && ToolOfElement(element)->kind == 28;
+  const TTool* tool = ToolOfElement(element);
+  const bool hatch = tool && tool->kind == 28;
   if (filled) Cgi(c, 190);
-  WriteVertices(c, element, n, hatch ? 97 : 96);
+  WriteVertices(c, vertices, n, hatch ? 97 : 96);
   if (c.status != 0) return;
-  const Point2DRecord first = *ElementVertex(element, 1);
-  const Point2DRecord last = *ElementVertex(element, n);
+  const Point2DRecord first = vertices[0];
+  const Point2DRecord last = vertices[n - 1];
   if (!hatch && n >= 2 && !(first.first == last.first && first.second == last.second)) {
-    const Point2DRecord second = *ElementVertex(element, 2);
-    const Point2DRecord before = *ElementVertex(element, n - 1);
+    const Point2DRecord second = vertices[1];
+    const Point2DRecord before = vertices[n - 2];
     const double p0[2] = {first.first, first.second};
     const double p1[2] = {second.first, second.second};
     ExportLineHeads(c, h.pen.startHead, 0, p0, p1, filled);

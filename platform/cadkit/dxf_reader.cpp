@@ -1551,7 +1551,28 @@ std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t, std:
     DwgKitSetError(kKitFileNotFound, path);
     return nullptr;
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read whole in one piece where the file tells its size, else as a
+  // stream.
+  std::string bytes;
+  try {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0 && in) {
+      bytes.resize(static_cast<std::size_t>(size));
+      in.read(bytes.data(), size);
+      bytes.resize(static_cast<std::size_t>(in.gcount()));
+    } else {
+      in.clear();
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  } catch (const std::bad_alloc&) {
+    DwgKitSetError(kKitNoMemory);
+    return nullptr;
+  } catch (const std::length_error&) {
+    DwgKitSetError(kKitNoMemory);
+    return nullptr;
+  }
   auto& hooks = kit::Get().hooks;
   if (hooks.start) hooks.start();
   auto d = DwgLoadMemory(bytes);

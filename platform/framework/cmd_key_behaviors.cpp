@@ -13,6 +13,28 @@ namespace fw {
 ORB_FW_DEFINE_CLASS(TCmdKeyBehavior, TBehavior)
 ORB_FW_DEFINE_CLASS(TBroadcastCmdKey, TBehavior)
 
+namespace {
+
+// Whether the behaviour of the id is still there after the behaviours after
+// it responded: a close action among them frees the owner and every
+// behaviour of it.
+bool Outlived(tb::ObjectId behavior) { return ResolveObjectId<TBehavior>(behavior) != nullptr; }
+
+// The key to each subview of the view in turn. A subview that an earlier
+// one's close action freed is passed over, and so are the rest once the view
+// itself is gone.
+void BroadcastKeyToSubviewsOf(TView* view, const tb::EventRecord& event, bool commandKey) {
+  const tb::ObjectId viewId = view->GetObjectId();
+  std::vector<tb::ObjectId> subviews;
+  for (TView* sub : view->GetSubViews()) subviews.push_back(sub->GetObjectId());
+  for (const tb::ObjectId sub : subviews) {
+    if (!ResolveObjectId<TView>(viewId)) return;
+    if (TView* live = ResolveObjectId<TView>(sub)) BroadcastKeyToSubviews(live, event, commandKey);
+  }
+}
+
+}  // namespace
+
 void TCmdKeyBehavior::ICmdKeyBehavior(IDType identifier, char key) {
   IBehavior(identifier);
   SetKey(key);
@@ -37,12 +59,16 @@ bool TCmdKeyBehavior::Matches(const tb::EventRecord& event) const {
 }
 
 void TCmdKeyBehavior::RespondToCommandKey(const tb::EventRecord& event) {
+  const tb::ObjectId self = GetObjectId();
   TBehavior::RespondToCommandKey(event);
+  if (!Outlived(self)) return;
   if (Matches(event)) Activate();
 }
 
 void TCmdKeyBehavior::RespondToKeyDown(const tb::EventRecord& event) {
+  const tb::ObjectId self = GetObjectId();
   TBehavior::RespondToKeyDown(event);
+  if (!Outlived(self)) return;
   if (!commandOnly_ && Matches(event)) Activate();
 }
 
@@ -76,23 +102,24 @@ void TBroadcastCmdKey::Broadcast(const tb::EventRecord& event, bool commandKey) 
   if (event.what == tb::autoKey) return;
   auto* owner = dynamic_cast<TView*>(GetOwner());
   if (!owner) return;
-  for (TView* sub : std::vector<TView*>(owner->GetSubViews())) {
-    BroadcastKeyToSubviews(sub, event, commandKey);
-  }
+  BroadcastKeyToSubviewsOf(owner, event, commandKey);
 }
 
 void TBroadcastCmdKey::RespondToCommandKey(const tb::EventRecord& event) {
+  const tb::ObjectId self = GetObjectId();
   TBehavior::RespondToCommandKey(event);
-  Broadcast(event, true);
+  if (Outlived(self)) Broadcast(event, true);
 }
 
 void TBroadcastCmdKey::RespondToKeyDown(const tb::EventRecord& event) {
+  const tb::ObjectId self = GetObjectId();
   TBehavior::RespondToKeyDown(event);
-  Broadcast(event, false);
+  if (Outlived(self)) Broadcast(event, false);
 }
 
 void BroadcastKeyToSubviews(TView* view, const tb::EventRecord& event, bool commandKey) {
   if (!view) return;
+  const tb::ObjectId viewId = view->GetObjectId();
   TBehavior* first = view->GetFirstEnabledBehavior();
   if (view->IsViewEnabled() && first) {
     TBehavior* last = first;
@@ -100,7 +127,13 @@ void BroadcastKeyToSubviews(TView* view, const tb::EventRecord& event, bool comm
     // With the last behaviour's owner link cleared the key runs through the
     // behaviours but stops before the view itself.
     TEventHandler* owner = last->GetOwner();
+    const tb::ObjectId lastId = last->GetObjectId();
     last->SetOwnerLink(nullptr);
+    // A close action among the behaviours frees the view with them: the
+    // link is put back only on a behaviour that is still there.
+    auto relink = [&] {
+      if (Outlived(lastId)) last->SetOwnerLink(owner);
+    };
     try {
       if (commandKey) {
         first->RespondToCommandKey(event);
@@ -108,14 +141,13 @@ void BroadcastKeyToSubviews(TView* view, const tb::EventRecord& event, bool comm
         first->RespondToKeyDown(event);
       }
     } catch (...) {
-      last->SetOwnerLink(owner);
+      relink();
       throw;
     }
-    last->SetOwnerLink(owner);
+    relink();
+    if (!ResolveObjectId<TView>(viewId)) return;
   }
-  for (TView* sub : std::vector<TView*>(view->GetSubViews())) {
-    BroadcastKeyToSubviews(sub, event, commandKey);
-  }
+  BroadcastKeyToSubviewsOf(view, event, commandKey);
 }
 
 void RegisterCmdKeyBehaviors() {

@@ -435,3 +435,80 @@ TEST_F(UndoEditTest, TheUndoFileIsOwnerOnlyAndGoneAfterClose) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string NameOfElement(tb::Handle h) {
+  const ElementRecord* e = ElementHeader(h);
+  return e ? std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]) : "";
+}
+
+// A named group (a symbol's group) is ungrouped and its members are edited:
+// grouped again, alone or with elements drawn since, the new group takes the
+// old name. A selection that takes in elements from before, or grouping
+// after the ungroup was undone, gives a group of its own name.
+TEST_F(UndoEditTest, ARegroupedGroupKeepsItsName) {
+  struct Case {
+    const char* what;
+    std::function<void(TMainDocument&, TLayerHandler&)> edit;
+    bool keepsName;
+  };
+  const Case cases[] = {
+      {"regrouped as they are", [](TMainDocument&, TLayerHandler&) {}, true},
+      {"a member moved and a line drawn since",
+       [](TMainDocument& d, TLayerHandler& s) {
+         TransformRecord move = Edit(1, 0, 7);
+         s.ForEachSelectedWithUndo(move, true);
+         tb::Handle h = MakeLine(doc_test::Tool2D(d), 40, 40, 44, 48);
+         s.AddElement(h, false, false, false);
+         Select(h);
+       },
+       true},
+      {"with an element from before",
+       [](TMainDocument&, TLayerHandler& s) { Select(s.list2D->ElementAt(0)); }, false},
+      {"after the ungroup was undone",
+       [](TMainDocument&, TLayerHandler& s) {
+         s.Undo();
+         for (std::int32_t i = 0; i < s.list2D->ElementCount(); ++i)
+           if (tb::Handle h = s.list2D->ElementAt(i)) ToolOfElement(h)->SetSelected(h, 1);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TMainDocument& d = NewDocument();
+    TLayerHandler& s = BuildDrawing(d);
+    tb::Handle solid = s.list3D->ElementAt(1);
+    ToolOfElement(solid)->SetSelected(solid, 0);
+    tb::Handle g2, g3;
+    s.GroupSelection(true, &g2, &g3);
+    ASSERT_TRUE(g2);
+    ASSERT_FALSE(g3);
+    ASSERT_TRUE(ToolOfElement(g2)->SetElementName(g2, tb::Str255("Chair")));
+    s.UngroupSelection();
+    ASSERT_EQ(SelectedIndexes(*s.list2D), (std::vector<std::int32_t>{9, 10, 11}));
+    c.edit(d, s);
+    s.GroupSelection(true, &g2, &g3);
+    ASSERT_TRUE(g2);
+    EXPECT_EQ(NameOfElement(g2) == "Chair", c.keepsName) << NameOfElement(g2);
+    EXPECT_FALSE(NameOfElement(g2).empty());
+  }
+}
+
+// Two groups ungrouped at once leave no name to give back.
+TEST_F(UndoEditTest, GroupsUngroupedTogetherGiveNoNameBack) {
+  TMainDocument& d = NewDocument();
+  TLayerHandler& s = BuildDrawing(d);
+  tb::Handle g2, g3;
+  s.GroupSelection(true, &g2, &g3);
+  ASSERT_TRUE(g2 && g3);
+  ASSERT_TRUE(ToolOfElement(g2)->SetElementName(g2, tb::Str255("Chair")));
+  ASSERT_TRUE(ToolOfElement(g3)->SetElementName(g3, tb::Str255("Table")));
+  s.UngroupSelection();
+  s.GroupSelection(true, &g2, &g3);
+  ASSERT_TRUE(g2 && g3);
+  EXPECT_NE(NameOfElement(g2), "Chair");
+  EXPECT_NE(NameOfElement(g3), "Table");
+}
+
+}  // namespace

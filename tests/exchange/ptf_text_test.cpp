@@ -165,6 +165,30 @@ TEST_F(Writer, AFileHoldsOnlyItsTextAndAFailedWriteLeavesTheOldOne) {
   EXPECT_EQ(k.str(), "old text");
 }
 
+// The file's text is made a block at a time: a text of many blocks, with
+// lines across their seams, is the one the counting pass measures and the
+// buffered pass builds, in each line-end form.
+TEST_F(Writer, ATextOfManyBlocksIsTheCountedAndBufferedOne) {
+  for (int i = 0; i < 1500; ++i) {
+    const double x = i * 0.37, y = (i % 7) * 1.5;
+    tb::Handle h = Build(2, {{y, x}, {y + 0.5, x + 0.25}, {y + 0.25, x + 0.75}, {y + 1, x + 1}});
+    ASSERT_TRUE(h);
+  }
+  for (const std::int16_t platform : {std::int16_t(1), std::int16_t(2)}) {
+    SCOPED_TRACE(platform);
+    doc_->exchangeSettings.textPlatform = platform;
+    const std::string file = Written();
+    const std::int32_t length = CountPtfText(*doc_);
+    std::string buffered;
+    WritePtfTextTo(*doc_, length, [&](const void* bytes, std::int32_t count) {
+      buffered.assign(static_cast<const char*>(bytes), std::size_t(count));
+    });
+    EXPECT_GT(file.size(), std::size_t(4 * 64 * 1024));
+    EXPECT_EQ(std::int32_t(file.size()), length);
+    EXPECT_TRUE(file == buffered);
+  }
+}
+
 TEST_F(Writer, TheUnitsLineNamesMetresOrInchesAndTheDrawingKeepsItsOwn) {
   Build(4, {{0, 0}, {1, 1}});
   for (std::int32_t own = 0; own <= 7; ++own) {

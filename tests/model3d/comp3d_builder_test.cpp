@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <limits>
 #include <set>
 
 #include "core/memory_blocks.h"
@@ -299,6 +301,58 @@ TEST_F(MeshTest, ASplitMeshKeepsItsArraysBelowTheLimitAndItsFacesWhole) {
     EXPECT_EQ(faces, std::int32_t(triangles.size())) << "no face lost";
     tb::DisposeHandle(pieces);
   }
+}
+
+// Each copy of a vertex that several faces of a piece name is merged on its
+// own: a copy after a nearer representative came joins that one, and the
+// copies of a vertex that is not finite stay apart.
+TEST_F(MeshTest, SplitMergesEachCopyOfASharedVertex) {
+  // A strip of 16,001 vertices at z = 0 makes the build split; three
+  // vertices at z = 1 lie 0.6 tolerance apart along y (the tolerance is
+  // 1e-9 on y and z): r1, q (joins r1), r2 (beyond r1: a representative).
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<MeshVertex> v;
+  for (std::int32_t i = 0; i < 16001; ++i) v.push_back({i * 0.5, double(i % 2), 0, 0, 0});
+  const std::int32_t r1 = 16002, q = 16003, r2 = 16004, bad = 16005;
+  v.push_back({0.25, 0.5, 1, 0, 0});
+  v.push_back({0.25, 0.5 + 0.6e-9, 1, 0, 0});
+  v.push_back({0.25, 0.5 + 1.2e-9, 1, 0, 0});
+  v.push_back({nan, 0.5, 1, 0, 0});
+  const auto n = std::int32_t(v.size());
+  TCreateComp3DElement b;
+  b.Comp3DBegin(handler_, n, n);
+  b.Comp3DAddVertices(v.data(), n, false);
+  const std::int32_t faces[][4] = {
+      {r1, q, 1, r1},   // q joins r1
+      {r2, 2, 3, r2},   // r2 stays
+      {q, 4, 5, q},     // q's copies: r2 is the last one within the tolerances
+      {bad, 6, 7, bad}  // two vertices, each not finite
+  };
+  for (const auto& f : faces) b.Comp3DAddFace(f, 4, 0, false);
+  for (std::int32_t i = 1; i + 2 <= 16001; ++i) {
+    const std::int32_t loop[4] = {i, i + 1, i + 2, i};
+    b.Comp3DAddFace(loop, 4, 0, false);
+  }
+  std::int32_t count = 0;
+  tb::Handle pieces = b.Comp3DFinishSplit(count, true, false);
+  ASSERT_TRUE(pieces);
+  ASSERT_GE(count, 2);
+  tb::Handle piece(At<std::uint32_t>(pieces, 0));
+  for (std::int32_t k = 0; k < count; ++k) Keep(tb::Handle(At<std::uint32_t>(pieces, 4 * k)));
+  MeshLists l;
+  ASSERT_TRUE(GetMeshLists(piece, l));
+  auto y = [&](std::int32_t face, std::int32_t entry) {
+    return l.vertices[l.indices[l.faces[face].first - 1 + entry] - 1].y;
+  };
+  EXPECT_EQ(y(0, 1), 0.5) << "q joins r1";
+  EXPECT_EQ(y(1, 0), 0.5 + 1.2e-9) << "r2 kept";
+  EXPECT_EQ(y(2, 0), 0.5 + 1.2e-9) << "q's copy joins r2";
+  EXPECT_EQ(y(2, 3), 0.5 + 1.2e-9);
+  EXPECT_NE(l.indices[l.faces[3].first - 1], l.indices[l.faces[3].first + 2]);
+  std::int32_t notFinite = 0;
+  for (std::int32_t i = 0; i < l.vertexCount; ++i) notFinite += std::isnan(l.vertices[i].x);
+  EXPECT_EQ(notFinite, 2);
+  tb::DisposeHandle(pieces);
 }
 
 }  // namespace

@@ -652,3 +652,93 @@ TEST_F(DraftingSessionTest, TheMenuFilletSaysWhyTwoLinesHaveNoCornerToRound) {
 }
 
 }  // namespace
+
+namespace {
+
+constexpr fw::CommandNumber kRoundedTrimCommand = 2133;
+
+// Rounded Trim asks for the radius as the second line is picked, before
+// anything changes: a click made while the dialog comes up is the dialog's
+// (it falls outside it and is dropped), not a pick of the tool, and the
+// fillet joins the two picked lines.
+TEST_F(DraftingSessionTest, RoundedTrimAsksTheRadiusAsTheSecondLineIsPicked) {
+  NewDrawing();
+  for (const auto& [from, to] : {std::pair{At(0, -150), At(0, 0)}, {At(0, 0), At(150, 0)}}) {
+    Key(host::kVK_L, kCtrl);
+    Click(from);
+    Click(to);
+    Key(host::kVK_Return);
+  }
+  Key(host::kVK_Escape);
+  ASSERT_EQ(ElementCount(), 2);
+  // A radius well inside the lines' lengths.
+  const double before = gPreferences.roundingRadius;
+  gPreferences.roundingRadius = Length("2'");
+  // Modify > Rounded Trim (the menu scrolls to it).
+  Front()->RunMenuCommand(kRoundedTrimCommand);
+  Settle();
+  Click(At(0, -100));
+  int asked = 0;
+  std::int32_t countWhenAsked = -1;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+    ++asked;
+    countWhenAsked = ElementCount();
+    return fw::PoseModally(&w);
+  });
+  // The second pick, a click on the first line at once, then Return for
+  // the dialog: all given before the program answers the first.
+  host_->AdvanceTicks(120);
+  host_->MouseDown(At(100, 0).h, At(100, 0).v);
+  host_->MouseUp(At(100, 0).h, At(100, 0).v);
+  host_->AdvanceTicks(120);
+  host_->MouseDown(At(0, -60).h, At(0, -60).v);
+  host_->MouseUp(At(0, -60).h, At(0, -60).v);
+  host_->AdvanceTicks(120);
+  host_->Key(host::kVK_Return);
+  Settle();
+  SetModalDialogLoop(previous);
+  gPreferences.roundingRadius = before;
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(countWhenAsked, 2) << "asked before the edit";
+  EXPECT_EQ(ElementCount(), 3) << "the two lines and their fillet";
+  TTool* tool = Front()->toolHandler->CurrentTool();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->clickedCount, 0) << "the click made meanwhile is no pick";
+  EXPECT_TRUE(Enabled(fw::cUndo));
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// Cancelling the radius dialog drops the two picks and changes nothing;
+// the tool takes a new first pick.
+TEST_F(DraftingSessionTest, RoundedTrimCancelledAtTheRadiusChangesNothing) {
+  NewDrawing();
+  for (const auto& [from, to] : {std::pair{At(0, -150), At(0, 0)}, {At(0, 0), At(150, 0)}}) {
+    Key(host::kVK_L, kCtrl);
+    Click(from);
+    Click(to);
+    Key(host::kVK_Return);
+  }
+  Key(host::kVK_Escape);
+  const RealPair end = Vertex(Last(), 1);
+  // Modify > Rounded Trim (the menu scrolls to it).
+  Front()->RunMenuCommand(kRoundedTrimCommand);
+  Settle();
+  int asked = 0;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+    ++asked;
+    return fw::kCancelItem;
+  });
+  Click(At(0, -100));
+  Click(At(100, 0));
+  SetModalDialogLoop(previous);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(ElementCount(), 2);
+  EXPECT_EQ(Vertex(Last(), 1).first, end.first);
+  EXPECT_EQ(Vertex(Last(), 1).second, end.second);
+  TTool* tool = Front()->toolHandler->CurrentTool();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->clickedCount, 0);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace

@@ -58,7 +58,9 @@ class FloatingWindowsTest : public testing::Test {
     ResetStartupBars();
   }
   void TearDown() override {
+    // The palette goes before the application it hands events on to.
     if (T3DFloatLayerWindow* w = GetLayersPaletteWindow()) w->Close();
+    app_.reset();
     for (TMainDocument* d : documents_) d->Free();
     documents_.clear();
     gFrontDocument = nullptr;
@@ -81,13 +83,19 @@ class FloatingWindowsTest : public testing::Test {
     d.Free();
   }
 
+  TVRelApp& App() {
+    if (!app_) app_ = std::make_unique<TVRelApp>();
+    return *app_;
+  }
+
+  std::unique_ptr<TVRelApp> app_;
   tb::ResFileRef ref_ = tb::kNoResFile;
   PreferencesRecord saved_{};
   std::vector<TMainDocument*> documents_;
 };
 
 TEST_F(FloatingWindowsTest, AfterTheLastDrawingClosesTheLayerWindowsListsAreEmpty) {
-  TVRelApp app;
+  TVRelApp& app = App();
   app.UpdateLayerFloatWindow(true);  // no window: nothing
   TMainDocument& d = NewDrawing();
   app.ShowLayerFloatWindow();
@@ -117,7 +125,7 @@ TEST_F(FloatingWindowsTest, AfterTheLastDrawingClosesTheLayerWindowsListsAreEmpt
 }
 
 TEST_F(FloatingWindowsTest, PaletteItemsAreRefreshedInOrderAndUpdatedOnRequest) {
-  TVRelApp app;
+  TVRelApp& app = App();
   std::vector<std::string> log;
   RecordingItem a(&log, "a"), b(&log, "b");
   app.ForwardToPaletteA(&a);
@@ -139,7 +147,7 @@ TEST_F(FloatingWindowsTest, PaletteItemsAreRefreshedInOrderAndUpdatedOnRequest) 
 
 // Before the bars exist the palettes command keeps only the choice.
 TEST_F(FloatingWindowsTest, ThePalettesFlagIsKeptBeforeTheBarsExist) {
-  TVRelApp app;
+  TVRelApp& app = App();
   gPreferences.palettesVisible = 1;
   app.SetPalettesVisible(false);
   EXPECT_EQ(gPreferences.palettesVisible, 0);

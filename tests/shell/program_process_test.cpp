@@ -125,13 +125,15 @@ TEST_F(ProgramProcessTest, ASecondStartHandsItsPathToTheFirstShowingAnAlertAndEn
   EXPECT_EQ(WaitForExit(first, std::chrono::seconds(30)), 0) << Read(firstLog);
 }
 
-TEST_F(ProgramProcessTest, TheSecondStartEndsWithinTwoSecondsWhileTheFirstShowsAnAlert) {
+TEST_F(ProgramProcessTest, TheSecondStartEndsByItselfWhileTheFirstShowsAnAlert) {
   StartFirstWithAlert();
-  const pid_t second = Start((root / "files" / "b.obd").string(), root / "second.log");
-  // The hand-over itself takes some milliseconds and an idle start about one
-  // second; the bound leaves room for a sanitizer build on a loaded machine
-  // while staying well below the ten seconds a second start used to wait.
-  EXPECT_NE(WaitForExit(second, std::chrono::milliseconds(5000)), -1);
+  const fs::path log = root / "second.log";
+  const pid_t second = Start((root / "files" / "b.obd").string(), log);
+  // It ends without anyone closing the first one's alert, and without having
+  // given up on the first one to start a frame of its own. How fast it ends
+  // is the benchmarks' business: a loaded machine may take seconds.
+  EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 0) << Read(log);
+  EXPECT_EQ(Read(log).find("no hand-over"), std::string::npos) << Read(log);
 }
 
 TEST_F(ProgramProcessTest, EachEndOfSessionSignalWithAnAlertOpenQuitsAndWritesThePreferences) {

@@ -669,6 +669,71 @@ TEST_F(BehaviorsTest, ReleasingTheBehaviourFromItsOwnActionEndsTheWalk) {
   }
 }
 
+// A key that closes the view (a dialog's close key) frees the view with
+// every behaviour of it while the key is still being handled: the key
+// behaviours before the closing one, and a broadcast over the subviews,
+// stop there (clean under ASan).
+TEST_F(BehaviorsTest, AKeyThatClosesTheViewEndsTheKeyBehaviours) {
+  struct Case {
+    bool broadcast;  // a broadcast before the closing entry, else a key behaviour
+    bool commandKey;
+  } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    gLog.clear();
+    auto* parent = new TLogView("prnt");
+    auto* owner = new TLogView("ownr");
+    parent->AddSubView(owner);
+    owner->AddSubView(new TLogView("sub "));
+    if (c.broadcast) {
+      auto* b = new TBroadcastCmdKey();
+      b->IBroadcastCmdKey(MakeID("bcst"));
+      owner->AddBehavior(b);
+    } else {
+      auto* b = new TCmdKeyBehavior();
+      b->ICmdKeyBehavior(MakeID("ckey"), 'o');
+      owner->AddBehavior(b);
+    }
+    auto* h = new THandlerBehavior();
+    h->AddEntry(Entry(c.commandKey ? kHandlerCommandKey : kHandlerKeyDown, 1, 3, 0, 0, "    ", "",
+                      true));
+    owner->AddBehavior(h);
+    if (c.commandKey) {
+      owner->HandleCommandKey(Key('o'));
+    } else {
+      owner->HandleKeyDown(Key('o'));
+    }
+    EXPECT_TRUE(parent->GetSubViews().empty()) << c.broadcast << c.commandKey;
+    parent->Free();
+  }
+}
+
+// A subview's key behaviour that closes the broadcasting view ends the
+// broadcast: the subviews after it are not offered the key.
+TEST_F(BehaviorsTest, ABroadcastEndsWhenASubviewClosesItsView) {
+  auto* parent = new TLogView("prnt");
+  auto* root = new TLogView("root");
+  parent->AddSubView(root);
+  auto* a = new TLogView("vwA ");
+  auto* b = new TLogView("vwB ");
+  root->AddSubView(a);
+  root->AddSubView(b);
+  auto* broadcast = new TBroadcastCmdKey();
+  broadcast->IBroadcastCmdKey(MakeID("bcst"));
+  root->AddBehavior(broadcast);
+  auto* h = new THandlerBehavior();
+  // Closes the superview of A: the broadcasting view.
+  h->AddEntry(Entry(kHandlerKeyDown, 1, 5, 0, 0, "    ", "", true));
+  a->AddBehavior(h);
+  // Not the last behaviour of A: the broadcast unlinks the last one from
+  // its view while the key runs.
+  a->AddBehavior(new TKeyLogBehavior("A"));
+  b->AddBehavior(new TKeyLogBehavior("B"));
+  root->HandleKeyDown(Key('x'));
+  EXPECT_TRUE(parent->GetSubViews().empty());
+  EXPECT_EQ(std::find(gLog.begin(), gLog.end(), "B:key"), gLog.end());
+  parent->Free();
+}
+
 TEST_F(BehaviorsTest, AFailingActionLeavesTheBehaviourSwitchedOff) {
   Tree t;
   THandlerBehavior* h = t.Attach(

@@ -13,14 +13,21 @@
 
 namespace w32::testing {
 
+// In a forked child: becomes this test program running only ChildProcess.Run
+// with the action. A shard of the test run passes its shard settings down;
+// they would leave the child's one test out, so they are dropped.
+[[noreturn]] inline void ExecChild(const std::string& action) {
+  setenv("ORB_W32_CHILD", action.c_str(), 1);
+  unsetenv("GTEST_TOTAL_SHARDS");
+  unsetenv("GTEST_SHARD_INDEX");
+  execl("/proc/self/exe", "child", "--gtest_filter=ChildProcess.Run", "--gtest_brief=1",
+        static_cast<char*>(nullptr));
+  _exit(127);
+}
+
 inline pid_t StartChild(const std::string& action) {
   pid_t pid = fork();
-  if (pid == 0) {
-    setenv("ORB_W32_CHILD", action.c_str(), 1);
-    execl("/proc/self/exe", "child", "--gtest_filter=ChildProcess.Run", "--gtest_brief=1",
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  if (pid == 0) ExecChild(action);
   return pid;
 }
 

@@ -50,10 +50,7 @@ TEST(SingleInstance, ALockLeftByAKilledProcessDoesNotBlock) {
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], STDOUT_FILENO);
-    setenv("ORB_W32_CHILD", "hold", 1);
-    execl("/proc/self/exe", "child", "--gtest_filter=ChildProcess.Run", "--gtest_brief=1",
-          static_cast<char*>(nullptr));
-    _exit(127);
+    testing::ExecChild("hold");
   }
   close(out[1]);
   char buf[8] = {};
