@@ -21,7 +21,7 @@ inline std::unique_ptr<Drawing> MakeBenchDrawing(int n) {
   auto d = DwgNewDrawing(kVersionAC1015);
   std::vector<Handle> layers;
   for (int i = 0; i < 8; ++i) {
-    LayerRecord l;
+    cad::LayerRecord l;
     DwgLayerDefaults(*d, l);
     l.name = "LAYER" + std::to_string(i);
     l.colour = static_cast<std::int16_t>(i + 1);

@@ -96,7 +96,7 @@ class TTextTool : public TNotExtudeTool {
   using TTool::GetTextStyle;
   // Justification from the record; size, face and font of the style at the
   // text's selection start; the colour is left as it was.
-  void GetTextStyle(tb::Handle element, TextStyleRecord& out) const override;
+  void GetTextStyle(tb::Handle element, ::TextStyleRecord& out) const override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
   bool HitTest(tb::Handle element, PickRecord& record) override;

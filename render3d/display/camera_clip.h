@@ -56,7 +56,7 @@ double PlaneScreenDepth(double d, const TShow3D& display, double lens, double sc
 // Clips a closed polygon (last entry repeats the first) to the rectangle;
 // a point on a side counts as outside. Leaves a closed polygon, or nothing
 // when fewer than 3 entries remain.
-void ClipPolygonToRect(std::vector<ScreenVertex>& polygon, const ClipRect& rect);
+void ClipPolygonToRect(std::vector<ScreenVertex>& polygon, const ::ClipRect& rect);
 // Keeps the part beyond `plane` (keepFar) or before it of a closed loop in
 // camera space; the result is closed, or empty.
 void ClipPolygonToDepth(const std::vector<ScreenVertex>& source, std::vector<ScreenVertex>& out,
@@ -81,7 +81,7 @@ int PolygonFacing(const std::vector<ScreenVertex>& polygon);
 // in column than in row, else by row.
 void SortPointsAlongLine(std::vector<ScreenVertex>& points);
 // 0 left, 1 right, 2 top, 3 bottom, other 0.
-double RectSide(const ClipRect& rect, std::int16_t side);
+double RectSide(const ::ClipRect& rect, std::int16_t side);
 // +1 for plane kinds 2, 3 and 5, -1 for 1, 4 and 6, 0 otherwise.
 double ViewKindDepthSign(std::int16_t kind);
 // A screen coordinate as a pixel coordinate (nearest, limited to 16 bits).

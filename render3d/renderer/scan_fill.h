@@ -38,7 +38,7 @@ struct ScanParams {
   std::int16_t renderType = 1;
   TShow3D* display = nullptr;
   double scale = 1;  // pixels per unit in parallel projection
-  ClipRect clip;     // tile coordinates
+  ::ClipRect clip;     // tile coordinates
   float* const* depthRows = nullptr;
   std::uint32_t* const* pixelRows = nullptr;
   std::vector<PolygonPlane>* planes = nullptr;
@@ -66,7 +66,7 @@ std::int16_t* CrossingCounts();
 Crossing (*CrossingTable())[kCrossingsPerRow];
 // Adds a closed screen polygon's crossings; the trackers follow its rows.
 void AddPolygonCrossings(std::vector<ScreenVertex>& polygon, double& largestRow,
-                         double& smallestRow, const ClipRect& clip, std::int32_t index,
+                         double& smallestRow, const ::ClipRect& clip, std::int32_t index,
                          std::vector<PolygonPlane>* planes);
 // Fills the rows first..last between their crossings by write mode.
 void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const ScanParams& p,

@@ -679,7 +679,7 @@ TEST_F(BehaviorsTest, AKeyThatClosesTheViewEndsTheKeyBehaviours) {
     bool commandKey;
   } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
   for (const Case& c : cases) {
-    gLog.clear();
+    gBehaviorLog.clear();
     auto* parent = new TLogView("prnt");
     auto* owner = new TLogView("ownr");
     parent->AddSubView(owner);
@@ -730,7 +730,7 @@ TEST_F(BehaviorsTest, ABroadcastEndsWhenASubviewClosesItsView) {
   b->AddBehavior(new TKeyLogBehavior("B"));
   root->HandleKeyDown(Key('x'));
   EXPECT_TRUE(parent->GetSubViews().empty());
-  EXPECT_EQ(std::find(gLog.begin(), gLog.end(), "B:key"), gLog.end());
+  EXPECT_EQ(std::find(gBehaviorLog.begin(), gBehaviorLog.end(), "B:key"), gBehaviorLog.end());
   parent->Free();
 }
 

@@ -63,13 +63,13 @@ class Doc : public TEditionDocument {
   void MarkSubscribedLayers(TSection& section) override { marked.push_back(&section); }
 };
 
-class EditionDocumentTest : public testing::Test {
+class EditionDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     RegisterDesignatorCreator("EditionTestNamed", [] { return std::make_unique<Named>(); });
-    dir_ = std::filesystem::path(testing::TempDir()) /
+    dir_ = std::filesystem::path(::testing::TempDir()) /
            ("edition_doc_" + std::to_string(::getpid()) + "_" +
-            testing::UnitTest::GetInstance()->current_test_info()->name());
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override {
