@@ -64,6 +64,9 @@ constexpr std::uint32_t kPortFlag3D = 0x100000;
 // The frame's accelerator table "ASIAcc": the Windows edit keys, looked up
 // before a key event reaches the program (TranslateFrameAccelerator).
 w32::HACCEL gAccelerators = nullptr;
+// The program's own resource file, opened at start and closed at the end, so
+// that a program started again in the same process opens it afresh.
+tb::ResFileRef gProgramResFile = tb::kNoResFile;
 
 constexpr const char* kSubWindowClass = "QuenbarWSubWndClass";
 constexpr const char* kDialogWindowClass = "QuenbarWDialogWndClass";
@@ -279,7 +282,8 @@ bool ProgramStart(const std::string& commandLine, int* status) {
     tb::InitWindows();
     tb::InitMenus();
     const std::string resources = tb::ResourceDirectory() + "/" + tb::kApplicationResFileName;
-    if (tb::OpenResFile(resources) == tb::kNoResFile)
+    gProgramResFile = tb::OpenResFile(resources);
+    if (gProgramResFile == tb::kNoResFile)
       tb::Failure(tb::kResFNotFound, 0, "cannot open " + resources);
     if (!gAccelerators) gAccelerators = LoadAcceleratorsA(nullptr, "ASIAcc");
     char title[82];
@@ -307,6 +311,8 @@ void ProgramEnd() {
   gMutex = nullptr;
   w32::DestroyAcceleratorTable(gAccelerators);
   gAccelerators = nullptr;
+  if (gProgramResFile != tb::kNoResFile) tb::CloseResFile(gProgramResFile);
+  gProgramResFile = tb::kNoResFile;
 }
 
 bool TranslateFrameAccelerator(const tb::EventRecord& event) {

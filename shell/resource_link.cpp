@@ -7,6 +7,7 @@
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/memory/memory.h"
+#include "platform/resources/resource_flippers.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/win32/handover.h"
 
@@ -196,9 +197,14 @@ bool TVlLibLink::DoAppleEvent(fw::CommandNumber command, const tb::AppleEvent& e
 }
 
 fw::CommandNumber AppleEventCommand(std::uint32_t eventClass, std::uint32_t eventId) {
-  tb::Handle h = tb::GetResource(tb::MakeResType("aedt"), 128);
+  const tb::ResType type = tb::MakeResType("aedt");
+  tb::Handle h = tb::GetResource(type, 128);
   if (!h) return 0;
-  const std::span<std::uint8_t> b = tb::Bytes(h);
+  // The running program turns 'aedt' into host byte order as it loads it; the
+  // table is read from a copy turned back into the file's order.
+  const std::span<std::uint8_t> loaded = tb::Bytes(h);
+  std::vector<std::uint8_t> b(loaded.begin(), loaded.end());
+  tb::FlipResourceData(type, b, tb::FlipDirection::kToFile);
   if (b.size() < 2) return 0;
   const std::size_t count = (std::size_t(b[0]) << 8) | b[1];
   const auto u32 = [&](std::size_t at) {

@@ -15,7 +15,9 @@
 #include "platform/framework/application.h"
 #include "platform/memory/memory.h"
 #include "platform/resources/res_file_format.h"
+#include "platform/resources/resource_flippers.h"
 #include "platform/resources/resource_manager.h"
+#include "shell/resource_types.h"
 
 namespace {
 
@@ -33,7 +35,8 @@ class ResourceLinkTest : public ::testing::Test {
     // The program's file below ('aedt' 128), the edited one on top.
     const std::string folder =
         std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
-    programRef_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
+    programPath_ = folder + "/" + tb::kApplicationResFileName;
+    programRef_ = tb::OpenResFile(programPath_);
     ASSERT_NE(programRef_, tb::kNoResFile);
     const std::vector<std::uint8_t> bytes = tb::BuildResourceFile(records);
     std::ofstream(path_, std::ios::binary)
@@ -80,6 +83,7 @@ class ResourceLinkTest : public ::testing::Test {
   }
 
   std::string path_;
+  std::string programPath_;
   tb::ResFileRef ref_ = tb::kNoResFile;
   tb::ResFileRef programRef_ = tb::kNoResFile;
   fw::TApplication app_;
@@ -141,6 +145,22 @@ TEST_F(ResourceLinkTest, EachCommandChangesTheFileAsAsked) {
   EXPECT_EQ(Text(300), "three");
   EXPECT_EQ(Text(301), "<none>");
   EXPECT_EQ(tb::GetResAttrs(tb::Get1Resource(kTEXT, 300)) & tb::kResPurgeable, tb::kResPurgeable);
+}
+
+// The running program turns its resources into host byte order as they load
+// ('aedt' among them); the event table reads the same either way.
+TEST_F(ResourceLinkTest, TheEventTableReadsTheSameWithTheProgramsByteOrderTurn) {
+  for (const bool turned : {false, true}) {
+    if (turned) InstallProgramResourceTypes();
+    // Opened again, so that 'aedt' 128 loads under this case's turn.
+    tb::CloseResFile(programRef_);
+    programRef_ = tb::OpenResFile(programPath_);
+    ASSERT_NE(programRef_, tb::kNoResFile);
+    EXPECT_EQ(AppleEventCommand(fw::MakeID("VREL"), fw::MakeID("rsrh")), cLinkWriteFile) << turned;
+    EXPECT_EQ(AppleEventCommand(fw::MakeID("VREL"), fw::MakeID("rsrc")), cLinkNothing) << turned;
+    EXPECT_EQ(AppleEventCommand(fw::MakeID("VREL"), fw::MakeID("zzzz")), 0) << turned;
+  }
+  for (const tb::ResType type : kProgramResourceTypes) tb::RemoveResourceFlipper(type);
 }
 
 TEST_F(ResourceLinkTest, BadRequestsAreRefused) {
