@@ -576,6 +576,7 @@ void TVRelApp::PrepareMenus() {
   RebuildLayerMenus();
   if (T3DFloatLayerWindow* palette = GetLayersPaletteWindow()) {
     palette->SyncSelectionLayer();
+    palette->UpdateControls();
     // The palette's layer changes have reached the menus.
     palette->changed = false;
   }

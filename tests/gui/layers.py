@@ -1,10 +1,12 @@
 """Layers: a user adds two layers through the layers palette, makes the top one
 current and hides layer 0, whose rectangle leaves the drawing; locks layer 0
-instead and sees the rectangle drawn in the locked layers' grey."""
+instead and sees the rectangle drawn in the locked layers' grey, finds that a
+click on it selects nothing, and unlocks it again through the palette's
+Layer Options."""
 
 import time
 
-from driver import Session, differing_pixels, light_pixels
+from driver import Session, differing_pixels, handles_box, light_pixels, width
 
 s = Session("layers")
 
@@ -56,5 +58,31 @@ s.move(1000, 900)
 n = differing_pixels(unlocked, s.shot("layer-locked-grey", 1), "300x200+520+420")
 s.check("a layer locked in the layers palette is drawn grey with Grey Locked Layers", n > 300,
         f"{n} pixels of the rectangle changed")
+
+# A click on the locked rectangle's edge with the selection tool selects
+# nothing: no handles appear.
+RECT = "300x200+520+420"
+s.click(560, 510)
+box = handles_box(s.shot("locked-click", 1), RECT)
+s.check("a click on an element of a locked layer selects nothing", width(box) == 0,
+        f"handles at {box}")
+
+# Layer 0's row chosen, the palette's Layers > Layer Options... opens the
+# options dialog with Locked ticked; unticked and confirmed, the rectangle
+# can be selected again.
+s.click(640, 162)
+s.press(740, 105)
+time.sleep(0.5)
+s.move(745, 142, 0.3)
+s.release()
+time.sleep(1)
+dialog = s.shot("layer-options", 1)
+s.click(482, 366)  # Locked
+s.click(759, 472)  # OK
+time.sleep(0.5)
+s.click(560, 510)
+box = handles_box(s.shot("unlocked-click", 1), RECT)
+s.check("after Layer Options unlocks the layer, a click on its rectangle selects it", width(box) > 100,
+        f"handles at {box}; the dialog is in {dialog.name}")
 
 s.finish()

@@ -228,6 +228,9 @@ bool TLayerListView::DoMouseCommand(const fw::VPoint& where, const tb::EventReco
   lastClickRow_ = cell.v;
   lastClickTime_ = doubleClick ? 0 : event.when;
   T3DTextListView::DoMouseCommand(where, event);
+  // The palette is seldom in the target chain when the menus are prepared:
+  // the name field and the commands follow the new selection at once.
+  if (palette) palette->UpdateControls();
   if (doubleClick && palette) {
     palette->EditLayerOptions();
     palette->TakeTargetRole();
@@ -290,6 +293,7 @@ void TLayerRowSelectCommand::TrackEnd(const fw::VPoint& anchor, const fw::VPoint
   if (row == anchorRow_ || !palette || !palette->List()) {
     view->DrawRowMark(row, true);
     TRowSelectCommand::TrackEnd(anchor, previous, next);
+    if (palette) palette->UpdateControls();
     return;
   }
   // The row was dragged: its layer sits at the release row now.
@@ -315,6 +319,7 @@ void TLayerRowSelectCommand::TrackEnd(const fw::VPoint& anchor, const fw::VPoint
     }
   }
   palette->MarkLayersChanged();
+  palette->UpdateControls();
 }
 
 // ---- TLayerGridView -------------------------------------------------------------------------

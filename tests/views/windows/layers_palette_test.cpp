@@ -233,6 +233,44 @@ TEST_F(PaletteTest, DraggingARowMovesItsLayerOnePlacePerRowAndAClickOnlySelects)
   EXPECT_TRUE(palette.layerList->IsCellSelected(fw::GridCell{3, 1}));
 }
 
+// A click on a row, as the user makes it, enables the commands that need a
+// selected layer at once; Layer Options then locks and unlocks the layer.
+TEST_F(PaletteTest, AClickedRowEnablesLayerOptionsWhichLocksAndUnlocksTheLayer) {
+  T3DFloatLayerWindow& palette = Palette();
+  Settle();
+  auto* commands = dynamic_cast<fw::TPopup*>(palette.FindSubviewById(kCommands));
+  auto* name = dynamic_cast<fw::TEditText*>(palette.FindSubviewById(kNameField));
+  ASSERT_NE(commands, nullptr);
+  ASSERT_NE(name, nullptr);
+  EXPECT_FALSE(commands->IsItemEnabled(2)) << "no row selected yet";
+  const tb::Point at = ScreenPoint(*palette.layerList, RowOf(3));
+  host_->Click(at.h, at.v);
+  Settle();
+  ASSERT_EQ(palette.layerList->CountSelected(), 1);
+  EXPECT_TRUE(commands->IsItemEnabled(2)) << "Layer Options";
+  EXPECT_TRUE(commands->IsItemEnabled(7)) << "Select Elements";
+  EXPECT_EQ(name->GetText(), list_->layers[3].name.Str());
+
+  for (const std::int32_t lock : {1, 0}) {
+    SCOPED_TRACE(lock);
+    std::int32_t shown = -1;
+    scripts["Visi"] = [&](fw::TWindow& w) -> fw::IDType {
+      auto* box = dynamic_cast<fw::TControl*>(w.FindSubviewById(fw::MakeID("Lock")));
+      shown = box->GetValue();
+      box->SetValue(lock, false);
+      return Press(w, fw::kOkItem) ? Dismisser(w) : fw::kCancelItem;
+    };
+    commands->SetCurrentItem(2, false);
+    palette.RespondToEvent(fw::mPopupHit, commands, nullptr);
+    EXPECT_EQ(shown, 1 - lock);
+    EXPECT_EQ(list_->LayerIsLocked(3), lock == 1);
+    // Select All leaves a locked layer's lines out.
+    space_->DeselectAll(false);
+    space_->SelectAll();
+    EXPECT_EQ(SelectedOnLayer(*list_, 3), lock == 1 ? 0 : 4);
+  }
+}
+
 TEST_F(PaletteTest, DeletingKeepsTheCurrentAndUsedLayersSelectedAndAsksForEach) {
   // Layer 6 is new and empty; the empty layer 4 is made current.
   std::int16_t fresh = -1;
