@@ -555,6 +555,17 @@ void TBrowserView::Refresh() {
       dim = i < 3 ? building : !building;
     DimControl(tabs[i], dim);
   }
+  // The four tabs serve the pen pages 1 to 4 or the fill pages 5 to 8:
+  // their titles name the pages of the pair shown, the page's own is on.
+  static const char* const kPenTabs[4] = {"Pen", "Weight", "Heads", "Type"};
+  static const char* const kFillTabs[4] = {"Fill", "Pattern", "Hatch", "Material"};
+  for (int i = 0; i < 4; ++i) {
+    auto* tab = dynamic_cast<fw::TCheckBox*>(tabs[i]);
+    if (!tab) continue;
+    const std::string title = (p >= 5 ? kFillTabs : kPenTabs)[i];
+    if (tab->GetTitle() != title) tab->SetTitle(title, true);
+    SetControlOn(tab, (p - 1) % 4 == i);
+  }
 }
 
 void TBrowserView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
@@ -692,9 +703,14 @@ void TBrowsertWindow::Close() {
 
 TBrowsertWindow* GetAttributeBrowser() { return gAttributeBrowser; }
 
-TBrowsertWindow* ShowAttributeBrowser() {
+TBrowsertWindow* ShowAttributeBrowser(std::int32_t page) {
   if (gAttributeBrowser) {
     gAttributeBrowser->Select();
+    auto* view = dynamic_cast<TBrowserView*>(gAttributeBrowser->FindSubviewById(Id("BrVi")));
+    if (view && page >= 1 && page <= 8 && page != view->Page()) {
+      view->SetUserValue(page);
+      view->Refresh();
+    }
     return gAttributeBrowser;
   }
   fw::TWindow* window = fw::NewWindowFromTemplate(kBrowserWindowTemplate);
@@ -705,6 +721,7 @@ TBrowsertWindow* ShowAttributeBrowser() {
     if (window) window->Free();
     return nullptr;
   }
+  if (page >= 1 && page <= 8) view->SetUserValue(page);
   gAttributeBrowser = browser;
   browser->Open();
   view->OnOpened();
@@ -755,6 +772,21 @@ void TAttributesMenuControl::DoPostCreate() {
   TpelMenuControl::DoPostCreate();
   fw::TWindow* w = GetWindow();
   inToolBar = w && w->GetClassName() == "TToolBarWindow";
+  // In the tool bar the control shows the cell of the current value,
+  // whatever its grid's template says for the grid on its own.
+  if (inToolBar) showCurrentCell = true;
+}
+
+bool TAttributesMenuControl::ShowMarkedCell(bool redraw) {
+  TMenuCObj* menu = MenuObject();
+  if (!menu) return false;
+  menu->UpdateCellStates();
+  std::int16_t marked = 0;
+  for (std::int16_t i = 1; i <= menu->CellCount(); ++i)
+    if (menu->CellMark(i) == kCellMarked) marked = i;
+  if (marked == 0 || marked == menu->CurrentCell()) return false;
+  SetCurrentItem(marked, redraw);
+  return true;
 }
 
 bool TAttributesMenuControl::DoSetCursor(const fw::VPoint& where) {

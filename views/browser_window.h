@@ -144,8 +144,10 @@ class TBrowsertWindow : public T3DFloatWindow {
 
 // The one attribute browser window of the run: brought to the front when
 // it is open, otherwise made from its template and opened on its first
-// page. Null when the template cannot be built.
-TBrowsertWindow* ShowAttributeBrowser();
+// page. A page of 1 to 8 is shown instead of the current one (the fill
+// swatch of the tool bar opens the fill pattern page). Null when the
+// template cannot be built.
+TBrowsertWindow* ShowAttributeBrowser(std::int32_t page = 0);
 // The open attribute browser window, or null.
 TBrowsertWindow* GetAttributeBrowser();
 
@@ -165,6 +167,9 @@ class TAttributesMenuControl : public TpelMenuControl {
   void OnMouseDownInside(const fw::VPoint& where, const tb::EventRecord& event,
                          std::int16_t clickCount) override;
   void RunCommand(std::int32_t command) override;
+  // The shown cell follows the cell of the current value (the last cell
+  // its grid marks); answers whether it changed, redrawing when asked.
+  bool ShowMarkedCell(bool redraw);
   bool inToolBar = false;
 };
 

@@ -657,6 +657,12 @@ void TMenuExtentView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHand
       if (d->layout && on != (d->layout->snapToGrid != 0)) d->RunMenuCommand(5390);
       return;
     }
+    // The fill swatch opens the attribute browser on its fill pattern
+    // page, whose tabs lead to the fill colours and the hatches.
+    if (control == fillFeedback) {
+      ShowAttributeBrowser(6);
+      return;
+    }
     if (control == font) {
       if (fw::TWindow* w = GetWindow()) {
         w->SetTarget(control);
@@ -758,6 +764,11 @@ void TMenuExtentView::UpdateAttributeBar() {
     for (const char* n : vw)
       changed |= Dim(FindSubviewById(fw::MakeID({n[0], n[1], n[2], n[3], 0})), building);
     changed |= Dim(FindSubviewById(fw::MakeID("VW18")), !building);
+    // The attribute menus show the cells of the current values.
+    for (const char* n : {"VW11", "VW12", "VW13", "VW14", "VW15", "VW16", "VW17", "VW18"})
+      if (auto* menu = dynamic_cast<TAttributesMenuControl*>(
+              FindSubviewById(fw::MakeID({n[0], n[1], n[2], n[3], 0}))))
+        changed |= menu->ShowMarkedCell(false);
     if (penFeedback) penFeedback->UpdateFromDocument();
     if (fillFeedback) fillFeedback->UpdateFromDocument();
     if (textFeedback) textFeedback->UpdateFromDocument();

@@ -3,6 +3,8 @@
 // monitor's keys, and the numeric entry typed into the monitor.
 #include "views/tool_bar_strips.h"
 #include "attributes/document_binding.h"
+#include "attributes/attributes_command.h"
+#include "document/element_record.h"
 #include "attributes/feedback_controls.h"
 #include "context/drawing_resources.h"
 #include "core/limit_plane.h"
@@ -413,6 +415,87 @@ TEST_F(ToolBarStripsTest, TheFontPopUpAndShownTextAttributes) {
   bar_->ShowTextAttributes(record);
   EXPECT_EQ(font->GetCurrentItem(), 1);
   EXPECT_EQ(bar_->justification[1]->GetValue(), 1);
+}
+
+// The attribute bar's fill menus: a cell chosen in the fill pattern or fill
+// colour menu becomes the current fill and is applied to the selection; a
+// click on the fill swatch opens the attribute browser on its fill pattern
+// page, whose tabs name the fill pages.
+TEST_F(ToolBarStripsTest, FillMenusSetTheFillAndTheSwatchOpensTheFillPages) {
+  TMainDocument& d = Drawing();
+  RefreshAll();
+  TTool& kind = *d.toolHandler->ToolOfKind(5);
+  tb::Handle line = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  kind.InitElementStyle(line);
+  ElementHeader(line)->pointCount = 2;
+  ElementVertex(line, 2)->first = 1.0;
+  d.currentSpace->AddElement(line, true, false, false);
+  TAttributeTables* tables = DocumentAttributeTables(d);
+  ASSERT_NE(tables, nullptr);
+
+  struct Case {
+    fw::IDType control;
+    std::int16_t cell;  // cell of the pop-up's grid
+    std::int16_t pattern;  // expected fill pattern afterwards
+    std::int16_t colour;   // expected fill colour entry, 0: unchanged
+  };
+  const Case cases[] = {
+      {fw::MakeID("VW16"), 5, 4, 0},  // the fifth cell: pattern 4
+      {fw::MakeID("VW15"), 3, 4, 3},  // fill colour entry 3 keeps the pattern
+      {fw::MakeID("VW16"), 1, 0, 3},  // the first cell: no fill
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("cell " + std::to_string(c.cell));
+    auto* menu = dynamic_cast<TAttributesMenuControl*>(bar_->FindSubviewById(c.control));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->MenuObject(), nullptr);
+    EXPECT_FALSE(menu->IsDimmed());
+    menu->RunCommand(menu->CommandForCell(c.cell));
+    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+    const CurrentAttributes a = DocumentCommandTarget(d)->GetCurrentAttributes();
+    EXPECT_EQ(a.fillValue, c.pattern);
+    EXPECT_EQ(ElementHeader(line)->fillPattern, c.pattern);
+    if (c.colour) {
+      EXPECT_EQ(a.fillColour, tables->Colours().Colour(c.colour));
+      EXPECT_EQ(ElementHeader(line)->fillColour, tables->Colours().Colour(c.colour));
+    }
+  }
+  // The pattern menu shows the cell of the current pattern after a refresh.
+  auto* patterns = dynamic_cast<TAttributesMenuControl*>(bar_->FindSubviewById(fw::MakeID("VW16")));
+  patterns->RunCommand(patterns->CommandForCell(5));
+  while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+  patterns->SetCurrentItem(2, false);
+  RefreshAll();
+  EXPECT_EQ(patterns->CurrentCell(), 5);
+  // The fill menus are dimmed with no drawing shown.
+  gFrontDocument = nullptr;
+  app_.SetTarget(&app_);
+  RefreshAll();
+  EXPECT_TRUE(bar_->FindSubviewById(fw::MakeID("VW16"))->IsDimmed());
+  gFrontDocument = &d;
+  app_.SetTarget(&d);
+  RefreshAll();
+  WriteScreen("tool_bar_fill_menus.png");
+
+  ASSERT_EQ(GetAttributeBrowser(), nullptr);
+  bar_->RespondToEvent(fw::mControlHit, bar_->fillFeedback, nullptr);
+  TBrowsertWindow* browser = GetAttributeBrowser();
+  ASSERT_NE(browser, nullptr);
+  auto* view = dynamic_cast<TBrowserView*>(browser->FindSubviewById(fw::MakeID("BrVi")));
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->Page(), 6);
+  const char* titles[] = {"Fill", "Pattern", "Hatch", "Material"};
+  for (int i = 0; i < 4; ++i) {
+    auto* tab = dynamic_cast<fw::TCheckBox*>(view->tabs[i]);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->GetTitle(), titles[i]);
+    EXPECT_EQ(tab->GetValue(), i == 1 ? 1 : 0) << titles[i];
+  }
+  // The first tab of the pair goes to the fill colours.
+  HandleBrowserControlEvent(view, fw::mCheckBoxHit, view->tabs[0]);
+  EXPECT_EQ(view->Page(), 5);
+  WriteScreen("browser_fill_colours.png");
+  browser->Close();
 }
 
 }  // namespace
