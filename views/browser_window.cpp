@@ -804,7 +804,10 @@ bool TAttributesMenuControl::DoSetCursor(const fw::VPoint& where) {
 void TAttributesMenuControl::OnMouseDownInside(const fw::VPoint& where,
                                                const tb::EventRecord& event,
                                                std::int16_t clickCount) {
-  if (clickCount == 1) {
+  // In the tool bar the menus have no button action of their own (a quick
+  // click would only apply the shown value again, unseen): any click pops
+  // the menu up.
+  if (clickCount == 1 && !inToolBar) {
     TpelMenuControl::OnMouseDownInside(where, event, 1);
   } else if (!IsDimmed()) {
     RunMenu();

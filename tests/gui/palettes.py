@@ -1,11 +1,13 @@
 """Palettes: a user picks the circle tool from the tool palette, drags a circle
 and undoes it; holds the press on the circle cell to pop its group out and
 takes a tool from it; turns the selected circle red in the attribute
-browser and undoes that."""
+browser and undoes that; fills a selected rectangle from the tool bar's fill
+pattern and fill colour menus, and opens the browser's fill pages from the
+fill swatch."""
 
 import time
 
-from driver import Session, colour_pixels, differing_pixels
+from driver import Session, colour_pixels, differing_pixels, light_pixels
 
 s = Session("palettes")
 SHAPE = "150x70+580+485"
@@ -76,5 +78,53 @@ s.key("ctrl+z")
 left = colour_pixels(s.shot("circle-red-undone", 1), around, "ff0000")
 s.check("Edit > Undo gives the circle its colour back", left - red0 <= 10,
         f"{red0} red pixels before, {left} after the undo")
+
+# Fills from the tool bar, in a fresh run: with a rectangle selected, a click
+# on the fill pattern menu of the attribute bar pops its cells up, the solid
+# cell fills the rectangle; the fill colour menu's red cell makes the fill
+# red; a click on the fill swatch opens the attribute browser on its fill
+# pattern page.
+s.stop()
+s.start(bars=True)
+s.new_drawing(2)
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.key("ctrl+1")
+s.click(1000, 300)
+s.click(560, 510)  # the rectangle's left edge selects it
+INSIDE = "140x70+570+470"
+s.move(1000, 800)
+selected = s.shot("rectangle-selected", 1)
+empty = light_pixels(selected, INSIDE)
+s.click(404, 53)  # the attribute bar's fill pattern menu
+popped = s.shot("fill-patterns", 0.8)
+n = differing_pixels(selected, popped, "140x90+392+62")
+s.check("a click on the tool bar's fill pattern menu pops its cells up", n > 2000,
+        f"{n} pixels changed under the menu")
+s.click(419, 71)  # its solid cell
+s.move(1000, 800)
+solid = light_pixels(s.shot("rectangle-solid", 1), INSIDE)
+s.check("the solid cell of the tool bar's fill pattern menu fills the selected rectangle",
+        solid - empty > 5000, f"{empty} light pixels inside before, {solid} after")
+s.click(376, 53)  # the fill colour menu
+time.sleep(0.8)
+s.click(370, 79)  # its red cell
+s.move(1000, 800)
+red = colour_pixels(s.shot("rectangle-red", 1), INSIDE, "ff0000")
+s.check("the red cell of the tool bar's fill colour menu fills the rectangle red", red > 5000,
+        f"{red} red pixels inside")
+s.click(92, 53)  # the fill swatch
+browser = s.shot("fill-swatch-browser", 1)
+patterns = differing_pixels(popped, browser, "146x80+700+140")
+s.check("a click on the fill swatch opens the attribute browser on the fill patterns", patterns > 1000,
+        f"{patterns} pixels changed where the browser shows its cells")
+# The chosen fill is also the fill of the next element drawn.
+s.key("ctrl+r")
+s.click(200, 600)
+s.click(360, 700)
+s.move(1000, 800)
+red = colour_pixels(s.shot("new-rectangle-red", 1), "140x70+210+615", "ff0000")
+s.check("a rectangle drawn afterwards takes the chosen red fill", red > 5000, f"{red} red pixels inside")
 
 s.finish()
