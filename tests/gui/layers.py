@@ -31,7 +31,7 @@ def rectangle_and_two_layers():
     time.sleep(0.8)
     s.type("2")
     s.key("Return")
-    s.click(562, 130)  # the current-layer column of the top row
+    s.click(562, 144)  # the current-layer column of the top row
     return shown
 
 
@@ -39,7 +39,7 @@ def rectangle_and_two_layers():
 # rectangle.
 s.start(bars=False)
 shown = rectangle_and_two_layers()
-s.click(580, 162)  # the visible column of layer 0
+s.click(587, 176)  # the visible column of layer 0
 with_it = light_pixels(shown, "300x200+520+420")
 without = light_pixels(s.shot("layer-hidden", 1), "300x200+520+420")
 s.check("hiding a layer in the layers palette removes its elements from the drawing", with_it - without > 300,
@@ -52,7 +52,7 @@ s.start(bars=False)
 rectangle_and_two_layers()
 s.move(1000, 900)
 unlocked = s.shot("layer-unlocked", 1)
-s.click(597, 162)  # the lock column of layer 0
+s.click(617, 176)  # the lock column of layer 0
 s.menu((133, 9), (180, 236))  # Layer > Grey Locked Layers
 s.move(1000, 900)
 n = differing_pixels(unlocked, s.shot("layer-locked-grey", 1), "300x200+520+420")
@@ -70,7 +70,7 @@ s.check("a click on an element of a locked layer selects nothing", width(box) ==
 # Layer 0's row chosen, the palette's Layers > Layer Options... opens the
 # options dialog with Locked ticked; unticked and confirmed, the rectangle
 # can be selected again.
-s.click(640, 162)
+s.click(700, 176)  # the name of layer 0
 s.press(740, 105)
 time.sleep(0.5)
 s.move(745, 142, 0.3)
