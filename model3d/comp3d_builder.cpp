@@ -90,16 +90,20 @@ class RepresentativeCells {
     mask_ = slots_.size() - 1;
   }
 
-  std::int32_t First(std::int64_t x, std::int64_t y, std::int64_t z) const {
-    const std::uint64_t h = Mix(Key(x, y, z));
+  static std::uint64_t Hash(std::int64_t x, std::int64_t y, std::int64_t z) {
+    return Mix(std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+               std::uint64_t(z));
+  }
+  // The last representative added to the cell of hash h (its chain runs to
+  // earlier ones, in decreasing order), or 0.
+  std::int32_t First(std::uint64_t h) const {
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     for (std::size_t s = h & mask_; slots_[s].head != 0; s = (s + 1) & mask_)
       if (slots_[s].tag == tag) return slots_[s].head;
     return 0;
   }
   std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
-  void Add(std::int64_t x, std::int64_t y, std::int64_t z, std::int32_t p) {
-    const std::uint64_t h = Mix(Key(x, y, z));
+  void Add(std::uint64_t h, std::int32_t p) {
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     std::size_t s = h & mask_;
     while (slots_[s].head != 0 && slots_[s].tag != tag) s = (s + 1) & mask_;
@@ -109,11 +113,6 @@ class RepresentativeCells {
   }
 
  private:
-  static std::uint64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
-    return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
-           std::uint64_t(z);
-  }
-
   std::vector<CellSlot>& slots_;
   std::vector<std::int32_t>& next_;
   std::size_t mask_ = 0;
@@ -309,14 +308,18 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
   keptVertices.clear();
   keptVertices.reserve(std::size_t(v));
   if (merge) {
-    double lo[3] = {at(1)[0], at(1)[1], 0.0};
-    double hi[3] = {at(1)[0], at(1)[1], 0.0};
+    double lo0 = at(1)[0], lo1 = at(1)[1], lo2 = 0.0;
+    double hi0 = lo0, hi1 = lo1, hi2 = 0.0;
     for (std::int32_t k = 1; k <= v; ++k) {
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], at(k)[a]);
-        hi[a] = std::max(hi[a], at(k)[a]);
-      }
+      const double* p = at(k);
+      lo0 = std::min(lo0, p[0]);
+      lo1 = std::min(lo1, p[1]);
+      lo2 = std::min(lo2, p[2]);
+      hi0 = std::max(hi0, p[0]);
+      hi1 = std::max(hi1, p[1]);
+      hi2 = std::max(hi2, p[2]);
     }
+    const double lo[3] = {lo0, lo1, lo2}, hi[3] = {hi0, hi1, hi2};
     const double t[3] = {AxisTolerance(lo[0], hi[0]), AxisTolerance(lo[1], hi[1]),
                          AxisTolerance(lo[2], hi[2])};
     // Each vertex joins the last earlier vertex within the tolerances that
@@ -344,10 +347,24 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
       // vertex in the first or last of them needs the neighbour on that side
       // (so that most searches look at one cell). The lowest coordinates,
       // common in a build, fall in a middle one.
+      const double width[3] = {t[0] * (1 + 1e-7), t[1] * (1 + 1e-7), t[2] * (1 + 1e-7)};
       auto cell = [&](const double* p, int a) {
-        return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7)))) + 2;
+        // The quotient is finite and not negative (every coordinate lies at
+        // or above the lowest one): its truncation is its floor.
+        return static_cast<std::int64_t>((p[a] - lo[a]) / width[a]) + 2;
       };
       RepresentativeCells cells(v, buffers.slots, buffers.next);
+      // The last representative of a cell's chain within the tolerances of
+      // vi and after `best` (the chain runs in decreasing order).
+      auto search = [&](std::uint64_t h, const double* vi, std::int32_t best) {
+        for (std::int32_t p = cells.First(h); p > best; p = cells.Next(p)) {
+          const double* vp = at(p);
+          if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
+              std::fabs(vi[2] - vp[2]) < t[2])
+            return p;
+        }
+        return best;
+      };
       for (std::int32_t i = 1; i <= v; ++i) {
         const double* vi = at(i);
         std::int32_t best = 0;
@@ -364,25 +381,24 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
         if (best == 0 && std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
           if (seen && *seen <= repeats->base) *seen = repeats->base + i;
           std::int64_t own[3], from[3], to[3];
+          bool edge = false;
           for (int a = 0; a < 3; ++a) {
             const std::int64_t c = cell(vi, a);
             own[a] = c >> 6;
             from[a] = own[a] - ((c & 63) == 0 ? 1 : 0);
             to[a] = own[a] + ((c & 63) == 63 ? 1 : 0);
+            edge |= ((c + 1) & 63) < 2;
           }
-          for (std::int64_t x = from[0]; x <= to[0]; ++x)
-            for (std::int64_t y = from[1]; y <= to[1]; ++y)
-              for (std::int64_t z = from[2]; z <= to[2]; ++z)
-                for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
-                  if (p <= best) continue;
-                  const double* vp = at(p);
-                  if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
-                      std::fabs(vi[2] - vp[2]) < t[2])
-                    best = p;
-                }
-          if (best == 0) {
-            cells.Add(own[0], own[1], own[2], i);
+          const std::uint64_t h = RepresentativeCells::Hash(own[0], own[1], own[2]);
+          if (!edge) {
+            best = search(h, vi, 0);
+          } else {
+            for (std::int64_t x = from[0]; x <= to[0]; ++x)
+              for (std::int64_t y = from[1]; y <= to[1]; ++y)
+                for (std::int64_t z = from[2]; z <= to[2]; ++z)
+                  best = search(RepresentativeCells::Hash(x, y, z), vi, best);
           }
+          if (best == 0) cells.Add(h, i);
         }
         rep[i] = best;
         if (progress && i > 1 && ++pending == kProgressStep) {
@@ -547,18 +563,22 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   auto addFace = [&](const std::int32_t* vertices, std::int32_t n, std::int32_t mark,
                      std::uint8_t hole) {
     Comp3DFace piece;
-    piece.first = static_cast<std::int32_t>(entries.size()) + 1;
+    const std::size_t firstEntry = entries.size();
+    piece.first = static_cast<std::int32_t>(firstEntry) + 1;
+    entries.resize(firstEntry + std::size_t(n));
+    std::int32_t* out = entries.data() + firstEntry;
     for (std::int32_t e = 0; e < n; ++e) {
       std::int64_t& at = seen[std::size_t(vertices[e])];
       if (at > repeats.base) {
         const auto position = static_cast<std::int32_t>(at - repeats.base);
         shared[std::size_t(position - 1)] = 1;
-        entries.push_back(position);
+        out[e] = position;
       } else {
         source.push_back(vertices[e]);
         shared.push_back(0);
-        at = repeats.base + std::int64_t(source.size());
-        entries.push_back(static_cast<std::int32_t>(source.size()));
+        const auto position = static_cast<std::int32_t>(source.size());
+        at = repeats.base + position;
+        out[e] = position;
       }
     }
     piece.last = static_cast<std::int32_t>(entries.size());
