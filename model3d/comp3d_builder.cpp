@@ -536,6 +536,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   std::vector<std::uint8_t> shared;   // per position: named by several entries
   std::vector<Comp3DFace> loops;
   std::int32_t pieceEntries = 0;      // the piece's copies: its vertex count
+  std::size_t unitFirst = 0;          // the loop where the piece's last face and its holes begin
   std::int32_t droppedTotal = 0;
   // Kept for the thread like the merge's arrays: a large build would take
   // fresh pages for it at every split.
@@ -594,6 +595,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     shared.clear();
     loops.clear();
     pieceEntries = 0;
+    unitFirst = 0;
   };
   // The merge copy by copy: every entry its own element vertex.
   std::vector<std::int32_t> copies, copyEntries;
@@ -626,29 +628,35 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     const auto all = static_cast<std::int32_t>(copies.size());
     repeats.base += n;
     tb::Handle element = finishCopies(all, nl);
-    if (element || nl <= 1) {
+    if (element || unitFirst == 0) {
       append(element);
       clearPiece();
       return;
     }
-    // The last face took the piece beyond what one element holds: the faces
-    // before it become the piece, and it starts the next one.
-    const Comp3DFace last = loops.back();
-    const std::int32_t before = last.first - 1;
-    append(finishCopies(before, nl - 1));
-    std::vector<std::int32_t> carried(copies.begin() + before, copies.begin() + last.last);
+    // The last face (with its holes) took the piece beyond what one element
+    // holds: the faces before it become the piece, and it starts the next
+    // one.
+    const std::vector<Comp3DFace> unit(loops.begin() + std::ptrdiff_t(unitFirst), loops.end());
+    const std::int32_t before = unit.front().first - 1;
+    append(finishCopies(before, std::int32_t(unitFirst)));
+    std::vector<std::int32_t> carried(copies.begin() + before, copies.begin() + unit.back().last);
     clearPiece();
-    addFace(carried.data(), std::int32_t(carried.size()), last.mark, last.hole);
+    for (const Comp3DFace& f : unit)
+      addFace(carried.data() + (f.first - 1 - before), f.last - f.first + 1, f.mark, f.hole);
   };
   // Every array of a piece stays below the limit: a face that would take
   // its loops, vertices or entries to the limit starts the next piece.
-  auto wouldReachLimit = [&](std::int32_t entriesOfFace) {
-    return !loops.empty() && (std::int32_t(loops.size()) + 1 >= kComp3DSplitLimit ||
-                              pieceEntries + entriesOfFace >= kComp3DSplitLimit);
+  auto wouldReachLimit = [&](std::int32_t entriesOfUnit, std::int32_t loopsOfUnit) {
+    return !loops.empty() &&
+           (std::int32_t(loops.size()) + loopsOfUnit >= kComp3DSplitLimit ||
+            pieceEntries + entriesOfUnit >= kComp3DSplitLimit);
   };
-  // Finishing a piece may move the blocks: they are looked up again after.
+  // The faces that name vertices within the build, in their order; the
+  // others are left out.
   const Comp3DFace* faces = Faces();
   const std::int32_t* indices = Indices();
+  std::vector<std::int32_t> kept;
+  kept.reserve(std::size_t(faceCount_));
   for (std::int32_t j = 0; j < faceCount_; ++j) {
     const Comp3DFace f = faces[j];
     bool inRange = f.first >= 1 && f.last <= indexCount_;
@@ -656,18 +664,41 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
       const std::int32_t k = indices[e - 1];
       inRange = k >= 1 && k <= vertexCount_;
     }
-    if (!inRange) {
+    if (inRange)
+      kept.push_back(j);
+    else
       ++droppedTotal;
-      continue;
-    }
-    if (wouldReachLimit(f.last - f.first + 1)) {
-      while (wouldReachLimit(f.last - f.first + 1)) finishPiece();
+  }
+  auto entriesOf = [&](std::size_t k) { return faces[kept[k]].last - faces[kept[k]].first + 1; };
+  // Places faces kept[from..to) as one unit: they start the next piece
+  // together when they would take this one to the limit.
+  auto place = [&](std::size_t from, std::size_t to, std::int32_t entriesOfUnit, bool holes) {
+    const auto loopsOfUnit = static_cast<std::int32_t>(to - from);
+    if (wouldReachLimit(entriesOfUnit, loopsOfUnit)) {
+      while (wouldReachLimit(entriesOfUnit, loopsOfUnit)) finishPiece();
+      // Finishing a piece may move the blocks.
       faces = Faces();
       indices = Indices();
     }
-    // A piece's faces take no mark and no hole flag (as split builds always
-    // have).
-    addFace(indices + f.first - 1, f.last - f.first + 1, -1, 0);
+    unitFirst = loops.size();
+    for (std::size_t k = from; k < to; ++k) {
+      const Comp3DFace f = faces[kept[k]];
+      addFace(indices + f.first - 1, f.last - f.first + 1, f.mark, holes ? f.hole : 0);
+    }
+  };
+  // A face and the holes that follow it (the loops with the hole flag) go
+  // to one piece, so that each hole keeps its flag and its face. Together
+  // too large for any element, they go loop by loop, as faces of their own.
+  for (std::size_t u = 0; u < kept.size();) {
+    std::size_t end = u + 1;
+    std::int32_t entriesOfUnit = entriesOf(u);
+    while (end < kept.size() && faces[kept[end]].hole != 0) entriesOfUnit += entriesOf(end++);
+    if (end - u == 1 || entriesOfUnit <= kComp3DMaxVertices) {
+      place(u, end, entriesOfUnit, true);
+    } else {
+      for (std::size_t k = u; k < end; ++k) place(k, k + 1, entriesOf(k), false);
+    }
+    u = end;
   }
   // A carried face may itself fill a piece; finishing again ends it.
   while (!loops.empty()) finishPiece();
