@@ -531,10 +531,13 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // is gathered with each builder vertex once (`source`, the entries naming
   // positions in it) and merged so when that gives what merging every copy
   // gives; otherwise it is merged copy by copy.
+  // The arrays keep their size; the piece uses their first sourceCount and
+  // pieceEntries entries.
   std::vector<std::int32_t> source;   // builder vertex numbers, each once
   std::vector<std::int32_t> entries;  // positions in `source`
   std::vector<std::uint8_t> shared;   // per position: named by several entries
   std::vector<Comp3DFace> loops;
+  std::int32_t sourceCount = 0;
   std::int32_t pieceEntries = 0;      // the piece's copies: its vertex count
   std::size_t unitFirst = 0;          // the loop where the piece's last face and its holes begin
   std::int32_t droppedTotal = 0;
@@ -554,45 +557,53 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     }
   } releaseSeen{usesShared};
   seen.assign(std::size_t(vertexCount_) + 1, 0);
-  source.reserve(std::size_t(kComp3DSplitLimit));
-  entries.reserve(std::size_t(kComp3DSplitLimit) * 2);
-  shared.reserve(std::size_t(kComp3DSplitLimit));
+  source.resize(std::size_t(kComp3DSplitLimit));
+  entries.resize(std::size_t(kComp3DSplitLimit));
+  shared.resize(std::size_t(kComp3DSplitLimit));
   // seen[k] > repeats.base: builder vertex k is at position seen[k] - base
   // of the piece's source (of the copy by copy merge, its first copy).
   RepeatMemo repeats{seen.data(), 0};
   // Appends a face of builder vertices to the piece.
   auto addFace = [&](const std::int32_t* vertices, std::int32_t n, std::int32_t mark,
                      std::uint8_t hole) {
+    // Room for every entry of the face being a new vertex.
+    const std::size_t room = std::size_t(pieceEntries) + std::size_t(n);
+    if (room > entries.size()) {
+      entries.resize(std::max(room, 2 * entries.size()));
+      source.resize(entries.size());
+      shared.resize(entries.size());
+    }
     Comp3DFace piece;
-    const std::size_t firstEntry = entries.size();
-    piece.first = static_cast<std::int32_t>(firstEntry) + 1;
-    entries.resize(firstEntry + std::size_t(n));
-    std::int32_t* out = entries.data() + firstEntry;
+    piece.first = pieceEntries + 1;
+    std::int32_t* out = entries.data() + pieceEntries;
+    std::int32_t* firsts = source.data();
+    std::uint8_t* several = shared.data();
+    const std::int64_t base = repeats.base;
+    std::int32_t count = sourceCount;
     for (std::int32_t e = 0; e < n; ++e) {
       std::int64_t& at = seen[std::size_t(vertices[e])];
-      if (at > repeats.base) {
-        const auto position = static_cast<std::int32_t>(at - repeats.base);
-        shared[std::size_t(position - 1)] = 1;
+      if (at > base) {
+        const auto position = static_cast<std::int32_t>(at - base);
+        several[position - 1] = 1;
         out[e] = position;
       } else {
-        source.push_back(vertices[e]);
-        shared.push_back(0);
-        const auto position = static_cast<std::int32_t>(source.size());
-        at = repeats.base + position;
-        out[e] = position;
+        firsts[count] = vertices[e];
+        several[count] = 0;
+        ++count;
+        at = base + count;
+        out[e] = count;
       }
     }
-    piece.last = static_cast<std::int32_t>(entries.size());
+    sourceCount = count;
+    pieceEntries += n;
+    piece.last = pieceEntries;
     piece.mark = mark;
     piece.hole = hole;
     loops.push_back(piece);
-    pieceEntries += n;
   };
   auto clearPiece = [&]() {
-    repeats.base += std::int64_t(source.size());
-    source.clear();
-    entries.clear();
-    shared.clear();
+    repeats.base += sourceCount;
+    sourceCount = 0;
     loops.clear();
     pieceEntries = 0;
     unitFirst = 0;
@@ -606,7 +617,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     return element;
   };
   auto finishPiece = [&]() {
-    const auto n = static_cast<std::int32_t>(source.size());
+    const std::int32_t n = sourceCount;
     const auto nl = static_cast<std::int32_t>(loops.size());
     if (merge) {
       bool inexact = false;
@@ -619,9 +630,9 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
         return;
       }
     }
-    copies.resize(entries.size());
-    copyEntries.resize(entries.size());
-    for (std::size_t e = 0; e < entries.size(); ++e) {
+    copies.resize(std::size_t(pieceEntries));
+    copyEntries.resize(std::size_t(pieceEntries));
+    for (std::size_t e = 0; e < std::size_t(pieceEntries); ++e) {
       copies[e] = source[std::size_t(entries[e] - 1)];
       copyEntries[e] = std::int32_t(e + 1);
     }
@@ -651,29 +662,21 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
            (std::int32_t(loops.size()) + loopsOfUnit >= kComp3DSplitLimit ||
             pieceEntries + entriesOfUnit >= kComp3DSplitLimit);
   };
-  // The faces that name vertices within the build, in their order; the
-  // others are left out.
   const Comp3DFace* faces = Faces();
   const std::int32_t* indices = Indices();
-  std::vector<std::int32_t> kept;
-  kept.reserve(std::size_t(faceCount_));
-  for (std::int32_t j = 0; j < faceCount_; ++j) {
-    const Comp3DFace f = faces[j];
-    bool inRange = f.first >= 1 && f.last <= indexCount_;
-    for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
+  // Faces that name a vertex outside the build are left out.
+  auto inRange = [&](const Comp3DFace& f) {
+    bool in = f.first >= 1 && f.last <= indexCount_;
+    for (std::int32_t e = f.first; in && e <= f.last; ++e) {
       const std::int32_t k = indices[e - 1];
-      inRange = k >= 1 && k <= vertexCount_;
+      in = k >= 1 && k <= vertexCount_;
     }
-    if (inRange)
-      kept.push_back(j);
-    else
-      ++droppedTotal;
-  }
-  auto entriesOf = [&](std::size_t k) { return faces[kept[k]].last - faces[kept[k]].first + 1; };
-  // Places faces kept[from..to) as one unit: they start the next piece
+    return in;
+  };
+  // Places the faces `unit` names as one: they start the next piece
   // together when they would take this one to the limit.
-  auto place = [&](std::size_t from, std::size_t to, std::int32_t entriesOfUnit, bool holes) {
-    const auto loopsOfUnit = static_cast<std::int32_t>(to - from);
+  auto place = [&](const std::int32_t* unit, std::int32_t loopsOfUnit, std::int32_t entriesOfUnit,
+                   bool holes) {
     if (wouldReachLimit(entriesOfUnit, loopsOfUnit)) {
       while (wouldReachLimit(entriesOfUnit, loopsOfUnit)) finishPiece();
       // Finishing a piece may move the blocks.
@@ -681,24 +684,45 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
       indices = Indices();
     }
     unitFirst = loops.size();
-    for (std::size_t k = from; k < to; ++k) {
-      const Comp3DFace f = faces[kept[k]];
+    for (std::int32_t k = 0; k < loopsOfUnit; ++k) {
+      const Comp3DFace f = faces[unit[k]];
       addFace(indices + f.first - 1, f.last - f.first + 1, f.mark, holes ? f.hole : 0);
     }
   };
   // A face and the holes that follow it (the loops with the hole flag) go
   // to one piece, so that each hole keeps its flag and its face. Together
   // too large for any element, they go loop by loop, as faces of their own.
-  for (std::size_t u = 0; u < kept.size();) {
-    std::size_t end = u + 1;
-    std::int32_t entriesOfUnit = entriesOf(u);
-    while (end < kept.size() && faces[kept[end]].hole != 0) entriesOfUnit += entriesOf(end++);
-    if (end - u == 1 || entriesOfUnit <= kComp3DMaxVertices) {
-      place(u, end, entriesOfUnit, true);
-    } else {
-      for (std::size_t k = u; k < end; ++k) place(k, k + 1, entriesOf(k), false);
+  std::vector<std::int32_t> unit;
+  for (std::int32_t j = 0; j < faceCount_;) {
+    if (!inRange(faces[j])) {
+      ++droppedTotal;
+      ++j;
+      continue;
     }
-    u = end;
+    std::int32_t entriesOfUnit = faces[j].last - faces[j].first + 1;
+    if (j + 1 == faceCount_ || faces[j + 1].hole == 0) {
+      place(&j, 1, entriesOfUnit, true);
+      ++j;
+      continue;
+    }
+    unit.assign(1, j);
+    for (++j; j < faceCount_ && faces[j].hole != 0; ++j) {
+      if (inRange(faces[j])) {
+        unit.push_back(j);
+        entriesOfUnit += faces[j].last - faces[j].first + 1;
+      } else {
+        ++droppedTotal;
+      }
+    }
+    const auto loopsOfUnit = static_cast<std::int32_t>(unit.size());
+    if (entriesOfUnit <= kComp3DMaxVertices) {
+      place(unit.data(), loopsOfUnit, entriesOfUnit, true);
+    } else {
+      for (std::int32_t k = 0; k < loopsOfUnit; ++k) {
+        const Comp3DFace f = faces[unit[std::size_t(k)]];
+        place(&unit[std::size_t(k)], 1, f.last - f.first + 1, false);
+      }
+    }
   }
   // A carried face may itself fill a piece; finishing again ends it.
   while (!loops.empty()) finishPiece();
