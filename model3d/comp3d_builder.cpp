@@ -90,16 +90,20 @@ class RepresentativeCells {
     mask_ = slots_.size() - 1;
   }
 
-  std::int32_t First(std::int64_t x, std::int64_t y, std::int64_t z) const {
-    const std::uint64_t h = Mix(Key(x, y, z));
+  static std::uint64_t Hash(std::int64_t x, std::int64_t y, std::int64_t z) {
+    return Mix(std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
+               std::uint64_t(z));
+  }
+  // The last representative added to the cell of hash h (its chain runs to
+  // earlier ones, in decreasing order), or 0.
+  std::int32_t First(std::uint64_t h) const {
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     for (std::size_t s = h & mask_; slots_[s].head != 0; s = (s + 1) & mask_)
       if (slots_[s].tag == tag) return slots_[s].head;
     return 0;
   }
   std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
-  void Add(std::int64_t x, std::int64_t y, std::int64_t z, std::int32_t p) {
-    const std::uint64_t h = Mix(Key(x, y, z));
+  void Add(std::uint64_t h, std::int32_t p) {
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     std::size_t s = h & mask_;
     while (slots_[s].head != 0 && slots_[s].tag != tag) s = (s + 1) & mask_;
@@ -109,11 +113,6 @@ class RepresentativeCells {
   }
 
  private:
-  static std::uint64_t Key(std::int64_t x, std::int64_t y, std::int64_t z) {
-    return std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
-           std::uint64_t(z);
-  }
-
   std::vector<CellSlot>& slots_;
   std::vector<std::int32_t>& next_;
   std::size_t mask_ = 0;
@@ -309,14 +308,18 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
   keptVertices.clear();
   keptVertices.reserve(std::size_t(v));
   if (merge) {
-    double lo[3] = {at(1)[0], at(1)[1], 0.0};
-    double hi[3] = {at(1)[0], at(1)[1], 0.0};
+    double lo0 = at(1)[0], lo1 = at(1)[1], lo2 = 0.0;
+    double hi0 = lo0, hi1 = lo1, hi2 = 0.0;
     for (std::int32_t k = 1; k <= v; ++k) {
-      for (int a = 0; a < 3; ++a) {
-        lo[a] = std::min(lo[a], at(k)[a]);
-        hi[a] = std::max(hi[a], at(k)[a]);
-      }
+      const double* p = at(k);
+      lo0 = std::min(lo0, p[0]);
+      lo1 = std::min(lo1, p[1]);
+      lo2 = std::min(lo2, p[2]);
+      hi0 = std::max(hi0, p[0]);
+      hi1 = std::max(hi1, p[1]);
+      hi2 = std::max(hi2, p[2]);
     }
+    const double lo[3] = {lo0, lo1, lo2}, hi[3] = {hi0, hi1, hi2};
     const double t[3] = {AxisTolerance(lo[0], hi[0]), AxisTolerance(lo[1], hi[1]),
                          AxisTolerance(lo[2], hi[2])};
     // Each vertex joins the last earlier vertex within the tolerances that
@@ -344,10 +347,24 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
       // vertex in the first or last of them needs the neighbour on that side
       // (so that most searches look at one cell). The lowest coordinates,
       // common in a build, fall in a middle one.
+      const double width[3] = {t[0] * (1 + 1e-7), t[1] * (1 + 1e-7), t[2] * (1 + 1e-7)};
       auto cell = [&](const double* p, int a) {
-        return std::int64_t(std::floor((p[a] - lo[a]) / (t[a] * (1 + 1e-7)))) + 2;
+        // The quotient is finite and not negative (every coordinate lies at
+        // or above the lowest one): its truncation is its floor.
+        return static_cast<std::int64_t>((p[a] - lo[a]) / width[a]) + 2;
       };
       RepresentativeCells cells(v, buffers.slots, buffers.next);
+      // The last representative of a cell's chain within the tolerances of
+      // vi and after `best` (the chain runs in decreasing order).
+      auto search = [&](std::uint64_t h, const double* vi, std::int32_t best) {
+        for (std::int32_t p = cells.First(h); p > best; p = cells.Next(p)) {
+          const double* vp = at(p);
+          if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
+              std::fabs(vi[2] - vp[2]) < t[2])
+            return p;
+        }
+        return best;
+      };
       for (std::int32_t i = 1; i <= v; ++i) {
         const double* vi = at(i);
         std::int32_t best = 0;
@@ -364,25 +381,24 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
         if (best == 0 && std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
           if (seen && *seen <= repeats->base) *seen = repeats->base + i;
           std::int64_t own[3], from[3], to[3];
+          bool edge = false;
           for (int a = 0; a < 3; ++a) {
             const std::int64_t c = cell(vi, a);
             own[a] = c >> 6;
             from[a] = own[a] - ((c & 63) == 0 ? 1 : 0);
             to[a] = own[a] + ((c & 63) == 63 ? 1 : 0);
+            edge |= ((c + 1) & 63) < 2;
           }
-          for (std::int64_t x = from[0]; x <= to[0]; ++x)
-            for (std::int64_t y = from[1]; y <= to[1]; ++y)
-              for (std::int64_t z = from[2]; z <= to[2]; ++z)
-                for (std::int32_t p = cells.First(x, y, z); p != 0; p = cells.Next(p)) {
-                  if (p <= best) continue;
-                  const double* vp = at(p);
-                  if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
-                      std::fabs(vi[2] - vp[2]) < t[2])
-                    best = p;
-                }
-          if (best == 0) {
-            cells.Add(own[0], own[1], own[2], i);
+          const std::uint64_t h = RepresentativeCells::Hash(own[0], own[1], own[2]);
+          if (!edge) {
+            best = search(h, vi, 0);
+          } else {
+            for (std::int64_t x = from[0]; x <= to[0]; ++x)
+              for (std::int64_t y = from[1]; y <= to[1]; ++y)
+                for (std::int64_t z = from[2]; z <= to[2]; ++z)
+                  best = search(RepresentativeCells::Hash(x, y, z), vi, best);
           }
+          if (best == 0) cells.Add(h, i);
         }
         rep[i] = best;
         if (progress && i > 1 && ++pending == kProgressStep) {
@@ -515,11 +531,15 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // is gathered with each builder vertex once (`source`, the entries naming
   // positions in it) and merged so when that gives what merging every copy
   // gives; otherwise it is merged copy by copy.
+  // The arrays keep their size; the piece uses their first sourceCount and
+  // pieceEntries entries.
   std::vector<std::int32_t> source;   // builder vertex numbers, each once
   std::vector<std::int32_t> entries;  // positions in `source`
   std::vector<std::uint8_t> shared;   // per position: named by several entries
   std::vector<Comp3DFace> loops;
+  std::int32_t sourceCount = 0;
   std::int32_t pieceEntries = 0;      // the piece's copies: its vertex count
+  std::size_t unitFirst = 0;          // the loop where the piece's last face and its holes begin
   std::int32_t droppedTotal = 0;
   // Kept for the thread like the merge's arrays: a large build would take
   // fresh pages for it at every split.
@@ -537,43 +557,56 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     }
   } releaseSeen{usesShared};
   seen.assign(std::size_t(vertexCount_) + 1, 0);
-  source.reserve(std::size_t(kComp3DSplitLimit));
-  entries.reserve(std::size_t(kComp3DSplitLimit) * 2);
-  shared.reserve(std::size_t(kComp3DSplitLimit));
+  source.resize(std::size_t(kComp3DSplitLimit));
+  entries.resize(std::size_t(kComp3DSplitLimit));
+  shared.resize(std::size_t(kComp3DSplitLimit));
   // seen[k] > repeats.base: builder vertex k is at position seen[k] - base
   // of the piece's source (of the copy by copy merge, its first copy).
   RepeatMemo repeats{seen.data(), 0};
   // Appends a face of builder vertices to the piece.
   auto addFace = [&](const std::int32_t* vertices, std::int32_t n, std::int32_t mark,
                      std::uint8_t hole) {
+    // Room for every entry of the face being a new vertex.
+    const std::size_t room = std::size_t(pieceEntries) + std::size_t(n);
+    if (room > entries.size()) {
+      entries.resize(std::max(room, 2 * entries.size()));
+      source.resize(entries.size());
+      shared.resize(entries.size());
+    }
     Comp3DFace piece;
-    piece.first = static_cast<std::int32_t>(entries.size()) + 1;
+    piece.first = pieceEntries + 1;
+    std::int32_t* out = entries.data() + pieceEntries;
+    std::int32_t* firsts = source.data();
+    std::uint8_t* several = shared.data();
+    const std::int64_t base = repeats.base;
+    std::int32_t count = sourceCount;
     for (std::int32_t e = 0; e < n; ++e) {
       std::int64_t& at = seen[std::size_t(vertices[e])];
-      if (at > repeats.base) {
-        const auto position = static_cast<std::int32_t>(at - repeats.base);
-        shared[std::size_t(position - 1)] = 1;
-        entries.push_back(position);
+      if (at > base) {
+        const auto position = static_cast<std::int32_t>(at - base);
+        several[position - 1] = 1;
+        out[e] = position;
       } else {
-        source.push_back(vertices[e]);
-        shared.push_back(0);
-        at = repeats.base + std::int64_t(source.size());
-        entries.push_back(static_cast<std::int32_t>(source.size()));
+        firsts[count] = vertices[e];
+        several[count] = 0;
+        ++count;
+        at = base + count;
+        out[e] = count;
       }
     }
-    piece.last = static_cast<std::int32_t>(entries.size());
+    sourceCount = count;
+    pieceEntries += n;
+    piece.last = pieceEntries;
     piece.mark = mark;
     piece.hole = hole;
     loops.push_back(piece);
-    pieceEntries += n;
   };
   auto clearPiece = [&]() {
-    repeats.base += std::int64_t(source.size());
-    source.clear();
-    entries.clear();
-    shared.clear();
+    repeats.base += sourceCount;
+    sourceCount = 0;
     loops.clear();
     pieceEntries = 0;
+    unitFirst = 0;
   };
   // The merge copy by copy: every entry its own element vertex.
   std::vector<std::int32_t> copies, copyEntries;
@@ -584,7 +617,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     return element;
   };
   auto finishPiece = [&]() {
-    const auto n = static_cast<std::int32_t>(source.size());
+    const std::int32_t n = sourceCount;
     const auto nl = static_cast<std::int32_t>(loops.size());
     if (merge) {
       bool inexact = false;
@@ -597,57 +630,99 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
         return;
       }
     }
-    copies.resize(entries.size());
-    copyEntries.resize(entries.size());
-    for (std::size_t e = 0; e < entries.size(); ++e) {
+    copies.resize(std::size_t(pieceEntries));
+    copyEntries.resize(std::size_t(pieceEntries));
+    for (std::size_t e = 0; e < std::size_t(pieceEntries); ++e) {
       copies[e] = source[std::size_t(entries[e] - 1)];
       copyEntries[e] = std::int32_t(e + 1);
     }
     const auto all = static_cast<std::int32_t>(copies.size());
     repeats.base += n;
     tb::Handle element = finishCopies(all, nl);
-    if (element || nl <= 1) {
+    if (element || unitFirst == 0) {
       append(element);
       clearPiece();
       return;
     }
-    // The last face took the piece beyond what one element holds: the faces
-    // before it become the piece, and it starts the next one.
-    const Comp3DFace last = loops.back();
-    const std::int32_t before = last.first - 1;
-    append(finishCopies(before, nl - 1));
-    std::vector<std::int32_t> carried(copies.begin() + before, copies.begin() + last.last);
+    // The last face (with its holes) took the piece beyond what one element
+    // holds: the faces before it become the piece, and it starts the next
+    // one.
+    const std::vector<Comp3DFace> unit(loops.begin() + std::ptrdiff_t(unitFirst), loops.end());
+    const std::int32_t before = unit.front().first - 1;
+    append(finishCopies(before, std::int32_t(unitFirst)));
+    std::vector<std::int32_t> carried(copies.begin() + before, copies.begin() + unit.back().last);
     clearPiece();
-    addFace(carried.data(), std::int32_t(carried.size()), last.mark, last.hole);
+    for (const Comp3DFace& f : unit)
+      addFace(carried.data() + (f.first - 1 - before), f.last - f.first + 1, f.mark, f.hole);
   };
   // Every array of a piece stays below the limit: a face that would take
   // its loops, vertices or entries to the limit starts the next piece.
-  auto wouldReachLimit = [&](std::int32_t entriesOfFace) {
-    return !loops.empty() && (std::int32_t(loops.size()) + 1 >= kComp3DSplitLimit ||
-                              pieceEntries + entriesOfFace >= kComp3DSplitLimit);
+  auto wouldReachLimit = [&](std::int32_t entriesOfUnit, std::int32_t loopsOfUnit) {
+    return !loops.empty() &&
+           (std::int32_t(loops.size()) + loopsOfUnit >= kComp3DSplitLimit ||
+            pieceEntries + entriesOfUnit >= kComp3DSplitLimit);
   };
-  // Finishing a piece may move the blocks: they are looked up again after.
   const Comp3DFace* faces = Faces();
   const std::int32_t* indices = Indices();
-  for (std::int32_t j = 0; j < faceCount_; ++j) {
-    const Comp3DFace f = faces[j];
-    bool inRange = f.first >= 1 && f.last <= indexCount_;
-    for (std::int32_t e = f.first; inRange && e <= f.last; ++e) {
+  // Faces that name a vertex outside the build are left out.
+  auto inRange = [&](const Comp3DFace& f) {
+    bool in = f.first >= 1 && f.last <= indexCount_;
+    for (std::int32_t e = f.first; in && e <= f.last; ++e) {
       const std::int32_t k = indices[e - 1];
-      inRange = k >= 1 && k <= vertexCount_;
+      in = k >= 1 && k <= vertexCount_;
     }
-    if (!inRange) {
-      ++droppedTotal;
-      continue;
-    }
-    if (wouldReachLimit(f.last - f.first + 1)) {
-      while (wouldReachLimit(f.last - f.first + 1)) finishPiece();
+    return in;
+  };
+  // Places the faces `unit` names as one: they start the next piece
+  // together when they would take this one to the limit.
+  auto place = [&](const std::int32_t* unit, std::int32_t loopsOfUnit, std::int32_t entriesOfUnit,
+                   bool holes) {
+    if (wouldReachLimit(entriesOfUnit, loopsOfUnit)) {
+      while (wouldReachLimit(entriesOfUnit, loopsOfUnit)) finishPiece();
+      // Finishing a piece may move the blocks.
       faces = Faces();
       indices = Indices();
     }
-    // A piece's faces take no mark and no hole flag (as split builds always
-    // have).
-    addFace(indices + f.first - 1, f.last - f.first + 1, -1, 0);
+    unitFirst = loops.size();
+    for (std::int32_t k = 0; k < loopsOfUnit; ++k) {
+      const Comp3DFace f = faces[unit[k]];
+      addFace(indices + f.first - 1, f.last - f.first + 1, f.mark, holes ? f.hole : 0);
+    }
+  };
+  // A face and the holes that follow it (the loops with the hole flag) go
+  // to one piece, so that each hole keeps its flag and its face. Together
+  // too large for any element, they go loop by loop, as faces of their own.
+  std::vector<std::int32_t> unit;
+  for (std::int32_t j = 0; j < faceCount_;) {
+    if (!inRange(faces[j])) {
+      ++droppedTotal;
+      ++j;
+      continue;
+    }
+    std::int32_t entriesOfUnit = faces[j].last - faces[j].first + 1;
+    if (j + 1 == faceCount_ || faces[j + 1].hole == 0) {
+      place(&j, 1, entriesOfUnit, true);
+      ++j;
+      continue;
+    }
+    unit.assign(1, j);
+    for (++j; j < faceCount_ && faces[j].hole != 0; ++j) {
+      if (inRange(faces[j])) {
+        unit.push_back(j);
+        entriesOfUnit += faces[j].last - faces[j].first + 1;
+      } else {
+        ++droppedTotal;
+      }
+    }
+    const auto loopsOfUnit = static_cast<std::int32_t>(unit.size());
+    if (entriesOfUnit <= kComp3DMaxVertices) {
+      place(unit.data(), loopsOfUnit, entriesOfUnit, true);
+    } else {
+      for (std::int32_t k = 0; k < loopsOfUnit; ++k) {
+        const Comp3DFace f = faces[unit[std::size_t(k)]];
+        place(&unit[std::size_t(k)], 1, f.last - f.first + 1, false);
+      }
+    }
   }
   // A carried face may itself fill a piece; finishing again ends it.
   while (!loops.empty()) finishPiece();

@@ -10,6 +10,7 @@
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/reading_flags.h"
+#include "core/view_transform.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 
@@ -145,12 +146,25 @@ void TTool3D::ComputeElementBounds(tb::Handle element) {
   MeshLists lists;
   if (!::GetMeshLists(element, lists) || lists.vertexCount < 1) return;
   double box[6];
-  for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
-    Coord3 p;
-    Point3DToPlane(CoordOf(lists.vertices[i]), p, 1);
+  auto extend = [&box](std::int32_t i, const double* p) {
     for (int a = 0; a < 3; ++a) {
       if (i == 0 || p[a] < box[a]) box[a] = p[a];
       if (i == 0 || p[a] > box[a + 3]) box[a + 3] = p[a];
+    }
+  };
+  if (!CurrentViewTransform.nonIdentity) {
+    // Without a view transform the first plane's coordinates are the
+    // vertices' own.
+    for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
+      const MeshVertex& v = lists.vertices[i];
+      const double p[3] = {v.x, v.y, v.z};
+      extend(i, p);
+    }
+  } else {
+    for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
+      Coord3 p;
+      Point3DToPlane(CoordOf(lists.vertices[i]), p, 1);
+      extend(i, p.c);
     }
   }
   std::memcpy(MeshFieldsOf(element)->box, box, sizeof box);

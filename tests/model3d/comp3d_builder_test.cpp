@@ -361,6 +361,98 @@ TEST_F(MeshTest, SplitMergesEachCopyOfASharedVertex) {
 namespace mesh_test {
 namespace {
 
+// Where a face of a split build came out: its piece and its hole flag.
+struct SplitPlacement {
+  std::int32_t piece;
+  std::uint8_t hole;
+  bool operator==(const SplitPlacement&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const SplitPlacement& p) {
+    return out << "piece " << p.piece << (p.hole ? " hole" : " face");
+  }
+};
+
+// A face and the holes after it stay together in a split build: they go to
+// one piece, the holes keep their flag and follow their face; when together
+// they would take the piece to the limit, they start the next one together.
+// A face with holes too large for any element goes loop by loop (no face
+// lost). Fillers are loops of one vertex each; a face (outer or hole) is a
+// closed loop of `size` entries.
+TEST_F(MeshTest, SplitKeepsEachHoleWithItsFace) {
+  struct Loop {
+    std::int32_t size;
+    std::uint8_t hole;
+  };
+  using Placed = SplitPlacement;
+  struct Case {
+    const char* name;
+    std::int32_t fillersBefore;
+    std::vector<Loop> faces;  // after the fillers before
+    std::int32_t fillersAfter;
+    std::vector<Placed> placed;  // the faces, in the order they come out
+  } cases[] = {
+      {"within the first piece", 0, {{4, 0}, {4, 1}}, 16000, {{0, 0}, {0, 1}}},
+      {"two holes, then a face without", 0, {{4, 0}, {5, 1}, {4, 1}, {6, 0}}, 16000,
+       {{0, 0}, {0, 1}, {0, 1}, {0, 0}}},
+      // 15,994 fillers and the face make 15,998 entries; its hole would make
+      // 16,002: the face and its hole start the second piece.
+      {"at the limit", 15994, {{4, 0}, {4, 1}}, 0, {{1, 0}, {1, 1}}},
+      {"beyond any element", 0, {{20000, 0}, {13000, 1}}, 0, {{0, 0}, {1, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t faceVertices = 0;
+    for (const Loop& f : c.faces) faceVertices += f.size - 1;
+    const std::int32_t fillers = c.fillersBefore + c.fillersAfter;
+    const std::int32_t n = fillers + faceVertices;
+    std::vector<MeshVertex> v;
+    for (std::int32_t i = 0; i < fillers; ++i) v.push_back({double(i), -1, 0, 0, 0});
+    // Each face a ring of its own, at its own height.
+    for (std::size_t k = 0; k < c.faces.size(); ++k) {
+      const std::int32_t m = c.faces[k].size - 1;
+      const double r = c.faces[k].hole ? 1 : 2;
+      for (std::int32_t i = 0; i < m; ++i) {
+        const double a = 6.283185307179586 * i / m;
+        v.push_back({r * std::cos(a), r * std::sin(a), double(k + 1), 0, 0});
+      }
+    }
+    TCreateComp3DElement b;
+    b.Comp3DBegin(handler_, n, fillers + std::int32_t(c.faces.size()));
+    b.Comp3DAddVertices(v.data(), n, false);
+    for (std::int32_t i = 1; i <= c.fillersBefore; ++i) b.Comp3DAddFaceRange(i, i, false, 0);
+    std::int32_t next = fillers + 1;
+    for (const Loop& f : c.faces) {
+      std::vector<std::int32_t> loop;
+      for (std::int32_t i = 0; i + 1 < f.size; ++i) loop.push_back(next + i);
+      loop.push_back(next);
+      b.Comp3DAddFace(loop.data(), f.size, f.hole, false);
+      next += f.size - 1;
+    }
+    for (std::int32_t i = c.fillersBefore + 1; i <= fillers; ++i)
+      b.Comp3DAddFaceRange(i, i, false, 0);
+    ASSERT_TRUE(b.Comp3DIsFull());
+    std::int32_t count = 0;
+    tb::Handle pieces = b.Comp3DFinishSplit(count, true, false);
+    ASSERT_TRUE(pieces);
+    std::vector<Placed> placed;
+    std::int32_t loops = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+      tb::Handle piece(At<std::uint32_t>(pieces, 4 * k));
+      Keep(piece);
+      MeshLists l;
+      ASSERT_TRUE(GetMeshLists(piece, l));
+      for (std::int32_t f = 0; f < l.faceCount; ++f) {
+        const MeshLoopRecord& loop = l.faces[f];
+        EXPECT_EQ(loop.mark, -1) << k << ", " << f;
+        if (loop.last > loop.first) placed.push_back({k, loop.hole});
+      }
+      loops += l.faceCount;
+    }
+    EXPECT_EQ(placed, c.placed);
+    EXPECT_EQ(loops, fillers + std::int32_t(c.faces.size())) << "no face lost";
+    tb::DisposeHandle(pieces);
+  }
+}
+
 TEST_F(MeshTest, VertexArraysForExportSplitXYFromZ) {
   TCreateComp3DElement b;
   b.Comp3DBegin(handler_, 2, 0);
