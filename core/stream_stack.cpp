@@ -178,6 +178,16 @@ void StreamPopContext(bool endProgress, std::int16_t /*depth*/) {
 }
 
 void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data) {
+  // The drawing file's usual field: bytes that fit in what is left of the
+  // sink's block.
+  if (gCurrent.sink && data && count > 0 && gCurrent.mode == kStreamWrite &&
+      count <= gCurrent.sinkBlockSize - (gCurrent.position - gCurrent.windowStart) &&
+      gCurrent.position <= INT32_MAX - count) {
+    std::memcpy(gCurrent.sinkBlock + (gCurrent.position - gCurrent.windowStart), data,
+                std::size_t(count));
+    gCurrent.position += count;
+    return;
+  }
   const std::int32_t newPosition = AdvancedPosition(count);
   if (gCurrent.mode == kStreamWrite) {
     if (gCurrent.sink) {
