@@ -105,7 +105,7 @@ void RefillWindow(std::int32_t count) {
 void HandOverToSink() {
   const std::int32_t gathered = gCurrent.position - gCurrent.windowStart;
   if (gathered <= 0) return;
-  gCurrent.sink->Put(tb::Deref(gCurrent.buffer), gathered);
+  gCurrent.sink->Put(gCurrent.sinkBlock, gathered);
   if (gCurrent.length > 0) ReportProgress(gathered, gCurrent.position);
   gCurrent.windowStart = gCurrent.position;
 }
@@ -114,7 +114,7 @@ void HandOverToSink() {
 // is larger than the block. Answers nothing; the caller moves the position.
 void WriteToSink(std::int32_t count, const void* data) {
   if (count <= 0) return;
-  const std::span<std::uint8_t> block = tb::Bytes(gCurrent.buffer);
+  const std::span<std::uint8_t> block(gCurrent.sinkBlock, std::size_t(gCurrent.sinkBlockSize));
   if (std::size_t(gCurrent.position - gCurrent.windowStart) + std::size_t(count) > block.size())
     HandOverToSink();
   if (std::size_t(count) <= block.size()) {
@@ -178,6 +178,16 @@ void StreamPopContext(bool endProgress, std::int16_t /*depth*/) {
 }
 
 void StreamWriteBytes(std::int16_t file, std::int32_t& count, const void* data) {
+  // The drawing file's usual field: bytes that fit in what is left of the
+  // sink's block.
+  if (gCurrent.sink && data && count > 0 && gCurrent.mode == kStreamWrite &&
+      count <= gCurrent.sinkBlockSize - (gCurrent.position - gCurrent.windowStart) &&
+      gCurrent.position <= INT32_MAX - count) {
+    std::memcpy(gCurrent.sinkBlock + (gCurrent.position - gCurrent.windowStart), data,
+                std::size_t(count));
+    gCurrent.position += count;
+    return;
+  }
   const std::int32_t newPosition = AdvancedPosition(count);
   if (gCurrent.mode == kStreamWrite) {
     if (gCurrent.sink) {
@@ -248,6 +258,8 @@ tb::Handle StreamWriteInBlocks(StreamSink* sink, tb::Handle block, std::int32_t 
   const tb::Handle previous = gCurrent.buffer;
   gCurrent.buffer = block;
   gCurrent.sink = sink;
+  gCurrent.sinkBlock = tb::Deref(block);
+  gCurrent.sinkBlockSize = tb::GetHandleSize(block);
   gCurrent.length = std::max(0, expected);
   gCurrent.windowStart = gCurrent.position;
   gCurrent.windowEnd = 0;
@@ -265,6 +277,8 @@ tb::Handle StreamAttachHandle(tb::Handle block) {
   gCurrent.windowEnd = gCurrent.length;
   gCurrent.refillFile = 0;
   gCurrent.sink = nullptr;
+  gCurrent.sinkBlock = nullptr;
+  gCurrent.sinkBlockSize = 0;
   return previous;
 }
 

@@ -52,6 +52,10 @@ struct StreamContext {
   // [windowStart, position) not yet handed over, and `length` is only the
   // size the progress display expects (0: none).
   StreamSink* sink = nullptr;
+  // The sink context's block, looked up once when the context starts: the
+  // block keeps its size and place while the context writes.
+  std::uint8_t* sinkBlock = nullptr;
+  std::int32_t sinkBlockSize = 0;
 };
 
 inline constexpr std::int16_t kMaxStreamDepth = 128;

@@ -468,12 +468,6 @@ TLayerG* ListOf(TMainDocument& d, std::int16_t n) {
   return d.currentSpace ? d.currentSpace->list3D : nullptr;
 }
 
-bool RefersBackOrIsXRef(tb::Handle h) {
-  TTool* tool = ToolOfElement(h);
-  // The kinds' refers-to-file test comes with the external references.
-  return tool && tool->IsXRef();
-}
-
 }  // namespace
 
 void BuildViewListBlocks(TMainDocument& d) {
@@ -485,13 +479,22 @@ void BuildViewListBlocks(TMainDocument& d) {
     const std::uint8_t wasActive = list->active;
     list->active = 1;
     tb::ScopeExit restore([&] { list->active = wasActive; });
-    // One walk of the list: the elements' ids are gathered, then the
+    // One walk of the list: the elements' ids are gathered and their
+    // extent added, each element's record and tool looked up once; then the
     // block is made at its size.
     std::vector<std::uint32_t> listed;
+    listed.reserve(std::size_t(list->ElementCount()));
+    UpdateArea area;
+    UpdateAreaInit(area);
     tb::Handle h;
     list->ObjectListBeginIteration();
     while (list->ObjectListNextVisible(&h)) {
-      if (!RefersBackOrIsXRef(h)) listed.push_back(h.id);
+      const ElementRecord& e = *ElementHeader(h);  // the visible test read it
+      TTool* tool = ToolOfRecord(e);
+      // The kinds' refers-to-file test comes with the external references.
+      if (tool && tool->IsXRef()) continue;
+      listed.push_back(h.id);
+      UpdateAreaAddElement(area, h, e, tool);
     }
     const std::int32_t count = std::int32_t(listed.size());
     tb::Handle block = tb::NewHandleClear(kViewBlockHeaderSize + 4 * count);
@@ -509,11 +512,8 @@ void BuildViewListBlocks(TMainDocument& d) {
     }
     header.listNumber = n;
     header.count = count;
-    UpdateArea area;
-    UpdateAreaInit(area);
     if (count > 0)
       std::memcpy(BlockBytes(block) + kViewBlockHeaderSize, listed.data(), 4 * listed.size());
-    for (std::uint32_t id : listed) UpdateAreaAddElement(area, tb::Handle(id));
     if (area.has3D) {
       for (int k = 0; k < 3; ++k) {
         header.box3D[k] = area.box3D.min[k];
@@ -568,28 +568,64 @@ void FreeViewListBlocks(TMainDocument& d) {
   }
 }
 
-std::int32_t BuildLibraryIndexLists(TMainDocument& d) {
-  FreeLibraryIndexLists(d);
-  std::int32_t bytes = 0;
-  for (int which = 0; which < 2; ++which) {
-    std::int32_t groups = 0;
-    for (std::int16_t n = (which == 0 ? 1 : 7); n <= (which == 0 ? 6 : 7); ++n) {
-      TLayerG* list = ListOf(d, n);
-      if (!list) continue;
-      for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
-        const tb::Handle h = list->ElementAt(i);
-        TTool* tool = ToolOfElement(h);
-        groups += tool && tool->IsGroup();
+namespace {
+
+// What the library index and the reference blocks need of the lists,
+// gathered in one walk that looks each element's record and tool up once:
+// the group elements of the six 2D lists and of the 3D list, and the
+// publication frames of the 2D lists with their spaces.
+struct ListedKinds {
+  std::int32_t groups[2] = {};
+  std::vector<std::pair<tb::Handle, std::int16_t>> frames;
+};
+
+ListedKinds ScanListedKinds(TMainDocument& d) {
+  ListedKinds found;
+  for (std::int16_t n = 1; n <= 7; ++n) {
+    TLayerG* list = ListOf(d, n);
+    if (!list) continue;
+    for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
+      const tb::Handle h = list->ElementAt(i);
+      const ElementRecord* e = ElementHeader(h);
+      TTool* tool = e ? ToolOfRecord(*e) : nullptr;
+      if (!tool) continue;
+      found.groups[n <= 6 ? 0 : 1] += tool->IsGroup();
+      if (n <= 6 && tool->IsXRef()) {
+        const XRefElementRecord* r = XRefRecord(h);
+        if (r && r->kind == kXRefFrameKind) found.frames.emplace_back(h, n);
       }
     }
-    d.libraryIndexCapacity[std::size_t(which)] = groups;
-    d.libraryIndexCount[std::size_t(which)] = 0;
+  }
+  return found;
+}
+
+std::int32_t MakeLibraryIndexLists(TMainDocument& d, const ListedKinds& found) {
+  FreeLibraryIndexLists(d);
+  std::int32_t bytes = 0;
+  for (std::size_t which = 0; which < 2; ++which) {
+    const std::int32_t groups = found.groups[which];
+    d.libraryIndexCapacity[which] = groups;
+    d.libraryIndexCount[which] = 0;
     if (groups == 0) continue;
-    d.libraryIndex[std::size_t(which)] = tb::NewHandleClear(groups * kLibraryEntrySize);
-    if (!d.libraryIndex[std::size_t(which)]) tb::Failure(tb::kMemFullErr);
+    d.libraryIndex[which] = tb::NewHandleClear(groups * kLibraryEntrySize);
+    if (!d.libraryIndex[which]) tb::Failure(tb::kMemFullErr);
     bytes += groups * kLibraryEntrySize;
   }
   return bytes;
+}
+
+void MakeXRefBlocks(TMainDocument& d, const ListedKinds& kinds);
+
+}  // namespace
+
+std::int32_t BuildLibraryIndexLists(TMainDocument& d) {
+  return MakeLibraryIndexLists(d, ScanListedKinds(d));
+}
+
+void BuildLibraryIndexAndXRefBlocks(TMainDocument& d) {
+  const ListedKinds found = ScanListedKinds(d);
+  MakeLibraryIndexLists(d, found);
+  MakeXRefBlocks(d, found);
 }
 
 void NoteLibraryIndexEntry(TMainDocument& d, tb::Handle element, std::int16_t list,
@@ -657,18 +693,14 @@ std::vector<std::uint32_t> CollectXRefElements(TMainDocument& d, TLayerG& list, 
 
 }  // namespace
 
-void BuildXRefBlocks(TMainDocument& d) {
+void BuildXRefBlocks(TMainDocument& d) { MakeXRefBlocks(d, ScanListedKinds(d)); }
+
+namespace {
+
+void MakeXRefBlocks(TMainDocument& d, const ListedKinds& kinds) {
   FreeXRefBlocks(d);
   d.blockElementsTranslated = false;
-  std::vector<std::pair<tb::Handle, std::int16_t>> found;
-  for (std::int16_t n = 1; n <= 6; ++n) {
-    TLayerG* list = ListOf(d, n);
-    if (!list) continue;
-    for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
-      const tb::Handle h = list->ElementAt(i);
-      if (IsPublicationFrameElement(h)) found.emplace_back(h, n);
-    }
-  }
+  const auto& found = kinds.frames;
   if (found.empty()) return;
   d.xrefBlocks = tb::NewHandleClear(std::int32_t(4 * found.size()));
   if (!d.xrefBlocks) tb::Failure(tb::kMemFullErr);
@@ -700,6 +732,8 @@ void BuildXRefBlocks(TMainDocument& d) {
     d.xrefBlockCount = std::uint32_t(i + 1);
   }
 }
+
+}  // namespace
 
 void TranslateXRefBlockElements(TMainDocument& d) {
   for (std::uint32_t i = 0; i < d.xrefBlockCount; ++i) {

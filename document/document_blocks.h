@@ -136,6 +136,8 @@ void BuildViewListBlocks(TMainDocument& document);
 // them); answers the bytes of both lists.
 std::int32_t BuildLibraryIndexLists(TMainDocument& document);
 void BuildXRefBlocks(TMainDocument& document);
+// Both of the above from one walk over the lists.
+void BuildLibraryIndexAndXRefBlocks(TMainDocument& document);
 void TranslateXRefBlockElements(TMainDocument& document);
 void TranslateViewListElements(TMainDocument& document);
 // Both, reference blocks first, unless they have been turned since the

@@ -236,6 +236,8 @@ TTool* ToolOfElement(tb::Handle element) {
   return e ? ToolOfId(e->tool) : nullptr;
 }
 
+TTool* ToolOfRecord(const ElementRecord& header) { return ToolOfId(header.tool); }
+
 void DisposeAnyElement(tb::Handle* element) {
   if (!element || !*element) return;
   if (TTool* tool = ToolOfElement(*element)) {
@@ -491,23 +493,18 @@ void TTool::ProjectBoundsTo2D(tb::Handle) {}
 // ---- Element stream ----------------------------------------------------------
 
 void TTool::WriteElement(std::int16_t file, tb::Handle element) {
-  ElementRecord* e = ElementHeader(element);
-  if (!e) return;
-  const std::int32_t size = tb::GetHandleSize(element);
-  WriteExact(file, &size, 4);
-  const std::uint32_t toolWord = e->tool;
-  TTool* owner = ToolOfId(toolWord);
-  const std::int32_t k = owner ? owner->kind : kind;
-  // The record goes out with the kind in its first word; the tool word is
-  // put back at once, also when writing fails.
-  std::uint32_t stored = static_cast<std::uint32_t>(k);
-  e->tool = stored;
-  tb::ScopeExit restore([&] {
-    if (ElementRecord* r = ElementHeader(element)) r->tool = toolWord;
-  });
-  WriteExact(file, tb::Deref(element), size);
-  restore.Disarm();
-  ElementHeader(element)->tool = toolWord;
+  // One look-up of the block gives the record, its size and its tool.
+  const std::span<std::uint8_t> bytes = tb::Bytes(element);
+  if (bytes.size() < std::size_t(kElementRecordSize)) return;
+  const auto* e = reinterpret_cast<const ElementRecord*>(bytes.data());
+  TTool* owner = ToolOfId(e->tool);
+  // The record goes out with the kind in its first word in place of the
+  // tool word: the size word and the kind go first, then the record's
+  // other bytes. The element itself is not touched.
+  const std::int32_t size = std::int32_t(bytes.size());
+  const std::int32_t lead[2] = {size, owner ? owner->kind : kind};
+  WriteExact(file, lead, sizeof lead);
+  WriteExact(file, bytes.data() + 4, size - 4);
   (owner ? owner : this)->WriteExtraHandle(element, file);
 }
 
@@ -528,8 +525,10 @@ void TTool::WriteElementTree(std::int16_t file, tb::Handle element) {
       &h,
       [](tb::Handle* member, void* data) {
         const std::int16_t f = static_cast<Context*>(data)->file;
-        if (ElementRecord* e = ElementHeader(*member)) e->scratch = StreamGetPosition(f);
-        if (TTool* t = ToolOfElement(*member)) t->WriteElement(f, *member);
+        ElementRecord* e = ElementHeader(*member);
+        if (!e) return;
+        e->scratch = StreamGetPosition(f);
+        if (TTool* t = ToolOfId(e->tool)) t->WriteElement(f, *member);
       },
       &context);
 }

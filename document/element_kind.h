@@ -941,6 +941,9 @@ bool ArcAngleOfPoint(const double point[2], const double geometry[9], double* an
 
 // The tool of an element (its header's first word), or null.
 TTool* ToolOfElement(tb::Handle element);
+// The same for a header already at hand: a walk that has the record looks
+// the block up only once.
+TTool* ToolOfRecord(const ElementRecord& header);
 // Disposes an element through its tool (members and owned data with it), or
 // as a bare block when no tool claims it; the handle is cleared. Nothing for
 // no handle.

@@ -378,10 +378,12 @@ bool IsSelected(tb::Handle h) {
   const ElementRecord* e = ElementHeader(h);
   return e && e->selected;
 }
+std::int16_t LayerOfRecord(const ElementRecord& e) {
+  return e.layer < 0 || e.layer >= kLayerCount ? 0 : e.layer;
+}
 std::int16_t LayerOf(tb::Handle h) {
   const ElementRecord* e = ElementHeader(h);
-  if (!e || e->layer < 0 || e->layer >= kLayerCount) return 0;
-  return e->layer;
+  return e ? LayerOfRecord(*e) : 0;
 }
 }  // namespace
 
@@ -498,7 +500,7 @@ void TLayerG::MarkOverlappingElements(tb::Handle element) {
   for (std::int32_t i = 0; i < elementCount; ++i) {
     const tb::Handle h(Slots(elements)[i]);
     ElementRecord* e = Header(h);
-    if (!e || h == element || e->hidden || !LayerIsVisible(LayerOf(h))) continue;
+    if (!e || h == element || e->hidden || !LayerIsVisible(LayerOfRecord(*e))) continue;
     // An element lies inside the marked one when the centre of its bounds
     // picks the marked element taken as filled.
     if (ElementsOverlap(h, element)) e->scratch = static_cast<std::int32_t>(element.id);
@@ -536,7 +538,11 @@ bool TLayerG::ObjectListNextVisible(tb::Handle* out) {
     return false;
   }
   return NextForward(
-      out, [this](tb::Handle h) { return !Header(h)->hidden && LayerIsVisible(LayerOf(h)); });
+      out, [this](tb::Handle h) {
+        // One look-up of the record answers both tests.
+        const ElementRecord* e = Header(h);
+        return e && !e->hidden && LayerIsVisible(LayerOfRecord(*e));
+      });
 }
 
 bool TLayerG::ObjectListNextSelectedVisible(tb::Handle* out) {
@@ -546,7 +552,7 @@ bool TLayerG::ObjectListNextSelectedVisible(tb::Handle* out) {
   }
   return NextForward(out, [this](tb::Handle h) {
     const ElementRecord* e = Header(h);
-    return e->selected && !e->hidden && LayerIsVisible(LayerOf(h));
+    return e && e->selected && !e->hidden && LayerIsVisible(LayerOfRecord(*e));
   });
 }
 
@@ -664,7 +670,7 @@ static bool SnapScan(TLayerG& list, double point[2], double* tolerance, bool alt
   for (std::int32_t i = 0; i < list.elementCount; ++i) {
     const tb::Handle h = list.ElementAt(i);
     const ElementRecord* e = ElementHeader(h);
-    if (e && !e->hidden && list.LayerIsVisible(LayerOf(h)) &&
+    if (e && !e->hidden && list.LayerIsVisible(LayerOfRecord(*e)) &&
         RealRectsOverlap(ElementBounds(*e), box)) {
       if (TTool* t = ToolOfElement(h)) {
         const bool hit = alt ? t->NearestSnapPoint(h, p, tolerance, best)

@@ -230,12 +230,13 @@ void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {
   std::uint32_t first = 0;
   for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
     const tb::Handle h = list.ElementAt(i);
-    TTool* tool = ToolOfElement(h);
+    const ElementRecord* e = ElementHeader(h);
+    TTool* tool = e ? ToolOfRecord(*e) : nullptr;
     if (!tool) continue;
     const std::uint32_t position = std::uint32_t(StreamGetPosition(file));
     if (i == 0) first = position;
     if (number && tool->IsGroup()) NoteLibraryIndexEntry(*document, h, number, position);
-    WriteElementWithMembers(h, file);
+    tool->WriteElementTree(file, h);
   }
   if (number && document->informationRecord) {
     std::uint8_t* record = reinterpret_cast<std::uint8_t*>(tb::Deref(document->informationRecord));

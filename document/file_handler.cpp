@@ -317,6 +317,7 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     AlertOk(text);
     return;
   }
+  const CheckedElementListsScope checked(*this);
   ShowStatus(kMakingPreviewMessage);
   // The drawing views make the preview (the 3D view's in the 3D mode, else
   // the layout's drawing view's); without views no 'PICT' block is written.
@@ -348,8 +349,7 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     FreeAttributeTablesBlock(*this);
   });
   BuildViewListBlocks(*this);
-  BuildLibraryIndexLists(*this);
-  BuildXRefBlocks(*this);
+  BuildLibraryIndexAndXRefBlocks(*this);
   if (skippedReferences != 0) {
     tb::Str255 text;
     tb::GetIndString(text, kMessageListId, 137);

@@ -311,6 +311,18 @@ bool ValidateDocumentElementLists(TMainDocument& d) {
   return kept;
 }
 
+namespace {
+// The document whose lists a save has just checked, while its write runs.
+const TMainDocument* gCheckedListsDocument = nullptr;
+}  // namespace
+
+CheckedElementListsScope::CheckedElementListsScope(const TMainDocument& document)
+    : previous_(gCheckedListsDocument) {
+  gCheckedListsDocument = &document;
+}
+
+CheckedElementListsScope::~CheckedElementListsScope() { gCheckedListsDocument = previous_; }
+
 // ---- TMainDocument: the file -------------------------------------------------------
 
 std::int32_t TMainDocument::DefinitionMarker(tb::Handle definition) const {
@@ -332,7 +344,7 @@ void TMainDocument::SetDefinitionMarker(tb::Handle definition, std::int32_t mark
 bool TMainDocument::WriteToFile(fw::TFile* file) {
   DocumentRefreshMarks().subscriberList = true;
   ProgressSetEnabled(true);
-  if (!ValidateDocumentElementLists(*this)) {
+  if (gCheckedListsDocument != this && !ValidateDocumentElementLists(*this)) {
     ShowMessage(kDamagedElementsMessage);
     return false;
   }

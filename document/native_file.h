@@ -37,6 +37,19 @@ bool CheckDocumentHeader(fw::TFile* file, bool showAlert);
 // Takes invalid elements and elements of the other kind out of space 1's
 // 3D list and the six 2D lists; false when anything was taken out.
 bool ValidateDocumentElementLists(TMainDocument& document);
+// While it lives, a write of `document` takes its element lists as checked:
+// a save checks them once, before it builds the blocks that list their
+// elements, and the write does not walk them a second time.
+class CheckedElementListsScope {
+ public:
+  explicit CheckedElementListsScope(const TMainDocument& document);
+  ~CheckedElementListsScope();
+  CheckedElementListsScope(const CheckedElementListsScope&) = delete;
+  CheckedElementListsScope& operator=(const CheckedElementListsScope&) = delete;
+
+ private:
+  const TMainDocument* previous_;
+};
 
 // The tool-handler section goes through the tool framework once it installs
 // these; until then the section is kept as read.

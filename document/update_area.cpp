@@ -45,12 +45,17 @@ void UpdateAreaAddBox(UpdateArea& area, const RealBox3D& box) {
 void UpdateAreaAddElement(UpdateArea& area, tb::Handle element) {
   const ElementRecord* header = ElementHeader(element);
   if (!header) return;
+  UpdateAreaAddElement(area, element, *header, ToolOfRecord(*header));
+}
+
+void UpdateAreaAddElement(UpdateArea& area, tb::Handle element, const ElementRecord& header,
+                          TTool* tool) {
   RealBox3D box;
-  if (TTool* tool = ToolOfElement(element); tool && tool->GetBounds3D(element, box)) {
+  if (tool && tool->GetBounds3D(element, box)) {
     UpdateAreaAddBox(area, box);
     return;
   }
-  UpdateAreaAddRect(area, ElementBounds(*ElementHeader(element)));
+  UpdateAreaAddRect(area, ElementBounds(header));
 }
 
 void UpdateAreaMerge(UpdateArea& destination, const UpdateArea& source) {

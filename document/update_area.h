@@ -9,6 +9,9 @@
 #include "core/geometry_records.h"
 #include "platform/memory/memory.h"
 
+struct ElementRecord;
+class TTool;
+
 struct UpdateArea {
   // The plane kind (1..6) of the layout the 2D part was collected for; the
   // 2D part is redrawn only while the layout still shows that plane kind.
@@ -30,6 +33,9 @@ bool UpdateAreaIsEmpty(const UpdateArea& area);
 // Adds the element's extent: its 3D box when its kind gives one, else its
 // 2D bounds. An element never adds to both parts. None adds nothing.
 void UpdateAreaAddElement(UpdateArea& area, tb::Handle element);
+// The same for an element whose header and tool (null: none) are at hand.
+void UpdateAreaAddElement(UpdateArea& area, tb::Handle element, const ElementRecord& header,
+                          TTool* tool);
 // Adds the source's set parts to the destination; its view index stays.
 void UpdateAreaMerge(UpdateArea& destination, const UpdateArea& source);
 // Adds a rectangle to the 2D part, or a box to the 3D part.
