@@ -674,9 +674,14 @@ void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
   while (!t.aborted && cad::DwgEntityListNext(d, list, header, data) &&
          header.type != cad::kEntEndBlk) {
     if (header.type == cad::kEntBlock) {
-      double p[3];
-      t.DwgPoint3DToDrawing(std::get<cad::BlockData>(data).base, p);
-      base = Coord3{{p[0], p[1], p[2]}};
+      // The block's own start gives the base point; an entity of a damaged
+      // file that only names itself BLOCK, without a block's data, gives
+      // nothing.
+      if (const auto* block = std::get_if<cad::BlockData>(&data)) {
+        double p[3];
+        t.DwgPoint3DToDrawing(block->base, p);
+        base = Coord3{{p[0], p[1], p[2]}};
+      }
       continue;
     }
     ConvertDwgEntity(t, header, data);
