@@ -161,6 +161,13 @@ const std::filesystem::path& BlocksFileOf(int n) {
 
 // Ratio to read: ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500 (the
 // symbol tables are sorted once, and names found through an index).
+// Figures (Release; one iteration under callgrind, instructions of
+// ImportDwgDrawing): 500 blocks 34.9 M, 5,000 blocks 345.7 M (9.9x). Real
+// time, medians of 3 on core 7 of an 8-core machine under a load of about
+// 11: 8.7x to 11.9x from run to run. The instructions grow with the
+// blocks; what real time adds at 5,000 is memory: the drawing, the
+// document's elements and the symbols of 5,000 blocks no longer stay in the
+// caches.
 void BM_ImportDxfBlocks(benchmark::State& state) {
   StartImportUnits();
   RunImports(state, BlocksFileOf(static_cast<int>(state.range(0))));

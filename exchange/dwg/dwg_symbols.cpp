@@ -7,7 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/geometry_records.h"
@@ -491,10 +494,70 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
 
 // ---- Block definitions -----------------------------------------------------------
 
+namespace {
+
+// A block name as the toolkit compares names: ASCII letters upper-cased.
+std::string FoldedBlockName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return key;
+}
+
+// The names of the drawing's blocks, counted by their folded form: made
+// once per import, so that an anonymous block's new name is checked
+// without a search through every block.
+class BlockNameCounts {
+ public:
+  explicit BlockNameCounts(const cad::Drawing& d) {
+    counts_.reserve(d.blocks.size());
+    for (const cad::BlockRecord& b : d.blocks) ++counts_[FoldedBlockName(b.name)];
+  }
+  // True when no block but `rec` has the name `name`.
+  bool FreeFor(const cad::BlockRecord& rec, const std::string& name) const {
+    const auto it = counts_.find(FoldedBlockName(name));
+    const std::int32_t held = it == counts_.end() ? 0 : it->second;
+    return held - (cad::SameName(rec.name, name) ? 1 : 0) == 0;
+  }
+  void Renamed(const std::string& was, const std::string& now) {
+    const auto it = counts_.find(FoldedBlockName(was));
+    if (it != counts_.end() && --it->second == 0) counts_.erase(it);
+    ++counts_[FoldedBlockName(now)];
+  }
+
+ private:
+  std::unordered_map<std::string, std::int32_t> counts_;
+};
+
+// Gives the block record its new name. In the common case (no other block
+// holds the name, and the record is the one its handle finds) the name is
+// written in place, which is what the toolkit's replacement of the record
+// by a copy with the new name comes to; any other case goes through the
+// toolkit, which refuses a name another block holds.
+void RenameBlock(cad::Drawing& d, cad::BlockRecord& rec, const std::string& name,
+                 std::optional<BlockNameCounts>& names) {
+  if (!names) names.emplace(d);
+  const std::string was = rec.name;
+  if (!rec.name.empty() && names->FreeFor(rec, name) && d.BlockByHandle(rec.handle) == &rec) {
+    rec.name = name;
+  } else {
+    std::vector<cad::Entity> entities = std::move(rec.entities);
+    cad::BlockRecord renamed = rec;
+    rec.entities = std::move(entities);
+    renamed.name = name;
+    if (!cad::DwgReplaceBlock(d, renamed)) return;
+  }
+  names->Renamed(was, name);
+}
+
+}  // namespace
+
 void ImportDwgBlocks(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
   if (cad::DwgBlockRewind(d)) {
     const std::int32_t count = cad::DwgBlockCount(d) - 2;
+    if (count > 0) t.blockList->SetArraySize(count);
+    std::optional<BlockNameCounts> names;
     for (std::int32_t i = 0; i < count && !t.aborted; ++i) {
       // The records after model and paper space, read where they stand:
       // their entities are not copied.
@@ -503,18 +566,12 @@ void ImportDwgBlocks(TExpImpAD& t) {
         std::string name = rec.name;
         if (rec.flags & 1) {
           // Anonymous blocks: the first two characters of the name and the
-          // position, written back so that inserts find the new name. The
-          // record goes back without its entities, which keeps those the
-          // block has.
-          std::vector<cad::Entity> entities = std::move(rec.entities);
-          cad::BlockRecord renamed = rec;
-          rec.entities = std::move(entities);
-          name = renamed.name = rec.name.substr(0, 2) + std::to_string(i);
-          cad::DwgReplaceBlock(d, renamed);
+          // position, written back so that inserts find the new name.
+          name = rec.name.substr(0, 2) + std::to_string(i);
+          RenameBlock(d, rec, name, names);
         }
         TADBlockHdrEntry entry;
         entry.name = tb::Str255(name.substr(0, 255));
-        entry.references = (new fw::TLongintList())->GetObjectId();
         entry.handle = cad::HandleToBytes(rec.handle);
         t.blockList->AppendBlockEntry(entry);
       }
@@ -528,59 +585,71 @@ void ImportDwgBlocks(TExpImpAD& t) {
 void CollectBlockReferences(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
   TADBlockHdrList& blocks = *t.blockList;
+  // Where each block's entry stands (the first entry of a handle, as a
+  // search from the start finds it), made once for all the nested inserts.
+  std::unordered_map<cad::Handle, fw::ArrayIndex> positions;
+  positions.reserve(std::size_t(blocks.GetSize()));
+  for (fw::ArrayIndex i = 1; i <= blocks.GetSize(); ++i)
+    positions.try_emplace(
+        cad::BytesToHandle(static_cast<const TADBlockHdrEntry*>(blocks.At(i))->handle), i);
   for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
-    TADBlockHdrEntry entry;
-    blocks.GetBlockEntry(i, entry);
-    entry.referenceCount = 0;
-    const cad::BlockRecord* rec = d.BlockByHandle(cad::BytesToHandle(entry.handle));
+    auto* entry = static_cast<TADBlockHdrEntry*>(blocks.At(i));
+    entry->referenceCount = 0;
+    const cad::BlockRecord* rec = d.BlockByHandle(cad::BytesToHandle(entry->handle));
     if (!rec) {
-      entry.converted = 1;
+      entry->converted = 1;
     } else {
-      fw::TLongintList* references = ReferencesOf(entry);
-      // The block's entities read where they stand: only its inserts count.
+      // The block's entities read where they stand: only its inserts
+      // count, and only a block with inserts gets a list of them.
       for (const cad::Entity& e : rec->entities) {
         if (e.header.type != cad::kEntInsert) continue;
         std::int32_t position = 0;
         if (const cad::BlockRecord* inserted =
                 d.BlockByHandle(std::get<cad::InsertData>(e.data).block)) {
-          position = blocks.FindBlockEntryByHandle(cad::HandleToBytes(inserted->handle));
+          if (const auto it = positions.find(inserted->handle); it != positions.end())
+            position = it->second;
         }
-        if (references) references->InsertLast(position);
-        ++entry.referenceCount;
+        if (entry->references == 0) entry->references = (new fw::TLongintList())->GetObjectId();
+        if (fw::TLongintList* references = ReferencesOf(*entry)) references->InsertLast(position);
+        ++entry->referenceCount;
       }
     }
-    blocks.AtPut(i, &entry);
     t.aborted = UserAbortRequested();
   }
 }
 
 void ConvertBlocksInOrder(TExpImpAD& t) {
   TADBlockHdrList& blocks = *t.blockList;
+  auto entryAt = [&](fw::ArrayIndex i) { return static_cast<TADBlockHdrEntry*>(blocks.At(i)); };
   bool forcing = false;
+  // The entries before `first` are all converted: a pass starts after them.
+  fw::ArrayIndex first = 1;
   for (;;) {
     bool metUnconverted = false, convertedAny = false;
-    for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
-      TADBlockHdrEntry entry;
-      blocks.GetBlockEntry(i, entry);
-      if (entry.converted) continue;
+    while (first <= blocks.GetSize() && entryAt(first)->converted) ++first;
+    for (fw::ArrayIndex i = first; i <= blocks.GetSize() && !t.aborted; ++i) {
+      // Read in place: a converted entry is passed without a copy.
+      if (entryAt(i)->converted) continue;
       metUnconverted = true;
       bool ready = true;
-      if (const fw::TLongintList* references = ReferencesOf(entry)) {
+      if (const fw::TLongintList* references = ReferencesOf(*entryAt(i))) {
         for (fw::ArrayIndex k = 1; k <= references->GetSize() && ready; ++k) {
           const std::int32_t position = references->At(k);
           if (position <= 0 || position > blocks.GetSize()) continue;
-          TADBlockHdrEntry other;
-          blocks.GetBlockEntry(position, other);
-          ready = other.converted != 0;
+          ready = entryAt(position)->converted != 0;
         }
       }
       if (ready || forcing) {
         ProgressAdvance(1);
+        // The conversion works on a copy: the list may move while the
+        // block's entities are converted.
+        TADBlockHdrEntry entry;
+        blocks.GetBlockEntry(i, entry);
         ConvertBlockToSymbol(t, entry);
         entry.converted = 1;
         convertedAny = true;
+        blocks.AtPut(i, &entry);
       }
-      blocks.AtPut(i, &entry);
       t.aborted = UserAbortRequested();
     }
     if (t.aborted || !metUnconverted) return;
@@ -605,9 +674,14 @@ void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
   while (!t.aborted && cad::DwgEntityListNext(d, list, header, data) &&
          header.type != cad::kEntEndBlk) {
     if (header.type == cad::kEntBlock) {
-      double p[3];
-      t.DwgPoint3DToDrawing(std::get<cad::BlockData>(data).base, p);
-      base = Coord3{{p[0], p[1], p[2]}};
+      // The block's own start gives the base point; an entity of a damaged
+      // file that only names itself BLOCK, without a block's data, gives
+      // nothing.
+      if (const auto* block = std::get_if<cad::BlockData>(&data)) {
+        double p[3];
+        t.DwgPoint3DToDrawing(block->base, p);
+        base = Coord3{{p[0], p[1], p[2]}};
+      }
       continue;
     }
     ConvertDwgEntity(t, header, data);

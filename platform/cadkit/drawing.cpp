@@ -232,6 +232,9 @@ BlockIndex& IndexOf(const std::vector<BlockRecord>& blocks, bool afresh) {
     index.indexed = 0;
     index.byHandle.clear();
     index.byName.clear();
+    // Made from the whole list at once: room for every block up front.
+    index.byHandle.reserve(blocks.size());
+    index.byName.reserve(blocks.size());
   }
   for (; index.indexed < blocks.size(); ++index.indexed) {
     const BlockRecord& b = blocks[index.indexed];

@@ -383,8 +383,18 @@ void Reader::ReadTables() {
     if (recName_ == "ENDSEC") return;
     if (recName_ != "TABLE") Fail(recWhere_, "\"" + recName_ + "\" where a table belongs");
     std::string table;
-    for (const auto& g : rec_)
+    std::int64_t declared = 0;
+    for (const auto& g : rec_) {
       if (g.code == 2) table = std::string(g.text);
+      if (g.code == 70) declared = g.integer;
+    }
+    if (table == "BLOCK_RECORD" && declared > 0) {
+      // Room for the records the table declares, as many as the rest of
+      // the file can hold (a record takes some 60 bytes), so that a table
+      // of thousands of blocks is not moved while it grows.
+      const std::size_t rest = tk_.Size() - tk_.Position();
+      d_.blocks.reserve(d_.blocks.size() + std::min<std::size_t>(std::size_t(declared), rest / 60));
+    }
     const std::uint32_t tableWhere = recWhere_;
     bool ended = false;
     while (ReadRecord()) {
