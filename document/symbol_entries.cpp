@@ -284,6 +284,7 @@ NamedEntryBatch::Table& NamedEntryBatch::TableOf(std::int16_t table) {
 void NamedEntryBatch::Reserve(std::int16_t table, std::uint32_t more) {
   Table& t = TableOf(table == 3 ? 3 : 2);
   t.first.reserve(t.first.size() + more);
+  ReserveNamedEntries(document_, table == 3 ? 3 : 2, more);
 }
 
 std::int32_t NamedEntryBatch::Find(std::string_view name, bool table3) {

@@ -93,8 +93,8 @@ class NamedEntryBatch {
 
   // The open run of the document, or null.
   static NamedEntryBatch* Of(const TMainDocument& document);
-  // Makes room in the name index of table 2 or 3 for `more` names, so that
-  // a run that knows how many it may add does not grow the index step by
+  // Makes room in table 2 or 3 and its name index for `more` entries, so
+  // that a run that knows how many it may add does not grow them step by
   // step.
   void Reserve(std::int16_t table, std::uint32_t more);
   // As FindNamedEntry.
