@@ -591,19 +591,20 @@ void TranslateViewListElements(TMainDocument& d) {
     const TMainDocument::ViewListSource& source = d.viewListSources[n];
     ViewListBlockHeader header;
     std::memcpy(&header, tb::Deref(block), sizeof header);
-    // The positions the writer noted by slot; an element it did not note
-    // gives the position its record holds.
-    const bool noted = std::size_t(header.count) == source.slots.size();
+    // The positions the writer noted by slot, for an element still in the
+    // slot it had; any other gives the position its record holds.
+    const bool noted = source.list && std::size_t(header.count) == source.slots.size();
     for (std::int32_t i = 0; i < header.count; ++i) {
       std::uint8_t* slot = BlockBytes(block) + kViewBlockHeaderSize + 4 * i;
+      std::uint32_t id;
+      std::memcpy(&id, slot, 4);
       std::int32_t position = -1;
       if (noted) {
-        const std::size_t at = std::size_t(source.slots[std::size_t(i)]);
-        if (at < source.positions.size()) position = source.positions[at];
+        const std::int32_t at = source.slots[std::size_t(i)];
+        if (std::size_t(at) < source.positions.size() && source.list->ElementAt(at).id == id)
+          position = source.positions[std::size_t(at)];
       }
       if (position < 0) {
-        std::uint32_t id;
-        std::memcpy(&id, slot, 4);
         const ElementRecord* e = ElementHeader(tb::Handle(id));
         position = e ? e->scratch : 0;
       }
