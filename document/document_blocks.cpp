@@ -594,15 +594,21 @@ void TranslateViewListElements(TMainDocument& d) {
     // The positions the writer noted by slot, for an element still in the
     // slot it had; any other gives the position its record holds.
     const bool noted = source.list && std::size_t(header.count) == source.slots.size();
+    // The list's slots as they are now, read in place.
+    const std::uint32_t* inList =
+        noted ? tb::DerefAs<std::uint32_t>(source.list->elements) : nullptr;
+    const std::size_t inListCount =
+        inList ? std::min<std::size_t>(std::size_t(std::max(source.list->ElementCount(), 0)),
+                                       source.positions.size())
+               : 0;
     for (std::int32_t i = 0; i < header.count; ++i) {
       std::uint8_t* slot = BlockBytes(block) + kViewBlockHeaderSize + 4 * i;
       std::uint32_t id;
       std::memcpy(&id, slot, 4);
       std::int32_t position = -1;
       if (noted) {
-        const std::int32_t at = source.slots[std::size_t(i)];
-        if (std::size_t(at) < source.positions.size() && source.list->ElementAt(at).id == id)
-          position = source.positions[std::size_t(at)];
+        const std::size_t at = std::size_t(source.slots[std::size_t(i)]);
+        if (at < inListCount && inList[at] == id) position = source.positions[at];
       }
       if (position < 0) {
         const ElementRecord* e = ElementHeader(tb::Handle(id));
