@@ -31,6 +31,7 @@
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/framework/list.h"
+#include "render3d/section_plane_cut.h"
 #include "tools/mesh_element.h"
 #include "tools/tool3d.h"
 
@@ -397,6 +398,21 @@ std::int32_t NestingDepth(tb::Handle element, std::int32_t limit) {
   return 1 + deepest;
 }
 
+void CollectMember(tb::Handle* member, void* data) {
+  static_cast<std::vector<tb::Handle>*>(data)->push_back(*member);
+}
+
+// Adds the cut of every member of the element at the drawing's section
+// plane that has a part beyond it, selected, to the 3D list.
+void AddSectionCuts(TExpImpAD& t, tb::Handle element) {
+  std::vector<tb::Handle> members;
+  tb::Handle h = element;
+  ToolOfElement(element)->ForEachMember(&h, CollectMember, &members);
+  for (tb::Handle member : members)
+    if (tb::Handle piece = CutElementBySectionPlane(*t.document, member))
+      Store(t).AddElement(piece, true, true, false);
+}
+
 // Refuses an insert whose copies would nest deeper than a drawing file
 // holds, or whose array would pass what one insert may make: more copies
 // than kMaxInsertCopies, more records than kMaxInsertRecords, or more
@@ -477,13 +493,14 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
         }
         if (insert.rotation != 0) RotateElementAboutPoint(placed, insert.rotation, p);
         if (tilted && in3D) {
-          // Stand-in until elements can be cut by the section plane: the
-          // carried 3D copy is added whole.
           CarryMeshesFromObjectCoordinates(placed, n);
         } else if (tilted) {
           CarryFromObjectCoordinates(placed, n);
         }
         Store(t).AddElement(placed, true, in3D, false);
+        // The carried 3D copy's part beyond the drawing's section plane is
+        // added as well, member by member.
+        if (tilted && in3D) AddSectionCuts(t, placed);
         if (insert.attributesFollow && !in3D) t.pendingInsert = placed;
       }
     }
@@ -496,58 +513,26 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
 
 namespace {
 
-// A block name as the toolkit compares names: ASCII letters upper-cased.
-std::string FoldedBlockName(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return key;
-}
-
-// The names of the drawing's blocks, counted by their folded form: made
-// once per import, so that an anonymous block's new name is checked
-// without a search through every block.
-class BlockNameCounts {
- public:
-  explicit BlockNameCounts(const cad::Drawing& d) {
-    counts_.reserve(d.blocks.size());
-    for (const cad::BlockRecord& b : d.blocks) ++counts_[FoldedBlockName(b.name)];
-  }
-  // True when no block but `rec` has the name `name`.
-  bool FreeFor(const cad::BlockRecord& rec, const std::string& name) const {
-    const auto it = counts_.find(FoldedBlockName(name));
-    const std::int32_t held = it == counts_.end() ? 0 : it->second;
-    return held - (cad::SameName(rec.name, name) ? 1 : 0) == 0;
-  }
-  void Renamed(const std::string& was, const std::string& now) {
-    const auto it = counts_.find(FoldedBlockName(was));
-    if (it != counts_.end() && --it->second == 0) counts_.erase(it);
-    ++counts_[FoldedBlockName(now)];
-  }
-
- private:
-  std::unordered_map<std::string, std::int32_t> counts_;
-};
-
 // Gives the block record its new name. In the common case (no other block
 // holds the name, and the record is the one its handle finds) the name is
 // written in place, which is what the toolkit's replacement of the record
 // by a copy with the new name comes to; any other case goes through the
-// toolkit, which refuses a name another block holds.
+// toolkit, which refuses a name another block holds. `names` (made on the
+// first rename, once per import) answers whether a name is taken.
 void RenameBlock(cad::Drawing& d, cad::BlockRecord& rec, const std::string& name,
-                 std::optional<BlockNameCounts>& names) {
+                 std::optional<cad::BlockNames>& names) {
   if (!names) names.emplace(d);
-  const std::string was = rec.name;
-  if (!rec.name.empty() && names->FreeFor(rec, name) && d.BlockByHandle(rec.handle) == &rec) {
+  if (!rec.name.empty() && !names->TakenByOther(name, rec.handle) &&
+      d.BlockByHandle(rec.handle) == &rec) {
+    names->Renamed(rec.handle, rec.name, name);
     rec.name = name;
   } else {
     std::vector<cad::Entity> entities = std::move(rec.entities);
     cad::BlockRecord renamed = rec;
     rec.entities = std::move(entities);
     renamed.name = name;
-    if (!cad::DwgReplaceBlock(d, renamed)) return;
+    cad::DwgReplaceBlock(d, renamed, *names);
   }
-  names->Renamed(was, name);
 }
 
 }  // namespace
@@ -556,8 +541,15 @@ void ImportDwgBlocks(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
   if (cad::DwgBlockRewind(d)) {
     const std::int32_t count = cad::DwgBlockCount(d) - 2;
-    if (count > 0) t.blockList->SetArraySize(count);
-    std::optional<BlockNameCounts> names;
+    if (count > 0) {
+      t.blockList->SetArraySize(count);
+      // Each block may become a symbol of the space the document draws in.
+      if (NamedEntryBatch* batch = NamedEntryBatch::Of(*t.document)) {
+        batch->Reserve(2, std::uint32_t(count));
+        if (t.dimension == 3) batch->Reserve(3, std::uint32_t(count));
+      }
+    }
+    std::optional<cad::BlockNames> names;
     for (std::int32_t i = 0; i < count && !t.aborted; ++i) {
       // The records after model and paper space, read where they stand:
       // their entities are not copied.
