@@ -428,8 +428,9 @@ TEST_F(OneLineEditorTest, MenusOfTheOpenEditorAndTheStyleItShows) {
     EXPECT_EQ(fw::GetMenuCommandState().IsCommandEnabled(fw::cCopy), c.copy);
     EXPECT_EQ(fw::GetMenuCommandState().IsCommandEnabled(fw::cCut), c.cut);
     EXPECT_TRUE(fw::GetMenuCommandState().IsCommandEnabled(fw::cSelectAll));
-    // The current text style is the editor's, in points.
-    EXPECT_EQ(doc_->toolHandler->textSize, 18.0f);
+    // The editor shows its style in the text style palette; the style of
+    // new text stays what it was set to.
+    EXPECT_EQ(doc_->toolHandler->textSize, 40.0f);
   }
   Key(host::kVK_PadEnter);
 }
