@@ -8,7 +8,9 @@
 #include "core/angle_helpers.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "document/drawing_keys.h"
 #include "document/element_kind.h"
+#include "document/main_document.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/control.h"
@@ -289,16 +291,6 @@ TInDialView::~TInDialView() {
   if (gPanel == this) gPanel = nullptr;
 }
 
-void TInDialView::RunMenuCommand(fw::CommandNumber command) {
-  // The View menu's command reaches the panel while one of its fields has
-  // the keys: it hides the panel.
-  if (command == kNumericEntryPanelCommand && this == gPanel) {
-    ToggleInDialView(toolHandler);
-    return;
-  }
-  TMyDialView::RunMenuCommand(command);
-}
-
 TInDialView* TheInDialView() { return gPanel; }
 
 TInDialView* MakeInDialView(fw::TView* strip) {
@@ -334,7 +326,8 @@ bool ToggleInDialView(TToolHandler* front) {
       for (fw::TView* v = floating->GetOwner(); v && !typingHere; v = v->GetSuperView())
         typingHere = v == panel;
     panel->Show(false, true);
-    if (typingHere && gFrontDocument) app->SetTarget(gFrontDocument);
+    if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument); typingHere && front)
+      GiveKeysToDrawing(*front);
     return false;
   }
   // The panel is seen where it sits: its strip of the tool bar shows first

@@ -77,8 +77,6 @@ class TInDialView : public TMyDialView {
                       const tb::EventRecord* event) override;
   void RespondToKeyDown(const tb::EventRecord& event) override;
   void Show(bool state, bool redraw) override;
-  // The View menu's command hides the panel while it has the keys.
-  void RunMenuCommand(fw::CommandNumber command) override;
 
  private:
   // Resolves the handler and takes its layout and current tool; false when

@@ -11,6 +11,7 @@
 #include "core/limit_plane.h"
 #include "core/preferences.h"
 #include "document/document_commands.h"
+#include "document/drawing_keys.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -419,7 +420,7 @@ void ShowNumericEntryPane(TToolHandler& handler, bool open) {
     for (auto* v = dynamic_cast<fw::TView*>(app->GetTarget()); v && !inMonitor;
          v = v->GetSuperView())
       inMonitor = v == monitor;
-    if (TMainDocument* d = CurrentDrawing(); d && inMonitor) app->SetTarget(d);
+    if (TMainDocument* d = CurrentDrawing(); d && inMonitor) GiveKeysToDrawing(*d);
   }
 }
 

@@ -168,13 +168,33 @@ TEST_F(InDialViewTest, ThePanelSitsInTheToolBarBesideTheMonitor) {
   EXPECT_EQ(ShownInDialView(), nullptr);
   strip_->Show(true, true);
   EXPECT_EQ(ShownInDialView(), panel_);
+  // A click into a field gives it the keys, though the tool bar is never
+  // the active window: typed digits land in the field, not in the drawing.
+  toolBar_->ResizeTo(fw::VPoint{toolBar_->GetSize().v, 1024});
+  Settle();
+  auto* field = panel_->FindSubviewById(kField1);
+  ASSERT_NE(field, nullptr);
+  const fw::VPoint at =
+      toolBar_->GetLocation() + field->LocalToWindow(fw::VPoint{field->GetSize().v / 2, 8});
+  app_.SetTarget(doc_);
+  host_->AdvanceTicks(120);
+  host_->MouseDown(at.h, at.v, 0, 1);
+  host_->MouseUp(at.h, at.v);
+  Settle();
+  auto* typing = dynamic_cast<fw::TDialogTEView*>(app_.GetTarget());
+  ASSERT_NE(typing, nullptr) << "the drawing kept the keys";
+  EXPECT_EQ(typing->GetOwner(), field);
+  // The bar's menu preparation leaves the keys with the field.
+  if (auto* bar = dynamic_cast<TToolBarWindow*>(toolBar_)) bar->PrepareMenus();
+  EXPECT_EQ(app_.GetTarget(), typing);
   // The command hides it again from wherever the keys are; the drawing
   // takes them back.
   app_.GetTarget()->HandleMenuCommand(kNumericEntryPanelCommand);
   Settle();
   EXPECT_EQ(ShownInDialView(), nullptr);
   EXPECT_FALSE(panel_->IsShown());
-  EXPECT_EQ(app_.GetTarget(), doc_);
+  EXPECT_EQ(app_.GetTarget(), static_cast<fw::TEventHandler*>(window_->workView))
+      << "the drawing window's commands are in reach again";
 }
 
 // ---- What the panel shows -----------------------------------------------------------------
