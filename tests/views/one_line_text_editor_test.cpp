@@ -63,19 +63,6 @@ class OneLineEditorTest : public ViewsTest {
     host_->MouseUp(g.h, g.v);
     Settle();
   }
-  // Keys go through the application to the current target, as in the
-  // program's event loop; posted commands run after.
-  void Pump() {
-    tb::EventRecord ev;
-    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
-      if (ev.what == tb::keyDown || ev.what == tb::autoKey)
-        app_.DispatchEvent(ev);
-      else
-        fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-    }
-    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
-    Settle();
-  }
   void Type(const std::string& text) {
     host_->TypeText(text);
     Pump();

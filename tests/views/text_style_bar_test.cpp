@@ -86,19 +86,6 @@ class TextStyleBarTest : public ViewsTest {
     Click(-120);
     Click(tool == kOneLineTool ? 120 : -120);
   }
-  // Keys go through the application to the current target, as in the
-  // program's event loop; posted commands run after.
-  void Pump() {
-    tb::EventRecord ev;
-    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
-      if (ev.what == tb::keyDown || ev.what == tb::autoKey)
-        app_.DispatchEvent(ev);
-      else
-        fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-    }
-    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
-    Settle();
-  }
   void Type(const std::string& text) {
     host_->TypeText(text);
     Pump();
