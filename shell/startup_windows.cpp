@@ -316,7 +316,7 @@ void TVRelApp::OpenStartupWindows() {
   gHintView = dynamic_cast<THintView*>(FindIn(hintBar, "Hint", "view 2864"));
   if (!gHintView) tb::Failure(fw::kTemplateBadFieldErr, 0, "view 2864");
   // 4. Everything in the strips starts hidden; the numeric entry panel
-  // shows only while a tool's entry is open.
+  // shows when the View menu's command shows it.
   for (fw::TView* v : {gToolStripA, gToolStripB, gToolStripC, gWindows.stripB, gWindows.stripC})
     v->Show(false, false);
   // Both windows are tool-bar windows: they hand the target back to the
