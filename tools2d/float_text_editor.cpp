@@ -179,6 +179,9 @@ void TFloatTEView::BeginEditing(tb::Handle* elementHandle, const tb::Point* clic
     tb::TextStyle size;
     size.tsSize = ClampScaleFactor(ratio_ * current);
     RedrawText(0, tb::kTEMaxLength, tb::doSize, size, false);
+    // The editor is still hidden and cannot lay its text out yet, so the
+    // record takes the size itself: what is typed into it has that size.
+    tb::TESetStyle(tb::doSize, &size, false, te);
     if (!extent) {
       frame.right = static_cast<std::int16_t>(frame.right + Truncated(ratio_ * current * 3.0));
       tb::FontInfo fi{};
