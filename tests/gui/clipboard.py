@@ -1,12 +1,14 @@
 """Clipboard: a user copies a rectangle and a line and finds them offered on the
 desktop clipboard as the program's elements and as a PNG; pastes them into a
-second running copy; pastes a PNG from another program; copies the 3D view."""
+second running copy; pastes a PNG from another program; copies the 3D view;
+copies typed text and one-line texts out as text, and pastes another
+program's text into a text being typed."""
 
 import shutil
 import subprocess
 import time
 
-from driver import BOX_3DMF, Session, colour_pixels, dark_pixels, differing_pixels, run
+from driver import BOX_3DMF, Session, colour_pixels, dark_pixels, differing_pixels, light_pixels, run
 
 s = Session("clipboard")
 if not shutil.which("xclip"):
@@ -110,5 +112,46 @@ time.sleep(1)
 size, colours, dark = picture_facts(clipboard("image/png", s.work / "copied-3d.png"))
 s.check("Edit > Copy in the 3D view puts a PNG of the display on the clipboard",
         size and colours > 1 and dark > 20, f"{size or 'no PNG'}, {colours} colours, {dark} dark pixels")
+
+# Text both ways, in a fresh run. Text selected while typing a block
+# (Ctrl+T, Select All in the editor) and copied reads back as UTF-8; two
+# one-line texts copied as elements are offered as text too, one a line;
+# text another program put on the clipboard pastes into a text being typed.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+t")
+s.click(400, 400)
+time.sleep(1)  # the same place again, no double click
+s.click(400, 400)
+time.sleep(0.5)
+s.x("type", "--delay", 60, "Größe")
+s.key("ctrl+a", "ctrl+c")
+time.sleep(0.5)
+typed = clipboard("UTF8_STRING", s.work / "typed.txt").read_bytes().decode("utf-8", "replace")
+s.check("text copied while typing reads back as UTF-8 through xclip", typed == "Größe", repr(typed))
+s.key("ctrl+1")
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 600)
+s.click(700, 600)
+s.x("type", "--delay", 60, "Zwei")
+s.key("KP_Enter")
+s.key("ctrl+1", "ctrl+a", "ctrl+c")
+time.sleep(0.5)
+targets = clipboard("TARGETS", s.work / "targets.txt").read_text(errors="replace").split()
+texts = clipboard("UTF8_STRING", s.work / "texts.txt").read_bytes().decode("utf-8", "replace")
+s.check("copied texts are offered as UTF8_STRING, one text a line",
+        "UTF8_STRING" in targets and texts.splitlines() == ["Größe", "Zwei"], f"{targets}, {texts!r}")
+subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"Hello", env=s.env, timeout=5)
+time.sleep(0.5)
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 800)
+s.click(700, 800)
+TEXT_AREA = "300x40+390+780"
+n0 = light_pixels(s.shot("before-text-paste", 0.5), TEXT_AREA)
+s.key("ctrl+v")
+n1 = light_pixels(s.shot("text-pasted", 0.8), TEXT_AREA)
+s.check("another program's text pastes into a text being typed", n1 > n0 + 150,
+        f"{n0} light pixels before, {n1} after")
 
 s.finish()

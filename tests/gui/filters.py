@@ -1,6 +1,7 @@
 """Graphics filters: a user imports a CGM and a PNG, saves the CGM's drawing as
 CGM and WMF and imports those again, and saves a drawing as parametric text
-whose import into a new drawing saves as the same text."""
+whose import into a new drawing saves as the same text; saves a point light
+as parametric text and imports it back as a point light."""
 
 import filecmp
 import re
@@ -178,5 +179,47 @@ if shutil.which("soffice"):
     s.check("LibreOffice Draw opens the saved export.wmf", pdf.exists() and pdf.stat().st_size > 0, "no PDF made")
 else:
     s.skip("LibreOffice Draw opens the saved export.wmf", "soffice is missing")
+
+# A point light as parametric text, in a fresh run: Modify > Point Light and
+# a click in the modelling plan, saved as ".PTF" (the modelling list of
+# types), imported into a new modelling drawing without an alert, and saved
+# again: the light comes back as a point light.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+3")
+time.sleep(0.5)
+s.modify_scrolled()
+s.click(250, 978)  # Modify > Point Light
+s.click(640, 500)
+PTF_3D = ((600, 560), (600, 585))  # Parametric Text Format (*.PTF) in modelling
+s.save_as("light.ptf", kind=PTF_3D)
+s.key("Return")
+time.sleep(1)
+s.key("Return")  # the export options' OK
+time.sleep(1.5)
+s.new_drawing()
+s.key("ctrl+3")
+time.sleep(0.5)
+s.import_file("light.ptf")
+time.sleep(1)
+s.key("Return")  # the import options' OK
+time.sleep(1.5)
+s.shot("light-imported", 1)
+s.save_as("light-again.ptf", kind=PTF_3D)
+s.key("Return")
+time.sleep(1)
+s.key("Return")
+time.sleep(1.5)
+
+
+def elements(name):
+    path = s.drawings / name
+    return re.findall(r"ELEMENT\s+(.*)", path.read_text(errors="replace")) if path.exists() else []
+
+
+first, again = elements("light.ptf"), elements("light-again.ptf")
+s.check("a point light saved as parametric text imports back as a point light",
+        first == ["Point Light"] and again == first, f"written {first}, after the import {again}")
 
 s.finish()
