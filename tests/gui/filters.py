@@ -1,7 +1,8 @@
 """Graphics filters: a user imports a CGM and a PNG, saves the CGM's drawing as
 CGM and WMF and imports those again, and saves a drawing as parametric text
 whose import into a new drawing saves as the same text; saves a point light
-as parametric text and imports it back as a point light."""
+as parametric text and imports it back as a point light; saves black line
+work on the black screen as GIF and as PNG, which hold the same ink."""
 
 import filecmp
 import re
@@ -10,7 +11,7 @@ import struct
 import subprocess
 import time
 
-from driver import AREA, Session, colour_pixels, differing_pixels, light_pixels, run
+from driver import AREA, FILE_MENU, SAVE_AS, Session, colour_pixels, dark_pixels, differing_pixels, light_pixels, run
 
 s = Session("filters")
 
@@ -221,5 +222,34 @@ def elements(name):
 first, again = elements("light.ptf"), elements("light-again.ptf")
 s.check("a point light saved as parametric text imports back as a point light",
         first == ["Point Light"] and again == first, f"written {first}, after the import {again}")
+
+# Black line work on the default black screen, in a fresh run: a rectangle
+# and a line saved as GIF and as PNG (the type chosen in the list, OK at
+# the raster size): the GIF holds the same dark ink as the PNG.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.key("ctrl+l")
+s.click(500, 650)
+s.click(800, 700)
+s.key("ctrl+1")
+s.click(1100, 960)
+for row, name in ((648, "ink.gif"), (728, "ink.png")):  # GIF (*.GIF), PNG (*.PNG)
+    s.menu(FILE_MENU, SAVE_AS)
+    time.sleep(0.6)
+    s.choose_from_list((600, (row + 484) // 2), (554, row))
+    s.click(560, 456)  # File name
+    s.name_file(name)
+    s.key("Return")
+    time.sleep(1.5)
+    s.key("Return")  # the raster options' OK
+    time.sleep(2)
+gif, png = (s.drawings / "ink.gif", s.drawings / "ink.png")
+ink = [dark_pixels(p) if p.exists() else 0 for p in (gif, png)]
+s.check("a GIF of black line work holds the PNG's ink", ink[1] > 300 and ink[0] >= 0.9 * ink[1],
+        f"{ink[0]} dark pixels in the GIF, {ink[1]} in the PNG; files: {s.files()}")
 
 s.finish()
