@@ -225,9 +225,9 @@ bool TMainDocument::HasActiveDrawingView() const {
          hooks->ViewIsShownIn(const_cast<TMainDocument&>(*this), layout->view);
 }
 
-DrawingViewStandIn* TMainDocument::ActiveDrawingView() const {
-  for (DrawingViewStandIn* view : documentViews)
-    if (view && view->active) return view;
+DocumentDrawingView* TMainDocument::ActiveDrawingView() const {
+  for (DocumentDrawingView* view : documentViews)
+    if (view && view->IsActive()) return view;
   return nullptr;
 }
 

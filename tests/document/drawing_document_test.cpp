@@ -13,6 +13,7 @@
 #include "document/universes.h"
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(DocumentTest, ActivateSpaceSwitchesOnlyWithAnActiveView) {
   EXPECT_EQ(d.currentSpace, d.Space(1));
   EXPECT_EQ(d.layout->currentSpace, 1);
 
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
   d.documentViews[0] = &view;
   int marker = 0;
   d.selectionObject = &marker;
