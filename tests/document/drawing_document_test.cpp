@@ -174,7 +174,7 @@ TEST_F(DocumentTest, ActivateSpaceSwitchesOnlyWithAnActiveView) {
   d.ActivateSpace(3);
   EXPECT_EQ(d.selectionObject, &marker);
   EXPECT_FALSE(DocumentRefreshMarks().subscriberList);
-  EXPECT_EQ(DocumentRefreshMarks().windowTitles, 1);
+  EXPECT_EQ(DocumentRefreshMarks().palettes, 1);
   EXPECT_EQ(DocumentRefreshMarks().monitor, 1);
 
   // An inactive view does not count; numbers outside 1..6 change nothing.

@@ -225,6 +225,22 @@ TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
   EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
 }
 
+// The drawing windows' titles name the drawing space: a switch of the space
+// retitles every drawing window of the document.
+TEST_F(ModesTest, ASpaceSwitchRetitlesTheDrawingWindows) {
+  TMainDocument& d = NewDocument();
+  fw::TWindow* first = OpenWindow(d, 1);
+  fw::TWindow* second = OpenWindow(d, 2);
+  d.displayState.documentMode = 1;
+  // Titles of the space before (the test has no menus to name the spaces).
+  first->SetTitle("Plan");
+  second->SetTitle("Plan");
+  d.ActivateSpace(3);
+  ASSERT_EQ(d.layout->currentSpace, 3);
+  EXPECT_EQ(first->GetTitle(), DocumentWindowTitle(d));
+  EXPECT_EQ(second->GetTitle(), DocumentWindowTitle(d));
+}
+
 // The display switches of the element-edit command change how every element
 // looks: each drawing window of the document is drawn anew.
 TEST_F(ModesTest, DisplaySwitchesRedrawTheDrawingWindows) {
