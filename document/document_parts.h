@@ -106,8 +106,12 @@ class DocumentDrawingView {
 void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw, bool selectedMarks,
                        bool in3DList);
 
-// The refresh marks that palettes, menus and windows read at their next
-// update.
+// The refresh marks. The flags are read at the next menu preparation by the
+// properties window, the sweep sections window, the subscriber list and the
+// planes and layer menus. The numbers count the refreshes the document asked
+// for and no window reads them: the tool strips, the palette and the report
+// window refresh at every menu preparation, and the document redraws its
+// drawing windows and retitles them itself.
 struct RefreshMarks {
   bool propertiesWindow = false;
   bool sweepSections = false;
@@ -115,7 +119,6 @@ struct RefreshMarks {
   bool planesMenu = false;
   bool layerMenu = false;
   std::int32_t palettes = 0;
-  std::int32_t windowTitles = 0;
   std::int32_t monitor = 0;
   std::int32_t windowRefresh = 0;
   std::int32_t reportWindow = 0;

@@ -69,6 +69,11 @@ TEST_F(ElementStoreTest, AddElementStoresWithBoundsAndDrawsWhenAsked) {
   EXPECT_EQ(s.list2D->ElementCount(), 2);
   s.AddElement(tb::kNoHandle, true, false, true);  // none: nothing happens
   EXPECT_EQ(s.list2D->ElementCount(), 2);
+
+  // A 3D element drawn now goes into the view's 3D pane at once.
+  const tb::Handle solid = MakeLine(doc_test::Tool3D(*d), 0, 0, 2, 2);
+  s.AddElement(solid, false, true, true);
+  EXPECT_EQ(view.drawn3D, std::vector<tb::Handle>{solid});
 }
 
 TEST_F(ElementStoreTest, InvalidElementIsRefusedAndLeftToTheCaller) {
