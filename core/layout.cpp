@@ -860,6 +860,18 @@ void TLayOut::LayOutSetGridPreset(double a, double b, std::int16_t preset) {
   gridNamesChanged = true;
 }
 
+void TLayOut::LayOutNameGridPresets() {
+  for (int n = 0; n < 5; ++n) {
+    tb::Str255 text;
+    FormatPointXY({gridSpacing[n][0], gridSpacing[n][1]}, text);
+    tb::Str31 name;
+    name.Assign(text.View());  // cut to 31 characters
+    if (name.Str() == gridNames[n].Str()) continue;
+    gridNames[n] = name;
+    gridNamesChanged = true;
+  }
+}
+
 void TLayOut::LayOutBuildZoomSteps() {
   if (!zoomSteps) {
     zoomSteps = new TZoomList;

@@ -497,6 +497,9 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // Preset n := (b along the first, a along the second); ignored unless both
   // are positive.
   void LayOutSetGridPreset(double a, double b, std::int16_t preset);
+  // Writes the five preset names again from their spacings in the current
+  // units and decimals; marks them changed when a name differs.
+  void LayOutNameGridPresets();
   // The drawing scale, its halves and doubles down to /16 and up to ×16.
   void LayOutBuildZoomSteps();
   // Gives the menu commands 5400..5404 the preset names when they changed

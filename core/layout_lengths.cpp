@@ -557,7 +557,10 @@ double TLayOut::SmallUnitForLayOut(tb::Str255& text, std::int16_t& decimalCount)
 
 void TLayOut::LayOutFitDisplayPrecision() {
   decimals = preferredDecimals;
-  if (fixedPrecision || IsImperialUnitSystem(unitSystem)) return;
+  if (fixedPrecision || IsImperialUnitSystem(unitSystem)) {
+    LayOutNameGridPresets();
+    return;
+  }
   decimals = 0;
   const std::int32_t savedStyle = numberStyle;
   numberStyle = 1;
@@ -571,4 +574,6 @@ void TLayOut::LayOutFitDisplayPrecision() {
   }
   numberStyle = savedStyle;
   if (savedStyle != 1) ++decimals;
+  // The preset names are lengths too: they follow the decimals shown.
+  LayOutNameGridPresets();
 }

@@ -17,6 +17,7 @@
 #include "document/element_classes_command.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
+#include "document/element_name_command.h"
 #include "document/exchange_dispatch.h"
 #include "document/extrude_options_window.h"
 #include "document/file_handler.h"
@@ -332,6 +333,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     if (tools && tools->numericEntryOpen) CancelCurrentTool(*this, c == 750);
   } else if (InRange(c, 760, 763)) {
     newVrel();
+  } else if (c == kNameElementCommand) {
+    NameSelectedElement(*this);
   } else if (c == 777) {
     if (space) {
       space->TogglePageBreaks();

@@ -401,9 +401,10 @@ void EnterVertexEditing(TMainDocument& document) {
     if (!list) continue;
     list->ForEachSelectedObject(
         [](tb::Handle* element, void*) {
-          // Stand-in until each kind answers for vertex editing itself:
-          // an element with vertices takes it.
-          if (TTool* tool = ToolOfElement(*element); tool && tool->VertexCount(*element) > 0)
+          // Each kind answers whether it takes vertex editing: group and
+          // member kinds prepare the selection of their vertices (a memory
+          // group opens, so that its operands show), plain kinds decline.
+          if (TTool* tool = ToolOfElement(*element); tool && tool->IsGroupLike(*element, true))
             tool->ComputeElementBounds(*element);
         },
         nullptr);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "context/output_state.h"
@@ -624,6 +625,39 @@ std::int16_t SpaceNumberOf(TMainDocument& document, TLayerHandler* handler) {
 
 }  // namespace
 
+namespace {
+
+// Reads a native edition block (which it frees: the caller's reference
+// becomes none) and hands the publisher's attribute entries that its
+// elements use over to the document's. False when the block is refused.
+bool TakeNativeContent(TMainDocument& document, tb::Handle* h, NativeEditionContent& content) {
+  const bool ok = ReadSectionNativeBlock(document, *h, content);
+  tb::DisposeHandle(*h);
+  *h = tb::kNoHandle;
+  if (!ok) return false;
+  if (content.tables) {
+    std::vector<tb::Handle> members;
+    if (TTool* tool = ToolOfElement(content.element)) {
+      tool->ForEachMember(
+          &content.element,
+          [](tb::Handle* m, void* data) {
+            static_cast<std::vector<tb::Handle>*>(data)->push_back(*m);
+          },
+          &members);
+    }
+    HandOverAttributeTables(document, content.tables, members);
+    tb::DisposeHandle(content.tables);
+    content.tables = tb::kNoHandle;
+  }
+  return true;
+}
+
+TextEditionReader gTextEditionReader = nullptr;
+
+}  // namespace
+
+TextEditionReader& TextEditionReaderHook() { return gTextEditionReader; }
+
 tb::Handle NewSubscriberElement(TMainDocument& document, tb::Handle content, double scale,
                                 fw::TSection& section) {
   TTool* tool =
@@ -653,11 +687,27 @@ tb::Handle NewSubscriberElement(TMainDocument& document, tb::Handle content, dou
   return frame;
 }
 
-tb::Handle SubscriberFromText(TMainDocument& /*document*/, std::int32_t /*n*/, tb::Handle /*text*/,
-                              fw::TSection& /*section*/) {
-  // Stand-in until the parametric-text document exists: it would read the
-  // text into elements; without it text makes no subscriber.
-  return tb::kNoHandle;
+tb::Handle SubscriberFromText(TMainDocument& document, std::int32_t n, tb::Handle text,
+                              fw::TSection& section) {
+  const TextEditionReader reader = TextEditionReaderHook();
+  if (!reader || !text || n <= 0) return tb::kNoHandle;
+  const auto bytes = tb::Bytes(text);
+  // A copy: the handle may move while the reader allocates.
+  const std::string copy(bytes.begin(),
+                         bytes.begin() + std::min<std::size_t>(bytes.size(), std::size_t(n)));
+  tb::Handle block = reader(copy);
+  if (!block) return tb::kNoHandle;
+  NativeEditionContent content;
+  if (!TakeNativeContent(document, &block, content)) return tb::kNoHandle;
+  // The content starts at the origin, as a published section's does.
+  TTool* tool = ToolOfElement(content.element);
+  tool->ComputeElementBounds(content.element);
+  const ElementRecord* e = ElementHeader(content.element);
+  const double by[3] = {-e->minV, -e->minH, 0};
+  MoveElements(content.element, by);
+  tool->ComputeElementBounds(content.element);
+  const double scale = document.layout ? document.layout->drawingScale : 1.0;
+  return NewSubscriberElement(document, content.element, scale, section);
 }
 
 tb::Handle SubscriberFromPicture(TMainDocument& document, tb::PicHandle picture,
@@ -780,23 +830,7 @@ void TSubscriberUpdateCommand::RedoAction() {
 tb::Handle ReadSectionNativeData(TMainDocument& document, tb::Handle* h, fw::TSection& section) {
   if (!h || !*h) return tb::kNoHandle;
   NativeEditionContent content;
-  const bool ok = ReadSectionNativeBlock(document, *h, content);
-  tb::DisposeHandle(*h);
-  *h = tb::kNoHandle;
-  if (!ok) return tb::kNoHandle;
-  if (content.tables) {
-    std::vector<tb::Handle> members;
-    if (TTool* tool = ToolOfElement(content.element)) {
-      tool->ForEachMember(
-          &content.element,
-          [](tb::Handle* m, void* data) {
-            static_cast<std::vector<tb::Handle>*>(data)->push_back(*m);
-          },
-          &members);
-    }
-    HandOverAttributeTables(document, content.tables, members);
-    tb::DisposeHandle(content.tables);
-  }
+  if (!TakeNativeContent(document, h, content)) return tb::kNoHandle;
   ScaleElementsToUnits(content.element, document.layout);
   return NewSubscriberElement(document, content.element, content.scale, section);
 }

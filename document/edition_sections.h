@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "core/geometry_records.h"
 #include "core/layout.h"
@@ -195,8 +196,17 @@ class TSubscriberUpdateCommand : public fw::TCommand {
  private:
   fw::TSection* Section() const;
 };
-// Stand-in until the parametric-text document exists: text makes no
-// subscriber (none).
+// The reader of text editions: the text (in the parametric text format)
+// read into a drawing of its own, whose elements are answered as native
+// edition data (the block WriteSectionNativeData makes of a group of
+// them); none when the text makes no elements. The exchange installs it at
+// start-up; without it a text edition makes no subscriber.
+using TextEditionReader = tb::Handle (*)(std::string_view text);
+TextEditionReader& TextEditionReaderHook();
+// A subscriber of the first n bytes of a text edition: the elements the
+// installed reader makes of them, with their attribute entries handed over
+// to the drawing's, moved to start at the origin, framed at the layout's
+// drawing scale. None when the text makes no elements.
 tb::Handle SubscriberFromText(TMainDocument& document, std::int32_t n, tb::Handle text,
                               fw::TSection& section);
 tb::Handle SubscriberFromPicture(TMainDocument& document, tb::PicHandle picture,

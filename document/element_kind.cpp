@@ -307,7 +307,7 @@ void TTool::InitElementStyle(tb::Handle element) {
   e->scratch = 0;
   e->closedSolid = 0;
   e->padding37 = 0;
-  e->padding47 = 0;
+  e->clipMark = 0;
   if (toolHandler) {
     const TToolHandler& h = *toolHandler;
     e->pen = h.currentPen;

@@ -630,6 +630,18 @@ class TTool : public fw::TObject {
   // Rebuilds a member group from its members.
   virtual void RefreshMemberGroup(tb::Handle /*element*/, bool /*all*/, std::uint8_t /*flag*/) {}
 
+  // ---- Editing through the properties window ----
+  // The properties window starts (on) or ends an edit of the element. Group
+  // kinds hand it to their members; the memory kinds keep it as their
+  // display state (open while edited, so that their operands show); the 3D
+  // kinds set or clear their clip mark. Answers whether the kind keeps an
+  // edit state; plain kinds keep none.
+  virtual bool SetEditState(tb::Handle /*element*/, bool /*on*/) { return false; }
+  // Rebuilds the copies that depend on the element's members: the results of
+  // memory elements, at any depth of groups. Skipped while the tool handler
+  // suspends recomputation, unless forced. Nothing for plain kinds.
+  virtual void RebuildCopies(tb::Handle /*element*/, bool /*force*/) {}
+
   // ---- Kind predicates (of an element) ----
   virtual bool IsGroupLike(tb::Handle) const { return false; }
   virtual bool IsGroupSubtype1(tb::Handle) const { return false; }
@@ -926,6 +938,10 @@ static_assert(sizeof(ArcGeometry) == 72);
 // first, min second); the last hit wins. Hit index = minus the corner, hit
 // point = the corner, third point = the opposite corner, element = it.
 bool PickBoundsCorner(tb::Handle element, PickRecord& record);
+// Whether the element's space clips by depth (the clipping range the
+// clipping planes tool sets) and the element lies wholly within that range,
+// its clip box. False with clipping off: there is no box to leave then.
+bool IsElementInClipBox(tb::Handle element);
 // Draws a handle at the view point when it lies in the context's clip
 // rectangle (bounds included).
 void DrawHandleIfInClip(double x, double y, const TVQuickDraw& context);

@@ -61,7 +61,10 @@ struct ElementRecord {
   std::uint8_t attributeFlag = 0;
   std::uint8_t closedSolid = 0;
   std::uint8_t hidden = 0;
-  std::uint8_t padding47 = 0;  // never set; kept as found
+  // The clip mark: 1 while a 3D element that lay wholly in its space's clip
+  // box is edited through the properties window, so that an edit taking it
+  // out of the box asks first (IsElementInClipBox). 0 otherwise.
+  std::uint8_t clipMark = 0;
   std::int16_t layer = -1;     // 0..255; -1 asks for the list's current layer
   std::uint8_t name[32] = {};  // length byte and up to 31 characters
   std::int32_t scratch = 0;    // working value of the operation that runs
@@ -96,7 +99,7 @@ static_assert(offsetof(ElementRecord, extraData) == 40);
 static_assert(offsetof(ElementRecord, attributeFlag) == 44);
 static_assert(offsetof(ElementRecord, closedSolid) == 45);
 static_assert(offsetof(ElementRecord, hidden) == 46);
-static_assert(offsetof(ElementRecord, padding47) == 47);
+static_assert(offsetof(ElementRecord, clipMark) == 47);
 static_assert(offsetof(ElementRecord, layer) == 48);
 static_assert(offsetof(ElementRecord, name) == 50);
 static_assert(offsetof(ElementRecord, scratch) == 82);

@@ -8,6 +8,7 @@ ShowLayersPaletteProc gShowLayersPalette = nullptr;
 ShowSweepSectionsProc gShowSweepSections = nullptr;
 ShowPropertiesProc gShowProperties = nullptr;
 RefreshPropertiesProc gRefreshProperties = nullptr;
+CoordinatesEditedProc gCoordinatesEdited = nullptr;
 ShowReportProc gShowReport = nullptr;
 ReportClassesChangedProc gReportClassesChanged = nullptr;
 ShowSelectionProc gShowSelection = nullptr;
@@ -37,6 +38,12 @@ RefreshPropertiesProc SetRefreshPropertiesProc(RefreshPropertiesProc proc) {
 }
 
 RefreshPropertiesProc GetRefreshPropertiesProc() { return gRefreshProperties; }
+
+CoordinatesEditedProc SetCoordinatesEditedProc(CoordinatesEditedProc proc) {
+  return std::exchange(gCoordinatesEdited, proc);
+}
+
+CoordinatesEditedProc GetCoordinatesEditedProc() { return gCoordinatesEdited; }
 
 ShowReportProc SetShowReportProc(ShowReportProc proc) { return std::exchange(gShowReport, proc); }
 

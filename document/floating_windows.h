@@ -32,6 +32,14 @@ using RefreshPropertiesProc = void (*)(bool clear);
 RefreshPropertiesProc SetRefreshPropertiesProc(RefreshPropertiesProc proc);
 RefreshPropertiesProc GetRefreshPropertiesProc();
 
+// The selection tool changed an element in the drawing (a vertex moved, a
+// corner scaled): the properties window's coordinate page, when it is
+// shown, notes that its top element changed, so that the element's
+// dependent copies are rebuilt when the page lets go of it.
+using CoordinatesEditedProc = void (*)();
+CoordinatesEditedProc SetCoordinatesEditedProc(CoordinatesEditedProc proc);
+CoordinatesEditedProc GetCoordinatesEditedProc();
+
 // Shows the element report window (command 2076).
 using ShowReportProc = void (*)(TMainDocument& document);
 ShowReportProc SetShowReportProc(ShowReportProc proc);

@@ -506,8 +506,7 @@ void TMainDocument::PrepareMenus() {
     }
     Enable(15657, p < m);
     Enable(15658, p > 1);
-    Enable(7133, selected && !v);
-    Enable(7134, selected && !v);
+    Enable(7135, selected && !v);
     Enable(670, selected && !v);
     if (!v) {
       const std::int16_t textList = mode == 1 ? kOtherListDrafting : kOtherListModelling;

@@ -182,6 +182,12 @@ std::int16_t TTool::DepthRangeTest(tb::Handle element) const {
   return 2;
 }
 
+bool IsElementInClipBox(tb::Handle element) {
+  const TTool* tool = ToolOfElement(element);
+  if (!tool || !tool->layerHandler || !tool->layerHandler->viewBlock.depthLimitOn) return false;
+  return tool->DepthRangeTest(element) == 2;
+}
+
 bool PickBoundsCorner(tb::Handle element, PickRecord& record) {
   const ElementRecord* e = ElementHeader(element);
   if (!e || !e->selected) return false;

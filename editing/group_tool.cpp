@@ -388,6 +388,19 @@ void TGroupTool::Hook203(tb::Handle element, bool force) {
              [&](std::int32_t, tb::Handle m, TTool& tool) { tool.Hook203(m, force); });
 }
 
+bool TGroupTool::SetEditState(tb::Handle element, bool on) {
+  bool any = false;
+  ForMembers(element, 1, GroupMemberCount(element), [&](std::int32_t, tb::Handle m, TTool& tool) {
+    any = tool.SetEditState(m, on) || any;
+  });
+  return any;
+}
+
+void TGroupTool::RebuildCopies(tb::Handle element, bool force) {
+  ForMembers(element, 1, GroupMemberCount(element),
+             [&](std::int32_t, tb::Handle m, TTool& tool) { tool.RebuildCopies(m, force); });
+}
+
 void TGroupTool::Hook233(tb::Handle element) {
   ForMembers(element, 1, GroupMemberCount(element),
              [&](std::int32_t, tb::Handle m, TTool& tool) { tool.Hook233(m); });

@@ -73,6 +73,9 @@ class TGroupTool : public TTool {
   bool IsGroupLike(tb::Handle element, bool mode) override;
   void Hook203(tb::Handle element, bool force) override;
   void Hook233(tb::Handle element) override;
+  // Both go on to every member; true when any member keeps an edit state.
+  bool SetEditState(tb::Handle element, bool on) override;
+  void RebuildCopies(tb::Handle element, bool force) override;
   void CreateWhenEnabled(tb::Handle element) override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;

@@ -492,6 +492,22 @@ bool TMemTool::NeedsChordBoolean(tb::Handle element) const {
   return tool && tool->IsCircleOrArc();
 }
 
+bool TMemTool::SetEditState(tb::Handle element, bool on) {
+  if (!element) return false;
+  SetMemoryDisplayState(element, on ? kMemoryOpen : kMemoryClosed);
+  TGroupTool::SetEditState(element, on);
+  return true;
+}
+
+void TMemTool::RebuildCopies(tb::Handle element, bool force) {
+  if (!element || (Suspended() && !force)) return;
+  SetMemoryDisplayState(element, kMemoryOpen);
+  Hook203(element, force);
+  // A rebuild that found nothing to build (a sweep without its section)
+  // leaves the element closed all the same.
+  SetMemoryDisplayState(element, kMemoryClosed);
+}
+
 void TMemTool::Hook203(tb::Handle element, bool force) {
   if (!element || (Suspended() && !force) || !toolHandler) return;
   SetMemoryDisplayState(element, kMemoryClosed);

@@ -98,6 +98,14 @@ class TMemTool : public TGroupTool {
   // Recomputes the results; skipped while the tool handler suspends
   // recomputation unless forced.
   void Hook203(tb::Handle element, bool force) override;
+  // A memory group is open while it is edited through the properties window
+  // (its operands show, as when the store looks for vertices in it) and
+  // closed when the edit ends; the state goes on to every member. Always
+  // true.
+  bool SetEditState(tb::Handle element, bool on) override;
+  // Opens the group and recomputes it (every memory kind rebuilds an open
+  // element only); the group is closed afterwards.
+  void RebuildCopies(tb::Handle element, bool force) override;
   // The plain result: a copy of the results as one element (none unless the
   // build flag is set). The caller owns it.
   virtual tb::Handle PlainResult(tb::Handle element);

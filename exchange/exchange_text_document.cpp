@@ -4,8 +4,9 @@
 
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
-#include "exchange/raster_eps.h"
 #include "exchange/ptf_reader.h"
+#include "exchange/raster_eps.h"
+#include "exchange/text_edition.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/file.h"
@@ -110,6 +111,7 @@ void InitExchangeTextUnit() {
   (void)TReadTextFile::ClassRecord();
   gTextLineEnd = 13;
   gTextFieldSeparator = 9;
+  InstallTextEditionReader();
   RegisterExchangeWriter(ExchangeRoute::kText, [](const ExchangeRequest& r) -> std::int16_t {
     return r.document ? ExportParamTextForDispatch(*r.document, r.path) : std::int16_t(0);
   });

@@ -77,5 +77,6 @@ std::int16_t ExportParamTextForDispatch(TMainDocument& document, const std::file
 std::int16_t ImportParamTextForDispatch(TMainDocument& document, const std::filesystem::path& path);
 
 // Registers the unit's classes, sets the text constants and installs the
-// PTF writer and reader with the exchange dispatch.
+// PTF writer and reader with the exchange dispatch, and the reader of text
+// editions with the drawing documents.
 void InitExchangeTextUnit();

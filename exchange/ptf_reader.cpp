@@ -1057,6 +1057,17 @@ std::int16_t ReadPtfFromFrameworkFile(TMainDocument& document, const fw::TFile& 
       out);
 }
 
+std::int16_t ReadPtfFromText(TMainDocument& document, std::span<const char> text,
+                             std::int32_t* out) {
+  return ReadPtf(
+      document,
+      [&](TReadVRELText& r) {
+        r.InitForDocumentText(&document, text);
+        r.InitReaderState();
+      },
+      out);
+}
+
 std::int16_t ReadPtfFile(TMainDocument& document, const std::filesystem::path& path) {
   tb::FSSpec spec;
   tb::OSErr err = tb::PathToFSSpec(path, &spec);

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,9 @@ std::int16_t ReadPtfFromFile(TMainDocument& document, std::int16_t fileRef,
 // The same for a file of the framework, open for reading.
 std::int16_t ReadPtfFromFrameworkFile(TMainDocument& document, const fw::TFile& file,
                                       std::int32_t* result = nullptr);
+// The same for a text in memory.
+std::int16_t ReadPtfFromText(TMainDocument& document, std::span<const char> text,
+                             std::int32_t* result = nullptr);
 // The same for a file by path.
 std::int16_t ReadPtfFile(TMainDocument& document, const std::filesystem::path& path);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <limits>
 
 #include "core/layout.h"
 #include "core/progress.h"
@@ -48,6 +50,7 @@ TReadTextFile::~TReadTextFile() {
 void TReadTextFile::InitForDocument(TMainDocument* document, std::int16_t fileRef) {
   fileRef_ = fileRef;
   frameworkFile_ = nullptr;
+  text_ = {};
   std::int32_t length = 0;
   CheckFile(tb::GetEOF(fileRef, &length));
   fileLength_ = length;
@@ -58,7 +61,18 @@ void TReadTextFile::InitForDocument(TMainDocument* document, std::int16_t fileRe
 void TReadTextFile::InitForDocumentFile(TMainDocument* document, const fw::TFile& file) {
   fileRef_ = 0;
   frameworkFile_ = &file;
+  text_ = {};
   fileLength_ = file.GetDataLength();
+  filePosition_ = 0;
+  StartReading(document);
+}
+
+void TReadTextFile::InitForDocumentText(TMainDocument* document, std::span<const char> text) {
+  fileRef_ = 0;
+  frameworkFile_ = nullptr;
+  // The reader counts in 32 bits, as it does for files.
+  text_ = text.first(std::min<std::size_t>(text.size(), std::numeric_limits<std::int32_t>::max()));
+  fileLength_ = static_cast<std::int32_t>(text_.size());
   filePosition_ = 0;
   StartReading(document);
 }
@@ -103,6 +117,9 @@ void TReadTextFile::RefillBuffer() {
     tb::CatchFailure([&] { ProgressAdvance(chunkSize_); });
     if (frameworkFile_) {
       frameworkFile_->ReadData(filePosition_, buffer_.data(), chunkSize_);
+    } else if (!text_.empty()) {
+      std::memcpy(buffer_.data(), text_.data() + filePosition_,
+                  static_cast<std::size_t>(chunkSize_));
     } else {
       std::int32_t count = chunkSize_;
       CheckFile(tb::SetFPos(fileRef_, tb::fsFromStart, filePosition_));

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,8 @@ class TReadTextFile : public fw::TObject {
   virtual void InitForDocument(TMainDocument* document, std::int16_t fileRef);
   // The same for a file of the framework (open for reading).
   void InitForDocumentFile(TMainDocument* document, const fw::TFile& file);
+  // The same for a text in memory, which must outlive the reading.
+  void InitForDocumentText(TMainDocument* document, std::span<const char> text);
   // The next character; false at the end of the text.
   virtual bool GetChar(char& c);
   // The next line, its end included, into the line buffer. False when the
@@ -84,8 +87,10 @@ class TReadTextFile : public fw::TObject {
   std::int32_t chunkSize_ = 0;
   std::int32_t bufferPosition_ = 0;
   std::int32_t fileLength_ = 0;
-  // The file read: a file reference, or a framework file; the next byte.
+  // The file read: a file reference, a framework file or a text in
+  // memory; the next byte.
   const fw::TFile* frameworkFile_ = nullptr;
+  std::span<const char> text_;
   std::int32_t filePosition_ = 0;
   void StartReading(TMainDocument* document);
   std::vector<char> buffer_;

@@ -12,6 +12,7 @@
 #include "document/document_parts.h"
 #include "document/element_edits.h"
 #include "document/element_list.h"
+#include "document/floating_windows.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/update_area.h"
@@ -32,6 +33,13 @@ constexpr double kSnapMenuPixels = 2.0;
 RealRect BoundsOf(tb::Handle h) {
   const ElementRecord* e = ElementHeader(h);
   return e ? RealRect{e->minV, e->minH, e->maxV, e->maxH} : RealRect{};
+}
+
+// After an edit of an element in the drawing: the properties window's
+// coordinate page, when shown, rebuilds the element's dependent copies as it
+// lets go of it.
+void NoteCoordinatesEdited() {
+  if (CoordinatesEditedProc edited = GetCoordinatesEditedProc()) edited();
 }
 
 double PixelsToWorld(const TTool& t, double pixels) {
@@ -453,6 +461,7 @@ tb::Handle TSelectTool::BuildResult() {
         record.element = picked.id;
         record.in3DList = in3D ? 1 : 0;
         EditElementWithUndo(store, record);
+        NoteCoordinatesEdited();
       }
       DocumentRefreshMarks().propertiesWindow = true;
       break;
@@ -481,6 +490,8 @@ tb::Handle TSelectTool::BuildResult() {
       record.element = picked.id;
       record.in3DList = in3D ? 1 : 0;
       EditElementWithUndo(store, record);
+      NoteCoordinatesEdited();
+      DocumentRefreshMarks().propertiesWindow = true;
       break;
     }
     default:

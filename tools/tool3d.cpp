@@ -133,6 +133,14 @@ tb::Handle TTool3D::UpgradeElement(tb::Handle element) {
   return element;
 }
 
+bool TTool3D::SetEditState(tb::Handle element, bool on) {
+  const bool inBox = on && IsElementInClipBox(element);
+  ElementRecord* e = ElementHeader(element);
+  if (!e) return false;
+  e->clipMark = inBox ? 1 : 0;
+  return true;
+}
+
 bool TTool3D::CheckMaterialIndex(tb::Handle element) {
   if (Mesh3DFields* f = MeshFieldsOf(element)) {
     if (f->material < 1 || f->material > DrawingMaterialCount(toolHandler)) f->material = 1;

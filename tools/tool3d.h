@@ -94,6 +94,9 @@ class TTool3D : public TTool {
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   tb::Handle UpgradeElement(tb::Handle element) override;
   bool CheckMaterialIndex(tb::Handle element) override;
+  // The edit state of a mesh is its clip mark: set when the edit starts with
+  // the mesh wholly in its space's clip box, cleared when it ends.
+  bool SetEditState(tb::Handle element, bool on) override;
   // Column 8 is the name of the mesh's material; the others as the base.
   void GetReportText(tb::Handle element, std::int16_t column, const ReportQuery* query,
                      tb::Str255& text) override;

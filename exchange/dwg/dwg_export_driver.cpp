@@ -15,6 +15,7 @@
 #include "core/user_abort.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/element_placement.h"
 #include "document/exchange_dispatch.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -248,6 +249,14 @@ void ExportElementList(TExpImpAD& t) {
   }
 }
 
+namespace {
+
+// Writes an element in the orientation it has: a 3D symbol's copy, a 2D
+// symbol's insert, a mesh or a 2D element.
+void ExportOrientedElement(TExpImpAD& t, tb::Handle element);
+
+}  // namespace
+
 void ExportElementTree(TExpImpAD& t, tb::Handle element) {
   TTool* tool = element ? ToolOfElement(element) : nullptr;
   if (!tool) return;
@@ -261,14 +270,6 @@ void ExportElementTree(TExpImpAD& t, tb::Handle element) {
     }
     return;
   }
-  if (tool->IsLibraryInstance()) {
-    if (tool->IsSolid3D()) {
-      ExportElementTree(t, TIndexedLibTool2D::InstanceCopy(element));
-    } else {
-      ExportSymbolInsert(t, element);
-    }
-    return;
-  }
   if (tool->IsGroup()) {
     // The trailing members a group keeps for its boolean operations are
     // not part of what it shows.
@@ -279,15 +280,46 @@ void ExportElementTree(TExpImpAD& t, tb::Handle element) {
     return;
   }
   if (tool->IsWalkPath()) return;
-  // Stand-in until the layout's mirroring of elements into the standard
-  // axis orientation exists: the flip setting writes elements as drawn,
-  // which is also how the import reads them back.
+  // With the flip setting, a drawing seen in another plane than the plan
+  // is written in the standard axis orientation: a mirrored copy is written
+  // in the element's place. Solid kinds keep their own 3D coordinates.
+  const TLayOut* layout = t.document ? t.document->layout : nullptr;
+  if (t.settings && t.settings->dwgFlip && layout && layout->currentSpace != 1 &&
+      ReorientationToLayoutMoves(*layout) && !tool->IsSolid3D()) {
+    tb::Handle copy = element;
+    tool->DuplicateElement(&copy);
+    if (!copy) return;
+    tb::ScopeExit release([&] {
+      if (TTool* kind = ToolOfElement(copy)) kind->DisposeElement(&copy);
+    });
+    ReorientElementToLayout(copy, *layout);
+    ExportOrientedElement(t, copy);
+    return;
+  }
+  ExportOrientedElement(t, element);
+}
+
+namespace {
+
+void ExportOrientedElement(TExpImpAD& t, tb::Handle element) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return;
+  if (tool->IsLibraryInstance()) {
+    if (tool->IsSolid3D()) {
+      ExportElementTree(t, TIndexedLibTool2D::InstanceCopy(element));
+    } else {
+      ExportSymbolInsert(t, element);
+    }
+    return;
+  }
   if (tool->Is3D(element)) {
     ExportMeshElement(t, element);
     return;
   }
   ExportElementToDwg(t, element);
 }
+
+}  // namespace
 
 void ExportElementToDwg(TExpImpAD& t, tb::Handle element) {
   TTool* tool = element ? ToolOfElement(element) : nullptr;

@@ -31,6 +31,7 @@
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/framework/list.h"
+#include "render3d/section_plane_cut.h"
 #include "tools/mesh_element.h"
 #include "tools/tool3d.h"
 
@@ -397,6 +398,21 @@ std::int32_t NestingDepth(tb::Handle element, std::int32_t limit) {
   return 1 + deepest;
 }
 
+void CollectMember(tb::Handle* member, void* data) {
+  static_cast<std::vector<tb::Handle>*>(data)->push_back(*member);
+}
+
+// Adds the cut of every member of the element at the drawing's section
+// plane that has a part beyond it, selected, to the 3D list.
+void AddSectionCuts(TExpImpAD& t, tb::Handle element) {
+  std::vector<tb::Handle> members;
+  tb::Handle h = element;
+  ToolOfElement(element)->ForEachMember(&h, CollectMember, &members);
+  for (tb::Handle member : members)
+    if (tb::Handle piece = CutElementBySectionPlane(*t.document, member))
+      Store(t).AddElement(piece, true, true, false);
+}
+
 // Refuses an insert whose copies would nest deeper than a drawing file
 // holds, or whose array would pass what one insert may make: more copies
 // than kMaxInsertCopies, more records than kMaxInsertRecords, or more
@@ -477,13 +493,14 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
         }
         if (insert.rotation != 0) RotateElementAboutPoint(placed, insert.rotation, p);
         if (tilted && in3D) {
-          // Stand-in until elements can be cut by the section plane: the
-          // carried 3D copy is added whole.
           CarryMeshesFromObjectCoordinates(placed, n);
         } else if (tilted) {
           CarryFromObjectCoordinates(placed, n);
         }
         Store(t).AddElement(placed, true, in3D, false);
+        // The carried 3D copy's part beyond the drawing's section plane is
+        // added as well, member by member.
+        if (tilted && in3D) AddSectionCuts(t, placed);
         if (insert.attributesFollow && !in3D) t.pendingInsert = placed;
       }
     }

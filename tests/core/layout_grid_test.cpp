@@ -226,8 +226,8 @@ TEST_F(LayOutGrid, ReferenceMarksAreASquareWithACross) {
 
 TEST_F(LayOutGrid, PresetNamesBecomeTheGridCommandsTexts) {
   // Preset 2 is 0.2 m on both axes and is current; its name is the pair as
-  // lengths.
-  EXPECT_EQ(layout.gridNames[1].Str(), "0.20 Mts : 0.20 Mts");
+  // lengths in the decimals shown.
+  EXPECT_EQ(layout.gridNames[1].Str(), "0.2000 Mts : 0.2000 Mts");
   tb::ClearMenuBar();
   tb::ClearCommandBindings();
   tb::MenuHandle menu = tb::NewMenu(40, "Grid");
@@ -238,7 +238,9 @@ TEST_F(LayOutGrid, PresetNamesBecomeTheGridCommandsTexts) {
   tb::Str255 text;
   tb::GetMenuCommandText(5401, &text);
   EXPECT_EQ(text.Str(), "grid");  // nothing changed, nothing forced
-  layout.decimals = 2;
+  layout.preferredDecimals = 2;
+  layout.fixedPrecision = 1;
+  layout.LayOutFitDisplayPrecision();
   layout.LayOutSetGridPreset(0.5, 1.0, 3);
   layout.LayOutUpdateUnitMenuTexts(false);
   EXPECT_FALSE(layout.gridNamesChanged);

@@ -561,6 +561,29 @@ TEST_F(LayOutTest, RecentringTakesTheMiddleOfTheView) {
   layout->view = nullptr;
 }
 
+// The preset names are lengths: they follow the decimals the layout shows, as
+// the coordinate read-out does, and are marked changed only when a name differs.
+TEST_F(LayOutTest, GridPresetNamesFollowTheDecimalsShown) {
+  auto layout = SetUpLayOut(1);
+  struct Case {
+    std::int16_t preferred;
+    const char* name;  // of preset 2, 0.2 m on both axes
+  };
+  const Case cases[] = {{1, "0.2 Mts : 0.2 Mts"}, {3, "0.200 Mts : 0.200 Mts"},
+                        {1, "0.2 Mts : 0.2 Mts"}};
+  layout->fixedPrecision = 1;
+  for (const Case& c : cases) {
+    layout->preferredDecimals = c.preferred;
+    layout->gridNamesChanged = false;
+    layout->LayOutFitDisplayPrecision();
+    EXPECT_EQ(layout->gridNames[1].Str(), c.name) << c.preferred;
+    EXPECT_TRUE(layout->gridNamesChanged) << c.preferred;
+    layout->gridNamesChanged = false;
+    layout->LayOutFitDisplayPrecision();
+    EXPECT_FALSE(layout->gridNamesChanged) << "same decimals, same names";
+  }
+}
+
 TEST_F(LayOutTest, GridPresets) {
   auto layout = SetUpLayOut(1);
   const double metric[5] = {0.25, 0.2, 0.1, 0.05, 0.01};
@@ -568,8 +591,10 @@ TEST_F(LayOutTest, GridPresets) {
     EXPECT_EQ(layout->gridSpacing[n][0], metric[n]);
     EXPECT_EQ(layout->gridSpacing[n][1], metric[n]);
   }
-  // The names are the pairs as lengths, second coordinate first.
-  EXPECT_EQ(layout->gridNames[1].Str(), "0.20 Mts : 0.20 Mts");
+  // The names are the pairs as lengths, second coordinate first, in the
+  // decimals the new layout shows.
+  ASSERT_EQ(layout->decimals, 4);
+  EXPECT_EQ(layout->gridNames[1].Str(), "0.2000 Mts : 0.2000 Mts");
 
   struct Case {
     double a, b;

@@ -178,7 +178,7 @@ TEST_F(MenuEnablingTest, ModesAndWindowsGiveTheTableOfStates) {
         {143, true, false, nullptr},
         {1850, false, false, nullptr},
         {1320, false, true, nullptr},  // the 3D view sets no other list
-        {7133, false, false, nullptr},
+        {7135, false, false, nullptr},
         {2076, false, false, nullptr}}},
   };
   for (const Case& c : cases) {

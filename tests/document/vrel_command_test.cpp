@@ -15,6 +15,9 @@
 #include "core/alerts.h"
 #include "core/memory_blocks.h"
 #include "document/element_list.h"
+#include "document/element_name_command.h"
+#include "document/main_document.h"
+#include "document/text_dialogs.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
@@ -600,6 +603,56 @@ TEST(SegmentIndices, NeighboursWrapAroundTheFigure) {
   for (const Case& c : cases)
     EXPECT_EQ(AreSegmentIndicesAdjacent(c.a, c.b, c.n), c.adjacent)
         << c.a << ", " << c.b << " of " << c.n;
+}
+
+// Edit > Name... names the last selected element of the current list, a
+// group as a whole; a cancelled dialog or the same name changes nothing, and
+// without a selection no dialog is shown.
+TEST_F(VrelCommandTest, NameGivesTheSelectedGroupTheTypedName) {
+  AddPolyline({{0, 0}, {4, 4}}, true);
+  AddPolyline({{1, 0}, {4, 5}}, true);
+  tb::Handle group, unused;
+  space_->GroupSelection(true, &group, &unused);
+  space_->list2D->ObjectListCompact();
+  ASSERT_TRUE(group);
+  auto nameOf = [&] {
+    const ElementRecord* e = ElementHeader(group);
+    return std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]);
+  };
+  struct Case {
+    const char* what;
+    bool selected;
+    const char* answer;  // null: cancelled
+    bool asked, named;
+    const char* name;
+  } cases[] = {
+      {"typed", true, "Kitchen", true, true, "Kitchen"},
+      {"cancelled", true, nullptr, true, false, "Kitchen"},
+      {"the same name", true, "Kitchen", true, false, "Kitchen"},
+      {"nothing selected", false, "Hall", false, false, "Kitchen"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ElementHeader(group)->selected = c.selected ? 1 : 0;
+    bool asked = false;
+    std::string proposed;
+    TextDialogPresenter previous =
+        SetTextDialogPresenter([&](const TextDialogRequest&, std::string& text) {
+          asked = true;
+          proposed = text;
+          if (!c.answer) return false;
+          text = c.answer;
+          return true;
+        });
+    const std::int32_t changes = doc_->GetChangeCount();
+    const std::string before = nameOf();
+    EXPECT_EQ(NameSelectedElement(*doc_), c.named);
+    SetTextDialogPresenter(std::move(previous));
+    EXPECT_EQ(asked, c.asked);
+    if (asked) EXPECT_EQ(proposed, before) << "the dialog proposes the present name";
+    EXPECT_EQ(nameOf(), c.name);
+    EXPECT_EQ(doc_->GetChangeCount(), changes + (c.named ? 1 : 0));
+  }
 }
 
 }  // namespace

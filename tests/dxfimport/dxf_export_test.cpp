@@ -5,6 +5,7 @@
 // file that cannot be written leave an existing file as it was.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -1408,6 +1409,67 @@ TEST_F(DxfExportTest, TheDwgFormatWritesADwg2000FileWhateverVersionIsAsked) {
   EXPECT_EQ(d->ModelSpace().entities[0].header.type, kEntLine);
   DwgFreeDrawing(d);
   DwgKitShutdown();
+}
+
+TEST_F(DxfExportTest, TheFlipSettingWritesOtherPlanesInTheStandardOrientation) {
+  // A line and an open polyline, neither symmetric about an axis, drawn in
+  // the plan; the layout is then turned to the space of each case. The
+  // front view's vertical axis runs the other way than the plan's, the
+  // side views' horizontal axis too: with the flip setting the file holds
+  // the mirror image, without it the coordinates as drawn.
+  struct Case {
+    const char* name;
+    std::int16_t space;
+    std::uint8_t flip;
+    std::int16_t format;
+    double sx, sy;  // the factors applied to x and y
+  };
+  const Case cases[] = {
+      {"plan, flip", 1, 1, 3, 1, 1},
+      {"front, flip", 2, 1, 3, 1, -1},
+      {"front, no flip", 2, 0, 3, 1, 1},
+      {"side, flip", 4, 1, 3, -1, 1},
+      {"side, flip, DWG", 4, 1, kDwgExportFormat, -1, 1},
+      {"side, no flip", 4, 0, 3, 1, 1},
+  };
+  const tb::Handle line = Draw(4, {{1, 2}, {4, 6}});
+  const tb::Handle polyline = Draw(2, {{0, 0}, {3, 0}, {3, 2}});
+  const std::vector<std::pair<double, double>> lineXY = {{1, 2}, {4, 6}};
+  // Adding the polyline may reorder its vertices: the file follows them.
+  std::vector<std::pair<double, double>> polylineXY;
+  for (std::int16_t i = 1; i <= ElementHeader(polyline)->pointCount; ++i)
+    polylineXY.push_back(XY(polyline, i));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc_->layout->LayOutSetSpace(c.space);
+    doc_->exchangeSettings.dwgFlip = c.flip;
+    const fs::path path = folder_ / (std::string("flip") + std::to_string(&c - cases) +
+                                     (c.format == kDwgExportFormat ? ".dwg" : ".dxf"));
+    ASSERT_EQ(Export(path, kVersionAC1015, 1, 1, c.format), 0);
+    const Written w = Read(path);
+    const auto lines = w.OfType(kEntLine);
+    ASSERT_EQ(lines.size(), 1u);
+    const LineData& l = std::get<LineData>(lines[0]->data);
+    ExpectPoint(l.start, c.sx * lineXY[0].first, c.sy * lineXY[0].second);
+    ExpectPoint(l.end, c.sx * lineXY[1].first, c.sy * lineXY[1].second);
+    const auto vertices = w.OfType(kEntVertex);
+    // A mirrored polyline may run the other way round: its corners count.
+    std::vector<std::pair<double, double>> got, want;
+    for (const Entity* v : vertices) {
+      const Point3& p = std::get<VertexData>(v->data).location;
+      got.emplace_back(std::round(p.x * 1e6) / 1e6, std::round(p.y * 1e6) / 1e6);
+    }
+    for (auto [x, y] : polylineXY) want.emplace_back(c.sx * x + 0.0, c.sy * y + 0.0);
+    std::sort(got.begin(), got.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(got, want);
+    // The drawing itself stays as drawn.
+    EXPECT_EQ(XY(line, 1), lineXY[0]);
+    EXPECT_EQ(XY(line, 2), lineXY[1]);
+    for (std::size_t i = 0; i < polylineXY.size(); ++i)
+      EXPECT_EQ(XY(polyline, static_cast<std::int16_t>(i + 1)), polylineXY[i]);
+  }
+  doc_->layout->LayOutSetSpace(1);
 }
 
 // ---- Round trip ---------------------------------------------------------------------------------

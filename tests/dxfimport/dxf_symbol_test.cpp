@@ -12,6 +12,7 @@
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
 #include "editing/symbol_instance.h"
+#include "render3d/show3d.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools/mesh_element.h"
 #include "tools/tool3d.h"
@@ -507,6 +508,88 @@ TEST_F(DxfSymbolTest, APlacedSolidCopyKeepsItsHeightsWhereverItIsInserted) {
     std::sort(got.begin(), got.end());
     const std::vector<std::array<double, 3>> want = {{0, 0, 0}, {0, 1, 1}, {1, 0, 0}, {1, 1, 1}};
     EXPECT_EQ(got, want);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A tilted insert's 3D copy is cut at the drawing's section plane (the near
+// cut of its 3D display while the section is on): the part beyond the plane
+// is added beside the whole copy.
+TEST_F(DxfSymbolTest, ATiltedInsertsSolidCopyIsCutAtTheSectionPlane) {
+  // The face in object coordinates: (0, 0, 0), (2, 0, 0), (2, 2, 2),
+  // (0, 2, 2); the insert turns the object z axis downwards (Ax = -x, Ay =
+  // y), so in the world the face runs from x = 0 to x = -2 and falls to z
+  // = -2 along y. The display looks along +x from x = -5; the plane lies
+  // at the near distance.
+  struct Case {
+    const char* name;
+    std::uint8_t section;
+    double nearDepth;
+    std::vector<std::array<double, 3>> cut;  // world (x, y, z), sorted; none: no cut
+  };
+  const Case cases[] = {
+      {"no section", 0, 4, {}},
+      {"through the face", 1, 4, {{-1, 0, 0}, {-1, 2, -2}, {0, 0, 0}, {0, 2, -2}}},
+      {"before the face", 1, 1, {{-2, 0, 0}, {-2, 2, -2}, {0, 0, 0}, {0, 2, -2}}},
+      {"beyond the face", 1, 6, {}},
+  };
+  // The display is the drawing's only while one case runs.
+  auto run = [&](const Case& c) {
+    TShow3D display;
+    display.clipDepth = c.section;
+    display.nearDepth = c.nearDepth;
+    // Mesh records keep a point as (y, x, z).
+    display.viewDirection[1] = 1;
+    display.eyePoint[1] = -5;
+    TShow3D* const previous = doc_->show3D;
+    doc_->show3D = &display;
+    tb::ScopeExit restore([&] { doc_->show3D = previous; });
+    const fs::path path = WriteDxf("cut.dxf", [&](Drawing& d, EntityList& ms) {
+      const Handle block = AddBlock(d, "RAMP");
+      EntityList l = ListOf(d, block);
+      Add(d, l, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+        std::get<FaceData>(body).corners = {Point3{0, 0, 0}, Point3{2, 0, 0}, Point3{2, 2, 2},
+                                            Point3{0, 2, 2}};
+      });
+      AddInsert(d, ms, block, {0, 0, 0}, [&](EntityHeader& h, InsertData&) {
+        h.extrusion = {0, 0, -1};
+      });
+    });
+    ASSERT_EQ(Import(path), 0);
+    ASSERT_EQ(List3D().ElementCount(), c.cut.empty() ? 1 : 2);
+    if (!c.cut.empty()) {
+      tb::Handle piece = List3D().ElementAt(1);
+      std::vector<MeshVertex> vertices;
+      ToolOfElement(piece)->ForEachMember(&piece, CollectMeshVertices, &vertices);
+      std::vector<std::array<double, 3>> got;
+      for (const MeshVertex& v : vertices)
+        got.push_back({std::round(v.y * 1e6) / 1e6 + 0.0, std::round(v.x * 1e6) / 1e6 + 0.0,
+                       std::round(v.z * 1e6) / 1e6 + 0.0});
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, c.cut);
+      // One face of the four corners, closed as the copy's face is.
+      MeshLists lists, whole;
+      tb::Handle copy = List3D().ElementAt(0);
+      std::vector<tb::Handle> faces;
+      ToolOfElement(copy)->ForEachMember(
+          &copy,
+          [](tb::Handle* h, void* out) {
+            if (dynamic_cast<TTool3D*>(ToolOfElement(*h)))
+              static_cast<std::vector<tb::Handle>*>(out)->push_back(*h);
+          },
+          &faces);
+      ASSERT_EQ(faces.size(), 1u);
+      ASSERT_TRUE(GetMeshLists(faces[0], whole));
+      ASSERT_TRUE(GetMeshLists(piece, lists));
+      ASSERT_EQ(lists.faceCount, 1);
+      EXPECT_EQ(lists.faces[0].last - lists.faces[0].first,
+                whole.faces[0].last - whole.faces[0].first);
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
     TearDown();
     SetUp();
   }

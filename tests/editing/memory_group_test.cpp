@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/real_rects.h"
+#include "document/document_commands.h"
 #include "document/element_booleans.h"
 #include "document/layer_handler.h"
 #include "editing/memory_kinds.h"
@@ -289,6 +290,63 @@ TEST_F(MemoryGroupTest, ClosedShowsResultsOpenShowsOperands) {
   EXPECT_GT(area, closedArea);  // both squares against their overlap
   Memory().IsGroupLike(g, false);
   EXPECT_EQ(MemoryDisplayState(g), kMemoryClosed);
+}
+
+// Editing through the properties window: the edit state opens the group
+// (also inside a plain group), rebuilding its copies recomputes the result
+// from the edited operand and closes it, ending the edit closes it without
+// a recomputation. A plain element keeps no edit state.
+TEST_F(MemoryGroupTest, TheEditStateOpensTheGroupAndRebuildingRecomputesIt) {
+  for (const bool wrapped : {false, true}) {
+    SCOPED_TRACE(wrapped ? "inside a plain group" : "the element itself");
+    tb::Handle& owned = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+    const tb::Handle g = owned;
+    if (wrapped) owned = tb::kNoHandle;  // the plain group takes it
+    const tb::Handle top = wrapped ? OwnedGroup({g}) : g;
+    TTool& kind = *ToolOfElement(top);
+    EXPECT_TRUE(kind.SetEditState(top, true));
+    EXPECT_EQ(MemoryDisplayState(g), kMemoryOpen);
+    // The second square's far corner moves from (3, 3) to (5, 3).
+    const tb::Handle second = GroupMember(g, 2);
+    for (std::int16_t i = 1; i <= ElementHeader(second)->pointCount; ++i)
+      if (ElementVertex(second, i)->first == 3) ElementVertex(second, i)->first = 5;
+    Polyline().ComputeElementBounds(second);
+    const tb::Handle oldResult = Result(g);
+    kind.SetEditState(top, false);
+    EXPECT_EQ(MemoryDisplayState(g), kMemoryClosed);
+    EXPECT_EQ(Result(g), oldResult) << "ending the edit recomputes nothing";
+    // Recomputation is suspended: only the forced rebuild runs, open or not.
+    kind.RebuildCopies(top, false);
+    EXPECT_EQ(Result(g), oldResult);
+    kind.RebuildCopies(top, true);
+    EXPECT_EQ(MemoryDisplayState(g), kMemoryClosed);
+    EXPECT_NEAR(ResultBounds(g).maxFirst, 5, 1e-9);
+  }
+  tb::Handle& square = Own(Square(0, 0, 1));
+  EXPECT_FALSE(Polyline().SetEditState(square, true));
+}
+
+// Entering vertex editing asks every selected element whether it takes it:
+// a memory element opens, so that its operands show their vertices.
+TEST_F(MemoryGroupTest, EnteringVertexEditingOpensTheSelectedMemoryElements) {
+  TLayerHandler& space = *doc_->currentSpace;
+  struct Case {
+    bool selected;
+    std::int16_t state;
+  };
+  for (const Case c : {Case{true, kMemoryOpen}, Case{false, kMemoryClosed}}) {
+    SCOPED_TRACE(c.selected);
+    tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+    tb::Handle stored = g;
+    g = tb::kNoHandle;  // the store takes it
+    space.AddElement(stored, false, false, false);
+    Memory().SetSelected(stored, c.selected ? 1 : 0);
+    EnterVertexEditing(*doc_);
+    EXPECT_EQ(MemoryDisplayState(stored), c.state);
+    EXPECT_EQ(handler_->vertexMode, 1);
+    space.list2D->ObjectListRemove(&stored);
+    handler_->vertexMode = 0;
+  }
 }
 
 TEST_F(MemoryGroupTest, RemovingOperandsWhileOpen) {

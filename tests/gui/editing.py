@@ -1,6 +1,7 @@
 """Editing: a user fillets two lines (the radius asked in a dialog), trims two
 crossing lines back to their crossing and undoes it, aligns three rectangles
-on their left edges, and drags a group of two lines by one of them."""
+on their left edges, drags a group of two lines by one of them, and names a
+group through Edit > Name..."""
 
 import time
 
@@ -129,5 +130,32 @@ u = strokes_box(s.shot("group-move-undone", 1), AREA) or (0, 0, 0, 0)
 s.check("Undo puts the group back",
         abs(u[2] - g[2]) <= 2 and abs(u[0] - g[0]) <= 4 and u[3] == g[3] and u[1] == g[1],
         f"strokes {u[0]}x{u[1]} at {u[2]},{u[3]}; were {g[0]}x{g[1]} at {g[2]},{g[3]}")
+
+# Edit > Name... on a group of two rectangles proposes its name; a typed
+# name is kept: the dialog proposes it the next time.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(417, 363)
+s.click(633, 579)
+s.key("ctrl+r")
+s.click(561, 507)
+s.click(777, 723)
+s.key("ctrl+a", "ctrl+g")
+time.sleep(0.5)
+NAME_ITEM = (90, 424)  # Edit > Name...
+NAME_FIELD = "300x16+484+356"
+s.menu((50, 9), NAME_ITEM)
+first = s.shot("name-proposed", 1)
+s.type("Kitchen")
+s.key("Return")
+time.sleep(0.5)
+s.menu((50, 9), NAME_ITEM)
+again = s.shot("name-kept", 1)
+s.key("Escape")
+n = differing_pixels(first, again, NAME_FIELD)
+s.check("Edit > Name... names the group: the typed name is proposed the next time",
+        pixel(first, 490, 364) != "C0C0C0" and n > 30, f"{n} pixels of the name field differ")
 
 s.finish()

@@ -1,7 +1,8 @@
 """Properties and classes: a user opens the properties window on a selected
 rectangle, types a new coordinate for its second vertex and keeps it through
-saving and reopening; adds an element class with two fields through the
-class manager and finds it listed again."""
+saving and reopening; edits a corner of one rectangle of a union in the
+properties window and sees the union's outline rebuilt; adds an element class
+with two fields through the class manager and finds it listed again."""
 
 import time
 
@@ -39,6 +40,44 @@ s.move(1000, 900)
 w2 = width(strokes_box(s.shot("properties-reopened", 1), "1240x560+8+340"))
 s.check("the typed coordinate is kept through saving and reopening",
         (s.drawings / "props.obx").is_file() and w2 == w1, f"width {w2} after reopening, {w1} before")
+
+# Modify > Union keeps the two rectangles as its operands: selected, the
+# union shows its first rectangle in the properties window (and the
+# rectangles while it is edited). A width typed there and applied moves that
+# rectangle's far corner; once the window lets go of the union (it is
+# closed), the union shows its outline again, rebuilt through the new corner.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(417, 363)
+s.click(633, 579)
+s.key("ctrl+r")
+s.click(561, 507)
+s.click(777, 723)
+s.key("ctrl+a")
+s.menu((224, 10), (263, 486))  # Modify > Union
+s.key("ctrl+1")
+s.click(1000, 200)
+# The union's top edge is the first rectangle's: 216 pixels from x 417.
+TOP_EDGE = "700x7+400+360"
+joined = strokes_box(s.shot("union-joined", 1), TOP_EDGE) or (0, 0, 0, 0)
+s.key("ctrl+a")
+s.menu((90, 9), (119, 926))  # View > Properties
+s.shot("union-properties", 1.5)
+s.key("ctrl+a")
+s.type("15'")
+s.click(589, 293)  # Apply
+s.move(1000, 900)
+s.shot("union-operand-edited", 1)
+s.click(709, 70)  # the properties window's close box
+s.key("ctrl+1")
+s.click(1000, 200)
+rebuilt = strokes_box(s.shot("union-rebuilt", 1), TOP_EDGE) or (0, 0, 0, 0)
+# 15 feet in place of 12: the top edge grows by a quarter, from the same start.
+s.check("a width typed for a rectangle of a union rebuilds the union's outline",
+        200 <= joined[0] <= 230 and width(rebuilt) > joined[0] + 40 and rebuilt[2] == joined[2],
+        f"top edge {joined}, rebuilt {rebuilt}")
 
 # Layer > Element Classes... opens the class manager; its pop-up's New...
 # asks for a class, which is given a name and two named fields and then

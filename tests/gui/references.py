@@ -58,7 +58,7 @@ again = light_pixels(s.shot("xref-reopened-without-source", 2), "180x30+480+340"
 s.check("reopened with its source gone, the reference still draws", again > inside0 + 60,
         f"{inside0} light pixels before, {again} after reopening")
 (s.drawings / "S-away.obx").rename(s.drawings / "S.obx")
-s.menu((50, 9), (90, 504))  # Edit > References...
+s.menu((50, 9), (90, 486))  # Edit > References...
 green = colour_pixels(s.shot("xref-window", 2), "1280x1024+0+0", "10A020")
 (s.drawings / "S.obx").unlink()
 s.move(1000, 900)
@@ -78,7 +78,7 @@ s.new_drawing()
 s.key("ctrl+r")
 s.click(560, 460)
 s.click(720, 560)
-s.menu((50, 9), (105, 467))  # Edit > Publish Selection...
+s.menu((50, 9), (105, 449))  # Edit > Publish Selection...
 time.sleep(1)
 s.name_file("plan")
 s.key("Return")
@@ -87,7 +87,7 @@ edition = s.drawings / "plan.oed"
 s.check("Edit > Publish Selection... writes the edition file", edition.exists() and edition.stat().st_size > 0,
         f"no plan.oed in {s.drawings}")
 s.new_drawing()
-s.menu((50, 9), (97, 629))  # Edit > Subscribe To...
+s.menu((50, 9), (97, 611))  # Edit > Subscribe To...
 time.sleep(1)
 s.type("plan.oed")
 s.key("Return")

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,12 +23,19 @@
 #include "document/element_placement.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
+#include "exchange/ptf_writer.h"
+#include "exchange/text_edition.h"
+#include "platform/dialogs/dialogs.h"
 #include "platform/framework/edition_file.h"
 #include "platform/framework/file.h"
+#include "platform/host/headless/headless_host.h"
+#include "platform/host/host.h"
+#include "platform/host/keys.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/windows/window_manager.h"
 #include "tools/edition_tools.h"
 #include "tools2d/polyline_tools.h"
 #include "tools_test_support.h"
@@ -133,6 +143,7 @@ class EditionToolsTest : public ToolsTest {
   }
 
   std::filesystem::path dir_;
+  tb::WindowPtr lastRefusal_ = nullptr;
   std::string publishTo_;
   std::vector<std::string> offeredNames_;
   std::vector<std::string> alerts_;
@@ -418,10 +429,32 @@ TEST_F(EditionToolsTest, PictureAndTextEditions) {
   };
   const std::vector<Case> cases = {
       {"picture", "PICT", pictureBytes, true},
-      // Stand-in until the parametric-text document exists: text makes no
-      // subscriber, and the section is given up with the alert.
+      // Text that is not in the parametric text format: the reader refuses
+      // it, nothing is subscribed and the section is given up.
       {"text", "TEXT", {'a', 'b', '\r', 'c'}, false},
   };
+  const TextEditionReader previousReader = TextEditionReaderHook();
+  InstallTextEditionReader();
+  tb::ScopeExit restoreReader([&] { TextEditionReaderHook() = previousReader; });
+  // The text reader's refusal is the platform's alert: it is counted and
+  // answered.
+  auto& screen = static_cast<host::HeadlessHost&>(
+      host::Install(std::make_unique<host::HeadlessHost>(320, 240)));
+  tb::InitWindows();
+  int refusals = 0;
+  tb::SetModalIdleHook([&] {
+    tb::WindowPtr front = tb::FrontWindow();
+    if (front && tb::IsDialog(front) && front != lastRefusal_) {
+      lastRefusal_ = front;
+      ++refusals;
+      screen.Key(host::kVK_Return);
+    }
+  });
+  tb::ScopeExit closeScreen([] {
+    tb::SetModalIdleHook(nullptr);
+    tb::ShutDownWindows();
+    host::Uninstall();
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     alerts_.clear();
@@ -441,9 +474,68 @@ TEST_F(EditionToolsTest, PictureAndTextEditions) {
     } else {
       EXPECT_EQ(section, nullptr);
       EXPECT_EQ(sub, tb::kNoHandle);
+      EXPECT_EQ(refusals, 1);
       EXPECT_EQ(alerts_.size(), 1u);
     }
   }
+}
+
+TEST_F(EditionToolsTest, ATextEditionSubscribesAsItsElementsAndFollowsItsChanges) {
+  const TextEditionReader previousReader = TextEditionReaderHook();
+  InstallTextEditionReader();
+  tb::ScopeExit restoreReader([&] { TextEditionReaderHook() = previousReader; });
+  // The publisher's drawing written in the parametric text format is the
+  // edition's text.
+  TMainDocument& a = Drawing();
+  const std::filesystem::path edition = dir_ / "text.oed";
+  auto publish = [&] {
+    const std::filesystem::path text = dir_ / "text.ptf";
+    ASSERT_EQ(WritePtfFile(a, text), 0);
+    std::ifstream in(text, std::ios::binary);
+    fw::EditionFormatData f;
+    std::memcpy(f.type, "TEXT", 4);
+    f.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    ASSERT_EQ(fw::WriteEditionFile(edition.string(), {f}), 0);
+  };
+  // The subscriber's content: its members' vertices, in order, from the
+  // content's lowest corner (the frame is placed in the view).
+  TMainDocument& b = Drawing();
+  auto content = [&] {
+    std::vector<std::vector<std::pair<double, double>>> out;
+    tb::Handle sub = SubscriberFrame(b);
+    EXPECT_NE(sub, tb::kNoHandle);
+    if (!sub) return out;
+    tb::Handle group = FrameContent(sub);
+    const ElementRecord* g = ElementHeader(group);
+    for (std::int32_t i = 1; i <= GroupMemberCount(group); ++i) {
+      EXPECT_EQ(ToolOfElement(GroupMember(group, i))->commandNumber, 1840);
+      out.emplace_back();
+      for (auto [v, h] : Vertices(GroupMember(group, i)))
+        out.back().emplace_back(std::round((v - g->minV) * 1e6) / 1e6,
+                                std::round((h - g->minH) * 1e6) / 1e6);
+    }
+    return out;
+  };
+  using Shape = std::vector<std::vector<std::pair<double, double>>>;
+
+  // Two lines, whose lowest corner is (2, 3).
+  Line(a, 2, 3, 4, 7);
+  Line(a, 6, 3, 2, 5);
+  publish();
+  ASSERT_NE(b.SubscribeTo(edition), nullptr);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  EXPECT_EQ(content(), (Shape{{{0, 0}, {2, 4}}, {{4, 0}, {0, 2}}}));
+  EXPECT_EQ(Elements(b).size(), 1u);
+
+  // A third line in the publisher, published again, reaches the subscriber
+  // when it looks for changes; the lowest corner is (1, 3) now.
+  Line(a, 1, 9, 3, 10);
+  publish();
+  Touch(edition, 5);
+  ASSERT_EQ(b.CheckSubscribers(true), 1);
+  EXPECT_EQ(content(), (Shape{{{1, 0}, {3, 4}}, {{5, 0}, {1, 2}}, {{0, 6}, {2, 7}}}));
+  EXPECT_EQ(Elements(b).size(), 1u);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
 }
 
 TEST_F(EditionToolsTest, DamagedEditionsAreRefusedOnceAndChangeNothing) {

@@ -195,7 +195,7 @@ TEST_F(DocumentDialogsTest, CrossingBetweenMetricAndImperialResetsTheGridPresets
     TLayOut& layout = *doc_->layout;
     layout.unitSystem = 1;
     layout.LayOutInitGridPresets();
-    layout.gridNames[0].Assign("kept");
+    layout.gridSpacing[0][0] = 0.125;  // an odd spacing a reset replaces
     bool fractionShown = false;
     SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
       TMyDialView& v = Main(window);
@@ -207,7 +207,7 @@ TEST_F(DocumentDialogsTest, CrossingBetweenMetricAndImperialResetsTheGridPresets
     });
     ASSERT_TRUE(UnitsDialog(*doc_));
     EXPECT_EQ(layout.unitSystem, c.system);
-    EXPECT_EQ(layout.gridNames[0].Str() != "kept", c.presetsReset);
+    EXPECT_EQ(layout.gridSpacing[0][0] != 0.125, c.presetsReset);
     (void)fractionShown;
   }
 }

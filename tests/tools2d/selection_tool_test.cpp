@@ -9,11 +9,16 @@
 
 #include "core/layout_links.h"
 #include "core/layout_snapping.h"
+#include "document/document_parts.h"
+#include "document/floating_windows.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 
 namespace tools2d_test {
 namespace {
+
+// The edits the selection tool reported to the properties window.
+int gReports = 0;
 
 // A base kind whose corners scale uniformly.
 class UniformScaleTool : public TTool {
@@ -114,6 +119,8 @@ TEST_F(SelectionToolTest, EveryGestureGivesItsModeSelectionAndGeometry) {
     std::bitset<2> after;
     int rect[4];     // R's pixel corners afterwards
     int lineEnd[2];  // L's second vertex afterwards
+    // The edit was reported to the properties window's coordinate page.
+    bool reported = false;
   };
   const Case cases[] = {
       {"click on R", 0b10, false, {50, 100}, {50, 100}, 2, 0b01, {50, 50, 100, 150}, {200, 150}},
@@ -179,7 +186,8 @@ TEST_F(SelectionToolTest, EveryGestureGivesItsModeSelectionAndGeometry) {
        6,
        0b10,
        {50, 50, 100, 150},
-       {210, 170}},
+       {210, 170},
+       true},
       {"corner drag scales per axis",
        0b01,
        false,
@@ -188,7 +196,8 @@ TEST_F(SelectionToolTest, EveryGestureGivesItsModeSelectionAndGeometry) {
        7,
        0b01,
        {50, 50, 120, 200},
-       {200, 150}},
+       {200, 150},
+       true},
       {"body drag selects and moves",
        0b00,
        false,
@@ -220,8 +229,14 @@ TEST_F(SelectionToolTest, EveryGestureGivesItsModeSelectionAndGeometry) {
     const tb::Handle l = AddPoly({At(150, 60), At(200, 150)}, &Line());
     if (c.before[0]) Select(r);
     if (c.before[1]) Select(l);
+    gReports = 0;
+    DocumentRefreshMarks().propertiesWindow = false;
+    const CoordinatesEditedProc previous = SetCoordinatesEditedProc([] { ++gReports; });
     Gesture(c.press, c.release, c.shift);
+    SetCoordinatesEditedProc(previous);
     EXPECT_EQ(tool_->selectMode, c.mode);
+    EXPECT_EQ(gReports, c.reported ? 1 : 0);
+    if (c.reported) EXPECT_TRUE(DocumentRefreshMarks().propertiesWindow);
     EXPECT_EQ(Selected(r), c.after[0]);
     EXPECT_EQ(Selected(l), c.after[1]);
     const ToolPoint a = At(c.rect[0], c.rect[1]), b = At(c.rect[2], c.rect[3]);

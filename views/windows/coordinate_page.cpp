@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/alerts.h"
 #include "core/geometry_numerics.h"
 #include "dimensions/dimm_tool.h"
 #include "document/element_kind.h"
@@ -36,6 +37,9 @@ constexpr fw::IDType kShowId = fw::MakeID("ShoV");
 constexpr fw::IDType kSizeArrowId = fw::MakeID("SiAr");
 // The increment sign of the program's character set.
 constexpr char kIncrementSign = '\xC6';
+// The confirmation asked before a vertex edit takes a clip-marked element
+// out of the clip box.
+constexpr std::int16_t kLeavesClipBoxMessage = 125;
 
 std::string NameOf(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
@@ -200,12 +204,13 @@ void TElementXYZView::LeaveTop(tb::Handle oldTop) {
   UpdateArea area;
   UpdateAreaInitForView(area, PlaneKind());
   UpdateAreaAddElement(area, oldTop);
-  // Stand-in until the kinds keep an edit state and rebuild their dependent
-  // copies: a changed top element has its member groups refreshed and its
-  // bounds recomputed; the edit state is not kept.
+  // A changed top element rebuilds the copies that depend on it, which ends
+  // its edit; an unchanged one only ends the edit.
   if (changed) {
-    if (topKind->IsMemberGroup(oldTop)) topKind->RefreshMemberGroup(oldTop, true, 0);
+    topKind->RebuildCopies(oldTop, true);
     topKind->ComputeElementBounds(oldTop);
+  } else {
+    topKind->SetEditState(oldTop, false);
   }
   UpdateAreaAddElement(area, oldTop);
   space->InvalidateArea(area);
@@ -229,20 +234,23 @@ void TElementXYZView::LoadSelection(bool refill, bool clear) {
   // 3. The fields take input only with an element.
   for (fw::IDType id : {kEditIds[0], kEditIds[1], kEditIds[2], kPointId})
     if (fw::TView* v = FindSubviewById(id)) v->DimState(!e, true);
-  // 4. The old top element is let go.
-  if (CurrentPropertiesDocument() && top && top != newTop) LeaveTop(top);
+  // 4. The old top element is let go; what changed of it was rebuilt.
+  if (top && top != newTop) {
+    if (CurrentPropertiesDocument()) LeaveTop(top);
+    changed = false;
+  }
   // 5. The new one.
   TTool* newKind = e ? ToolOfElement(e) : nullptr;
   if (e && newKind) {
     pointCount = newKind->VertexCount(e);
     if (e != element) pointNumber = newKind->MaxPoints() == 1 ? 1 : 2;
-    // Stand-in until the kinds keep an edit state: entering a top element
-    // only recomputes its bounds and redraws its area.
+    // Entering a new top element starts its edit.
     if (newTop && newTop != top) {
       if (TTool* topKind = ToolOfElement(newTop)) {
         TLayerHandler* space = Space();
         UpdateArea area;
         UpdateAreaInitForView(area, PlaneKind());
+        topKind->SetEditState(newTop, true);
         topKind->ComputeElementBounds(newTop);
         UpdateAreaAddElement(area, newTop);
         if (space) space->InvalidateArea(area);
@@ -255,7 +263,6 @@ void TElementXYZView::LoadSelection(bool refill, bool clear) {
   // 6. The kind's parameter view.
   if (newKind != kind && FindSubviewById(kUtilId)) ExchangeParameterView(newKind);
   // 7.
-  if (e != element) changed = false;
   element = e;
   top = e ? newTop : tb::kNoHandle;
   kind = newKind;
@@ -464,15 +471,30 @@ void TElementXYZView::ApplyEdits() {
       }
       l->ParseCoordinateTexts3DWith(Readout(), texts, relative ? &previous : nullptr, point);
       MeshVertexAt(element, i, vertex);
+      const Coord3 old = vertex;
       for (int k = 0; k < 3; ++k)
         if (edited[k]) vertex[k] = point[k];
       SetMeshVertex(element, i, vertex);
-      // Stand-in until the 3D kinds keep a clip mark and answer whether an
-      // element lies in the clip box: no edit is refused for leaving it.
+      // A clip-marked element that the edit takes out of its space's clip
+      // box would vanish from the view: the user confirms, or the vertex
+      // goes back.
+      ElementRecord* e = ElementHeader(element);
+      if (e && e->clipMark == 1) {
+        kind->ComputeElementBounds(element);
+        if (!IsElementInClipBox(element)) {
+          tb::Str255 message;
+          tb::GetIndString(message, kMessageListId, kLeavesClipBoxMessage);
+          if (AlertButtonsOneFour(message) == 2)
+            SetMeshVertex(element, i, old);
+          else
+            ElementHeader(element)->clipMark = 0;
+        }
+      }
     }
     if (top && top != element)
       if (TTool* topKind = ToolOfElement(top)) {
-        if (topKind->IsMemberGroup(top)) topKind->RefreshMemberGroup(top, true, 0);
+        topKind->RebuildCopies(top, true);
+        topKind->SetEditState(top, true);
         topKind->ComputeElementBounds(top);
       }
     changed = false;

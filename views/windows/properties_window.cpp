@@ -420,12 +420,12 @@ void TElementParamView::ApplyEdits() {
   GetTextById(kNameId, name);
   if (name.Str() != NameOf(element) && kind->SetElementName(element, name)) RenameInPopup(name);
   kind->ComputeElementBounds(element);
-  // Stand-in until the kinds keep an edit state and rebuild their dependent
-  // copies: the group or copy set that holds the member has its member
-  // groups refreshed and its bounds recomputed.
+  // The group or memory element that holds the member rebuilds what depends
+  // on it and stays in its edit.
   if (top && top != element)
     if (TTool* topKind = ToolOfElement(top)) {
-      if (topKind->IsMemberGroup(top)) topKind->RefreshMemberGroup(top, true, 0);
+      topKind->RebuildCopies(top, true);
+      topKind->SetEditState(top, true);
       topKind->ComputeElementBounds(top);
     }
   UpdateAreaAddElement(area, top);
@@ -724,6 +724,12 @@ TPropertiesFloatWindow* ShowPropertiesWindow() {
 
 void MarkPropertiesDirty() { DocumentRefreshMarks().propertiesWindow = true; }
 
+void NoteCoordinatePageChanged() {
+  if (!gPropertiesWindow || gPropertiesWindow->currentTab != 1) return;
+  if (auto* page = dynamic_cast<TElementXYZView*>(gPropertiesWindow->page); page && page->top)
+    page->changed = true;
+}
+
 void RefreshPropertiesWindow(bool clear) {
   if (!gPropertiesWindow) return;
   if (!DocumentRefreshMarks().propertiesWindow && !clear) return;
@@ -747,4 +753,5 @@ void PropertiesUnitInit() {
   InitClassPageClasses();
   SetShowPropertiesProc([](TMainDocument&) { ShowPropertiesWindow(); });
   SetRefreshPropertiesProc(RefreshPropertiesWindow);
+  SetCoordinatesEditedProc(NoteCoordinatePageChanged);
 }

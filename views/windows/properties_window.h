@@ -258,6 +258,10 @@ TPropertiesFloatWindow* ShowPropertiesWindow();
 void MarkPropertiesDirty();
 // Reloads the shown page when marked or when clearing.
 void RefreshPropertiesWindow(bool clear);
+// An element was edited in the drawing: the coordinate page, when shown
+// with an element, sets its changed flag, so that the top element's
+// dependent copies are rebuilt when the page lets go of it.
+void NoteCoordinatePageChanged();
 // The default of the coordinate page's show-point box.
 bool& ShowPointDefault();
 // Registers the classes of the window and lets the document show it.

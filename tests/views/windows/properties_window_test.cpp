@@ -421,3 +421,161 @@ TEST_F(SolidPropertiesTest, ASolidShowsThreeCoordinatesAndFallsBackFromMode2) {
 
 }  // namespace
 }  // namespace palette_test
+
+namespace palette_test {
+namespace {
+
+// A 3D box edited under the space's depth clipping: the page marks the box
+// when it takes it wholly inside the clip box, and an edit that takes it
+// out asks first; Cancel puts the vertex back, OK keeps it and clears the
+// mark, so that later edits do not ask again.
+TEST_F(SolidPropertiesTest, AVertexEditLeavingTheClipBoxAsksFirst) {
+  space_->viewBlock.depthLimitOn = 1;
+  space_->viewBlock.depthBounds[0] = 5;
+  space_->viewBlock.depthBounds[1] = -1;
+  TPropertiesFloatWindow& w = Window();
+  w.referenceMode = 1;
+  auto& page = Page();
+  page.LoadSelection(true, false);
+  ASSERT_EQ(page.element, box_);
+  EXPECT_EQ(ElementHeader(box_)->clipMark, 1);
+  const std::int16_t i = page.DisplayToElementIndex(page.pointNumber);
+  auto z = [&] {
+    MeshLists lists;
+    EXPECT_TRUE(GetMeshLists(box_, lists));
+    return lists.vertices[i - 1].z;
+  };
+  struct Step {
+    const char* typed;
+    std::int16_t answer;
+    bool asked;
+    bool moved;
+    std::uint8_t mark;
+  };
+  const Step steps[] = {
+      {"1'", 2, false, true, 1},    // stays in the box
+      {"100'", 2, true, false, 1},  // Cancel
+      {"100'", 1, true, true, 0},   // OK
+      {"200'", 2, false, true, 0},  // no mark, no question
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.typed);
+    answer = s.answer;
+    alerts.clear();
+    const double before = z();
+    Type(page, "Edi3", s.typed);
+    Press(page, "Appl");
+    EXPECT_EQ(AlertCount(125), s.asked ? 1 : 0);
+    EXPECT_EQ(z() != before, s.moved);
+    EXPECT_EQ(ElementHeader(box_)->clipMark, s.mark);
+  }
+  // Letting go of the box ends its edit: the mark is cleared, and without
+  // clipping the page sets none.
+  w.Close();
+  EXPECT_EQ(ElementHeader(box_)->clipMark, 0);
+  space_->viewBlock.depthLimitOn = 0;
+  Page().LoadSelection(true, false);
+  EXPECT_EQ(ElementHeader(box_)->clipMark, 0);
+}
+
+}  // namespace
+}  // namespace palette_test
+
+#include "document/element_booleans.h"
+#include "document/update_area.h"
+#include "editing/editing_unit.h"
+#include "editing/memory_kinds.h"
+#include "tools2d/tools2d_unit.h"
+
+namespace palette_test {
+namespace {
+
+// The drawing with the program's element kinds, the twenty lines
+// deselected, and a selected boolean element (the union of two overlapping
+// squares) that keeps its squares as operands.
+class MemoryPropertiesTest : public PropertiesWindowTest {
+ protected:
+  void SetUp() override {
+    InitToolsUnit();
+    InitTools2DUnit();
+    InitEditingUnit();
+    PropertiesWindowTest::SetUp();
+    space_->DeselectAll(false);
+    TTool* rectangles = doc_->toolHandler->FindToolById(1860);
+    ASSERT_NE(rectangles, nullptr);
+    for (double corner : {0.0, 1.0}) {
+      const ToolPoint p[2] = {{corner, corner}, {corner + 2, corner + 2}};
+      tb::Handle r = rectangles->AddElementFromPoints(p, 2, false, tb::Str31("square"));
+      ASSERT_TRUE(r);
+      rectangles->SetSelected(r, 1);
+    }
+    UpdateArea area;
+    UpdateAreaInitForView(area, space_->ViewIndex());
+    BooleanOperation(*doc_, 1, 2, true, &union_, 0, area);
+    ASSERT_TRUE(union_);
+    ASSERT_TRUE(ToolOfElement(union_)->IsMemoryGroup());
+    ASSERT_TRUE(ElementHeader(union_)->selected);
+  }
+  void TearDown() override {
+    PropertiesWindowTest::TearDown();
+    ReleaseToolsUnit();
+  }
+  // The sum of the result's far bounds: it grows as an operand's far corner
+  // moves out.
+  double ResultReach() const {
+    const tb::Handle r = GroupMember(union_, GroupMemberCount(union_));
+    ToolOfElement(r)->ComputeElementBounds(r);
+    return ElementHeader(r)->maxV + ElementHeader(r)->maxH;
+  }
+  tb::Handle union_;
+};
+
+// The coordinate page shows an operand of the union: taking it opens the
+// union for editing, an applied vertex edit rebuilds the union's result at
+// once, and an edit made in the drawing (the selection tool's) is rebuilt
+// when the page lets go of the union, which closes it.
+TEST_F(MemoryPropertiesTest, AnOperandEditRebuildsTheUnion) {
+  struct Case {
+    const char* what;
+    const char* typed;  // further out each time
+    bool noted;         // the selection tool reported its edit
+    bool rebuilt;
+  };
+  for (const Case c :
+       {Case{"reported", "100'", true, true}, Case{"not reported", "200'", false, false}}) {
+    SCOPED_TRACE(c.what);
+    TPropertiesFloatWindow& w = Window();
+    w.referenceMode = 1;
+    auto& page = Page();
+    page.LoadSelection(true, false);
+    ASSERT_EQ(page.top, union_);
+    const tb::Handle operand = page.element;
+    ASSERT_NE(operand, union_);
+    EXPECT_EQ(MemoryDisplayState(union_), kMemoryOpen);
+    // Point 2 of the operand typed far out: the result follows at once.
+    const double reach = ResultReach();
+    Type(page, "Edi1", c.typed);
+    Type(page, "Edi2", c.typed);
+    Press(page, "Appl");
+    EXPECT_GT(ResultReach(), reach) << "the applied edit rebuilds the result";
+    EXPECT_EQ(MemoryDisplayState(union_), kMemoryOpen) << "the edit goes on";
+    // The drawing moves the operand's point 2 further.
+    const double rebuilt = ResultReach();
+    double v[2];
+    page.kind->GetVertex(operand, page.DisplayToElementIndex(page.pointNumber), v);
+    v[0] += 3;
+    v[1] += 3;
+    page.kind->SetVertex(operand, page.DisplayToElementIndex(page.pointNumber), v);
+    page.kind->ComputeElementBounds(operand);
+    if (c.noted) NoteCoordinatePageChanged();
+    EXPECT_EQ(page.changed, c.noted);
+    // Showing another tab lets go of the page and of the union.
+    w.ShowTab(3);
+    EXPECT_EQ(MemoryDisplayState(union_), kMemoryClosed);
+    EXPECT_EQ(ResultReach() > rebuilt, c.rebuilt);
+    w.Close();
+  }
+}
+
+}  // namespace
+}  // namespace palette_test
