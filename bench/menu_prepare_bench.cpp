@@ -23,6 +23,7 @@
 #include "platform/menus/menu_resources.h"
 #include "platform/resources/resource_manager.h"
 #include "shell/application.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ struct MenuBench {
   fw::MenuCommandState* oldState = nullptr;
   TVRelApp* app = nullptr;
   TMainDocument* doc = nullptr;
-  DrawingViewStandIn standIn;
+  RecordingDrawingView standIn;
   MenuBenchView view;
 
   MenuBench() {

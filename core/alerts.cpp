@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "platform/dialogs/alerts.h"
 #include "platform/dialogs/dialogs.h"
@@ -93,13 +94,19 @@ std::int16_t PresentWithViews(const AlertRequest& request) {
   fw::TWindow* window = MakeAlertWindow(request);
   if (!window) return 1;
   ScopeExitRelease release{window};
-  // Without the dialog layer there is no runner and no counter to keep.
-  return ButtonNumber(gAlertModalRunner ? gAlertModalRunner(window) : fw::PoseModally(window));
+  // Every alert runs through the dialog layer's runner, so that it counts
+  // among the open dialogs. Without one the alert is not run at all: the
+  // caller gets the failure, and a failure report falls back to the error
+  // stream.
+  if (!gAlertModalRunner) tb::Failure(tb::kParamErr, 0, "no modal runner for the alert");
+  return ButtonNumber(gAlertModalRunner(window));
 }
 
 }  // namespace
 
-void SetAlertModalRunner(AlertModalRunner runner) { gAlertModalRunner = runner; }
+AlertModalRunner SetAlertModalRunner(AlertModalRunner runner) {
+  return std::exchange(gAlertModalRunner, runner);
+}
 
 ORB_FW_DEFINE_CLASS(TAlertText, TStaticText)
 

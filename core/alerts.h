@@ -48,10 +48,10 @@ class TWindow;
 // Runs an alert window modally and answers the item that dismissed it. The
 // dialog layer above installs its modal runner when it is loaded, so that in
 // the program every alert counts among the dialogs as every other dialog
-// does. A program built without the dialog layer (the core's own tests) has
-// no dialog counter: its alerts run in the framework's modal loop.
+// does. The runner is the alerts' only way to the screen: an alert shown
+// while none is installed fails to its caller. Answers the previous runner.
 using AlertModalRunner = fw::IDType (*)(fw::TWindow* window);
-void SetAlertModalRunner(AlertModalRunner runner);
+AlertModalRunner SetAlertModalRunner(AlertModalRunner runner);
 
 // The alert's message text: a static text laid out in lines across its width.
 class TAlertText : public fw::TStaticText {

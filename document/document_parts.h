@@ -73,38 +73,45 @@ struct Show3DBinding {
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);
 const Show3DBinding* GetShow3DBinding();
 
-// Stand-in until the drawing windows exist: one drawing view of a document
-// with its 2D and 3D panes. It records the world rectangles and boxes the
-// element stores ask it to redraw.
-struct DrawingViewStandIn {
-  bool active = true;
-  bool shows2D = true;
-  bool shows3D = false;
-  bool has3DView = true;
-  std::vector<RealRect> redrawn2D;
-  std::vector<RealBox3D> redrawn3D;
-  std::int32_t focusCount = 0;
+// One drawing view of a document as its element stores see it: whether it
+// is the active one, which of its panes shows, and how it brings what
+// changed up to date. The drawing windows are the program's drawing views:
+// each puts itself in the document's slot of its mode (`documentViews`) and
+// takes itself out when it closes. The document never draws into a window
+// itself; without views (a document read or written on its own) nothing is
+// on screen and nothing is redrawn.
+class DocumentDrawingView {
+ public:
+  virtual bool IsActive() const = 0;
+  virtual bool Shows2D() const = 0;
+  // The view's 3D pane shows.
+  virtual bool Shows3D() const = 0;
+  // A world rectangle of the store changed: drawn at once where the view is
+  // the layout's current view and shows that store, painted anew at its
+  // next update elsewhere.
+  virtual void Redraw2D(TLayerHandler& store, const RealRect& world) = 0;
+  // The part of the 3D pane that a changed 3D box covers is painted anew.
+  virtual void Redraw3D(const RealBox3D& box) = 0;
+  // Draws a new 3D element of the store at once into the 3D pane; false
+  // when the pane does not show.
+  virtual bool Draw3DElement(TLayerHandler& store, tb::Handle element) = 0;
+
+ protected:
+  ~DocumentDrawingView() = default;
 };
 
-// What DrawSpaceElements would have drawn.
-struct DrawnSpaceElement {
-  TLayerHandler* handler = nullptr;
-  tb::Handle element;
-  bool in3DList = false;
-};
-
-// Draws an element at once in the views of its space: every drawing window
+// Draws an element at once in the views of its space: every drawing view
 // showing 2D brings the element's area up to date, and a 3D element
-// (`in3DList`, with `draw`) is drawn into every window's 3D view. Without
-// drawing windows on screen the drawing is recorded in the log.
+// (`in3DList`, with `draw`) is drawn into every view's 3D pane.
 void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw, bool selectedMarks,
                        bool in3DList);
-// Stand-in: records an element drawn at once in the current view.
-void DrawElementNow(TLayerHandler* handler, tb::Handle element, bool in3DList);
-std::vector<DrawnSpaceElement>& DrawnSpaceElementsLog();
 
-// The refresh marks that palettes, menus and windows read at their next
-// update. Stand-in until those windows exist: they are only counted.
+// The refresh marks. The flags are read at the next menu preparation by the
+// properties window, the sweep sections window, the subscriber list and the
+// planes and layer menus. The numbers count the refreshes the document asked
+// for and no window reads them: the tool strips, the palette and the report
+// window refresh at every menu preparation, and the document redraws its
+// drawing windows and retitles them itself.
 struct RefreshMarks {
   bool propertiesWindow = false;
   bool sweepSections = false;
@@ -112,7 +119,6 @@ struct RefreshMarks {
   bool planesMenu = false;
   bool layerMenu = false;
   std::int32_t palettes = 0;
-  std::int32_t windowTitles = 0;
   std::int32_t monitor = 0;
   std::int32_t windowRefresh = 0;
   std::int32_t reportWindow = 0;
@@ -124,4 +130,7 @@ struct RefreshMarks {
   bool documentState = false;
 };
 RefreshMarks& DocumentRefreshMarks();
+// Marks the sweep sections window's list for its rebuild at the next menu
+// preparation: every change of an element list calls it.
+void MarkSweepSectionsDirty();
 void ResetDocumentRefreshMarks();

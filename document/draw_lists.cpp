@@ -48,8 +48,8 @@ bool IsLayoutView(TLayOutView* view, TLayerHandler& store) {
   return view && store.layout && store.layout->view == view;
 }
 
-const DrawingViewQueries kStandInQueries{PortRectOfView, IsLayoutView, nullptr};
-const DrawingViewQueries* gQueries = &kStandInQueries;
+const DrawingViewQueries kOwnQueries{PortRectOfView, IsLayoutView};
+const DrawingViewQueries* gQueries = &kOwnQueries;
 
 bool RectIsEmpty(const tb::Rect& r) { return r.bottom <= r.top || r.right <= r.left; }
 
@@ -294,8 +294,8 @@ void ReleaseRedrawBuffer() {
 }
 
 const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* queries) {
-  const DrawingViewQueries* previous = gQueries == &kStandInQueries ? nullptr : gQueries;
-  gQueries = queries ? queries : &kStandInQueries;
+  const DrawingViewQueries* previous = gQueries == &kOwnQueries ? nullptr : gQueries;
+  gQueries = queries ? queries : &kOwnQueries;
   return previous;
 }
 
@@ -432,40 +432,22 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
   SetWorldClip(rest, layout->LayOutScreenRectToWorld(visible), 8);
 }
 
-bool RedrawInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                        const RealRect& world) {
-  if (!gQueries->redrawInWindow) return false;
-  gQueries->redrawInWindow(document, slot, store, world);
-  return true;
-}
-
-bool Redraw3DInWindowSlot(TMainDocument& document, std::size_t slot, const RealBox3D& box) {
-  if (!gQueries->redraw3DInWindow) return false;
-  gQueries->redraw3DInWindow(document, slot, box);
-  return true;
-}
-
-bool Draw3DElementInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                               tb::Handle element) {
-  return gQueries->drawIn3DWindow && gQueries->drawIn3DWindow(document, slot, store, element);
+void DrawElementNow(tb::Handle element) {
+  if (TTool* tool = ToolOfElement(element)) DrawWithHandles(*tool, element);
 }
 
 void TLayerHandler::RedrawWorldRect(const RealRect& rect) {
-  // With drawing windows each window showing 2D brings the rectangle up to
-  // date; without them the document's views keep it in their records and
-  // the layout's view is drawn here.
-  bool windows = false;
+  // Each drawing view showing 2D brings the rectangle up to date; without
+  // views the layout's view is drawn here.
+  bool views = false;
   if (document) {
-    for (std::size_t slot = 0; slot < document->documentViews.size(); ++slot) {
-      DrawingViewStandIn* shown = document->documentViews[slot];
-      if (!shown || !shown->shows2D) continue;
-      if (RedrawInWindowSlot(*document, slot, *this, rect))
-        windows = true;
-      else
-        shown->redrawn2D.push_back(rect);
+    for (DocumentDrawingView* view : document->documentViews) {
+      if (!view || !view->Shows2D()) continue;
+      view->Redraw2D(*this, rect);
+      views = true;
     }
   }
-  if (!windows) DrawWorldRectNow(rect);
+  if (!views) DrawWorldRectNow(rect);
 }
 
 void TLayerHandler::DrawWorldRectNow(const RealRect& rect) {

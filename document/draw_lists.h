@@ -42,17 +42,15 @@ std::int32_t OffscreenCopyCount();
 // While a redraw draws into the buffer: lets what was drawn so far reach the
 // window, at most every 30 ticks (the layers' element walks call it).
 void BlitRedrawBufferThrottled();
-// Redraws a world rectangle of the store in the drawing window of the
-// document's slot. False when no drawing views are installed: the caller
-// then keeps the rectangle in the slot's redraw record.
-bool RedrawInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                        const RealRect& world);
+// Draws the element through its kind's drawing operation and, unless
+// output is being drawn, its selection handles, into the current port.
+void DrawElementNow(tb::Handle element);
 
 // Frees the buffer (it is made again at the next redraw).
 void ReleaseRedrawBuffer();
 
-// What the element stores need of the drawing views; the views install
-// theirs at start-up. Without them (a document run on its own, as in tools
+// What the element stores need of the drawing views while they draw; the
+// views install theirs at start-up. Without them (a document run on its own, as in tools
 // that only read and write drawings) the visible area of a view is the
 // current port's rectangle, and a view lies in the active window when it is
 // the layout's view.
@@ -60,27 +58,7 @@ struct DrawingViewQueries {
   // The view's visible area in its own (focused) coordinates.
   tb::Rect (*visibleArea)(TLayOutView* view);
   bool (*inActiveWindow)(TLayOutView* view, TLayerHandler& store);
-  // Brings a world rectangle of the store up to date in the drawing window
-  // of a slot (0..2) of the document: drawn at once in the current view,
-  // marked for the next paint in another. Null: nothing on screen to do.
-  void (*redrawInWindow)(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                         const RealRect& world);
-  // Redraws the part of the 3D view of the slot's window that a changed 3D
-  // box covers. Null: nothing on screen to do.
-  void (*redraw3DInWindow)(TMainDocument& document, std::size_t slot,
-                           const RealBox3D& box) = nullptr;
-  // Draws the 3D element (its 3D members) at once into the 3D view of the
-  // slot's window when that view shows; true when it was drawn. Null:
-  // nothing on screen to do.
-  bool (*drawIn3DWindow)(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                         tb::Handle element) = nullptr;
 };
-// The same through the installed views; false without them.
-bool Draw3DElementInWindowSlot(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                               tb::Handle element);
-// Hands a changed 3D box to the slot's 3D view (when the views installed
-// the redraw); false without.
-bool Redraw3DInWindowSlot(TMainDocument& document, std::size_t slot, const RealBox3D& box);
 // Installs the queries (null: the built-in answers above); answers the
 // previous ones.
 const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* queries);

@@ -100,8 +100,8 @@ void ArrowKey(TMainDocument& document, std::int16_t key) {
   if (hooks.OptionDown()) step = hooks.OptionArrowStep();
 
   TLayOut* layout = document.layout;
-  const DrawingViewStandIn* view = document.ActiveDrawingView();
-  if (view && view->shows3D && layout && layout->links) {
+  const DocumentDrawingView* view = document.ActiveDrawingView();
+  if (view && view->Shows3D() && layout && layout->links) {
     double first = 0, second = 0;
     layout->links->Display3DViewPoint(first, second);
     switch (key) {

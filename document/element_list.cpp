@@ -45,10 +45,6 @@ void GrowBlock(tb::Handle block, std::int32_t slots) {
 
 ElementRecord* Header(tb::Handle element) { return ElementHeader(element); }
 
-// The sweep sections window's refresh mark, read at the next menu
-// preparation.
-void MarkSweepSectionsDirty() { DocumentRefreshMarks().sweepSections = true; }
-
 }  // namespace
 
 void SwapLayerRecord(LayerRecord& r) {
@@ -183,7 +179,9 @@ void TLayerG::ObjectListAppend(tb::Handle element) {
   } else {
     layerListsStale = 1;
   }
-  if (tool->IsGroupType2(element)) MarkSweepSectionsDirty();
+  // The sweep sections window lists the elements: any change of a list
+  // shows there at its next refresh.
+  MarkSweepSectionsDirty();
 }
 
 bool TLayerG::ObjectListRemove(tb::Handle* element) {
@@ -191,7 +189,7 @@ bool TLayerG::ObjectListRemove(tb::Handle* element) {
   for (std::int32_t i = 0; i < elementCount; ++i) {
     if (Slots(elements)[i] != element->id) continue;
     TTool* tool = ToolOfElement(*element);
-    if (tool && tool->IsGroupType2(*element)) MarkSweepSectionsDirty();
+    MarkSweepSectionsDirty();
     Slots(elements)[i] = 0;
     layerListsStale = 1;
     if (tool) {
@@ -215,6 +213,7 @@ bool TLayerG::ObjectListReplaceElement(tb::Handle* oldElement, tb::Handle newEle
     ObjectSetLayer(&fresh, layer);
     Slots(elements)[i] = newElement.id;
     layerListsStale = 1;
+    MarkSweepSectionsDirty();
     if (TTool* tool = ToolOfElement(*oldElement)) {
       tool->DisposeElement(oldElement);
     } else {
@@ -230,10 +229,9 @@ void TLayerG::ObjectListSetAt(std::int32_t index, tb::Handle* element) {
   if (index < 0 || index >= SlotCapacity(elements)) return;
   const tb::Handle h = element ? *element : tb::kNoHandle;
   Slots(elements)[index] = h.id;
-  if (TTool* tool = ToolOfElement(h)) {
-    if (tool->IsGroupType2(h)) MarkSweepSectionsDirty();
+  MarkSweepSectionsDirty();
+  if (TTool* tool = ToolOfElement(h))
     if (tool->IsXRefSubscriber(h)) gXRefRefreshState = 1;
-  }
   layerListsStale = 1;
 }
 

@@ -167,12 +167,9 @@ void TLayerHandler::AddElement(tb::Handle element, bool select, bool into3D, boo
   }
   TLayerG* list = into3D ? list3D : list2D;
   list->ObjectListAppend(element);
+  MarkSweepSectionsDirty();
   if (drawNow) DrawSpaceElements(this, element, true, true, into3D);
-  if (drawNow && select) {
-    // The sweep-sections mark also waits for the kinds' flag of the tool
-    // framework; the properties window is marked here.
-    DocumentRefreshMarks().propertiesWindow = true;
-  }
+  if (drawNow && select) DocumentRefreshMarks().propertiesWindow = true;
   ClearReferencePoints();
   if (undo && undo->enabled) undo->hasRecords = true;
 }
@@ -291,64 +288,44 @@ bool AreaRectFor2D(const UpdateArea& area, const TLayerHandler& handler, RealRec
 
 bool HasDrawingViews(const TMainDocument* doc) {
   if (!doc) return false;
-  for (const DrawingViewStandIn* view : doc->documentViews)
+  for (const DocumentDrawingView* view : doc->documentViews)
     if (view) return true;
   return false;
 }
 
 }  // namespace
 
-void TLayerHandler::Redraw2DInSlot(std::size_t slot, DrawingViewStandIn& view,
-                                   const RealRect& rect) {
-  // The drawing window draws the rectangle; without windows the record
-  // keeps it.
-  if (!document || !RedrawInWindowSlot(*document, slot, *this, rect))
-    view.redrawn2D.push_back(rect);
-}
-
 void TLayerHandler::InvalidateArea(const UpdateArea& area) {
-  if (UpdateAreaIsEmpty(area) || !HasDrawingViews(document)) return;
-  for (std::size_t slot = 0; slot < document->documentViews.size(); ++slot) {
-    DrawingViewStandIn* view = document->documentViews[slot];
+  if (UpdateAreaIsEmpty(area) || !document) return;
+  for (DocumentDrawingView* view : document->documentViews) {
     if (!view) continue;
-    if (view->shows2D) {
-      ++view->focusCount;
-      RealRect rect;
-      if (AreaRectFor2D(area, *this, rect)) Redraw2DInSlot(slot, *view, rect);
-    }
-    if (view->shows3D && view->has3DView && area.has3D && area.redraw3DViews) {
-      ++view->focusCount;
-      view->redrawn3D.push_back(area.box3D);
-      Redraw3DInWindowSlot(*document, slot, area.box3D);
-    }
+    RealRect rect;
+    if (view->Shows2D() && AreaRectFor2D(area, *this, rect)) view->Redraw2D(*this, rect);
+    if (view->Shows3D() && area.has3D && area.redraw3DViews) view->Redraw3D(area.box3D);
   }
 }
 
 void TLayerHandler::InvalidateTwoAreas(const UpdateArea& first, const UpdateArea& second) {
-  if ((UpdateAreaIsEmpty(first) && UpdateAreaIsEmpty(second)) || !HasDrawingViews(document)) return;
-  for (std::size_t slot = 0; slot < document->documentViews.size(); ++slot) {
-    DrawingViewStandIn* view = document->documentViews[slot];
+  if ((UpdateAreaIsEmpty(first) && UpdateAreaIsEmpty(second)) || !document) return;
+  for (DocumentDrawingView* view : document->documentViews) {
     if (!view) continue;
-    if (view->shows2D) {
-      ++view->focusCount;
+    if (view->Shows2D()) {
       RealRect a, b;
       const bool hasA = AreaRectFor2D(first, *this, a);
       const bool hasB = AreaRectFor2D(second, *this, b);
       if (hasA && hasB && RealRectsOverlap(a, b)) {
-        Redraw2DInSlot(slot, *view, UnionRealRects(a, b, a));
+        view->Redraw2D(*this, UnionRealRects(a, b, a));
       } else {
-        if (hasA) Redraw2DInSlot(slot, *view, a);
-        if (hasB) Redraw2DInSlot(slot, *view, b);
+        if (hasA) view->Redraw2D(*this, a);
+        if (hasB) view->Redraw2D(*this, b);
       }
     }
     const bool box1 = first.has3D && first.redraw3DViews;
     const bool box2 = second.has3D && second.redraw3DViews;
-    if (view->shows3D && view->has3DView && (box1 || box2)) {
-      ++view->focusCount;
+    if (view->Shows3D() && (box1 || box2)) {
       RealBox3D box = box1 ? first.box3D : second.box3D;
       if (box1 && box2) UnionBoxes3D(box, second.box3D, box);
-      view->redrawn3D.push_back(box);
-      Redraw3DInWindowSlot(*document, slot, box);
+      view->Redraw3D(box);
     }
   }
 }

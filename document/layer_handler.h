@@ -28,7 +28,7 @@ class TTool;
 class TToolHandler;
 class TUnDo;
 struct TransformRecord;
-struct DrawingViewStandIn;
+class DocumentDrawingView;
 struct RealPair;
 class TLayOutView;
 struct PickRecord;
@@ -190,8 +190,6 @@ class TLayerHandler : public fw::TObject {
   void RedrawWorldRect(const RealRect& rect);
   // Draws the world rectangle in the layout's view at once.
   void DrawWorldRectNow(const RealRect& rect);
-  // A 2D rectangle to bring up to date in the drawing window of a slot.
-  void Redraw2DInSlot(std::size_t slot, DrawingViewStandIn& view, const RealRect& rect);
   // Draws both element lists of the space, with background, grid, handles
   // and marks, into the given screen rectangle of the current port.
   void DrawElementList(const tb::Rect& screenRect);

@@ -183,7 +183,7 @@ void TLayerG::DrawLayerElements(std::int16_t layer, UpdateArea* area) {
     if (!e || e->hidden) continue;
     TTool* t = ToolOfElement(h);
     if (!t || !t->IntersectsRect(h, rect)) continue;
-    DrawElementNow(nullptr, h, kind == 2);
+    DrawElementNow(h);
     if (area) BlitRedrawBufferThrottled();
   }
 }

@@ -225,9 +225,9 @@ bool TMainDocument::HasActiveDrawingView() const {
          hooks->ViewIsShownIn(const_cast<TMainDocument&>(*this), layout->view);
 }
 
-DrawingViewStandIn* TMainDocument::ActiveDrawingView() const {
-  for (DrawingViewStandIn* view : documentViews)
-    if (view && view->active) return view;
+DocumentDrawingView* TMainDocument::ActiveDrawingView() const {
+  for (DocumentDrawingView* view : documentViews)
+    if (view && view->IsActive()) return view;
   return nullptr;
 }
 
@@ -245,11 +245,13 @@ void TMainDocument::ActivateSpace(std::int16_t n) {
   currentSpace->Project3DList();
   if (currentSpace->undo) currentSpace->undo->Begin(currentSpace);
   currentSpace->ComputePageArea();
-  // The coordinate read-out, the window title, the palettes and the window
-  // refresh are the window code's; until it exists they are counted.
+  // The drawing windows' titles name the space; the tool palette shows the
+  // space's tool. The coordinate read-out and the windows' own refresh
+  // follow at the next menu preparation.
+  for (fw::TWindow* window : drawingWindows)
+    if (window) BuildDocumentWindowTitle(*window);
+  RefreshToolPaletteView();
   ++marks.monitor;
-  ++marks.windowTitles;
-  ++marks.palettes;
   ++marks.windowRefresh;
   marks.sweepSections = true;
   if (changed) {

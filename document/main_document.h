@@ -159,10 +159,10 @@ class TMainDocument : public TEditionDocument {
   virtual bool IsMode2() const { return displayState.documentMode == 2; }
   virtual bool WorksIn3D() const;
   virtual bool KeepsPendingAction(std::int16_t command) const;
-  // A shown drawing view of the document is the layout's current view (or,
-  // without drawing windows, a stand-in view is active).
+  // A drawing view of the document is active, or a shown drawing view of
+  // the document is the layout's current view.
   bool HasActiveDrawingView() const;
-  DrawingViewStandIn* ActiveDrawingView() const;
+  DocumentDrawingView* ActiveDrawingView() const;
   TLayerHandler* Space(std::int16_t n) const { return spaces.at(std::size_t(n - 1)); }
 
   // ---- Framework operations -------------------------------------------------
@@ -359,7 +359,7 @@ class TMainDocument : public TEditionDocument {
   std::int16_t saveMode = 0;
   // What the element stores record of their redraws, one for each drawing
   // window slot (the drawing window owns it); not owned.
-  std::array<DrawingViewStandIn*, 3> documentViews{};
+  std::array<DocumentDrawingView*, 3> documentViews{};
   // The drawing windows by mode (slot k - 1 for mode k) and the window
   // whose views the document addresses; not owned.
   std::array<fw::TWindow*, 3> drawingWindows{};

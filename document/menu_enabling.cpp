@@ -360,7 +360,7 @@ void TMainDocument::PrepareMenus() {
   // 1. The active drawing window gives the current views.
   DrawingWindowHooks* windows = GetDrawingWindowHooks();
   for (std::size_t k = 0; k < documentViews.size(); ++k) {
-    if (!documentViews[k] || !documentViews[k]->active) continue;
+    if (!documentViews[k] || !documentViews[k]->IsActive()) continue;
     if (fw::TWindow* window = drawingWindows[k]) {
       currentDrawingWindow = window;
       if (windows && layout) {

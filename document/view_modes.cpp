@@ -36,9 +36,6 @@ TLayOutView* WorkViewOf(fw::TWindow* window) {
 }
 
 void Redraw3DViews(TMainDocument& document) {
-  // The record the element stores keep of their redraws notes it too.
-  for (DrawingViewStandIn* view : document.documentViews)
-    if (view && view->shows3D) view->redrawn3D.push_back(RealBox3D{});
   Refresh3DWindowBackgrounds(document);
 }
 

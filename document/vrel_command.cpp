@@ -276,8 +276,9 @@ void TVrelCommand::InitForDocument(fw::CommandNumber number, TMainDocument& d) {
 }
 
 void TVrelCommand::PerformAction() {
-  // Stand-in until the drawing windows exist: a drawing has no view in its
-  // layout yet, so the layout stands for it among the references.
+  // The edit draws through the layout's view. A document that no window
+  // shows (made or read on its own) edits through its layout alone: what
+  // changed is drawn when a window shows it.
   const bool viewPresent = view || layout;
   if (!undo || !space || !tools || !document || !drawingContext || !viewPresent)
     tb::Failure(kMissingReference, 0);
@@ -387,7 +388,7 @@ void TVrelCommand::Dispatch() {
       break;
     case 2261:
       gSingleColourDisplayEnabled = !gSingleColourDisplayEnabled;
-      DocumentRefreshMarks().drawingWindowRedraws += 1;
+      RedrawDrawingWindows(*document);
       break;
     case 2730:
       CombineSelection(1, !document->IsDrafting2D());
@@ -496,7 +497,7 @@ void TVrelCommand::GroupSelectionWithUndo() {
 
 void TVrelCommand::ToggleFillDisplay() {
   drawingContext->colourByWeight = !drawingContext->colourByWeight;
-  DocumentRefreshMarks().drawingWindowRedraws += 1;
+  RedrawDrawingWindows(*document);
   if (fw::TWindow* floating = document->FindFloatWindowByKind(2)) floating->ForceRedraw();
 }
 

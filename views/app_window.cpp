@@ -6,15 +6,21 @@
 #include "core/layout.h"
 #include "document/document_commands.h"
 #include "document/document_windows.h"
+#include "document/draw_lists.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/framework/adorner.h"
 #include "platform/framework/control.h"
 #include "platform/framework/scroller.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "render3d/display/view_updates.h"
+#include "render3d/display/wireframe.h"
+#include "render3d/show3d.h"
 #include "tools/in_dial_view.h"
 #include "ui/look/adorners.h"
 #include "views/view_3d.h"
@@ -135,13 +141,84 @@ TMainDocument* TAppWindow::Document() const { return dynamic_cast<TMainDocument*
 
 bool TAppWindow::Shows2D() const { return workView && workView->IsShown(); }
 
+bool TAppWindow::Shows3D() const { return view3D && view3D->IsShown(); }
+
+namespace {
+
+// Gives the current port back when a pane was focused to draw at once.
+struct RestorePort {
+  tb::GrafPtr port = nullptr;
+  RestorePort() { tb::GetPort(&port); }
+  ~RestorePort() {
+    if (port) tb::SetPort(port);
+  }
+};
+
+tb::Rect ExtentRect(const fw::VRect& e) {
+  return tb::Rect{std::int16_t(e.top), std::int16_t(e.left), std::int16_t(e.bottom),
+                  std::int16_t(e.right)};
+}
+
+}  // namespace
+
+void TAppWindow::Redraw2D(TLayerHandler& store, const RealRect& world) {
+  // The work view draws the rectangle at once when it is the layout's view
+  // and shows that store; another shown work view of the store paints it
+  // anew at its next update.
+  TMainDocument* d = Document();
+  if (!d || !workView || !workView->IsShownOnScreen()) return;
+  TLayerHandler* shown = workView->toolHandler ? workView->toolHandler->layerHandler : nullptr;
+  if (!shown) shown = d->currentSpace;
+  if (shown != &store) return;
+  if (store.layout && store.layout->view == static_cast<TLayOutView*>(workView)) {
+    store.DrawWorldRectNow(world);
+  } else {
+    workView->ForceRedraw();
+  }
+}
+
+void TAppWindow::Redraw3D(const RealBox3D& box) {
+  // The part of the 3D pane that the box covers is painted anew.
+  TMainDocument* d = Document();
+  if (!d || !d->show3D || !view3D || !view3D->IsShownOnScreen()) return;
+  RestorePort restore;
+  if (!view3D->Focus()) return;
+  const fw::VRect e = view3D->GetExtent();
+  tb::Rect covered;
+  if (ProjectBoxToViewRect(*d->show3D, ExtentRect(e), box, covered))
+    view3D->InvalidateVRect(fw::VRect{covered.top, covered.left, covered.bottom, covered.right});
+}
+
+bool TAppWindow::Draw3DElement(TLayerHandler& store, tb::Handle element) {
+  // The new element is drawn through the pane's display, the pane's extent
+  // centred on the projection centre, as when the pane paints.
+  TMainDocument* d = Document();
+  TShow3D* display = view3D && view3D->display ? view3D->display : (d ? d->show3D : nullptr);
+  if (!view3D || !display || !view3D->IsShownOnScreen()) return false;
+  RestorePort restore;
+  if (!view3D->Focus()) return false;
+  gListBeingDrawn = store.list3D;
+  gCurrentShow3D = display;
+  const fw::VRect e = view3D->GetExtent();
+  const auto h = std::int16_t(e.bottom - e.top), w = std::int16_t(e.right - e.left);
+  display->windowRect = tb::Rect{std::int16_t(-h / 2), std::int16_t(-w / 2), std::int16_t(h / 2),
+                                 std::int16_t(w / 2)};
+  static tb::Handle drawn;
+  drawn = element;
+  view3D->DrawCentred(e, [](TShow3D& shown, const tb::Rect&) {
+    DrawElementMembersInDisplay(shown, drawn);
+  });
+  drawn = tb::kNoHandle;
+  return true;
+}
+
 void TAppWindow::ForgetFromDocument() {
   TMainDocument* d = Document();
   if (d) {
     if (workView) workView->DetachFromDocument();
     d->ForgetDrawingWindow(this);
-    for (DrawingViewStandIn*& v : d->documentViews)
-      if (v == &redraws) v = nullptr;
+    for (DocumentDrawingView*& v : d->documentViews)
+      if (v == this) v = nullptr;
     if (d->view3D == view3D && view3D) d->view3D = nullptr;
   }
   if (workView && CurrentActiveView() == workView) SetCurrentActiveView(nullptr);
@@ -253,7 +330,7 @@ void TAppWindow::Activating(TMainDocument& d) {
   TToolHandler* tools = d.toolHandler;
   const std::int16_t rememberedKind = layout ? layout->currentSpace : 1;
   d.currentDrawingWindow = this;
-  redraws.active = true;
+  viewActive = true;
   const bool frontChanged = gFrontDocument != &d;
   gFrontDocument = &d;
   RefreshMarks& marks = DocumentRefreshMarks();
@@ -322,7 +399,7 @@ void TAppWindow::Deactivating(TMainDocument& d) {
     if (tool && tool->IsViewpointTool()) tools->SelectToolById(kSelectionToolCommand, 1);
   }
   if (!Shows2D() && view3D) view3D->DeactivateView();
-  redraws.active = false;
+  viewActive = false;
   if (tools && tools->numericEntryOpen) tools->CancelTool(true);
 }
 

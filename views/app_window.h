@@ -38,7 +38,9 @@ class TContrainedWindow : public fw::TWindow {
 
 class T3DView;
 
-class TAppWindow : public TContrainedWindow {
+// The window is the document's drawing view of its mode: the element
+// stores bring their changes up to date through it.
+class TAppWindow : public TContrainedWindow, public DocumentDrawingView {
   ORB_FW_DECLARE_CLASS(TAppWindow)
  public:
   TAppWindow() = default;
@@ -53,11 +55,19 @@ class TAppWindow : public TContrainedWindow {
   std::int16_t kindNumber = 1;
   tb::RGBColor backgroundColour{0xFFFF, 0xFFFF, 0xFFFF};
   bool hasPattern = false;
-  // What the element stores record of their redraws in this window.
-  DrawingViewStandIn redraws;
+  // Whether it is the document's active drawing view: from its making until
+  // it is deactivated, and again from its next activation.
+  bool viewActive = true;
 
   TMainDocument* Document() const;
-  bool Shows2D() const;
+
+  // ---- The drawing view ----
+  bool IsActive() const override { return viewActive; }
+  bool Shows2D() const override;
+  bool Shows3D() const override;
+  void Redraw2D(TLayerHandler& store, const RealRect& world) override;
+  void Redraw3D(const RealBox3D& box) override;
+  bool Draw3DElement(TLayerHandler& store, tb::Handle element) override;
 
   void Free() override;
   void RunMenuCommand(fw::CommandNumber command) override;

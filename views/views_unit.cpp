@@ -66,7 +66,13 @@ class ViewsWindowHooks : public DrawingWindowHooks {
     w.drawingMode = mode;
     w.kindNumber = mode;
     w.windowNumber = mode;
-    if (TMainDocument* d = w.Document()) d->documentViews[std::size_t(mode - 1)] = &w.redraws;
+    // The window is the document's drawing view of its place among the
+    // drawing windows, whatever mode it switches to later; while it is made
+    // that place is its mode's.
+    if (TMainDocument* d = w.Document()) {
+      const std::int16_t slot = d->DrawingWindowSlot(&w);
+      d->documentViews[std::size_t((slot != 0 ? slot : mode) - 1)] = &w;
+    }
   }
   std::int16_t WindowMode(const fw::TWindow& window) const override {
     return dynamic_cast<const TAppWindow&>(window).drawingMode;
@@ -75,8 +81,6 @@ class ViewsWindowHooks : public DrawingWindowHooks {
     TAppWindow& w = App(window);
     document.view3D = w.view3D;
     if (w.view3D) w.view3D->Show(false, false);
-    w.redraws.shows2D = true;
-    w.redraws.shows3D = false;
     if (TWorkView* work = w.workView) {
       work->oneLineEditor = work->FindSubviewById(fw::MakeID("ULET"));
       work->blockEditor = work->FindSubviewById(fw::MakeID("TFTV"));
@@ -123,8 +127,6 @@ class ViewsWindowHooks : public DrawingWindowHooks {
       if (w.view3D) w.view3D->LeaveMode();
       if (w.workView) w.workView->EnterMode();
     }
-    w.redraws.shows2D = !show3D;
-    w.redraws.shows3D = show3D;
   }
   void SetBackgroundColour(fw::TWindow& window, const tb::RGBColor& colour) override {
     SetWindowBackgroundColour(App(window), colour);
@@ -215,84 +217,7 @@ bool ViewInActiveWindow(TLayOutView* view, TLayerHandler& store) {
   return view && store.layout && store.layout->view == view;
 }
 
-// A world rectangle of a store changed: the work view of the window in the
-// document's slot draws it at once when it is the layout's view and shows
-// that store; another shown work view of the store paints it anew later.
-void RedrawInWindow(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                    const RealRect& world) {
-  if (slot >= document.drawingWindows.size()) return;
-  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
-  TWorkView* work = window ? window->workView : nullptr;
-  if (!work || !work->IsShownOnScreen()) return;
-  TLayerHandler* shown = work->toolHandler ? work->toolHandler->layerHandler : nullptr;
-  if (!shown) shown = document.currentSpace;
-  if (shown != &store) return;
-  if (store.layout && store.layout->view == static_cast<TLayOutView*>(work)) {
-    store.DrawWorldRectNow(world);
-  } else {
-    work->ForceRedraw();
-  }
-}
-
-// The part of the window's 3D view that the changed box covers is drawn
-// again.
-void Redraw3DInWindow(TMainDocument& document, std::size_t slot, const RealBox3D& box) {
-  if (slot >= document.drawingWindows.size() || !document.show3D) return;
-  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
-  T3DView* view = window ? window->view3D : nullptr;
-  if (!view || !view->IsShownOnScreen()) return;
-  // The focus (the current port) is given back afterwards.
-  tb::GrafPtr port = nullptr;
-  tb::GetPort(&port);
-  struct RestorePort {
-    tb::GrafPtr port;
-    ~RestorePort() {
-      if (port) tb::SetPort(port);
-    }
-  } restore{port};
-  if (!view->Focus()) return;
-  const fw::VRect e = view->GetExtent();
-  const tb::Rect extent{std::int16_t(e.top), std::int16_t(e.left), std::int16_t(e.bottom),
-                        std::int16_t(e.right)};
-  tb::Rect covered;
-  if (ProjectBoxToViewRect(*document.show3D, extent, box, covered))
-    view->InvalidateVRect(fw::VRect{covered.top, covered.left, covered.bottom, covered.right});
-}
-
-// A new 3D element is drawn into the window's 3D view through its display,
-// the view's extent centred on the projection centre.
-bool DrawIn3DWindow(TMainDocument& document, std::size_t slot, TLayerHandler& store,
-                    tb::Handle element) {
-  if (slot >= document.drawingWindows.size()) return false;
-  auto* window = dynamic_cast<TAppWindow*>(document.drawingWindows[slot]);
-  T3DView* view = window ? window->view3D : nullptr;
-  TShow3D* display = view && view->display ? view->display : document.show3D;
-  if (!view || !display || !view->IsShownOnScreen()) return false;
-  tb::GrafPtr port = nullptr;
-  tb::GetPort(&port);
-  struct RestorePort {
-    tb::GrafPtr port;
-    ~RestorePort() {
-      if (port) tb::SetPort(port);
-    }
-  } restore{port};
-  if (!view->Focus()) return false;
-  gListBeingDrawn = store.list3D;
-  gCurrentShow3D = display;
-  const fw::VRect e = view->GetExtent();
-  const auto h = std::int16_t(e.bottom - e.top), w = std::int16_t(e.right - e.left);
-  display->windowRect = tb::Rect{std::int16_t(-h / 2), std::int16_t(-w / 2), std::int16_t(h / 2),
-                                 std::int16_t(w / 2)};
-  // The pane draws around its middle, as when it paints.
-  static tb::Handle drawn;
-  drawn = element;
-  view->DrawCentred(e, [](TShow3D& d, const tb::Rect&) { DrawElementMembersInDisplay(d, drawn); });
-  drawn = tb::kNoHandle;
-  return true;
-}
-
-const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow, RedrawInWindow,
-                                      Redraw3DInWindow, DrawIn3DWindow};
+const DrawingViewQueries kViewQueries{VisibleAreaOfView, ViewInActiveWindow};
 const DrawingViewQueries* gPreviousQueries = nullptr;
 
 // What the document's drawing keys ask of the views and the tool framework.

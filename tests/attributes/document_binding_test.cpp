@@ -17,6 +17,7 @@
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace attrtest {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(DocumentBinding, SelectingTheUsersTakesOnlyVisibleEditableElements) {
   }
   list.LayerSetLocked(7, true);
   list.LayerSetVisible(8, false);
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
   d.documentViews[0] = &view;
 
   TDocumentAttributeSpace space(*d.Space(1));
@@ -254,7 +255,7 @@ TEST_F(DocumentBinding, ApplyingAttributesToThreeSelectedElementsUndoesAndRedoes
     };
     std::vector<std::vector<std::uint8_t>> before;
     for (tb::Handle h : selected) before.push_back(header(h));
-    DrawingViewStandIn view;
+    RecordingDrawingView view;
     d.documentViews[0] = &view;
 
     TAttributesCommand* command = DoDocumentAttributesCommand(d, c.command);

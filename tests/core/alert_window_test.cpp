@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/alerts.h"
+#include "platform/dialogs/dialogs.h"
+#include "platform/events/events.h"
 #include "platform/framework/control.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/failure_handling.h"
@@ -32,8 +34,13 @@ class AlertWindowTest : public fw::testing::ViewsTest {
         std::getenv("ORB_RESOURCE_DIR") ? tb::ResourceDirectory() : ORB_BUILD_DIR "/resources";
     ref_ = tb::OpenResFile(folder + "/" + tb::kApplicationResFileName);
     ASSERT_NE(ref_, tb::kNoResFile);
+    // The core has no dialog layer: the framework's own modal loop stands
+    // in for its runner.
+    previousRunner_ = SetAlertModalRunner([](fw::TWindow* w) { return fw::PoseModally(w); });
   }
   void TearDown() override {
+    SetAlertModalRunner(previousRunner_);
+    tb::SetModalIdleHook(nullptr);
     if (ref_ != tb::kNoResFile) tb::CloseResFile(ref_);
     fw::SetFailureReporter(nullptr);
     ViewsTest::TearDown();
@@ -51,6 +58,7 @@ class AlertWindowTest : public fw::testing::ViewsTest {
     return dynamic_cast<TAlertText*>(w->FindSubviewById(MakeID("ThTe")));
   }
   tb::ResFileRef ref_ = tb::kNoResFile;
+  AlertModalRunner previousRunner_ = nullptr;
 };
 
 TEST_F(AlertWindowTest, TitlesShowTheirButtonsAndTheItemsAreSet) {
@@ -164,23 +172,45 @@ TEST_F(AlertWindowTest, ReturnEscapeAndClicksDismissWithTheButtonNumber) {
   w->CloseAndRelease();
 }
 
-TEST_F(AlertWindowTest, WithoutItsTemplateTheAlertFailsToTheCallerAndTheReportIsKept) {
-  tb::CloseResFile(ref_);
-  ref_ = tb::kNoResFile;
-  tb::Str255 message("m");
-  try {
-    AlertOk(message);
-    ADD_FAILURE() << "no failure";
-  } catch (const tb::FailureError& failure) {
-    EXPECT_EQ(failure.code(), tb::kResNotFound);
+TEST_F(AlertWindowTest, WhatItCannotShowTheAlertFailsToTheCallerAndTheReportIsKept) {
+  struct Case {
+    const char* name;
+    bool withTemplate;
+    bool withRunner;
+    tb::OSErr code;
+  };
+  const Case cases[] = {
+      // An alert never runs outside the runner, which keeps the dialog count.
+      {"no modal runner", true, false, tb::kParamErr},
+      {"no template", false, true, tb::kResNotFound},
+  };
+  // Should a modal loop run the alert after all, a Return dismisses it.
+  tb::SetModalIdleHook([] { tb::PostEvent(tb::keyDown, '\r'); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.withTemplate && ref_ != tb::kNoResFile) {
+      tb::CloseResFile(ref_);
+      ref_ = tb::kNoResFile;
+    }
+    const AlertModalRunner runner = SetAlertModalRunner(nullptr);
+    if (c.withRunner) SetAlertModalRunner(runner);
+    tb::Str255 message("m");
+    try {
+      AlertOk(message);
+      ADD_FAILURE() << "no failure";
+    } catch (const tb::FailureError& failure) {
+      EXPECT_EQ(failure.code(), c.code) << failure.what();
+    }
+    EXPECT_EQ(tb::FrontWindow(), nullptr);
+    // As the error alert, the failure to show itself goes to the standard
+    // error stream instead of escaping the handler.
+    InstallAlerts();
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(fw::ReportFailure(tb::FailureError(-43, 0, "a.obx")));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("a.obx"), std::string::npos);
+    fw::SetFailureReporter(nullptr);
+    SetAlertModalRunner(runner);
   }
-  EXPECT_EQ(tb::FrontWindow(), nullptr);
-  // As the error alert, the failure to show itself goes to the standard
-  // error stream instead of escaping the handler.
-  InstallAlerts();
-  testing::internal::CaptureStderr();
-  EXPECT_NO_THROW(fw::ReportFailure(tb::FailureError(-43, 0, "a.obx")));
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("a.obx"), std::string::npos);
 }
 
 // The platform's own alert by its resource number: the item hit is

@@ -23,6 +23,7 @@
 #include "document_test_support.h"
 #include "platform/framework/application.h"
 #include "platform/framework/event_handler.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace command_test {
 
@@ -155,7 +156,7 @@ class CommandTest : public doc_test::DocumentTest {
   TRecordingApp app_;
   RecordingHooks hooks_;
   DocumentCommandHooks* previousHooks_ = nullptr;
-  DrawingViewStandIn view_;
+  RecordingDrawingView view_;
   TMainDocument* doc_ = nullptr;
   TLayerHandler* space_ = nullptr;
   std::int16_t second_ = 0;

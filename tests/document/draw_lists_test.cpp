@@ -163,6 +163,7 @@ TEST_F(PartialRedraw, AnUpdateOfTwoHundredSquareRedrawsOnlyThatAreaWithAFullRedr
 }
 
 TEST_F(PartialRedraw, RedrawWorldRectDrawsAtOnceInsideTheVisibleArea) {
+  documentView_.drawsAtOnce = true;  // its work view is the layout's view
   DrawAll();
   const std::vector<std::uint32_t> full = Pixels();
   FillWindow(kGreen);

@@ -26,6 +26,7 @@
 #include "context/drawing_context.h"
 #include "context/drawing_resources.h"
 #include "context/output_state.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace draw_test {
 
@@ -191,7 +192,7 @@ class DrawFixture : public doc_test::DocumentTest {
   TLayerHandler* store_ = nullptr;
   TLayOut* layout_ = nullptr;
   TestView view_;
-  DrawingViewStandIn documentView_;
+  RecordingDrawingView documentView_;
   LineTool* line2D_ = nullptr;
   LineTool* line3D_ = nullptr;
   tb::GWorldPtr window_ = nullptr;

@@ -13,6 +13,7 @@
 #include "document/universes.h"
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(DocumentTest, ActivateSpaceSwitchesOnlyWithAnActiveView) {
   EXPECT_EQ(d.currentSpace, d.Space(1));
   EXPECT_EQ(d.layout->currentSpace, 1);
 
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
   d.documentViews[0] = &view;
   int marker = 0;
   d.selectionObject = &marker;
@@ -173,7 +174,7 @@ TEST_F(DocumentTest, ActivateSpaceSwitchesOnlyWithAnActiveView) {
   d.ActivateSpace(3);
   EXPECT_EQ(d.selectionObject, &marker);
   EXPECT_FALSE(DocumentRefreshMarks().subscriberList);
-  EXPECT_EQ(DocumentRefreshMarks().windowTitles, 1);
+  EXPECT_EQ(DocumentRefreshMarks().palettes, 1);
   EXPECT_EQ(DocumentRefreshMarks().monitor, 1);
 
   // An inactive view does not count; numbers outside 1..6 change nothing.

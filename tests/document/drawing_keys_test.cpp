@@ -22,6 +22,7 @@
 #include "geometry/intersection_snap.h"
 #include "platform/framework/application.h"
 #include "platform/quickdraw/sound.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -254,7 +255,7 @@ class DrawingKeysTest : public DocumentTest {
 
   RecordingKeyHooks hooks_;
   DrawingKeyHooks* previousHooks_ = nullptr;
-  DrawingViewStandIn view_;
+  RecordingDrawingView view_;
   RecordingDocument* doc_ = nullptr;
   TLayerHandler* space_ = nullptr;
   TToolHandler* tools_ = nullptr;

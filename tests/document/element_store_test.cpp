@@ -6,6 +6,7 @@
 #include "document/layer_handler.h"
 #include "document/update_area.h"
 #include "document_test_support.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class ElementStoreTest : public DocumentTest {
     DocumentTest::TearDown();
   }
   TMainDocument* d = nullptr;
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
 };
 
 TEST_F(ElementStoreTest, AddElementStoresWithBoundsAndDrawsWhenAsked) {
@@ -54,21 +55,25 @@ TEST_F(ElementStoreTest, AddElementStoresWithBoundsAndDrawsWhenAsked) {
   EXPECT_EQ(e.layer, 0);  // the current layer
   EXPECT_EQ(Elements(*s.list2D), std::vector<tb::Handle>{line});
   EXPECT_EQ(s.list3D->ElementCount(), 0);
-  ASSERT_EQ(DrawnSpaceElementsLog().size(), 1u);
-  EXPECT_EQ(DrawnSpaceElementsLog()[0].element, line);
   EXPECT_TRUE(DocumentRefreshMarks().propertiesWindow);
   EXPECT_TRUE(d->undo->hasRecords);
   EXPECT_EQ(d->layout->referenceCount, 0);
-  ASSERT_EQ(view.redrawn2D.size(), 1u);
-  EXPECT_EQ(view.redrawn2D[0], (RealRect{-1, 6, 5, 9}));
+  // The view draws the element's area, then the cleared points' box.
+  EXPECT_EQ(view.redrawn2D, (std::vector<RealRect>{{-2, 3, 4, 7}, {-1, 6, 5, 9}}));
+  EXPECT_TRUE(view.drawn3D.empty());
 
   // Not drawn now: stored only.
   const tb::Handle quiet = MakeLine(doc_test::Tool2D(*d), 0, 0, 1, 1);
   s.AddElement(quiet, false, false, false);
-  EXPECT_EQ(DrawnSpaceElementsLog().size(), 1u);
+  EXPECT_EQ(view.redrawn2D.size(), 2u);
   EXPECT_EQ(s.list2D->ElementCount(), 2);
   s.AddElement(tb::kNoHandle, true, false, true);  // none: nothing happens
   EXPECT_EQ(s.list2D->ElementCount(), 2);
+
+  // A 3D element drawn now goes into the view's 3D pane at once.
+  const tb::Handle solid = MakeLine(doc_test::Tool3D(*d), 0, 0, 2, 2);
+  s.AddElement(solid, false, true, true);
+  EXPECT_EQ(view.drawn3D, std::vector<tb::Handle>{solid});
 }
 
 TEST_F(ElementStoreTest, InvalidElementIsRefusedAndLeftToTheCaller) {
@@ -87,7 +92,6 @@ TEST_F(ElementStoreTest, InvalidElementIsRefusedAndLeftToTheCaller) {
     tb::SetHandleSize(h, tb::GetHandleSize(h) + c.extraBytes);
     s.AddElement(h, true, false, true);
     EXPECT_EQ(s.list2D->ElementCount(), 0);
-    EXPECT_TRUE(DrawnSpaceElementsLog().empty());
     EXPECT_TRUE(view.redrawn2D.empty());
     ASSERT_TRUE(tb::IsValidHandle(h));  // still the caller's
     tb::DisposeHandle(h);
@@ -103,7 +107,8 @@ TEST_F(ElementStoreTest, CaptureListTakesNewElementsUntilEnded) {
   s.AddElement(b, false, true, true);
   EXPECT_EQ(s.list2D->ElementCount(), 0);
   EXPECT_EQ(s.list3D->ElementCount(), 0);
-  EXPECT_TRUE(DrawnSpaceElementsLog().empty());
+  EXPECT_TRUE(view.redrawn2D.empty());
+  EXPECT_TRUE(view.drawn3D.empty());
   ASSERT_EQ(captured->GetSize(), 2);
   tb::Handle first, second;
   captured->AtGet(1, &first);
@@ -237,14 +242,14 @@ TEST_F(ElementStoreTest, InvalidateAreaRedrawsThePartsEachViewShows) {
   }
   d->displayState.documentMode = 1;
 
-  // An empty area touches nothing, not even the focus.
+  // An empty area touches nothing.
   view.redrawn2D.clear();
-  const std::int32_t focus = view.focusCount;
+  view.redrawn3D.clear();
   UpdateArea empty;
   UpdateAreaInit(empty);
   s.InvalidateArea(empty);
-  EXPECT_EQ(view.focusCount, focus);
   EXPECT_TRUE(view.redrawn2D.empty());
+  EXPECT_TRUE(view.redrawn3D.empty());
 }
 
 TEST_F(ElementStoreTest, TwoAreasRedrawTheirUnionOnlyWhenTheyOverlap) {

@@ -258,10 +258,10 @@ TEST_F(LayersTest, WalksFollowTheLayerOrderBothWays) {
 
   // Drawing goes bottom up: the layer at the higher position first, so
   // that it ends up underneath.
-  DrawnSpaceElementsLog().clear();
+  DrawnElementsLog().clear();
   list.DrawElementsInLayerOrder(nullptr);
   std::string drawn;
-  for (const DrawnSpaceElement& d : DrawnSpaceElementsLog()) drawn += Letter(d.element);
+  for (tb::Handle d : DrawnElementsLog()) drawn += Letter(d);
   EXPECT_EQ(drawn, "badcef");
   EXPECT_EQ(gListBeingDrawn, &list);
   gListBeingDrawn = nullptr;
@@ -286,14 +286,14 @@ TEST_F(LayersTest, LayerOrderedDrawingSkipsElementsOutsideTheWorldClip) {
   auto* store = new TLayerHandler();
   RealRect previous;
   store->SetWorldClip(previous, RealRect{-5, -5, 5, 5}, 0);
-  DrawnSpaceElementsLog().clear();
+  DrawnElementsLog().clear();
   list.DrawElementsInLayerOrder(nullptr);
   RealRect mine;
   store->SetWorldClip(mine, previous, 0);
   store->Free();
   gListBeingDrawn = nullptr;
   std::string drawn;
-  for (const DrawnSpaceElement& d : DrawnSpaceElementsLog()) drawn += Letter(d.element);
+  for (tb::Handle d : DrawnElementsLog()) drawn += Letter(d);
   EXPECT_EQ(drawn, "a");
   list.ObjectListDisposeAll();
 }

@@ -12,6 +12,7 @@
 #include "document/main_document.h"
 #include "document/universes.h"
 #include "document_test_support.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST_F(LayoutLinks, SnappingReachesTheDocumentsElements) {
 }
 
 TEST_F(LayoutLinks, SnappingFollowsTheCurrentSpace) {
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
   d_->documentViews[0] = &view;
   d_->ActivateSpace(2);
   // Space 2 has no 2D lines; the shared 3D list still answers.
@@ -144,7 +145,7 @@ TEST_F(LayoutLinks, PageFrameCornersSnapOnlyWhenTheFrameIsShown) {
 
 TEST_F(LayoutLinks, ActivateSpaceSwitchesTheDocumentsSpace) {
   TLayOutLinks& links = *d_->layout->links;
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
   d_->documentViews[0] = &view;
   EXPECT_FALSE(links.ActivateSpace(3));
   EXPECT_EQ(d_->currentSpace, d_->Space(3));

@@ -20,6 +20,7 @@
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_resources.h"
 #include "platform/scrap/scrap.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ class MenuEnablingTest : public DocumentTest {
   }
 
   fw::MenuCommandState* old_ = nullptr;
-  DrawingViewStandIn standIn_;
+  RecordingDrawingView standIn_;
   draw_test::TestView view_;
 };
 

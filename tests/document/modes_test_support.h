@@ -1,6 +1,6 @@
 // Set-up of the view-mode, universe, origin-memory and saved-view tests: a
-// headless screen, drawing windows made by stand-in drawing views (a fixed
-// 400 x 300 work view per window), scripted alerts, text dialogs, list
+// headless screen, drawing windows made by test window hooks (a plain window
+// with a fixed 400 x 300 work view each), scripted alerts, text dialogs, list
 // pickers and modal dialogs, and documents that record the commands they
 // are asked to run.
 #pragma once

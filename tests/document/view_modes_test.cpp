@@ -5,11 +5,13 @@
 #include <string>
 
 #include "command_test_support.h"
+#include "context/drawing_context.h"
 #include "core/layout_records.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
+#include "document/object_draw_colours.h"
 #include "document/vrel_command.h"
 #include "modes_test_support.h"
 
@@ -221,6 +223,43 @@ TEST_F(ModesTest, RedrawReachesEveryDrawingWindowOfTheDocument) {
   EXPECT_EQ(ViewOf(third)->invalidated, 1);
   EXPECT_EQ(ViewOf(elsewhere)->invalidated, 0);
   EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 2);
+}
+
+// The drawing windows' titles name the drawing space: a switch of the space
+// retitles every drawing window of the document.
+TEST_F(ModesTest, ASpaceSwitchRetitlesTheDrawingWindows) {
+  TMainDocument& d = NewDocument();
+  fw::TWindow* first = OpenWindow(d, 1);
+  fw::TWindow* second = OpenWindow(d, 2);
+  d.displayState.documentMode = 1;
+  // Titles of the space before (the test has no menus to name the spaces).
+  first->SetTitle("Plan");
+  second->SetTitle("Plan");
+  d.ActivateSpace(3);
+  ASSERT_EQ(d.layout->currentSpace, 3);
+  EXPECT_EQ(first->GetTitle(), DocumentWindowTitle(d));
+  EXPECT_EQ(second->GetTitle(), DocumentWindowTitle(d));
+}
+
+// The display switches of the element-edit command change how every element
+// looks: each drawing window of the document is drawn anew.
+TEST_F(ModesTest, DisplaySwitchesRedrawTheDrawingWindows) {
+  TMainDocument& d = NewDocument();
+  fw::TWindow* first = OpenWindow(d, 1);
+  fw::TWindow* third = OpenWindow(d, 3);
+  const bool single = gSingleColourDisplayEnabled;
+  const bool weight = d.drawingContext->colourByWeight;
+  for (fw::CommandNumber command : {kColourByWeightCommand, kSingleColourCommand}) {
+    SCOPED_TRACE(command);
+    const int before[2] = {ViewOf(first)->invalidated, ViewOf(third)->invalidated};
+    PerformVrelCommand(d, command);
+    EXPECT_EQ(ViewOf(first)->invalidated, before[0] + 1);
+    EXPECT_EQ(ViewOf(third)->invalidated, before[1] + 1);
+  }
+  EXPECT_NE(gSingleColourDisplayEnabled, single);
+  EXPECT_NE(d.drawingContext->colourByWeight, weight);
+  gSingleColourDisplayEnabled = single;
+  d.drawingContext->colourByWeight = weight;
 }
 
 // A display the fake 3D binding below hands out; it is never looked into.

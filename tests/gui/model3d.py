@@ -1,12 +1,13 @@
 """3D modelling: a user switches a drawing to the 3D view and turns it with the
 standard views, imports a 3DMF box, draws a block in the modelling plan and
 undoes it, places a light and sets the eye point, whose wedge shows while
-the second point moves and whose clicks turn the 3D window's view."""
+the second point moves and whose clicks turn the 3D window's view; and sees
+the sweep sections window list a rectangle drawn while it is open."""
 
 import time
 
-from driver import (AREA, BOX_3DMF, Session, difference, differing_pixels, handles_box, light_pixels,
-                    strokes_box, view_angles)
+from driver import (AREA, BOX_3DMF, Session, colour_pixels, difference, differing_pixels,
+                    handles_box, light_pixels, strokes_box, view_angles)
 
 s = Session("model3d")
 s.copy_in(BOX_3DMF, "box.3dmf")
@@ -142,5 +143,25 @@ s.move(1000, 950)
 n = differing_pixels(before, s.shot("view-tool-3d-after", 1.5), "1180x860+70+90")
 s.check("Modify > Viewpoint Height and two clicks turn the 3D window's view", n > 500,
         f"{n} pixels changed in the 3D window")
+
+# The sweep sections window follows the drawing: View > Sweep Sections lists
+# the drawing's rectangle; a second rectangle drawn in the drawing window
+# shows as a second row without the window being opened again.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.menu((90, 9), (127, 979))  # View > Sweep Sections
+SECOND_ROW = "160x12+312+115"
+one = colour_pixels(s.shot("sweep-sections-one", 1), SECOND_ROW, "FFFFFF")
+s.click(900, 800)  # the drawing window comes forward
+s.key("ctrl+r")
+s.click(300, 700)
+s.click(400, 800)
+two = colour_pixels(s.shot("sweep-sections-two", 1), SECOND_ROW, "FFFFFF")
+s.check("the sweep sections window lists a rectangle drawn while it is open", one < 100 < two,
+        f"{one} white pixels in the second row before, {two} after")
 
 s.finish()

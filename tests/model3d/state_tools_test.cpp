@@ -13,6 +13,7 @@
 #include "document/planes_axes_records.h"
 #include "extrusion_fixture.h"
 #include "tools/tool_kinds.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace extrusion_test {
 namespace {
@@ -28,7 +29,7 @@ class StateToolsTest : public ExtrusionTest {
     doc_->documentViews[0] = nullptr;
     ExtrusionTest::TearDown();
   }
-  DrawingViewStandIn view_;
+  RecordingDrawingView view_;
   // Runs the tool's build on the given clicks (first, second coordinates).
   tb::Handle Click(TTool& tool, std::vector<Point2DRecord> points) {
     return BuildElementWithTool(*doc_->currentSpace, tool, std::int16_t(points.size()),

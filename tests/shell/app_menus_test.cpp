@@ -39,6 +39,7 @@
 #include "shell/shortcuts.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace {
 
@@ -370,7 +371,7 @@ TEST(AppMenusScreenTest, TheOpenLayerMenuShowsTheCurrentLayerChecked) {
       list->LayerSetName(layer, name);
     }
     list->SetCurrentLayer(static_cast<std::int16_t>(list->LayerOrderAt(3)));
-    DrawingViewStandIn standIn;
+    RecordingDrawingView standIn;
     PlainView view;
     d->documentViews[0] = &standIn;
     d->layout->view = &view;

@@ -21,6 +21,7 @@
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
 #include "tools/view_set_tools.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace tools_test {
 namespace {
@@ -314,7 +315,7 @@ TEST_F(ViewSetToolsTest, ClickFeedbackFlagsOfEachTool) {
 // kind, whatever the user did to the view meanwhile.
 TEST_F(ViewSetToolsTest, LeavingAVerticalToolRestoresTheDrawingViewState) {
   TLayOut& layout = *doc_->layout;
-  DrawingViewStandIn view;  // the document shows a drawing view
+  RecordingDrawingView view;  // the document shows a drawing view
   doc_->documentViews[0] = &view;
   struct Case {
     std::int16_t kind;

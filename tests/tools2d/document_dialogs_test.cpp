@@ -43,6 +43,7 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 #include "views/units_window.h"
+#include "tests/common/recording_drawing_view.h"
 
 namespace tools2d_test {
 namespace {
@@ -413,7 +414,7 @@ TEST_F(DocumentDialogsTest, ARenderedViewIsPlacedSelectedOnTheViewCentre) {
   // Without a drawing view nothing is rendered.
   SetStandardViewRenderer(&RenderSquare);
   EXPECT_FALSE(PlaceRenderedView(*doc_));
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
   doc_->documentViews[0] = &view;
   doc_->layout->SetViewCentre(Coord3{{30, 40, 0}});
   const tb::Handle placed = PlaceRenderedView(*doc_);
@@ -488,7 +489,7 @@ TEST_F(DocumentDialogsTest, AnElementIsShownInItsSpace) {
   const Figure f = {{100, 300}, {120, 340}};
   tb::Handle h = NewPolylineElement(Polyline(), f.data(), 2);
   doc_->Space(2)->AddElement(h, false, false, false);
-  DrawingViewStandIn view;
+  RecordingDrawingView view;
   doc_->documentViews[0] = &view;
   ShowElementInItsSpace(*doc_, h, 2);
   doc_->documentViews[0] = nullptr;

@@ -47,7 +47,7 @@ TEST_F(DrawingWindowTest, AModeOneWindowHasItsPanesBarsAndTitle) {
   EXPECT_EQ(w.GetTitle().rfind("Plan-", 0), 0u) << w.GetTitle();
   EXPECT_EQ(std::count(w.GetTitle().begin(), w.GetTitle().end(), '-'), 2) << w.GetTitle();
   // The element stores reach the window's redraw record.
-  EXPECT_EQ(d.documentViews[0], &w.redraws);
+  EXPECT_EQ(d.documentViews[0], static_cast<DocumentDrawingView*>(&w));
   EXPECT_TRUE(d.HasActiveDrawingView());
   // Opened with no drawing in front before: maximised between the bars.
   const fw::VRect desk = fw::ToVRect(tb::GetDesktopClientRect());

@@ -3,6 +3,7 @@
 // section.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/app_globals.h"
@@ -80,31 +81,51 @@ TEST_F(SweepSectionsTest, TheChosenElementNamesTheSweepSection) {
   EXPECT_EQ(ShowSweepSectionsWindow(), window);
 }
 
+// Every change of the drawing's lists shows at the next refresh: the lists
+// and the element store mark the window themselves.
 TEST_F(SweepSectionsTest, TheListFollowsTheDrawingAtTheNextRefresh) {
   TSweppSectionsFWindow* window = ShowSweepSectionsWindow();
-  window->list->SelectItem(3, false);
-  // An added element: one more item, the same item chosen.
+  ASSERT_NE(window, nullptr);
+  RefreshSweepSections();
+  ASSERT_FALSE(DocumentRefreshMarks().sweepSections);
   TTool& tool = doc_test::Tool2D(*doc_);
-  space_->AddElement(doc_test::MakeLine(tool, 0, 0, 9, 9), false, false, false);
-  RefreshSweepSections();
-  EXPECT_EQ(window->list->GetNumberOfRows(), 20) << "nothing without the mark";
-  DocumentRefreshMarks().sweepSections = true;
-  RefreshSweepSections();
-  EXPECT_FALSE(DocumentRefreshMarks().sweepSections);
-  EXPECT_EQ(window->list->GetNumberOfRows(), 21);
-  EXPECT_EQ(Chosen(*window), 3);
-
-  // The chosen last element deleted: the new last item is chosen.
-  window->list->SelectItem(21, false);
-  tb::Handle last = NthSpaceElement(*doc_, 21);
-  ASSERT_TRUE(list_->ObjectListRemove(&last));
-  list_->ObjectListCompact();
-  tb::DisposeHandle(last);
-  DocumentRefreshMarks().sweepSections = true;
-  RefreshSweepSections();
-  EXPECT_EQ(window->list->GetNumberOfRows(), 20);
-  EXPECT_EQ(Chosen(*window), 20);
-  EXPECT_EQ(doc_->sweepSectionName.Str(), "Line 20");
+  struct Case {
+    const char* name;
+    std::int32_t chooseFirst;  // the item chosen before the change (0: none)
+    std::function<void()> change;
+    std::int32_t rows, chosen;
+    std::string section;  // the document's sweep section after the refresh
+  };
+  const Case cases[] = {
+      {"an element added to the store", 3,
+       [&] { space_->AddElement(doc_test::MakeLine(tool, 0, 0, 9, 9), false, false, false); }, 21,
+       3, "Line 3"},
+      {"the chosen last element removed", 21,
+       [&] {
+         tb::Handle last = NthSpaceElement(*doc_, 21);
+         ASSERT_TRUE(list_->ObjectListRemove(&last));
+         list_->ObjectListCompact();
+       },
+       20, 20, "Line 20"},
+      {"an element replaced by another", 2,
+       [&] {
+         tb::Handle first = NthSpaceElement(*doc_, 1);
+         ASSERT_TRUE(list_->ObjectListReplaceElement(&first, doc_test::MakeLine(tool, 1, 1, 5, 5)));
+       },
+       20, 2, "Line 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window->list->SelectItem(c.chooseFirst, false);
+    c.change();
+    RefreshSweepSections();
+    EXPECT_FALSE(DocumentRefreshMarks().sweepSections);
+    EXPECT_EQ(window->list->GetNumberOfRows(), c.rows);
+    EXPECT_EQ(Chosen(*window), c.chosen);
+    EXPECT_EQ(doc_->sweepSectionName.Str(), c.section);
+  }
+  // The replacing element has no name: it is listed by its kind.
+  EXPECT_NE(window->list->ItemTextAt(1), "Line 1");
 
   // No document: the list is empty.
   gFrontDocument = nullptr;
