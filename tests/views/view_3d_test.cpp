@@ -337,7 +337,7 @@ TEST_F(DisplayWindowTest, TheDisplayCommandOpensOrBringsForwardTheOneDisplayWind
   enum class Open { kDrafting, kDisplay, kDraftingIn3D };
   const struct {
     const char* name;
-    Open open;        // what is open before the command, behind the plan window
+    Open open;         // what is open before the command, behind the plan window
     int expectedSlot;  // the slot of the window in front afterwards
   } cases[] = {{"built when none shows the display", Open::kDrafting, 3},
                {"the open display window comes forward", Open::kDisplay, 3},
