@@ -115,7 +115,7 @@ s.check("Modify > 3D View into Drawing adds the converted group to the drawing",
         f"the saved drawing has {before} bytes before, {after} after the conversion")
 
 # The 3D display window, in a fresh run: the box imported into the modelling
-# plan; View > 3D Display... opens the drawing's 3D window beside the plan
+# plan; Window > 3D Display... opens the drawing's 3D window beside the plan
 # (tiled) with the render options over it; cancelled, the window shows the
 # box as wireframe, and Modify > Shaded renders it shaded there.
 DISPLAY_PANE = "600x880+650+92"
@@ -126,10 +126,10 @@ s.key("ctrl+3")
 s.import_file("box-ahead.3dmf")
 time.sleep(1.5)
 plan = s.shot("display-before", 1)
-s.menu((90, 9), (130, 978))  # View > 3D Display...
+s.menu((279, 9), (310, 184))  # Window > 3D Display...
 options = s.shot("display-render-options", 2)
 n = differing_pixels(plan, options, "400x300+440+270")
-s.check("View > 3D Display... shows the render options of the display", n > 20000,
+s.check("Window > 3D Display... shows the render options of the display", n > 20000,
         f"{n} pixels changed where the dialog shows")
 s.key("Escape")
 s.move(1000, 1010)
