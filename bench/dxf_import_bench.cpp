@@ -162,12 +162,16 @@ const std::filesystem::path& BlocksFileOf(int n) {
 // Ratio to read: ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500 (the
 // symbol tables are sorted once, and names found through an index).
 // Figures (Release; one iteration under callgrind, instructions of
-// ImportDwgDrawing): 500 blocks 34.9 M, 5,000 blocks 345.7 M (9.9x). Real
-// time, medians of 3 on core 7 of an 8-core machine under a load of about
-// 11: 8.7x to 11.9x from run to run. The instructions grow with the
-// blocks; what real time adds at 5,000 is memory: the drawing, the
-// document's elements and the symbols of 5,000 blocks no longer stay in the
-// caches.
+// ImportDwgDrawing): 500 blocks 34.3 M, 5,000 blocks 339.2 M (9.90x):
+// some 68,000 instructions a block and 0.4 M for the import itself, so
+// the instructions alone come close to 10x; no step costs more per block
+// in the larger drawing but the one sort of the symbol names. Real time,
+// medians of 3 pinned to one core of an 8-core machine under a load of 7
+// to 16: 8.6x to 13x from run to run, mostly 10.3x to 11.8x. What real
+// time adds at 5,000 is memory: callgrind's cache simulation with a 2 MB
+// last level counts 12,000 misses for 500 blocks and 635,000 for 5,000.
+// The drawing of 500 blocks stays in a core's own cache, that of 5,000
+// (each LINE and INSERT an entity of 400 bytes, the file 2.9 MB) does not.
 void BM_ImportDxfBlocks(benchmark::State& state) {
   StartImportUnits();
   RunImports(state, BlocksFileOf(static_cast<int>(state.range(0))));

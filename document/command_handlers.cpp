@@ -26,6 +26,7 @@
 #include "document/main_document.h"
 #include "document/object_draw_colours.h"
 #include "document/text_dialogs.h"
+#include "document/text_style_palette.h"
 #include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/framework/control.h"
@@ -95,7 +96,9 @@ void TextAttributeCommand(TMainDocument& document, std::int16_t command, bool se
   std::uint8_t editorStyle = 0;
   if (command >= 400 && command <= 415) {
     kind = 27;
-    v = kPopupSizes[command - 400];
+    // The size the text style palette's size pop-up shows; the command's
+    // own size of the pop-up's list without the palette.
+    v = PaletteTextSize(static_cast<std::int16_t>(kPopupSizes[command - 400]));
   } else if (command >= 370 && command <= 378) {
     kind = 29;
     v = command - 370;

@@ -470,31 +470,71 @@ TLayerG* ListOf(TMainDocument& d, std::int16_t n) {
 
 }  // namespace
 
-void BuildViewListBlocks(TMainDocument& d) {
+namespace {
+
+// What the library index and the reference blocks need of the lists: the
+// group elements of the six 2D lists and of the 3D list, and the
+// publication frames of the 2D lists with their spaces.
+struct ListedKinds {
+  std::int32_t groups[2] = {};
+  std::vector<std::pair<tb::Handle, std::int16_t>> frames;
+};
+
+void NoteListedKind(ListedKinds& found, std::int16_t n, tb::Handle h, TTool& tool) {
+  found.groups[n <= 6 ? 0 : 1] += tool.IsGroup();
+  if (n <= 6 && tool.IsXRef()) {
+    const XRefElementRecord* r = XRefRecord(h);
+    if (r && r->kind == kXRefFrameKind) found.frames.emplace_back(h, n);
+  }
+}
+
+std::int16_t LayerOfRecord(const ElementRecord& e) {
+  return e.layer < 0 || e.layer >= kLayerCount ? 0 : e.layer;
+}
+
+// The view-list blocks, from one walk of each list in slot order that
+// looks each element's record and tool up once: the shown elements' ids,
+// slots, extent and bounds; and the kinds of all the list's elements.
+void MakeViewListBlocks(TMainDocument& d, ListedKinds& found) {
   FreeViewListBlocks(d);
   d.blockElementsTranslated = false;
   for (std::int16_t n = 1; n <= 7; ++n) {
     TLayerG* list = ListOf(d, n);
     if (!list) continue;
-    const std::uint8_t wasActive = list->active;
-    list->active = 1;
-    tb::ScopeExit restore([&] { list->active = wasActive; });
-    // One walk of the list: the elements' ids are gathered and their
-    // extent added, each element's record and tool looked up once; then the
-    // block is made at its size.
     std::vector<std::uint32_t> listed;
+    std::vector<std::int32_t> slots;
     listed.reserve(std::size_t(list->ElementCount()));
+    slots.reserve(std::size_t(list->ElementCount()));
     UpdateArea area;
     UpdateAreaInit(area);
-    tb::Handle h;
-    list->ObjectListBeginIteration();
-    while (list->ObjectListNextVisible(&h)) {
-      const ElementRecord& e = *ElementHeader(h);  // the visible test read it
-      TTool* tool = ToolOfRecord(e);
-      // The kinds' refers-to-file test comes with the external references.
+    RealRect bounds;
+    bool any = false;
+    const std::int32_t elementCount = list->ElementCount();
+    for (std::int32_t i = 0; i < elementCount; ++i) {
+      const tb::Handle h = list->ElementAt(i);
+      const ElementRecord* e = ElementHeader(h);
+      if (!e) continue;
+      TTool* tool = ToolOfRecord(*e);
+      if (tool) NoteListedKind(found, n, h, *tool);
+      // The block shows the elements a visible walk meets (the list taken
+      // as active); the kinds' refers-to-file test comes with the
+      // external references.
+      if (e->hidden || !list->LayerIsVisible(LayerOfRecord(*e))) continue;
       if (tool && tool->IsXRef()) continue;
       listed.push_back(h.id);
-      UpdateAreaAddElement(area, h, e, tool);
+      slots.push_back(i);
+      UpdateAreaAddElement(area, h, *e, tool);
+      // The record's reals are not aligned: copied out first.
+      const RealRect r{e->minV, e->minH, e->maxV, e->maxH};
+      if (!any) {
+        bounds = r;
+        any = true;
+      } else {
+        bounds.minFirst = std::min(bounds.minFirst, r.minFirst);
+        bounds.minSecond = std::min(bounds.minSecond, r.minSecond);
+        bounds.maxFirst = std::max(bounds.maxFirst, r.maxFirst);
+        bounds.maxSecond = std::max(bounds.maxSecond, r.maxSecond);
+      }
     }
     const std::int32_t count = std::int32_t(listed.size());
     tb::Handle block = tb::NewHandleClear(kViewBlockHeaderSize + 4 * count);
@@ -520,44 +560,62 @@ void BuildViewListBlocks(TMainDocument& d) {
         header.box3D[3 + k] = area.box3D.max[k];
       }
     }
-    std::memcpy(tb::Deref(block), &header, sizeof header);
-    d.viewListBlocks[std::size_t(n - 1)] = block;
-  }
-}
-
-void TranslateViewListElements(TMainDocument& d) {
-  for (tb::Handle block : d.viewListBlocks) {
-    if (!block) continue;
-    ViewListBlockHeader header;
-    std::memcpy(&header, tb::Deref(block), sizeof header);
-    RealRect bounds;
-    bool any = false;
-    for (std::int32_t i = 0; i < header.count; ++i) {
-      std::uint8_t* slot = BlockBytes(block) + kViewBlockHeaderSize + 4 * i;
-      std::uint32_t id;
-      std::memcpy(&id, slot, 4);
-      const tb::Handle h(id);
-      const ElementRecord* e = ElementHeader(h);
-      const std::int32_t position = e ? e->scratch : 0;
-      std::memcpy(slot, &position, 4);
-      if (!e) continue;
-      // The record's reals are not aligned: copied out first.
-      const RealRect r{e->minV, e->minH, e->maxV, e->maxH};
-      if (!any) {
-        bounds = r;
-        any = true;
-      } else {
-        bounds.minFirst = std::min(bounds.minFirst, r.minFirst);
-        bounds.minSecond = std::min(bounds.minSecond, r.minSecond);
-        bounds.maxFirst = std::max(bounds.maxFirst, r.maxFirst);
-        bounds.maxSecond = std::max(bounds.maxSecond, r.maxSecond);
-      }
-    }
     header.bounds2D[0] = bounds.minFirst;
     header.bounds2D[1] = bounds.minSecond;
     header.bounds2D[2] = bounds.maxFirst;
     header.bounds2D[3] = bounds.maxSecond;
     std::memcpy(tb::Deref(block), &header, sizeof header);
+    d.viewListBlocks[std::size_t(n - 1)] = block;
+    TMainDocument::ViewListSource& source = d.viewListSources[std::size_t(n - 1)];
+    source.list = list;
+    source.slots = std::move(slots);
+  }
+}
+
+}  // namespace
+
+std::vector<std::int32_t>* WrittenPositionsOf(TMainDocument& d, const TLayerG& list) {
+  for (std::size_t n = 0; n < d.viewListSources.size(); ++n) {
+    TMainDocument::ViewListSource& source = d.viewListSources[n];
+    if (source.list == &list && d.viewListBlocks[n] && !d.blockElementsTranslated) {
+      return &source.positions;
+    }
+  }
+  return nullptr;
+}
+
+void TranslateViewListElements(TMainDocument& d) {
+  for (std::size_t n = 0; n < d.viewListBlocks.size(); ++n) {
+    const tb::Handle block = d.viewListBlocks[n];
+    if (!block) continue;
+    const TMainDocument::ViewListSource& source = d.viewListSources[n];
+    ViewListBlockHeader header;
+    std::memcpy(&header, tb::Deref(block), sizeof header);
+    // The positions the writer noted by slot, for an element still in the
+    // slot it had; any other gives the position its record holds.
+    const bool noted = source.list && std::size_t(header.count) == source.slots.size();
+    // The list's slots as they are now, read in place.
+    const std::uint32_t* inList =
+        noted ? tb::DerefAs<std::uint32_t>(source.list->elements) : nullptr;
+    const std::size_t inListCount =
+        inList ? std::min<std::size_t>(std::size_t(std::max(source.list->ElementCount(), 0)),
+                                       source.positions.size())
+               : 0;
+    for (std::int32_t i = 0; i < header.count; ++i) {
+      std::uint8_t* slot = BlockBytes(block) + kViewBlockHeaderSize + 4 * i;
+      std::uint32_t id;
+      std::memcpy(&id, slot, 4);
+      std::int32_t position = -1;
+      if (noted) {
+        const std::size_t at = std::size_t(source.slots[std::size_t(i)]);
+        if (at < inListCount && inList[at] == id) position = source.positions[at];
+      }
+      if (position < 0) {
+        const ElementRecord* e = ElementHeader(tb::Handle(id));
+        position = e ? e->scratch : 0;
+      }
+      std::memcpy(slot, &position, 4);
+    }
   }
 }
 
@@ -566,19 +624,12 @@ void FreeViewListBlocks(TMainDocument& d) {
     tb::DisposeHandle(block);
     block = tb::kNoHandle;
   }
+  for (TMainDocument::ViewListSource& source : d.viewListSources) source = {};
 }
 
 namespace {
 
-// What the library index and the reference blocks need of the lists,
-// gathered in one walk that looks each element's record and tool up once:
-// the group elements of the six 2D lists and of the 3D list, and the
-// publication frames of the 2D lists with their spaces.
-struct ListedKinds {
-  std::int32_t groups[2] = {};
-  std::vector<std::pair<tb::Handle, std::int16_t>> frames;
-};
-
+// The kinds of the lists' elements, from a walk of its own.
 ListedKinds ScanListedKinds(TMainDocument& d) {
   ListedKinds found;
   for (std::int16_t n = 1; n <= 7; ++n) {
@@ -587,13 +638,7 @@ ListedKinds ScanListedKinds(TMainDocument& d) {
     for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
       const tb::Handle h = list->ElementAt(i);
       const ElementRecord* e = ElementHeader(h);
-      TTool* tool = e ? ToolOfRecord(*e) : nullptr;
-      if (!tool) continue;
-      found.groups[n <= 6 ? 0 : 1] += tool->IsGroup();
-      if (n <= 6 && tool->IsXRef()) {
-        const XRefElementRecord* r = XRefRecord(h);
-        if (r && r->kind == kXRefFrameKind) found.frames.emplace_back(h, n);
-      }
+      if (TTool* tool = e ? ToolOfRecord(*e) : nullptr) NoteListedKind(found, n, h, *tool);
     }
   }
   return found;
@@ -622,8 +667,9 @@ std::int32_t BuildLibraryIndexLists(TMainDocument& d) {
   return MakeLibraryIndexLists(d, ScanListedKinds(d));
 }
 
-void BuildLibraryIndexAndXRefBlocks(TMainDocument& d) {
-  const ListedKinds found = ScanListedKinds(d);
+void BuildListBlocks(TMainDocument& d) {
+  ListedKinds found;
+  MakeViewListBlocks(d, found);
   MakeLibraryIndexLists(d, found);
   MakeXRefBlocks(d, found);
 }

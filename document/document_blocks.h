@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
 
+class TLayerG;
 class TMainDocument;
 namespace fw {
 class TFile;
@@ -130,14 +132,17 @@ tb::Handle WriteAttributeTablesBlock(TMainDocument& document);
 
 // ---- Around a save ------------------------------------------------------------
 void PrepareAttributeTablesBlock(TMainDocument& document);
-void BuildViewListBlocks(TMainDocument& document);
 // Makes room in the two library-index lists for the group elements of the
 // six 2D lists and of the 3D list (counts set back to 0: the writer fills
 // them); answers the bytes of both lists.
 std::int32_t BuildLibraryIndexLists(TMainDocument& document);
 void BuildXRefBlocks(TMainDocument& document);
-// Both of the above from one walk over the lists.
-void BuildLibraryIndexAndXRefBlocks(TMainDocument& document);
+// The view-list blocks, the library-index lists and the reference blocks,
+// from one walk over each list.
+void BuildListBlocks(TMainDocument& document);
+// Where the writer notes the file positions of the elements of `list` by
+// slot, while a view-list block that shows it waits for them; none else.
+std::vector<std::int32_t>* WrittenPositionsOf(TMainDocument& document, const TLayerG& list);
 void TranslateXRefBlockElements(TMainDocument& document);
 void TranslateViewListElements(TMainDocument& document);
 // Both, reference blocks first, unless they have been turned since the

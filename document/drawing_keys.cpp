@@ -20,6 +20,7 @@
 #include "geometry/intersection_snap.h"
 #include "platform/events/events.h"
 #include "platform/framework/application.h"
+#include "platform/framework/window.h"
 #include "platform/quickdraw/sound.h"
 
 namespace {
@@ -633,4 +634,15 @@ bool SwitchToTangentCircleTool(TMainDocument& document, tb::Handle element) {
   // The picked circle first, the perpendicular tool's reference second.
   tangent->CircleTangentSetup(element, reference);
   return true;
+}
+
+void GiveKeysToDrawing(TMainDocument& document) {
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return;
+  fw::TWindow* window = document.currentDrawingWindow;
+  fw::TView* view = window ? window->GetTargetView() : nullptr;
+  if (view)
+    app->SetTarget(view);
+  else
+    app->SetTarget(&document);
 }

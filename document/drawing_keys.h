@@ -145,3 +145,9 @@ bool SwitchToTangentCircleTool(TMainDocument& document, tb::Handle element);
 // The element's centre at the tool handler's mouse position is fed to the
 // current tool as a click; an element without one beeps.
 void SnapKeyCentre(TMainDocument& document, tb::Handle element, const PickRecord& pick);
+
+// Hands the keys back to the drawing from a floating window's field: to the
+// target view of its current drawing window (the work view or the 3D view),
+// so that the window's own commands stay in reach; to the document itself
+// while it has no drawing window.
+void GiveKeysToDrawing(TMainDocument& document);

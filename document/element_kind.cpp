@@ -503,8 +503,17 @@ void TTool::WriteElement(std::int16_t file, tb::Handle element) {
   // other bytes. The element itself is not touched.
   const std::int32_t size = std::int32_t(bytes.size());
   const std::int32_t lead[2] = {size, owner ? owner->kind : kind};
-  WriteExact(file, lead, sizeof lead);
-  WriteExact(file, bytes.data() + 4, size - 4);
+  // A record of the usual size goes out in one transfer, put together here.
+  constexpr std::int32_t kGathered = 1024;
+  if (size <= kGathered - 4) {
+    std::uint8_t gathered[kGathered];
+    std::memcpy(gathered, lead, sizeof lead);
+    std::memcpy(gathered + sizeof lead, bytes.data() + 4, std::size_t(size - 4));
+    WriteExact(file, gathered, size + 4);
+  } else {
+    WriteExact(file, lead, sizeof lead);
+    WriteExact(file, bytes.data() + 4, size - 4);
+  }
   (owner ? owner : this)->WriteExtraHandle(element, file);
 }
 

@@ -14,6 +14,7 @@
 #include "document/element_record.h"
 #include "document/xref_record.h"
 #include "platform/events/events.h"
+#include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
 #include "platform/text/mac_roman_case.h"
@@ -276,15 +277,31 @@ void TLayerG::ObjectListCompact() {
 bool TLayerG::ObjectListValidate() {
   ObjectListCompact();
   bool allKept = true;
+  // The layer lists are rebuilt from this walk: each kept element's layer
+  // is noted here (-1: the slot was emptied), so that no second walk over
+  // the records is needed.
+  std::vector<std::int16_t> layerOf(std::size_t(std::max(elementCount, 0)));
+  std::uint32_t* slots = Slots(elements);
   for (std::int32_t i = 0; i < elementCount; ++i) {
-    const tb::Handle h(Slots(elements)[i]);
-    TTool* tool = ToolOfElement(h);
+    const tb::Handle h(slots[i]);
+    ElementRecord* e = Header(h);
+    TTool* tool = e ? ToolOfRecord(*e) : nullptr;
     if (!tool || !tool->IsValidElement(h) || tool->ElementSpace(h) != kind) {
-      Slots(elements)[i] = 0;
+      slots[i] = 0;
+      layerOf[std::size_t(i)] = -1;
       allKept = false;
+      continue;
     }
+    if (e->layer < 0 || e->layer >= kLayerCount) e->layer = 0;
+    layerOf[std::size_t(i)] = e->layer;
   }
-  layerListsStale = 1;
+  try {
+    FillLayerLists(layerOf);
+  } catch (const tb::FailureError&) {
+    // Without memory for the layer blocks the check still answers; the
+    // blocks are made at the next walk that needs them.
+    layerListsStale = 1;
+  }
   return allKept;
 }
 
@@ -325,9 +342,8 @@ void TLayerG::ObjectSetLayer(tb::Handle* element, std::int16_t layer) {
 
 void TLayerG::RebuildLayerLists() {
   if (!layerListsStale) return;
-  for (LayerRecord& r : layers) r.elementCount = 0;
-  // Each element's record is visited once: the fill below takes the layers
-  // noted here (-1: no element in the slot).
+  // Each element's record is visited once: the fill takes the layers noted
+  // here (-1: no element in the slot).
   std::vector<std::int16_t> layerOf(std::size_t(std::max(elementCount, 0)));
   for (std::int32_t i = 0; i < elementCount; ++i) {
     const tb::Handle h(Slots(elements)[i]);
@@ -338,8 +354,14 @@ void TLayerG::RebuildLayerLists() {
     }
     if (e->layer < 0 || e->layer >= kLayerCount) e->layer = 0;
     layerOf[std::size_t(i)] = e->layer;
-    ++layers[e->layer].elementCount;
   }
+  FillLayerLists(layerOf);
+}
+
+void TLayerG::FillLayerLists(const std::vector<std::int16_t>& layerOf) {
+  for (LayerRecord& r : layers) r.elementCount = 0;
+  for (const std::int16_t layer : layerOf)
+    if (layer >= 0) ++layers[layer].elementCount;
   for (LayerRecord& r : layers) {
     tb::Handle block(r.layerBlock);
     if (!block) {
@@ -350,12 +372,13 @@ void TLayerG::RebuildLayerLists() {
       GrowBlock(block, GrownCapacity(r.elementCount, kLayerBlockGrowth));
     }
   }
-  std::int32_t filled[kLayerCount] = {};
+  // Each layer's block is looked up once: the fill moves on through them.
+  std::uint32_t* next[kLayerCount];
+  for (std::int32_t l = 0; l < kLayerCount; ++l) next[l] = Slots(tb::Handle(layers[l].layerBlock));
   const std::uint32_t* slots = Slots(elements);
   for (std::int32_t i = 0; i < elementCount; ++i) {
     const std::int16_t layer = layerOf[std::size_t(i)];
-    if (layer < 0) continue;
-    Slots(tb::Handle(layers[layer].layerBlock))[filled[layer]++] = slots[i];
+    if (layer >= 0) *next[layer]++ = slots[i];
   }
   layerListsStale = 0;
 }
@@ -537,12 +560,11 @@ bool TLayerG::ObjectListNextVisible(tb::Handle* out) {
     *out = tb::kNoHandle;
     return false;
   }
-  return NextForward(
-      out, [this](tb::Handle h) {
-        // One look-up of the record answers both tests.
-        const ElementRecord* e = Header(h);
-        return e && !e->hidden && LayerIsVisible(LayerOfRecord(*e));
-      });
+  return NextForward(out, [this](tb::Handle h) {
+    // One look-up of the record answers both tests.
+    const ElementRecord* e = Header(h);
+    return e && !e->hidden && LayerIsVisible(LayerOfRecord(*e));
+  });
 }
 
 bool TLayerG::ObjectListNextSelectedVisible(tb::Handle* out) {

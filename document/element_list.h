@@ -126,6 +126,8 @@ class TLayerG : public fw::TObject {
   void ObjectListDiscardFromMark(UpdateArea* area);
   void ObjectSetLayer(tb::Handle* element, std::int16_t layer);
   void RebuildLayerLists();
+  // Fills the layer blocks from the layer of each slot (-1: none).
+  void FillLayerLists(const std::vector<std::int16_t>& layerOf);
   void ObjectListSendBackward(bool perLayer, bool allTheWay);
   void ObjectListBringForward(bool perLayer, bool allTheWay);
   void ObjectListForEach(ElementProc proc, void* userData);

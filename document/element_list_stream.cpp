@@ -227,8 +227,13 @@ void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {
       if (n == 1 && space->list3D == &list) number = 7;
     }
   }
+  // A list a view-list block shows notes each element's file position by
+  // slot as it goes, for the block to take.
+  std::vector<std::int32_t>* positions = document ? WrittenPositionsOf(*document, list) : nullptr;
+  const std::int32_t count = list.ElementCount();
+  if (positions) positions->assign(std::size_t(std::max(count, 0)), -1);
   std::uint32_t first = 0;
-  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+  for (std::int32_t i = 0; i < count; ++i) {
     const tb::Handle h = list.ElementAt(i);
     const ElementRecord* e = ElementHeader(h);
     TTool* tool = e ? ToolOfRecord(*e) : nullptr;
@@ -237,6 +242,12 @@ void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {
     if (i == 0) first = position;
     if (number && tool->IsGroup()) NoteLibraryIndexEntry(*document, h, number, position);
     tool->WriteElementTree(file, h);
+    // The position the write left in the record (a kind may write its
+    // members before itself).
+    if (positions) {
+      if (const ElementRecord* written = ElementHeader(h))
+        (*positions)[std::size_t(i)] = written->scratch;
+    }
   }
   if (number && document->informationRecord) {
     std::uint8_t* record = reinterpret_cast<std::uint8_t*>(tb::Deref(document->informationRecord));

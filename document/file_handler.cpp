@@ -348,8 +348,7 @@ void TMainDocument::SaveDrawingFile(fw::CommandNumber command) {
     FreeXRefBlocks(*this);
     FreeAttributeTablesBlock(*this);
   });
-  BuildViewListBlocks(*this);
-  BuildLibraryIndexAndXRefBlocks(*this);
+  BuildListBlocks(*this);
   if (skippedReferences != 0) {
     tb::Str255 text;
     tb::GetIndString(text, kMessageListId, 137);

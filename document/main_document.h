@@ -381,6 +381,16 @@ class TMainDocument : public TEditionDocument {
   tb::Handle previewPicture;
   tb::Handle informationRecord;
   std::array<tb::Handle, 7> viewListBlocks{};
+  // Where each view-list block's elements stand: the list it shows and
+  // their slots in it. While the lists are written, the writer notes the
+  // file positions of such a list's elements by slot, so that the block
+  // takes them without looking each element up again.
+  struct ViewListSource {
+    const TLayerG* list = nullptr;
+    std::vector<std::int32_t> slots;
+    std::vector<std::int32_t> positions;  // by slot; -1: not written
+  };
+  std::array<ViewListSource, 7> viewListSources{};
   std::uint32_t xrefBlockCount = 0;
   tb::Handle xrefBlocks;
   // True once the element references of the view-list and reference blocks

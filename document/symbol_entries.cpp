@@ -199,10 +199,9 @@ void SortNamedEntries(TMainDocument&, tb::Handle block, std::int32_t count) {
   std::vector<std::int32_t> order(static_cast<std::size_t>(count));
   for (std::int32_t i = 0; i < count; ++i) order[std::size_t(i)] = i;
   if (!ties) {
-    // Names that all differ have one sorted order.
-    std::sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-      return ranks[std::size_t(a)] < ranks[std::size_t(b)];
-    });
+    // Names that all differ have one sorted order: the ranks are 0 to
+    // count - 1, each record's place in it.
+    for (std::int32_t i = 0; i < count; ++i) order[std::size_t(ranks[std::size_t(i)])] = i;
   } else {
     // Among equal names the table's order is the exchange sort's: for each
     // place from the first, every later record that orders before the one
@@ -280,6 +279,12 @@ NamedEntryBatch::Table& NamedEntryBatch::TableOf(std::int16_t table) {
                         std::int32_t(t.indexed + 1));
   }
   return t;
+}
+
+void NamedEntryBatch::Reserve(std::int16_t table, std::uint32_t more) {
+  Table& t = TableOf(table == 3 ? 3 : 2);
+  t.first.reserve(t.first.size() + more);
+  ReserveNamedEntries(document_, table == 3 ? 3 : 2, more);
 }
 
 std::int32_t NamedEntryBatch::Find(std::string_view name, bool table3) {

@@ -93,6 +93,10 @@ class NamedEntryBatch {
 
   // The open run of the document, or null.
   static NamedEntryBatch* Of(const TMainDocument& document);
+  // Makes room in table 2 or 3 and its name index for `more` entries, so
+  // that a run that knows how many it may add does not grow them step by
+  // step.
+  void Reserve(std::int16_t table, std::uint32_t more);
   // As FindNamedEntry.
   std::int32_t Find(std::string_view name, bool table3);
   // Appends the record to table 2 or 3, unsorted, and indexes its name.

@@ -67,6 +67,16 @@ void AddNamedEntry(TMainDocument& d, std::int16_t table, const NamedEntryRecord&
   ++count;
 }
 
+void ReserveNamedEntries(TMainDocument& d, std::int16_t table, std::uint32_t more) {
+  tb::Handle& block = Records(d, table);
+  const std::int64_t wanted = (std::int64_t(Count(d, table)) + more) * kNamedRecordSize;
+  if (wanted > INT32_MAX / 2) return;
+  if (!block) block = tb::NewHandle(0);
+  if (!block || tb::GetHandleSize(block) >= wanted) return;
+  // The count, not the block's size, says how many records it holds.
+  tb::SetHandleSize(block, std::int32_t(wanted));
+}
+
 void WriteNamedTables(TMainDocument& d, std::int16_t file) {
   d.tablesResolved = false;
   sf::Write<std::uint32_t>(file, d.symbolCount2D);

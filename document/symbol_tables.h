@@ -29,6 +29,11 @@ std::uint32_t NamedEntryCount(const TMainDocument& document, std::int16_t table)
 NamedEntryRecord NamedEntry(const TMainDocument& document, std::int16_t table, std::uint32_t i);
 // Appends an entry; the table owns the definition from then on.
 void AddNamedEntry(TMainDocument& document, std::int16_t table, const NamedEntryRecord& record);
+// Makes room in the table's record block for `more` entries beyond those it
+// holds, so that a run of that many additions does not grow it step by
+// step. Where the memory is not there the block stays as it is (the
+// additions grow it as they go).
+void ReserveNamedEntries(TMainDocument& document, std::int16_t table, std::uint32_t more);
 
 void WriteNamedTables(TMainDocument& document, std::int16_t file);
 // Reads the section into the (empty) tables. Damaged data raises failure 1

@@ -1,5 +1,7 @@
 #include "exchange/dwg_name_lists.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 #include "exchange/exp_imp_ad.h"
@@ -99,8 +101,22 @@ fw::ArrayIndex TADBlockHdrList::FindBlockEntryByHandle(const cad::HandleBytes& h
 }
 
 fw::ArrayIndex TADBlockHdrList::FindBlockEntryBySymbol(std::int32_t symbol) const {
-  return FindFirst<TADBlockHdrEntry>(*this,
-                                     [&](const TADBlockHdrEntry& e) { return e.symbol == symbol; });
+  if (indexedBySymbol_ != GetSize()) {
+    bySymbol_.clear();
+    bySymbol_.reserve(std::size_t(GetSize()));
+    for (fw::ArrayIndex i = 1; i <= GetSize(); ++i) {
+      // Entries stand 278 bytes apart: the field is copied out, not read in
+      // place.
+      std::int32_t entrySymbol;
+      std::memcpy(&entrySymbol,
+                  static_cast<const std::uint8_t*>(At(i)) + offsetof(TADBlockHdrEntry, symbol),
+                  sizeof entrySymbol);
+      bySymbol_.try_emplace(entrySymbol, i);
+    }
+    indexedBySymbol_ = GetSize();
+  }
+  const auto it = bySymbol_.find(symbol);
+  return it == bySymbol_.end() ? 0 : it->second;
 }
 
 void TADBlockHdrList::ReleaseReferenceLists() {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/cadkit/cad_types.h"
 #include "platform/framework/dynamic_array.h"
@@ -127,12 +128,19 @@ class TADBlockHdrList : public fw::TSortedDynamicArray {
     AtGet(position, &entry);
   }
   fw::ArrayIndex FindBlockEntryByHandle(const cad::HandleBytes& handle) const;
+  // The position of the first entry of the symbol, 0 when none. Found
+  // through an index of the entries by symbol, made on the first call and
+  // again when the list no longer holds as many entries as it was made
+  // from: an export fills the list before it looks its instances' symbols
+  // up, one look-up per instance, and changes no entry's symbol after.
   fw::ArrayIndex FindBlockEntryBySymbol(std::int32_t symbol) const;
   // Frees every entry's reference list and writes the entry back.
   void ReleaseReferenceLists();
 
  private:
   TExpImpAD* owner_ = nullptr;
+  mutable std::unordered_map<std::int32_t, fw::ArrayIndex> bySymbol_;
+  mutable fw::ArrayIndex indexedBySymbol_ = -1;
 };
 
 class TADTextStyleList : public fw::TSortedDynamicArray {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "exchange/dwg_name_lists.h"
@@ -85,6 +87,9 @@ class TExpImpAD : public fw::TObject {
   std::int16_t dimension = 3;
   // A file's text height divided by it gives the drawing's text size.
   double textHeightFactor = 0.7;
+  // Export: the number of the first symbol of each master (by its handle's
+  // id), made on the first instance the export writes.
+  std::optional<std::unordered_map<std::uint32_t, std::int32_t>> symbolOfMaster;
 };
 
 // Unit conversion of a unit code: 0.01 (2), 0.001 (3), 0.0254 (6), else 1.

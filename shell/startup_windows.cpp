@@ -22,6 +22,7 @@
 #include "shell/application.h"
 #include "shell/shortcuts.h"
 #include "shell/window_procedures.h"
+#include "tools/in_dial_view.h"
 #include "ui/look/look_routines.h"
 #include "ui/look/windows.h"
 #include "ui/menus/pallete.h"
@@ -307,18 +308,16 @@ void TVRelApp::OpenStartupWindows() {
   gControlBar = FindIn(topBar, "AllC", "view 2857");
   // 3. The strips' views, and the hint view.
   gToolStripA = fw::CreateViewsFromTemplate(kStripATemplate, gWindows.stripB);
-  // Stand-in until the tool bar window holds the numeric entry panel: view
-  // 2993 stays the panel's own floating window (the View menu's command
-  // shows it), so strip 'TB02' holds only the monitor.
-  gToolStripB = nullptr;
+  // The numeric entry panel sits in the same strip, beside the monitor.
+  gToolStripB = MakeInDialView(gWindows.stripB);
   gToolStripC = fw::CreateViewsFromTemplate(kStripCTemplate, gWindows.stripC);
   if (!gToolStripA || !gToolStripC)
     tb::Failure(tb::kResNotFound, 0, "the tool strips 2992 and 2994");
   gHintView = dynamic_cast<THintView*>(FindIn(hintBar, "Hint", "view 2864"));
   if (!gHintView) tb::Failure(fw::kTemplateBadFieldErr, 0, "view 2864");
   // 4. Everything in the strips starts hidden; the numeric entry panel
-  // shows only while a tool's entry is open.
-  for (fw::TView* v : {gToolStripA, gToolStripC, gWindows.stripB, gWindows.stripC})
+  // shows when the View menu's command shows it.
+  for (fw::TView* v : {gToolStripA, gToolStripB, gToolStripC, gWindows.stripB, gWindows.stripC})
     v->Show(false, false);
   // Both windows are tool-bar windows: they hand the target back to the
   // front drawing unless one of their edit fields holds it.

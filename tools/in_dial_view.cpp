@@ -6,13 +6,18 @@
 #include <string>
 
 #include "core/angle_helpers.h"
+#include "core/app_globals.h"
 #include "core/layout.h"
+#include "document/drawing_keys.h"
 #include "document/element_kind.h"
+#include "document/main_document.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/application.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/template_reader.h"
+#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "ui/dialogs/dialog_unit.h"
 
@@ -50,8 +55,10 @@ std::int16_t NumberTextCode(const std::string& text) {
   return digit ? fw::kValidValue : fw::kNotANumber;
 }
 
-fw::TWindow* gPanelWindow = nullptr;
 TInDialView* gPanel = nullptr;
+// The application's command that shows and hides the tool bar's strip of
+// the monitor, which the panel shares.
+constexpr fw::CommandNumber kShowMonitorStripCommand = 640;
 
 }  // namespace
 
@@ -280,44 +287,58 @@ void TInDialView::Show(bool state, bool redraw) {
 
 // ---- The program's panel -----------------------------------------------------------------
 
+TInDialView::~TInDialView() {
+  if (gPanel == this) gPanel = nullptr;
+}
+
 TInDialView* TheInDialView() { return gPanel; }
 
-TInDialView* MakeInDialView() {
+TInDialView* MakeInDialView(fw::TView* strip) {
   if (gPanel) return gPanel;
-  fw::TWindow* window = fw::NewWindowFromTemplate(kInDialViewTemplate);
-  auto* panel =
-      window ? dynamic_cast<TInDialView*>(window->FindSubviewById(kInDialViewId)) : nullptr;
+  if (!strip) tb::Failure(fw::kTemplateBadFieldErr, 0, "the strip of view 2993");
+  fw::TView* made = fw::CreateViewsFromTemplate(kInDialViewTemplate, strip);
+  auto* panel = dynamic_cast<TInDialView*>(made);
   if (!panel) {
-    if (window) window->Free();
+    if (made) {
+      strip->RemoveSubView(made);
+      made->Free();
+    }
     tb::Failure(fw::kTemplateBadFieldErr, 0, "view 2993");
   }
-  gPanelWindow = window;
+  // Hidden until the user shows it.
+  panel->TMyDialView::Show(false, false);
   gPanel = panel;
   return panel;
 }
 
 bool ToggleInDialView(TToolHandler* front) {
-  TInDialView* panel = MakeInDialView();
-  if (gPanelWindow->IsWindowShown()) {
+  TInDialView* panel = gPanel;
+  if (!panel) return false;
+  fw::TApplication* app = fw::GetApplication();
+  if (panel->IsShown()) {
+    // The keys go back to the front drawing when one of the panel's fields
+    // had them.
+    bool typingHere = false;
+    for (auto* v = app ? dynamic_cast<fw::TView*>(app->GetTarget()) : nullptr; v && !typingHere;
+         v = v->GetSuperView())
+      typingHere = v == panel;
+    if (auto* floating = app ? dynamic_cast<fw::TDialogTEView*>(app->GetTarget()) : nullptr)
+      for (fw::TView* v = floating->GetOwner(); v && !typingHere; v = v->GetSuperView())
+        typingHere = v == panel;
     panel->Show(false, true);
-    gPanelWindow->Show(false, true);
+    if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument); typingHere && front)
+      GiveKeysToDrawing(*front);
     return false;
   }
+  // The panel is seen where it sits: its strip of the tool bar shows first
+  // when it is hidden.
+  fw::TView* strip = panel->GetSuperView();
+  if (app && strip && !strip->IsShown()) app->HandleMenuCommand(kShowMonitorStripCommand);
   panel->FollowToolHandler(front);
-  gPanelWindow->Open();
   panel->Show(true, true);
   return true;
 }
 
-TInDialView* ShownInDialView() {
-  if (!gPanel || !gPanelWindow || !gPanelWindow->IsWindowShown() || !gPanel->IsShown())
-    return nullptr;
-  return gPanel;
-}
+TInDialView* ShownInDialView() { return gPanel && gPanel->IsShownOnScreen() ? gPanel : nullptr; }
 
-void ReleaseInDialView() {
-  fw::TWindow* window = gPanelWindow;
-  gPanelWindow = nullptr;
-  gPanel = nullptr;
-  if (window) window->Close();
-}
+void ReleaseInDialView() { gPanel = nullptr; }

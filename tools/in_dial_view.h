@@ -41,6 +41,7 @@ inline constexpr std::int16_t kNumericEntryPanelCommand = 2603;
 class TInDialView : public TMyDialView {
   ORB_FW_DECLARE_CLASS(TInDialView)
  public:
+  ~TInDialView() override;
   static constexpr std::int16_t kAbsolute = 1;
   static constexpr std::int16_t kRelative = 2;
   static constexpr std::int16_t kCartesian = 1;
@@ -87,14 +88,18 @@ class TInDialView : public TMyDialView {
   tb::ObjectId handlerId_ = tb::kNoObject;
 };
 
-// The one panel of the program and its window, made from template 2993 on
-// first use and kept until ReleaseInDialView.
-// Stand-in until the tool bar window holds the panel: it sits in a floating
-// window of its own, which the View menu's command shows and hides.
+// The one panel of the program: made at start-up from template 2993 into
+// the tool bar's strip 'TB02', beside the coordinate monitor, hidden until
+// the View menu's command shows it, and kept as long as the tool bar
+// window.
 TInDialView* TheInDialView();
-TInDialView* MakeInDialView();
-// Shows or hides the panel's window; answers whether it is shown now.
+// Makes the panel, hidden, into `strip` (once; later calls answer it);
+// fails when the template does not make one.
+TInDialView* MakeInDialView(fw::TView* strip);
+// Shows or hides the panel, showing its strip with it; answers whether it
+// is shown now (false without a panel).
 bool ToggleInDialView(TToolHandler* front);
 // The panel when it is shown on the screen, else null.
 TInDialView* ShownInDialView();
+// Forgets the panel (its window frees it).
 void ReleaseInDialView();

@@ -10,6 +10,7 @@
 #include "core/stream_stack.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "document/text_style_palette.h"
 #include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/framework/window.h"
@@ -100,9 +101,14 @@ void TFloatTEView::BeginEditing(tb::Handle* elementHandle, const tb::Point* clic
   const bool extent =
       r->firstPoint.first != r->widthPoint.first || r->firstPoint.second != r->widthPoint.second;
 
-  // Stand-in until the text style palette exists: its size control shows
-  // the tool handler's current size.
-  double smallest = handler->textSize, largest = handler->textSize;
+  // The size limits: a new block is checked at the size the text style
+  // palette's size control shows (the tool handler's current size without
+  // a palette), a block with text at its smallest and largest sizes.
+  double shown = handler->textSize;
+  if (std::int16_t paletteSize = 0;
+      GetTextStylePalette() && GetTextStylePalette()->ShownTextSize(paletteSize))
+    shown = paletteSize;
+  double smallest = shown, largest = shown;
   if (!isNew) {
     std::int16_t s = 30000, l = -30000;
     if (tool->IsTextBlock(element, &s, &l)) {
@@ -173,6 +179,9 @@ void TFloatTEView::BeginEditing(tb::Handle* elementHandle, const tb::Point* clic
     tb::TextStyle size;
     size.tsSize = ClampScaleFactor(ratio_ * current);
     RedrawText(0, tb::kTEMaxLength, tb::doSize, size, false);
+    // The editor is still hidden and cannot lay its text out yet, so the
+    // record takes the size itself: what is typed into it has that size.
+    tb::TESetStyle(tb::doSize, &size, false, te);
     if (!extent) {
       frame.right = static_cast<std::int16_t>(frame.right + Truncated(ratio_ * current * 3.0));
       tb::FontInfo fi{};
@@ -320,14 +329,27 @@ std::int16_t TFloatTEView::ValidateBeforeLeaving() {
 void TFloatTEView::PrepareMenus() {
   TTEView::PrepareMenus();
   TToolHandler* handler = tool ? tool->toolHandler : nullptr;
-  if (!handler || !editing_ || GetTextLength() == 0) return;
-  // Stand-in until the text style palette exists: the tool handler's
-  // current text style shows the style at the selection start.
-  const tb::TextStyle style = GetStyleAt(GetSelStart());
-  handler->textSize = static_cast<float>(Truncated(style.tsSize / ratio_));
-  handler->textFont = style.tsFont;
-  handler->textStyle = style.tsFace;
-  handler->textJustification = GetJustification();
+  if (!handler || !editing_) return;
+  // The text style palette shows the style at the selection start, in
+  // points; an editor without text shows the style new text gets.
+  TextAttributesRecord shown;
+  if (GetTextLength() == 0) {
+    TextStyleRecord current;
+    handler->GetTextStyleOf(tb::kNoHandle, current);
+    shown.size = current.size;
+    shown.style = current.style;
+    shown.font = current.font;
+    shown.justification = current.justification;
+    shown.colour = current.colour;
+  } else {
+    const tb::TextStyle style = GetStyleAt(GetSelStart());
+    shown.size = Truncated(style.tsSize / ratio_);
+    shown.style = style.tsFace;
+    shown.font = style.tsFont;
+    shown.justification = GetJustification();
+    shown.colour = style.tsColor;
+  }
+  TrackMenuExtent(shown);
 }
 
 // ---- Opening from the tool ----------------------------------------------------------------

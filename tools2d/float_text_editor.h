@@ -40,8 +40,8 @@ class TFloatTEView : public fw::TTEView {
   // Before leaving the target role the last command of the edit is
   // committed; then the base answer.
   std::int16_t ValidateBeforeLeaving() override;
-  // The base menus, then the tool handler's text style from the style at
-  // the selection start (the size in points while an element is open).
+  // The base menus, then the text style palette shows the style at the
+  // selection start (the style of new text while the editor is empty).
   void PrepareMenus() override;
 
   tb::Handle element;           // the block being edited (kept after the edit)

@@ -10,6 +10,7 @@
 #include "core/layout.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "document/text_style_palette.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
@@ -101,18 +102,18 @@ void TUneLineTEView::RespondToKeyDown(const tb::EventRecord& event) {
 
 void TUneLineTEView::PrepareMenus() {
   TTEView::PrepareMenus();
-  // Stand-in until the text style palette exists: the style at the
-  // selection start becomes the current text style, as the palette would
-  // show it.
-  TToolHandler* handler = tool_ ? tool_->toolHandler : nullptr;
-  if (!handler) return;
+  // The text style palette shows the style at the selection start, in
+  // points while an element is open.
   const tb::TextStyle style = GetStyleAt(GetSelStart());
   double size = style.tsSize;
   if (element_) size /= ScaleRatio();
-  handler->textFont = style.tsFont;
-  handler->textStyle = style.tsFace;
-  handler->textSize = static_cast<float>(std::lround(size));
-  handler->textJustification = GetJustification();
+  TextAttributesRecord shown;
+  shown.size = static_cast<std::int16_t>(std::clamp<long>(std::lround(size), 1, 32767));
+  shown.style = style.tsFace;
+  shown.font = style.tsFont;
+  shown.justification = GetJustification();
+  shown.colour = style.tsColor;
+  TrackMenuExtent(shown);
 }
 
 std::int16_t TUneLineTEView::ValidateBeforeLeaving() {
@@ -152,12 +153,13 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
   const double r = ScaleRatio();
   tool_->ComputeElementBounds(*element);
 
-  // The sizes the editor would show. Stand-in until the text style palette
-  // exists: its size control shows the tool handler's current size.
+  // The sizes the editor would show: a new text is checked at the size the
+  // text style palette's size control shows (the tool handler's current
+  // size without a palette), a text with characters at its own size.
   const bool hasText = TextRecord(*element)->text[0] > 0;
-  std::int16_t smallest = tool_->toolHandler
-                              ? static_cast<std::int16_t>(std::trunc(tool_->toolHandler->textSize))
-                              : TextRecord(*element)->pointSize;
+  std::int16_t smallest = PaletteTextSize(
+      tool_->toolHandler ? static_cast<std::int16_t>(std::trunc(tool_->toolHandler->textSize))
+                         : TextRecord(*element)->pointSize);
   std::int16_t largest = smallest;
   if (hasText) {
     smallest = 30000;

@@ -26,8 +26,8 @@ class TUneLineTEView : public fw::TTEView {
 
   // Return is ignored, Enter ends the edit, every other key edits.
   void RespondToKeyDown(const tb::EventRecord& event) override;
-  // The edit commands, then the current text style for new texts from the
-  // style at the selection start.
+  // The edit commands, then the text style palette shows the style at the
+  // selection start.
   void PrepareMenus() override;
   // Commits the editor's last command before it leaves the target role.
   std::int16_t ValidateBeforeLeaving() override;

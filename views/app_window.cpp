@@ -165,8 +165,8 @@ void TAppWindow::RunMenuCommand(fw::CommandNumber command) {
     d->RunMenuCommand(command);
     return;
   }
-  // Stand-in until the tool bar window holds the numeric entry panel: the
-  // View menu's command shows and hides the panel's own floating window.
+  // The View menu's command shows and hides the numeric entry panel of the
+  // tool bar.
   if (command == kNumericEntryPanelCommand) {
     ToggleInDialView(d ? d->toolHandler : nullptr);
     return;

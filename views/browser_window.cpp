@@ -16,6 +16,7 @@
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "document/document_commands.h"
+#include "document/drawing_keys.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
 #include "platform/events/events.h"
@@ -29,6 +30,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
+#include "tools/in_dial_view.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look/look_routines.h"
 #include "ui/look_colors.h"
@@ -738,6 +740,12 @@ void TToolBarWindow::PrepareMenus() {
   TMainDocument* d = CurrentDrawing();
   fw::TApplication* app = fw::GetApplication();
   if (!d || !app) return;
+  // An edit field of the bar that the user clicked into (those of the
+  // numeric entry panel) keeps the keys until the drawing takes them.
+  fw::TEventHandler* target = app->GetTarget();
+  fw::TView* field = dynamic_cast<fw::TEditText*>(target);
+  if (auto* floating = dynamic_cast<fw::TDialogTEView*>(target)) field = floating->GetOwner();
+  if (field && field->GetWindow() == this) return;
   // While one of the drawing view's two text editors is active, the typing
   // goes on there: the first of them that is shown takes the target.
   auto* work = d->layout ? dynamic_cast<TWorkView*>(d->layout->view) : nullptr;
@@ -755,14 +763,36 @@ void TToolBarWindow::PrepareMenus() {
     }
   }
   if (d->toolHandler && d->toolHandler->numericEntryOpen) return;
-  app->SetTarget(d);
+  GiveKeysToDrawing(*d);
+}
+
+bool TToolBarWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
+  const bool taken = T3DFloatWindow::HandleMouseDown(where, event);
+  fw::TView* target = GetTargetView();
+  fw::TView* field = dynamic_cast<fw::TEditText*>(target);
+  if (auto* floating = dynamic_cast<fw::TDialogTEView*>(target)) field = floating->GetOwner();
+  // Only a click on the field itself: the window keeps its last field as
+  // its target while the user clicks its other controls.
+  if (fw::TApplication* app = fw::GetApplication();
+      app && field && field->LocalToWindow(field->GetExtent()).Contains(where))
+    app->SetTarget(target);
+  return taken;
+}
+
+void TToolBarWindow::RunMenuCommand(fw::CommandNumber command) {
+  if (command == kNumericEntryPanelCommand) {
+    TMainDocument* d = CurrentDrawing();
+    ToggleInDialView(d ? d->toolHandler : nullptr);
+    return;
+  }
+  T3DFloatWindow::RunMenuCommand(command);
 }
 
 void TToolBarWindow::RespondToKeyDown(const tb::EventRecord& event) {
   TMainDocument* d = CurrentDrawing();
   if ((event.message & tb::charCodeMask) == 27 && d &&
       !(d->toolHandler && d->toolHandler->numericEntryOpen)) {
-    if (fw::TApplication* app = fw::GetApplication()) app->SetTarget(d);
+    GiveKeysToDrawing(*d);
     return;
   }
   T3DFloatWindow::RespondToKeyDown(event);

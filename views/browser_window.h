@@ -156,6 +156,12 @@ class TToolBarWindow : public T3DFloatWindow {
  public:
   void PrepareMenus();
   void RespondToKeyDown(const tb::EventRecord& event) override;
+  // A click into one of the bar's edit fields gives it the keys: the bar
+  // floats and is never the active window.
+  bool HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) override;
+  // The View menu's command of the numeric entry panel also reaches the bar
+  // while one of its fields has the keys.
+  void RunMenuCommand(fw::CommandNumber command) override;
 };
 
 // A picture pop-up of the tool bar whose choices are view commands.

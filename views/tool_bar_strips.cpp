@@ -11,6 +11,7 @@
 #include "core/limit_plane.h"
 #include "core/preferences.h"
 #include "document/document_commands.h"
+#include "document/drawing_keys.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -77,6 +78,24 @@ void SetText(fw::TView* view, const std::string& text) {
   } else if (auto* e = dynamic_cast<fw::TEditText*>(view)) {
     if (e->GetText() != text) e->SetText(text, true);
   }
+}
+
+// The text commands the attribute bar's text controls run: a size (the
+// value is the size pop-up's), the first style (plain; the style pop-up's
+// item n runs 369 + n) and left, centre and right justification.
+constexpr std::int16_t kTextSizeCommand = 400;
+constexpr std::int16_t kFirstJustificationCommand = 380;
+constexpr std::int16_t kJustifications[3] = {0, 1, -1};
+
+// The name of a style as the style pop-up lists it: plain, or one face;
+// empty for a combination of faces.
+std::string StyleName(std::uint8_t face) {
+  static constexpr const char* kFaces[7] = {"Bold",   "Italic",    "Underline", "Outline",
+                                            "Shadow", "Condensed", "Extended"};
+  if (face == 0) return "Plain";
+  for (int bit = 0; bit < 7; ++bit)
+    if (face == (1u << bit)) return kFaces[bit];
+  return {};
 }
 
 // The letters of the coordinate modes 0 to 5: first, second and third.
@@ -401,7 +420,7 @@ void ShowNumericEntryPane(TToolHandler& handler, bool open) {
     for (auto* v = dynamic_cast<fw::TView*>(app->GetTarget()); v && !inMonitor;
          v = v->GetSuperView())
       inMonitor = v == monitor;
-    if (TMainDocument* d = CurrentDrawing(); d && inMonitor) app->SetTarget(d);
+    if (TMainDocument* d = CurrentDrawing(); d && inMonitor) GiveKeysToDrawing(*d);
   }
 }
 
@@ -444,9 +463,21 @@ void WriteMonitor(TToolHandler& handler, std::int16_t what, const ToolPoint& poi
 
 namespace {
 
-// The attribute bar of the tool bar answers the text commands.
-class BarQueries : public AttributeBarQueries {
+// The attribute bar of the tool bar answers the text commands and is the
+// text style palette of the editors.
+class BarQueries : public AttributeBarQueries, public TextStylePalette {
  public:
+  void ShowTextAttributes(const TextAttributesRecord& record) override {
+    TMenuExtentView* bar = CurrentAttributeBar();
+    if (bar && bar->IsShownOnScreen()) bar->ShowTextAttributes(record);
+  }
+  bool ShownTextSize(std::int16_t& shown) override {
+    TMenuExtentView* bar = CurrentAttributeBar();
+    auto* sizes = bar ? dynamic_cast<TFontSizeMDEFMCntrl*>(bar->size) : nullptr;
+    if (!sizes) return false;
+    shown = sizes->size;
+    return true;
+  }
   bool ChosenFont(std::int16_t& font) override {
     TMenuExtentView* bar = CurrentAttributeBar();
     auto* popup = bar ? dynamic_cast<fw::TPopup*>(bar->font) : nullptr;
@@ -501,12 +532,14 @@ void RefreshToolStrips() {
 void InstallMonitorWriter() {
   gToolStripsRefreshProc = &RefreshToolStrips;
   SetAttributeBarQueries(&gBarQueries);
+  SetTextStylePalette(&gBarQueries);
   SetCoordinateMonitorWriter(&WriteMonitor);
   SetNumericEntryPaneHook(&ShowNumericEntryPane);
 }
 void ReleaseMonitorWriter() {
   if (gToolStripsRefreshProc == &RefreshToolStrips) gToolStripsRefreshProc = nullptr;
   if (GetAttributeBarQueries() == &gBarQueries) SetAttributeBarQueries(nullptr);
+  if (GetTextStylePalette() == &gBarQueries) SetTextStylePalette(nullptr);
   SetCoordinateMonitorWriter(nullptr);
   SetNumericEntryPaneHook(nullptr);
 }
@@ -671,6 +704,35 @@ void TMenuExtentView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHand
       d->RunMenuCommand(850);
       return;
     }
+    // The size, style and justification controls run the document's text
+    // commands, which apply the choice to an open text editor or to the
+    // selection and make it the style of new text. A size command takes
+    // the size the pop-up shows; its number says only that one was chosen.
+    if (eventNumber == fw::mPopupHit && size && control == size) {
+      // A press that chose nothing (the menu dismissed, an Other… dialog
+      // cancelled) changes nothing.
+      auto* sizes = dynamic_cast<TFontSizeMDEFMCntrl*>(size);
+      if (sizes && sizes->choices != sizeChoices_) {
+        sizeChoices_ = sizes->choices;
+        d->RunMenuCommand(kTextSizeCommand);
+      }
+      return;
+    }
+    if (eventNumber == fw::mPopupHit && style && control == style) {
+      const std::int32_t item = control->GetValue();
+      if (item >= 1 && item <= 9) d->RunMenuCommand(static_cast<std::int16_t>(369 + item));
+      return;
+    }
+    for (int i = 0; i < 3; ++i) {
+      if (control == justification[i] && eventNumber != fw::mPopupHit) {
+        if (control->GetValue() == 0) return;
+        // The three buttons act as one choice.
+        for (int j = 0; j < 3; ++j)
+          if (j != i && justification[j]) justification[j]->SetValue(0, true);
+        d->RunMenuCommand(static_cast<std::int16_t>(kFirstJustificationCommand + i));
+        return;
+      }
+    }
   }
   fw::TControl::RespondToEvent(eventNumber, source, event);
 }
@@ -695,16 +757,19 @@ void TMenuExtentView::ShowTextAttributes(const TextAttributesRecord& record) {
     const std::string text(name.View());
     if (popup->GetCurrentItemText() != text) popup->SetCurrentItemByText(text, true);
   }
-  if (auto* sizes = dynamic_cast<TFontSizeMDEFMCntrl*>(size)) {
-    if (sizes->size != record.size) {
-      sizes->size = record.size;
-      sizes->ForceRedraw();
-    }
+  // The size pop-up rounds sizes above 99 to two significant digits.
+  if (auto* sizes = dynamic_cast<TFontSizeMDEFMCntrl*>(size))
+    SetFontSizePopupValue(*sizes, record.size);
+  // The style pop-up names one face: an item is chosen only when its text
+  // is the name of the whole style.
+  if (auto* styles = dynamic_cast<fw::TPopup*>(style)) {
+    const std::string text = StyleName(static_cast<std::uint8_t>(record.style));
+    if (!text.empty() && styles->GetCurrentItemText() != text)
+      styles->SetCurrentItemByText(text, true);
   }
   for (int i = 0; i < 3; ++i) {
-    static constexpr std::int16_t kJust[3] = {0, 1, -1};
     if (justification[i])
-      justification[i]->SetValue(record.justification == kJust[i] ? 1 : 0, true);
+      justification[i]->SetValue(record.justification == kJustifications[i] ? 1 : 0, true);
   }
   if (textFeedback) FeedbackControlSetColour(textFeedback, record.colour, true);
 }

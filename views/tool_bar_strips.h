@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "document/text_style_palette.h"
 #include "platform/framework/control.h"
 #include "platform/framework/view.h"
 #include "ui/look/controls.h"
@@ -84,14 +85,6 @@ class TModeBarView : public fw::TView {
   std::int32_t offscreenDraws = 0;
 };
 
-struct TextAttributesRecord {
-  std::int16_t size = 12;
-  std::int16_t style = 0;
-  std::int16_t font = 0;
-  std::int16_t justification = 0;
-  tb::RGBColor colour{};
-};
-
 class TMenuExtentView : public fw::TControl {
   ORB_FW_DECLARE_CLASS(TMenuExtentView)
  public:
@@ -123,6 +116,7 @@ class TMenuExtentView : public fw::TControl {
 
  private:
   fw::VRect shownRegion_{};
+  std::uint32_t sizeChoices_ = 0;  // the size pop-up's choices the bar has applied
 };
 
 // An edit field of the monitor's numeric entry: every edit hands the typed

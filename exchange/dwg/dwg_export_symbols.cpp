@@ -2,9 +2,11 @@
 // written before the elements, and an INSERT of its block for every 2D
 // instance. Two symbols whose names normalise alike both become blocks
 // ("NAME", "NAME_2"), so that each instance inserts its own symbol.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
+#include <unordered_map>
 
 #include "core/layout.h"
 #include "core/progress.h"
@@ -107,11 +109,17 @@ void ExportSymbolInsert(TExpImpAD& t, tb::Handle element) {
   // The instance's own master names its symbol, even where two symbols
   // share a name.
   const tb::Handle master(static_cast<std::uint32_t>(s->master));
-  std::int32_t symbol = 0;
-  const std::int32_t count = TableCount(t);
-  for (std::int32_t n = 1; n <= count && symbol == 0; ++n) {
-    if (NamedEntryObject(*t.document, 1, n) == master) symbol = n;
+  // The symbols of the table are looked at once per export, not once per
+  // instance.
+  if (!t.symbolOfMaster) {
+    auto& masters = t.symbolOfMaster.emplace();
+    const std::int32_t count = TableCount(t);
+    masters.reserve(std::size_t(std::max(count, 0)));
+    for (std::int32_t n = 1; n <= count; ++n)
+      masters.try_emplace(NamedEntryObject(*t.document, 1, n).id, n);
   }
+  const auto known = t.symbolOfMaster->find(master.id);
+  std::int32_t symbol = known == t.symbolOfMaster->end() ? 0 : known->second;
   if (symbol == 0) symbol = FindNamedEntry(*t.document, DefinitionName(element), false);
   const fw::ArrayIndex at = symbol > 0 ? t.blockList->FindBlockEntryBySymbol(symbol) : 0;
   if (at <= 0) return;

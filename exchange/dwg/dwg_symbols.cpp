@@ -513,58 +513,26 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
 
 namespace {
 
-// A block name as the toolkit compares names: ASCII letters upper-cased.
-std::string FoldedBlockName(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return key;
-}
-
-// The names of the drawing's blocks, counted by their folded form: made
-// once per import, so that an anonymous block's new name is checked
-// without a search through every block.
-class BlockNameCounts {
- public:
-  explicit BlockNameCounts(const cad::Drawing& d) {
-    counts_.reserve(d.blocks.size());
-    for (const cad::BlockRecord& b : d.blocks) ++counts_[FoldedBlockName(b.name)];
-  }
-  // True when no block but `rec` has the name `name`.
-  bool FreeFor(const cad::BlockRecord& rec, const std::string& name) const {
-    const auto it = counts_.find(FoldedBlockName(name));
-    const std::int32_t held = it == counts_.end() ? 0 : it->second;
-    return held - (cad::SameName(rec.name, name) ? 1 : 0) == 0;
-  }
-  void Renamed(const std::string& was, const std::string& now) {
-    const auto it = counts_.find(FoldedBlockName(was));
-    if (it != counts_.end() && --it->second == 0) counts_.erase(it);
-    ++counts_[FoldedBlockName(now)];
-  }
-
- private:
-  std::unordered_map<std::string, std::int32_t> counts_;
-};
-
 // Gives the block record its new name. In the common case (no other block
 // holds the name, and the record is the one its handle finds) the name is
 // written in place, which is what the toolkit's replacement of the record
 // by a copy with the new name comes to; any other case goes through the
-// toolkit, which refuses a name another block holds.
+// toolkit, which refuses a name another block holds. `names` (made on the
+// first rename, once per import) answers whether a name is taken.
 void RenameBlock(cad::Drawing& d, cad::BlockRecord& rec, const std::string& name,
-                 std::optional<BlockNameCounts>& names) {
+                 std::optional<cad::BlockNames>& names) {
   if (!names) names.emplace(d);
-  const std::string was = rec.name;
-  if (!rec.name.empty() && names->FreeFor(rec, name) && d.BlockByHandle(rec.handle) == &rec) {
+  if (!rec.name.empty() && !names->TakenByOther(name, rec.handle) &&
+      d.BlockByHandle(rec.handle) == &rec) {
+    names->Renamed(rec.handle, rec.name, name);
     rec.name = name;
   } else {
     std::vector<cad::Entity> entities = std::move(rec.entities);
     cad::BlockRecord renamed = rec;
     rec.entities = std::move(entities);
     renamed.name = name;
-    if (!cad::DwgReplaceBlock(d, renamed)) return;
+    cad::DwgReplaceBlock(d, renamed, *names);
   }
-  names->Renamed(was, name);
 }
 
 }  // namespace
@@ -573,8 +541,15 @@ void ImportDwgBlocks(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
   if (cad::DwgBlockRewind(d)) {
     const std::int32_t count = cad::DwgBlockCount(d) - 2;
-    if (count > 0) t.blockList->SetArraySize(count);
-    std::optional<BlockNameCounts> names;
+    if (count > 0) {
+      t.blockList->SetArraySize(count);
+      // Each block may become a symbol of the space the document draws in.
+      if (NamedEntryBatch* batch = NamedEntryBatch::Of(*t.document)) {
+        batch->Reserve(2, std::uint32_t(count));
+        if (t.dimension == 3) batch->Reserve(3, std::uint32_t(count));
+      }
+    }
+    std::optional<cad::BlockNames> names;
     for (std::int32_t i = 0; i < count && !t.aborted; ++i) {
       // The records after model and paper space, read where they stand:
       // their entities are not copied.

@@ -1,6 +1,7 @@
 // The database operations of the toolkit: table cursors, look-ups, record
 // defaults, adds, block replacement and deletion, handles, layer states,
 // entity lists, bulges, chunk lists and hexadecimal text.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -262,6 +263,32 @@ bool DwgAddBlock(Drawing& d, const BlockRecord& rec) {
   return true;
 }
 
+namespace {
+
+// Writes `rec` over the block record `b` (same handle): the entities stay
+// when `rec` brings none, and so do the BLOCK and END handles it leaves 0.
+void ReplaceBlockRecord(Drawing& d, BlockRecord& b, const BlockRecord& rec) {
+  std::vector<Entity> keep;
+  if (rec.entities.empty()) keep = std::move(b.entities);
+  const Handle begin = b.beginHandle, end = b.endHandle;
+  d.IndexRemoved(b);
+  b = rec;
+  if (!keep.empty()) b.entities = std::move(keep);
+  if (b.beginHandle == 0) b.beginHandle = begin;
+  if (b.endHandle == 0) b.endHandle = end;
+  d.IndexAdded(b.handle);
+  IndexBlockContents(d, b);
+}
+
+std::string FoldedName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return key;
+}
+
+}  // namespace
+
 bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec) {
   BlockRecord* b = d.BlockByHandle(rec.handle);
   if (!b) return Fail(kKitNoSuchRecord);
@@ -269,16 +296,40 @@ bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec) {
   for (const auto& other : d.blocks)
     if (other.handle != rec.handle && SameName(other.name, rec.name))
       return Fail(kKitDuplicateName, rec.name);
-  std::vector<Entity> keep;
-  if (rec.entities.empty()) keep = std::move(b->entities);
-  const Handle begin = b->beginHandle, end = b->endHandle;
-  d.IndexRemoved(*b);
-  *b = rec;
-  if (!keep.empty()) b->entities = std::move(keep);
-  if (b->beginHandle == 0) b->beginHandle = begin;
-  if (b->endHandle == 0) b->endHandle = end;
-  d.IndexAdded(b->handle);
-  IndexBlockContents(d, *b);
+  ReplaceBlockRecord(d, *b, rec);
+  return true;
+}
+
+BlockNames::BlockNames(const Drawing& d) {
+  holders_.reserve(d.blocks.size());
+  for (const BlockRecord& b : d.blocks) holders_[FoldedName(b.name)].push_back(b.handle);
+}
+
+bool BlockNames::TakenByOther(std::string_view name, Handle except) const {
+  const auto it = holders_.find(FoldedName(name));
+  if (it == holders_.end()) return false;
+  for (const Handle h : it->second)
+    if (h != except) return true;
+  return false;
+}
+
+void BlockNames::Renamed(Handle h, std::string_view was, std::string_view now) {
+  if (const auto it = holders_.find(FoldedName(was)); it != holders_.end()) {
+    std::vector<Handle>& held = it->second;
+    if (const auto at = std::find(held.begin(), held.end(), h); at != held.end()) held.erase(at);
+    if (held.empty()) holders_.erase(it);
+  }
+  holders_[FoldedName(now)].push_back(h);
+}
+
+bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec, BlockNames& names) {
+  BlockRecord* b = d.BlockByHandle(rec.handle);
+  if (!b) return Fail(kKitNoSuchRecord);
+  if (rec.name.empty()) return Fail(kKitBadArgument, "block without a name");
+  if (names.TakenByOther(rec.name, rec.handle)) return Fail(kKitDuplicateName, rec.name);
+  const std::string was = b->name;
+  ReplaceBlockRecord(d, *b, rec);
+  names.Renamed(rec.handle, was, rec.name);
   return true;
 }
 

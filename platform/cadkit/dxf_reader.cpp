@@ -10,7 +10,10 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1561,20 +1564,24 @@ std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t, std:
     DwgKitSetError(kKitFileNotFound, path);
     return nullptr;
   }
-  // Read whole in one piece where the file tells its size, else as a
-  // stream.
-  std::string bytes;
+  // Read whole in one piece where the file tells its size, into a buffer
+  // the read fills (not cleared first: a large drawing's bytes are not
+  // written twice), else as a stream.
+  std::unique_ptr<char[]> whole;
+  std::string streamed;
+  std::string_view bytes;
   try {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size > 0 && in) {
-      bytes.resize(static_cast<std::size_t>(size));
-      in.read(bytes.data(), size);
-      bytes.resize(static_cast<std::size_t>(in.gcount()));
+      whole = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
+      in.read(whole.get(), size);
+      bytes = std::string_view(whole.get(), static_cast<std::size_t>(in.gcount()));
     } else {
       in.clear();
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      streamed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      bytes = streamed;
     }
   } catch (const std::bad_alloc&) {
     DwgKitSetError(kKitNoMemory);

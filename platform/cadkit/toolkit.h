@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/cadkit/drawing.h"
 
@@ -153,6 +155,27 @@ bool DwgAddBlock(Drawing& d, const BlockRecord& rec);
 // Replaces the block record with the same handle (its name and flags, its
 // entity list when `rec` brings one); refuses a name another block has.
 bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec);
+
+// The drawing's block names (ASCII letters upper-cased), each with the
+// handles of the blocks holding it, in the blocks' order. A caller that
+// renames many blocks makes it once, so that whether a name is taken is
+// answered without a search through every block; renames through the
+// DwgReplaceBlock below keep it in step, a rename made otherwise is the
+// caller's to note with `Renamed`.
+class BlockNames {
+ public:
+  explicit BlockNames(const Drawing& d);
+  // True when a block whose handle is not `except` holds the name.
+  bool TakenByOther(std::string_view name, Handle except) const;
+  // The block of handle `h` no longer holds `was` but `now`.
+  void Renamed(Handle h, std::string_view was, std::string_view now);
+
+ private:
+  std::unordered_map<std::string, std::vector<Handle>> holders_;
+};
+// As DwgReplaceBlock, the name checked against `names`, which follows the
+// replacement.
+bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec, BlockNames& names);
 // Deletes a block other than model and paper space.
 bool DwgDeleteBlock(Drawing& d, Handle h);
 

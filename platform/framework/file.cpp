@@ -9,6 +9,12 @@
 
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/files/os_errors.h"
@@ -201,6 +207,86 @@ std::int64_t FreeSpaceForFolder(const std::filesystem::path& folder) {
   return static_cast<std::int64_t>(vfs.f_bavail) * static_cast<std::int64_t>(vfs.f_frsize);
 }
 
+// ---- Removals off the caller's path ------------------------------------------
+
+namespace {
+
+// Names removed by a worker of their own, one after the other. Removing the
+// last name of a large file frees its blocks, which takes milliseconds; the
+// worker touches nothing but the names it is given. Those not yet removed
+// when the program ends are removed before it exits.
+class DeferredRemovals {
+ public:
+  ~DeferredRemovals() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+  }
+
+  void Add(std::string path) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!worker_.joinable()) {
+        try {
+          worker_ = std::thread([this] { Run(); });
+        } catch (const std::system_error&) {
+          // No worker to be had: the name goes at once.
+          ::unlink(path.c_str());
+          return;
+        }
+      }
+      waiting_.push_back(std::move(path));
+    }
+    wake_.notify_all();
+  }
+
+  void Finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return waiting_.empty() && !removing_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;  // stopping, with nothing left
+      const std::string path = std::move(waiting_.front());
+      waiting_.pop_front();
+      removing_ = true;
+      lock.unlock();
+      ::unlink(path.c_str());
+      lock.lock();
+      removing_ = false;
+      if (waiting_.empty()) done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::deque<std::string> waiting_;
+  bool removing_ = false;
+  bool stopping_ = false;
+  std::thread worker_;
+};
+
+DeferredRemovals& Removals() {
+  static DeferredRemovals removals;
+  return removals;
+}
+
+// A file replaced from this size up keeps a second name until the
+// replacement is done, so that freeing its blocks happens after the save.
+constexpr off_t kLargeReplacedFile = 1 << 20;
+
+}  // namespace
+
+void FinishDeferredRemovals() { Removals().Finish(); }
+
 // ---- ReplacementFile ----------------------------------------------------------
 
 ReplacementFile::ReplacementFile(const std::filesystem::path& target) : target_(target) {
@@ -239,7 +325,8 @@ void ReplacementFile::Commit() {
   // usual mode of the user's files.
   mode_t mode;
   struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
+  const bool replacing = ::stat(target_.c_str(), &st) == 0;
+  if (replacing) {
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -248,9 +335,23 @@ void ReplacementFile::Commit() {
   }
   file_.CloseFile();
   if (::chmod(tempPath_.c_str(), mode) != 0) FailErrno(errno, true, target_, tempPath_.string());
-  if (::rename(tempPath_.c_str(), target_.c_str()) != 0)
-    FailErrno(errno, true, target_, target_.string());
+  // A large old file first takes a second name beside it (the temporary
+  // file's name with ".old"; the same folder, so the same volume): the
+  // rename then only drops a name, still replacing the target in one step,
+  // and the old file's blocks are freed when that second name is removed
+  // after the save. Without the second name the rename frees them itself.
+  std::string oldName;
+  if (replacing && S_ISREG(st.st_mode) && st.st_size >= kLargeReplacedFile) {
+    oldName = tempPath_.string() + ".old";
+    if (::link(target_.c_str(), oldName.c_str()) != 0) oldName.clear();
+  }
+  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+    const int err = errno;
+    if (!oldName.empty()) ::unlink(oldName.c_str());
+    FailErrno(err, true, target_, target_.string());
+  }
   committed_ = true;
+  if (!oldName.empty()) Removals().Add(std::move(oldName));
 }
 
 }  // namespace fw

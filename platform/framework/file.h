@@ -104,6 +104,9 @@ class TFile : public TObject {
 // host cannot tell.
 std::int64_t FreeSpaceForFolder(const std::filesystem::path& folder);
 
+// Waits until the names a replacement left to be removed after it are gone.
+void FinishDeferredRemovals();
+
 // A temporary file made beside `target`: in the same folder (so that the
 // final rename stays within one volume), with a unique name, created
 // exclusively and readable by the owner only until it replaces the target.
@@ -119,6 +122,7 @@ class ReplacementFile {
   const std::filesystem::path& TempPath() const { return tempPath_; }
   // Flushes and closes the temporary file, gives it the target's access
   // mode (or the usual one for a new file) and renames it over the target.
+  // A large file it replaces is freed after the call returns.
   void Commit();
 
  private:

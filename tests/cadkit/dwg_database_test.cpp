@@ -122,6 +122,74 @@ TEST_F(DwgDatabase, BlocksAddReplaceDeleteAndWalk) {
   EXPECT_FALSE(DwgBlockEntityList(*d, chair, list));
 }
 
+// Renames through a name map made once answer as the search through every
+// block does, step after step, also where two blocks share a name (as a
+// file may bring them) and where a block takes its own name back.
+TEST_F(DwgDatabase, ReplaceThroughBlockNamesAnswersAsTheSearch) {
+  struct Made {
+    std::unique_ptr<Drawing> d;
+    std::vector<Handle> handles;  // CHAIR, TABLE, TWIN, TWIN
+  };
+  auto make = [] {
+    Made m{DwgNewDrawing(kVersionAC1015), {}};
+    for (const char* name : {"CHAIR", "TABLE", "TWIN"}) {
+      BlockRecord b;
+      DwgBlockHeaderDefaults(*m.d, b);
+      b.name = name;
+      b.handle = DwgNextHandle(*m.d);
+      EXPECT_TRUE(DwgAddBlock(*m.d, b));
+      m.handles.push_back(b.handle);
+    }
+    // The second TWIN written straight into the table, as a reader does.
+    BlockRecord twin = m.d->blocks.back();
+    twin.handle = DwgNextHandle(*m.d);
+    twin.beginHandle = twin.endHandle = 0;
+    m.d->blocks.push_back(twin);
+    m.handles.push_back(twin.handle);
+    return m;
+  };
+  const struct {
+    int block;  // into `handles`; -1 a handle no block has
+    const char* name;
+    std::int16_t error;  // 0: done
+  } steps[] = {
+      {0, "SEAT", 0},
+      {1, "seat", kKitDuplicateName},
+      {0, "Seat", 0},                  // its own name
+      {1, "CHAIR", 0},                 // freed by the first step
+      {2, "TWIN", kKitDuplicateName},  // the other TWIN holds it
+      {3, "SOLO", 0},
+      {2, "twin", 0},
+      {0, "SOLO", kKitDuplicateName},
+      {-1, "NOBODY", kKitNoSuchRecord},
+      {1, "", kKitBadArgument},
+  };
+  Made searched = make(), mapped = make();
+  BlockNames names(*mapped.d);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto ask = [&](Made& m, BlockNames* map) {
+      BlockRecord rec;
+      if (step.block >= 0) {
+        rec = *m.d->BlockByHandle(m.handles[std::size_t(step.block)]);
+      } else {
+        rec.handle = 0x7FFF;
+      }
+      rec.name = step.name;
+      rec.entities.clear();
+      const bool done = map ? DwgReplaceBlock(*m.d, rec, *map) : DwgReplaceBlock(*m.d, rec);
+      return done ? std::int16_t{0} : DwgKitLastError();
+    };
+    EXPECT_EQ(ask(searched, nullptr), step.error);
+    EXPECT_EQ(ask(mapped, &names), step.error);
+  }
+  std::vector<std::string> a, b;
+  for (const auto& r : searched.d->blocks) a.push_back(r.name);
+  for (const auto& r : mapped.d->blocks) b.push_back(r.name);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(b[b.size() - 3], "CHAIR");  // TABLE, renamed
+}
+
 TEST_F(DwgDatabase, AppendRefusesAHandleInUse) {
   auto d = DwgNewDrawing(kVersionAC1015);
   NewEntity entity(*d, kEntLine);

@@ -89,6 +89,29 @@ TEST(DwgNameLists, BlockHandlesCompareAllEightBytes) {
   EXPECT_EQ(cad::BytesToHandle(cad::HandleToBytes(0x0102030405060708ull)), 0x0102030405060708ull);
 }
 
+// The first entry of a symbol, as a search from the start finds it, also
+// after the list took more entries.
+TEST(DwgNameLists, BlockEntryOfSymbolIsTheFirst) {
+  TExpImpAD transfer;
+  TADBlockHdrList& list = *transfer.blockList;
+  EXPECT_EQ(list.FindBlockEntryBySymbol(1), 0);  // empty list
+  for (const std::int32_t symbol : {11, 12, 11, 0}) {
+    TADBlockHdrEntry e;
+    e.symbol = symbol;
+    list.AppendBlockEntry(e);
+  }
+  const struct {
+    std::int32_t symbol;
+    fw::ArrayIndex at;
+  } cases[] = {{11, 1}, {12, 2}, {0, 4}, {13, 0}, {-1, 0}};
+  for (const auto& c : cases) EXPECT_EQ(list.FindBlockEntryBySymbol(c.symbol), c.at) << c.symbol;
+  TADBlockHdrEntry later;
+  later.symbol = 13;
+  list.AppendBlockEntry(later);
+  EXPECT_EQ(list.FindBlockEntryBySymbol(13), 5);
+  EXPECT_EQ(list.FindBlockEntryBySymbol(11), 1);
+}
+
 TEST(DwgNameLists, TextStyleStack) {
   TADTextStyleList stack;
   stack.IADTextStyleList();

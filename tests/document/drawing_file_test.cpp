@@ -592,6 +592,64 @@ TEST_F(DrawingFileTest, InvalidElementStopsTheSaveAndTheNextSaveWritesTheCleaned
   EXPECT_EQ(FileBytes(path), before);
 }
 
+// Each view list names the file positions of the elements a visible walk
+// of its list meets, in slot order, and their bounds: hidden elements and
+// those of a hidden layer are left out, whatever else the list holds.
+TEST_F(DrawingFileTest, ViewListsNameThePositionsOfTheShownElements) {
+  TMainDocument& a = FixtureDrawing();
+  TLayerG& plan = *a.Space(1)->list2D;
+  // Elements 5..9 of space 1 lie on its second layer.
+  const std::int16_t second = ElementHeader(plan.ElementAt(9))->layer;
+  ASSERT_NE(second, ElementHeader(plan.ElementAt(0))->layer);
+  plan.LayerSetVisible(second, false);
+  ElementHeader(plan.ElementAt(2))->hidden = 1;
+  for (int i = 0; i < 3; ++i) {
+    a.Space(3)->AddElement(MakeLine(doc_test::Tool2D(a), -i, 3.0 * i, i, 8.0 - i), false, false,
+                           false);
+  }
+  const fs::path path = folder_ / "views.OBX";
+  Save(a, path);
+  ASSERT_TRUE(alerts_.empty());
+  const Bytes b = FileBytes(path);
+  std::vector<std::uint32_t> at(8, 0);
+  for (const Entry& e : Directory(b))
+    if (e.type == Tag("VIEL") && e.id >= 1 && e.id <= 7) at[std::size_t(e.id)] = e.offset + 10;
+
+  struct Case {
+    std::int16_t list;
+    std::size_t shown;
+  };
+  const Case cases[] = {{1, 4}, {2, 0}, {3, 5}, {7, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    ASSERT_GT(at[std::size_t(c.list)], 0u);
+    const std::uint32_t v = at[std::size_t(c.list)];
+    TLayerG& list = c.list == 7 ? *a.Space(1)->list3D : *a.Space(c.list)->list2D;
+    // What the save left in the records: each element's file position.
+    std::vector<std::int32_t> positions;
+    double bounds[4] = {};
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      const ElementRecord& e = *ElementHeader(list.ElementAt(i));
+      if (e.hidden || !list.LayerIsVisible(e.layer)) continue;
+      const double r[4] = {e.minV, e.minH, e.maxV, e.maxH};
+      for (int k = 0; k < 4; ++k) {
+        const bool lower = k < 2 ? r[k] < bounds[k] : r[k] > bounds[k];
+        if (positions.empty() || lower) bounds[k] = r[k];
+      }
+      positions.push_back(std::int32_t{e.scratch});
+    }
+    ASSERT_EQ(positions.size(), c.shown);
+    ASSERT_EQ(Field<std::int32_t>(b, v + 190), std::int32_t(c.shown));
+    for (std::size_t k = 0; k < c.shown; ++k) {
+      EXPECT_EQ(Field<std::int32_t>(b, v + 198 + 4 * std::uint32_t(k)), positions[k]) << k;
+      // An element record starts there: its size, then its kind.
+      EXPECT_EQ(Field<std::int32_t>(b, std::uint32_t(positions[k]) + 4),
+                c.list == 7 ? TToolHandler::kMeshKind : 5);
+    }
+    for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(Field<double>(b, v + 76 + 8 * k), bounds[k]) << k;
+  }
+}
+
 // The bytes of a save are known from a file written before: how the writer
 // moves its bytes may change, which bytes it writes may not.
 TEST_F(DrawingFileTest, SaveWritesTheKnownBytes) {

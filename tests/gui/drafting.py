@@ -231,4 +231,28 @@ s.check("coordinates typed into the monitor place the rectangle's corner",
         wt > 40 and wt * 18 // 10 < ht < wt * 22 // 10,
         f"strokes {wt}x{ht}, the height should be twice the width")
 
+# The numeric entry panel, in the same run: View > Numeric Entry Panel shows
+# it in the tool bar beside the monitor. While a rectangle is drawn from a
+# clicked corner, Relative, X 100 and Y 50 (inches) typed into its fields and
+# Return place the opposite corner.
+s.menu((90, 9), (130, 998))  # View > Numeric Entry Panel
+s.key("ctrl+r")
+s.click(300, 750)
+s.move(360, 800, 0.3)
+s.click(690, 98)  # Relative
+s.click(640, 76)  # X
+s.key("End", *["BackSpace"] * 10)
+s.type("100")
+s.click(640, 99)  # Y
+s.key("End", *["BackSpace"] * 10)
+s.type("50")
+s.key("Return")
+s.move(1000, 900)
+panel = s.shot("panel-corner")
+typed = strokes_box(panel, "400x200+250+600")
+wp, hp = (typed[0], typed[1]) if typed else (0, 0)
+s.check("a corner typed into the tool bar's numeric entry panel places the rectangle",
+        hp > 20 and hp * 18 // 10 < wp < hp * 22 // 10,
+        f"strokes {wp}x{hp}, the width should be twice the height")
+
 s.finish()

@@ -1,10 +1,11 @@
 """Text: a user places a block of two typed lines and finds it again after
 saving and reopening; writes a one-line text in place, reopens it with a
-double click to take its last letter, and finds it after saving."""
+double click to take its last letter, and finds it after saving; chooses a
+size in the tool bar's attribute bar while typing, and the text takes it."""
 
 import time
 
-from driver import Session, light_pixels
+from driver import Session, differing_pixels, light_pixels
 
 s = Session("text")
 
@@ -66,5 +67,39 @@ n3 = light_pixels(s.shot("text-reopened", 1), text_area)
 s.check("the saved text is there when the drawing opens again",
         (s.drawings / "texts.obx").is_file() and abs(n3 - n2) <= 5,
         f"{n3} light pixels, {n2} before saving; files: {s.files()}")
+
+# The attribute bar while typing, in a fresh run with the bars shown: a
+# one-line text typed at the bar's 12 points, then a second one whose size is
+# chosen as 24 in the bar's size pop-up while it is typed. The second is drawn
+# twice as high, and reopening it shows 24 in the bar again.
+s.stop()
+s.start(bars=True)
+s.new_drawing()
+size_popup = "40x16+206+22"
+shown_12 = s.shot("bar-12", 0.5)
+for row, choose in ((400, False), (600, True)):
+    s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+    s.click(400, row)
+    s.click(700, row)
+    s.x("type", "--delay", 60, "Orbidraft")
+    if choose:
+        s.click(228, 30)  # the size pop-up
+        s.click(232, 139)  # 24
+    s.key("KP_Enter")
+s.move(1000, 900)
+shot = s.shot("bar-sizes", 1)
+blank = light_pixels(shot, "400x60+380+700")
+small = light_pixels(shot, "400x60+380+370") - blank
+large = light_pixels(shot, "400x60+380+570") - blank
+s.check("a size chosen in the bar while typing is the text's size", large > 2 * small > 0,
+        f"{small} light pixels of the 12-point text, {large} of the one set to 24")
+s.key("ctrl+1")
+s.double_click(420, 596)
+time.sleep(0.6)
+shown_24 = s.shot("bar-shows-24", 0.5)
+s.key("KP_Enter")
+s.check("the reopened text shows its size in the bar",
+        differing_pixels(shown_12, shown_24, size_popup) > 10,
+        f"{differing_pixels(shown_12, shown_24, size_popup)} pixels of the size pop-up changed")
 
 s.finish()

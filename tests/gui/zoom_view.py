@@ -1,7 +1,9 @@
 """Zoom and view: a user zooms in and out, drags rubber bands that leave
 nothing behind, shrinks and regrows the frame, opens a submenu by resting on
 it, tiles and cascades two drawings, and zooms to a dragged rectangle, pans
-with the hand and centres back."""
+with the hand and centres back; with the attribute browser floating over the
+drawing, fits the drawing, confirms the drawing scale and draws a line, and
+finds each picture the same as after F5."""
 
 import time
 
@@ -151,5 +153,48 @@ s.click(640, 500)
 s.move(1000, 950)
 wc = width(strokes_box(s.shot("centred-back", 1), AREA))
 s.check("the centre tool clicks back to the zoom before", abs(wc - wl) <= 2, f"strokes {wc} wide, were {wl}")
+
+# With the attribute browser floating over the drawing: Fit Drawing, File >
+# Drawing Scale and Pages... confirmed, and a line drawn afterwards each
+# leave the drawing as F5 draws it: nothing near the floating window is
+# missing.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+for i in range(8):
+    s.key("ctrl+l")
+    s.click(200 + i * 110, 150)
+    s.click(260 + i * 110, 850)
+s.key("ctrl+1")
+s.click(1100, 960)
+s.menu((279, 9), (320, 191))  # Window > Attribute Browser
+time.sleep(1)
+
+
+def same_as_redrawn(name):
+    s.move(1100, 990)
+    shot = s.shot(name, 1.5)
+    s.key("F5")
+    return differing_pixels(shot, s.shot(name + "-f5", 1.5), AREA)
+
+
+s.click(86, 9)  # View > Zoom > Fit Drawing, through the submenu
+s.move(120, 228, 0.8)
+s.move(340, 228, 0.5)
+s.move(340, 282, 0.4)
+s.click(340, 282)
+n = same_as_redrawn("floating-fit")
+s.check("Fit Drawing under a floating window draws what F5 draws", n == 0, f"{n} pixels differ")
+s.menu((18, 9), (80, 308))  # File > Drawing Scale and Pages...
+time.sleep(1)
+s.key("Return")
+n = same_as_redrawn("floating-scale")
+s.check("the drawing scale dialog's OK leaves what F5 draws", n == 0, f"{n} pixels differ")
+s.key("ctrl+l")
+s.click(300, 500)
+s.click(900, 520)
+s.key("ctrl+1")
+n = same_as_redrawn("floating-line")
+s.check("a line drawn afterwards is drawn as F5 draws it", n == 0, f"{n} pixels differ")
 
 s.finish()

@@ -12,10 +12,13 @@
 #include "editing/editing_unit.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/view_server.h"
 #include "platform/host/keys.h"
 #include "tools/in_dial_view.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
+#include "views/browser_window.h"
+#include "views/tool_bar_strips.h"
 #include "views_test_support.h"
 
 namespace views_test {
@@ -47,8 +50,17 @@ class InDialViewTest : public ViewsTest {
     doc_->toolHandler->SelectToolById(kPolylineToolNumber, 1);
     tool_ = doc_->toolHandler->CurrentTool();
     ASSERT_NE(tool_, nullptr);
-    panel_ = MakeInDialView();
+    // The tool bar window with the monitor in its strip 'TB02', as the
+    // program builds it; the panel goes beside it.
+    toolBar_ = fw::NewWindowFromTemplate(kToolBarWindowTemplate);
+    ASSERT_NE(toolBar_, nullptr);
+    strip_ = toolBar_->FindSubviewById(fw::MakeID("TB02"));
+    ASSERT_NE(strip_, nullptr);
+    monitor_ = fw::CreateViewsFromTemplate(kMonitorTemplate, strip_);
+    ASSERT_NE(monitor_, nullptr);
+    panel_ = MakeInDialView(strip_);
     ASSERT_NE(panel_, nullptr);
+    toolBar_->Open();
     panel_->FollowToolHandler(doc_->toolHandler);
     alerts_ = 0;
     fw::SetValidationAlert([this](fw::TEditText&, std::int16_t code) {
@@ -58,6 +70,7 @@ class InDialViewTest : public ViewsTest {
   }
   void TearDown() override {
     fw::SetValidationAlert(nullptr);
+    if (toolBar_) toolBar_->Close();
     ViewsTest::TearDown();
     FreeScratchBuffer(&GlobalScratchBuffer());
   }
@@ -109,10 +122,80 @@ class InDialViewTest : public ViewsTest {
   TAppWindow* window_ = nullptr;
   TLayOut* layout_ = nullptr;
   TTool* tool_ = nullptr;
+  fw::TWindow* toolBar_ = nullptr;
+  fw::TView* strip_ = nullptr;
+  fw::TView* monitor_ = nullptr;
   TInDialView* panel_ = nullptr;
   int alerts_ = 0;
   std::int16_t lastAlert_ = 0;
 };
+
+// ---- Where the panel sits ------------------------------------------------------------------
+
+// Every view of the tree lies inside its superview's extent: nothing of the
+// panel is cut off by the strip it sits in.
+void ExpectInsideSuperviews(fw::TView* view) {
+  for (fw::TView* sub : view->GetSubViews()) {
+    const fw::VRect f = sub->GetFrame();
+    const fw::VPoint size = view->GetSize();
+    EXPECT_TRUE(f.top >= 0 && f.left >= 0 && f.bottom <= size.v && f.right <= size.h)
+        << "view " << sub->GetIdentifier() << " outside its superview";
+    ExpectInsideSuperviews(sub);
+  }
+}
+
+// The panel is made hidden into the tool bar's strip of the monitor, right
+// of the monitor and as high as the strip; the View menu's command shows
+// and hides it there, and a hidden strip hides it from the tracking.
+TEST_F(InDialViewTest, ThePanelSitsInTheToolBarBesideTheMonitor) {
+  EXPECT_EQ(panel_->GetWindow(), toolBar_);
+  EXPECT_EQ(panel_->GetSuperView(), strip_);
+  EXPECT_FALSE(panel_->IsShown());
+  EXPECT_EQ(ShownInDialView(), nullptr);
+  EXPECT_EQ(MakeInDialView(strip_), panel_) << "one panel for the run";
+  const fw::VRect frame = panel_->GetFrame();
+  EXPECT_GE(frame.left, monitor_->GetFrame().right);
+  ExpectInsideSuperviews(strip_);
+
+  app_.GetTarget()->HandleMenuCommand(kNumericEntryPanelCommand);
+  Settle();
+  ASSERT_EQ(ShownInDialView(), panel_);
+  EXPECT_EQ(panel_->toolHandler, doc_->toolHandler);
+  // As wide as the screen, as the program lays the tool bar out.
+  toolBar_->ResizeTo(fw::VPoint{toolBar_->GetSize().v, 1024});
+  WriteScreen("in_dial_view_tool_bar.png");
+  strip_->Show(false, true);
+  EXPECT_EQ(ShownInDialView(), nullptr);
+  strip_->Show(true, true);
+  EXPECT_EQ(ShownInDialView(), panel_);
+  // A click into a field gives it the keys, though the tool bar is never
+  // the active window: typed digits land in the field, not in the drawing.
+  toolBar_->ResizeTo(fw::VPoint{toolBar_->GetSize().v, 1024});
+  Settle();
+  auto* field = panel_->FindSubviewById(kField1);
+  ASSERT_NE(field, nullptr);
+  const fw::VPoint at =
+      toolBar_->GetLocation() + field->LocalToWindow(fw::VPoint{field->GetSize().v / 2, 8});
+  app_.SetTarget(doc_);
+  host_->AdvanceTicks(120);
+  host_->MouseDown(at.h, at.v, 0, 1);
+  host_->MouseUp(at.h, at.v);
+  Settle();
+  auto* typing = dynamic_cast<fw::TDialogTEView*>(app_.GetTarget());
+  ASSERT_NE(typing, nullptr) << "the drawing kept the keys";
+  EXPECT_EQ(typing->GetOwner(), field);
+  // The bar's menu preparation leaves the keys with the field.
+  if (auto* bar = dynamic_cast<TToolBarWindow*>(toolBar_)) bar->PrepareMenus();
+  EXPECT_EQ(app_.GetTarget(), typing);
+  // The command hides it again from wherever the keys are; the drawing
+  // takes them back.
+  app_.GetTarget()->HandleMenuCommand(kNumericEntryPanelCommand);
+  Settle();
+  EXPECT_EQ(ShownInDialView(), nullptr);
+  EXPECT_FALSE(panel_->IsShown());
+  EXPECT_EQ(app_.GetTarget(), static_cast<fw::TEventHandler*>(window_->workView))
+      << "the drawing window's commands are in reach again";
+}
 
 // ---- What the panel shows -----------------------------------------------------------------
 

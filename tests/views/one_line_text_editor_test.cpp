@@ -63,19 +63,6 @@ class OneLineEditorTest : public ViewsTest {
     host_->MouseUp(g.h, g.v);
     Settle();
   }
-  // Keys go through the application to the current target, as in the
-  // program's event loop; posted commands run after.
-  void Pump() {
-    tb::EventRecord ev;
-    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
-      if (ev.what == tb::keyDown || ev.what == tb::autoKey)
-        app_.DispatchEvent(ev);
-      else
-        fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
-    }
-    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
-    Settle();
-  }
   void Type(const std::string& text) {
     host_->TypeText(text);
     Pump();
@@ -428,8 +415,9 @@ TEST_F(OneLineEditorTest, MenusOfTheOpenEditorAndTheStyleItShows) {
     EXPECT_EQ(fw::GetMenuCommandState().IsCommandEnabled(fw::cCopy), c.copy);
     EXPECT_EQ(fw::GetMenuCommandState().IsCommandEnabled(fw::cCut), c.cut);
     EXPECT_TRUE(fw::GetMenuCommandState().IsCommandEnabled(fw::cSelectAll));
-    // The current text style is the editor's, in points.
-    EXPECT_EQ(doc_->toolHandler->textSize, 18.0f);
+    // The editor shows its style in the text style palette; the style of
+    // new text stays what it was set to.
+    EXPECT_EQ(doc_->toolHandler->textSize, 40.0f);
   }
   Key(host::kVK_PadEnter);
 }

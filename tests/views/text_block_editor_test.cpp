@@ -226,6 +226,31 @@ TEST_F(TextBlockEditorTest, SizesTheEditorCannotShowAreRefusedAndTheNewBlockDisp
   }
 }
 
+// A new block is typed at the current size times the zoom on the screen
+// and keeps the current size in points, whatever the zoom; the first block
+// of the editor and a later one alike.
+TEST_F(TextBlockEditorTest, ANewBlockKeepsTheCurrentSizeAtAnyZoom) {
+  const double oneToOne = doc_->layout->drawingScale;
+  struct Case {
+    double zoom;  // screen units per point
+    std::int16_t shown;
+  };
+  const Case cases[] = {{1, 18}, {2, 36}, {0.5, 9}, {2, 36}};
+  handler_->textSize = 18;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zoom);
+    doc_->layout->LayOutSetZoomScale(oneToOne / c.zoom, false);
+    ToolClicks({ViewPoint(-60, -60), ViewPoint(-60, -60)});
+    ASSERT_TRUE(editor_->IsEditing());
+    Type("Zoom");
+    EXPECT_EQ(editor_->GetStyleAt(0).tsSize, c.shown);
+    const tb::Handle block = editor_->element;
+    editor_->EndEditing();
+    EXPECT_EQ(RunsSizes(block), (std::vector<std::int16_t>{18}));
+    handler_->CancelTool(false);
+  }
+}
+
 TEST_F(TextBlockEditorTest, ABlockWithoutTextInTheDrawingThatTheEditorRefusesStaysInIt) {
   // A block whose text record could not be made stands in the drawing
   // without one; opened at a size the editor cannot show, it is refused but

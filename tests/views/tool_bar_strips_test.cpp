@@ -2,13 +2,13 @@
 // following the front drawing, the mode bar's pop-up commands, the
 // monitor's keys, and the numeric entry typed into the monitor.
 #include "views/tool_bar_strips.h"
-#include "attributes/document_binding.h"
 #include "attributes/attributes_command.h"
-#include "document/element_record.h"
+#include "attributes/document_binding.h"
 #include "attributes/feedback_controls.h"
 #include "context/drawing_resources.h"
 #include "core/limit_plane.h"
 #include "core/scratch_buffer.h"
+#include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/command.h"
@@ -298,7 +298,8 @@ TEST_F(ToolBarStripsTest, MonitorShowsTheLimitPlaneHeightsAtThePoint) {
 
 // Preparing the menus hands the target on: to the first shown text editor
 // of the drawing view while one of them is active (numeric entry or not),
-// else to the drawing unless the numeric entry is open.
+// else to the drawing's work view (the window's commands stay in reach)
+// unless the numeric entry is open.
 TEST_F(ToolBarStripsTest, PreparingMenusHandsTheTargetOn) {
   TMainDocument& d = Drawing();
   OpenDrawing(d);
@@ -311,7 +312,7 @@ TEST_F(ToolBarStripsTest, PreparingMenusHandsTheTargetOn) {
     bool editorShown, entryOpen;
     fw::TEventHandler* target;
   } cases[] = {
-      {false, false, &d},
+      {false, false, work},
       {false, true, bar},
       {true, false, editor},
       {true, true, editor},
@@ -368,8 +369,10 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   line->ToggleNumericEntry(false, false);
   EXPECT_FALSE(pane->IsShown());
   EXPECT_EQ(first->attachedTool, nullptr);
-  // The drawing takes the keys again.
-  EXPECT_EQ(app_.GetTarget(), &d);
+  // The drawing's work view takes the keys again.
+  auto* work = d.layout ? dynamic_cast<TWorkView*>(d.layout->view) : nullptr;
+  ASSERT_NE(work, nullptr);
+  EXPECT_EQ(app_.GetTarget(), static_cast<fw::TEventHandler*>(work));
   ASSERT_GE(line->clickedCount, 1);
   // The first field is X (the horizontal coordinate), the second Y.
   EXPECT_DOUBLE_EQ(line->Points()[0].h, x);
@@ -435,7 +438,7 @@ TEST_F(ToolBarStripsTest, FillMenusSetTheFillAndTheSwatchOpensTheFillPages) {
 
   struct Case {
     fw::IDType control;
-    std::int16_t cell;  // cell of the pop-up's grid
+    std::int16_t cell;     // cell of the pop-up's grid
     std::int16_t pattern;  // expected fill pattern afterwards
     std::int16_t colour;   // expected fill colour entry, 0: unchanged
   };

@@ -180,6 +180,20 @@ class ViewsTest : public testing::Test {
   void Settle() {
     ASSERT_TRUE(host_->Settle([this] { return Step(); }));
   }
+  // Keys go through the application to the current target, as in the
+  // program's event loop, other events to the windows; posted commands run
+  // after.
+  void Pump() {
+    tb::EventRecord ev;
+    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
+      if (ev.what == tb::keyDown || ev.what == tb::autoKey)
+        app_.DispatchEvent(ev);
+      else
+        fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
+    }
+    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+    Settle();
+  }
 
   // The screen position of a point of the work view.
   static fw::VPoint Global(TWorkView& view, const fw::VPoint& local) {

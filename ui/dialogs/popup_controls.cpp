@@ -634,6 +634,7 @@ bool TFontSizeMDEFMCntrl::AcceptChoice(std::int32_t choice) {
     const long value = std::strtol(StrippedText(m, item).c_str(), nullptr, 10);
     if (value == 0) return false;
     size = S16(value);
+    ++choices;
     return true;
   }
   if (!otherSize) return false;
@@ -643,6 +644,7 @@ bool TFontSizeMDEFMCntrl::AcceptChoice(std::int32_t choice) {
   if (field) field->SetValue(size, true);
   if (RunModalDialogView(scope.window) != kOkItem) return false;
   if (field) size = S16(field->GetValue());
+  ++choices;
   return true;
 }
 

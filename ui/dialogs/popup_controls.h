@@ -173,6 +173,10 @@ class TFontSizeMDEFMCntrl : public TESPopUpMDEFMCntrl {
   void PaintContent(const tb::Rect& extent) override;
   std::int16_t size = 12;
   bool otherSize = true;
+  // Counts the sizes chosen in the menu (a refused choice or a dismissed
+  // menu counts nothing), so that the owner can tell a choice from a
+  // press that chose nothing.
+  std::uint32_t choices = 0;
 };
 
 class TPictPopUpMenuControl : public TpelMenuControl {

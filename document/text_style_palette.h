@@ -1,0 +1,43 @@
+// The text style palette as the document and the text editors see it: the
+// font, size, style and justification controls and the text colour swatch
+// of the tool bar's attribute bar. The views install the bar at start-up;
+// without it nothing shows a style and every caller keeps its own size.
+//
+// The in-place text editors show the style at their selection start in it
+// while they prepare their menus, and check the size its size control shows
+// against the smallest and largest size they can show before a new text
+// opens. What the user chooses in the controls runs the document's text
+// commands, which take the size from the size control and hand the choice
+// to an open editor or to the selection.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/quickdraw/qd_types.h"
+
+// A text style as the palette shows it.
+struct TextAttributesRecord {
+  std::int16_t size = 12;          // points
+  std::int16_t style = 0;          // face bits
+  std::int16_t font = 0;           // font number
+  std::int16_t justification = 0;  // 0 left, 1 centre, -1 right
+  tb::RGBColor colour{};
+};
+
+class TextStylePalette {
+ public:
+  virtual ~TextStylePalette() = default;
+  // Shows the style in the controls; nothing while they are not shown.
+  virtual void ShowTextAttributes(const TextAttributesRecord& record) = 0;
+  // The size the size control shows, in points; false without one.
+  virtual bool ShownTextSize(std::int16_t& size) = 0;
+};
+
+// Installs the palette (none: removes it); answers the previous one.
+TextStylePalette* SetTextStylePalette(TextStylePalette* palette);
+TextStylePalette* GetTextStylePalette();
+
+// Shows a text style in the installed palette.
+void TrackMenuExtent(const TextAttributesRecord& record);
+// The size the installed palette's size control shows, else `fallback`.
+std::int16_t PaletteTextSize(std::int16_t fallback);

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/framework/file.h"
+#include "tests/platform/framework/test_folder.h"
+
+namespace fw {
+namespace {
+
+using testing::Entries;
+using testing::ReadAll;
+using testing::TestFolder;
+using testing::WriteAll;
+
+// A replacement takes the target's name in one step, whatever the file it
+// replaces: afterwards the folder holds the new file under the target's name
+// and nothing of the replacement's own, and another name of the old file
+// still gives the old bytes.
+TEST(ReplacementFileTest, ReplacesTheTargetAndLeavesNothingBeside) {
+  struct Case {
+    const char* name;
+    std::size_t oldSize;  // 0: no old file
+    bool otherName;       // the old file has a second name of the user's
+  };
+  const Case cases[] = {
+      {"new file", 0, false},
+      {"small file", 100, false},
+      {"large file", 3 << 20, false},
+      {"large file with another name", 3 << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestFolder folder;
+    const auto target = folder / "plan.OBX";
+    const std::string old(c.oldSize, 'o');
+    if (c.oldSize > 0) WriteAll(target, old);
+    if (c.otherName) ASSERT_EQ(::link(target.c_str(), (folder / "copy.OBX").c_str()), 0);
+    const std::string fresh = "the new bytes";
+    {
+      ReplacementFile replacement(target);
+      replacement.File().WriteData(0, fresh.data(), std::int32_t(fresh.size()));
+      replacement.Commit();
+    }
+    EXPECT_EQ(ReadAll(target), fresh);
+    FinishDeferredRemovals();
+    std::vector<std::string> names = Entries(folder.path());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = c.otherName
+                                                  ? std::vector<std::string>{"copy.OBX", "plan.OBX"}
+                                                  : std::vector<std::string>{"plan.OBX"};
+    EXPECT_EQ(names, expected);
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 1u);
+    if (c.otherName) EXPECT_EQ(ReadAll(folder / "copy.OBX"), old);
+  }
+}
+
+}  // namespace
+}  // namespace fw
