@@ -139,9 +139,9 @@ void RefreshDisplayWindows();
 // windows to refresh). Answers the previous one.
 using DisplayWindowsRefresher = void (*)();
 DisplayWindowsRefresher SetDisplayWindowsRefresher(DisplayWindowsRefresher refresher);
-// Opens the 3D display window of the display's document (its drawing
-// window of mode 3), or brings it forward when it is open; false when the
-// display has no document or the window could not be opened.
+// Brings the 3D display window of the display's document forward (a
+// drawing window showing its 3D pane), or opens the document's window of
+// mode 3; false when the display has no document or no window opened.
 bool OpenShow3DWindow(TShow3D& display);
 
 // Sets the sun's altitude and azimuth (degrees) and the unit vector towards
