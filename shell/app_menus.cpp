@@ -225,6 +225,8 @@ void LayoutTopBars(bool force) {
   PlaceTopBarWindow(y);
   // The drawing windows keep clear of the top-bar window while it shows.
   SetMDIClientTopMargin(gBars.topBarShown ? y : 0);
+  // A palette at its default place stays clear of the bars.
+  PlacePaletteWindowByDefault();
   ++gBars.layouts;
   gBars.topBarsStale = false;
 }

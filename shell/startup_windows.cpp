@@ -286,6 +286,25 @@ void DockStartupBars() {
   if (HintBarShown()) PlaceHintBarWindow();
 }
 
+void PlacePaletteWindowByDefault() {
+  auto* palette = dynamic_cast<T3DFloatWindow*>(gWindows.palette);
+  if (!palette) return;
+  const std::int32_t number = palette->PaletteNumber();
+  if (number >= 1 && number <= kFloatWindowPositionCount &&
+      IsStoredFloatWindowPosition(gFloatWindowPositions[number - 1]))
+    return;
+  // The client area starts under the top bars. A window's place is that of
+  // its content, under its own caption: the palette's caption begins a few
+  // pixels below a maximised drawing window's title bar.
+  const tb::Rect desk = tb::GetDesktopClientRect();
+  constexpr std::int16_t kGap = 8;
+  ProgramPlacementScope placing;
+  PlaceWindow(palette,
+              static_cast<std::int16_t>(desk.top + tb::theme::kCaptionHeight +
+                                        tb::theme::kSmallCaptionHeight + kGap),
+              static_cast<std::int16_t>(desk.left + 4));
+}
+
 std::int16_t HintBarHeight() {
   if (gHintView) return static_cast<std::int16_t>(gHintView->GetSize().v);
   return gWindows.hintBar ? static_cast<std::int16_t>(gWindows.hintBar->GetSize().v) : 0;
@@ -298,6 +317,8 @@ void TVRelApp::OpenStartupWindows() {
   // 1. The shortcuts, and the hint of the menu item under the mouse.
   BuildShortcutTable();
   tb::SetMenuSelectHook(MenuSelectHint);
+  // The floating windows open where the user left them in the last run.
+  TakeFloatWindowPositionsFromPreferences();
   // 2. The top-bar and the hint-bar windows.
   fw::TWindow* topBar = MakeWindow(kTopBarTemplate);
   gWindows.topBar = topBar;
@@ -350,20 +371,7 @@ void TVRelApp::OpenStartupWindows() {
   if (!palette) tb::Failure(fw::kTemplateBadFieldErr, 0, "view 2859");
   gWindows.palette = palette;
   gPaletteView = FindIn(palette, "Pall", "view 2859");
-  // Unless the user moved it before, the palette opens at the drawings'
-  // top-left corner.
-  auto* floating = dynamic_cast<T3DFloatWindow*>(palette);
-  const std::int32_t number = floating ? floating->PaletteNumber() : 0;
-  const FloatWindowPosition at = number >= 1 && number <= kFloatWindowPositionCount
-                                     ? gFloatWindowPositions[number - 1]
-                                     : FloatWindowPosition{};
-  const bool stored = !(at == FloatWindowPosition{}) &&
-                      !(at == FloatWindowPosition{kNoStoredPosition, kNoStoredPosition});
-  if (!stored) {
-    const tb::Rect desk = tb::GetDesktopClientRect();
-    PlaceWindow(palette, static_cast<std::int16_t>(desk.top + 24),
-                static_cast<std::int16_t>(desk.left + 4));
-  }
+  PlacePaletteWindowByDefault();
   gDraftPalette = PalleteOfMode(1);
   gBuildPalette = PalleteOfMode(2);
   gShow3DPalette = PalleteOfMode(3);

@@ -112,5 +112,9 @@ void PlaceTopBarWindow(std::int16_t height);
 void PlaceHintBarWindow();
 // Places both bars again at the frame's edges (the frame changed size).
 void DockStartupBars();
+// Unless the user moved it (in this run or an earlier one), puts the tools
+// palette window at its default place: at the left of the client area,
+// clear of the top bars and of a maximised drawing window's title bar.
+void PlacePaletteWindowByDefault();
 // The hint-bar window's height (0 before it exists).
 std::int16_t HintBarHeight();

@@ -349,8 +349,9 @@ void TStaticText::SetJustification(std::int16_t just, bool redraw) {
   if (redraw) ForceRedraw();
 }
 
-void TStaticText::Draw(const VRect&) {
-  const tb::Rect r = ViewToQDRect(GetExtent());
+void TStaticText::Draw(const VRect&) { DrawTextIn(ViewToQDRect(GetExtent())); }
+
+void TStaticText::DrawTextIn(const tb::Rect& r) {
   const look::LabelFont font{style_.font, style_.size};
   look::DrawPerDevice(r, [&](std::int16_t depth) {
     if (depth < look::kColourLookDepth)

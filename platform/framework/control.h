@@ -212,6 +212,9 @@ class TStaticText : public TControl {
  protected:
   TextStyle style_;
 
+  // Draws the text, justified, in a rectangle of the port.
+  void DrawTextIn(const tb::Rect& r);
+
  protected:
   std::string text_;
   std::int16_t just_ = 0;

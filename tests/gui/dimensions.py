@@ -51,7 +51,7 @@ for _ in range(20):
     if dw >= 420:
         break
 s.check("a chained dimension of three points is drawn for the dialog", dw >= 420, f"dimension line {dw} wide")
-s.double_click(43, 227)  # the palette's dimension cell
+s.double_click(43, 243)  # the palette's dimension cell
 shot = s.shot_until("dim-dialog", 627, 255, "000080")
 s.check("a double click on the palette's dimension cell opens the dimension dialog",
         pixel(shot, 627, 255) == "000080" and pixel(shot, 640, 329) == "C0C0C0",

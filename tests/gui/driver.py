@@ -144,6 +144,12 @@ class Session:
             prefs.write_bytes(bytes(data))
         self._launch(*args)
 
+    def restart(self, *args):
+        """Ends the program and starts it again with the preferences that
+        run left."""
+        self.stop()
+        self._launch(*args)
+
     def _launch(self, *args):
         log = open(self.work / "program.log", "a")
         self.proc = subprocess.Popen([self.program, *args], cwd=self.drawings, env=self.env,
@@ -421,6 +427,13 @@ def _number(text):
         return int(round(float(text)))
     except ValueError:
         return None
+
+
+def column(image, x, top, height):
+    """The colours RRGGBB (upper case) of a column of pixels, from the top."""
+    out = run("convert", str(image), "-crop", f"1x{height}+{x}+{top}", "+repage", "-depth", "8",
+              "txt:-").stdout
+    return re.findall(r"#([0-9A-F]{6})", out)
 
 
 def pixel(image, x, y):

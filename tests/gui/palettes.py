@@ -7,7 +7,7 @@ fill swatch."""
 
 import time
 
-from driver import Session, colour_pixels, differing_pixels, light_pixels
+from driver import Session, colour_pixels, column, differing_pixels, light_pixels
 
 s = Session("palettes")
 SHAPE = "150x70+580+485"
@@ -32,7 +32,7 @@ def drag_circle(name):
 # Edit > Undo takes it away again.
 s.start(bars=True)
 s.new_drawing(2)
-s.click(17, 179)  # the palette's circle cell
+s.click(17, 195)  # the palette's circle cell
 before, drawn = drag_circle("palette-circle")
 n = differing_pixels(before, drawn, SHAPE)
 s.check("the circle tool chosen in the palette draws a circle", n > 100, f"{n} pixels changed where it was dragged")
@@ -50,12 +50,12 @@ s.start(bars=True)
 s.new_drawing(2)
 s.move(1000, 800)
 closed = s.shot("group-closed", 1)
-s.press(17, 179)
+s.press(17, 195)
 time.sleep(1.2)
-n = differing_pixels(closed, s.shot("group-held", 0.3), "140x28+30+166")
+n = differing_pixels(closed, s.shot("group-held", 0.3), "140x28+30+182")
 s.check("a press held still on the palette's circle cell pops its group out", n > 100,
         f"{n} pixels changed right of the cell")
-s.move(42, 180, 0.3)  # the row's circle by centre and point
+s.move(42, 196, 0.3)  # the row's circle by centre and point
 s.release()
 time.sleep(0.3)
 before, drawn = drag_circle("group-circle")
@@ -126,5 +126,39 @@ s.click(360, 700)
 s.move(1000, 800)
 red = colour_pixels(s.shot("new-rectangle-red", 1), "140x70+210+615", "ff0000")
 s.check("a rectangle drawn afterwards takes the chosen red fill", red > 5000, f"{red} red pixels inside")
+
+# Where the tool palette sits, in a fresh run: it covers neither the bars
+# nor the drawing window's title, also after View > Show Strip A puts the
+# coordinate monitor into the top bar (shown and hidden with View > Show
+# Palettes, Ctrl+Shift+E, nothing above the title's bottom changes). Dragged
+# by its caption, it comes back there at the next start.
+s.stop()
+s.start(bars=True)
+s.new_drawing(2)
+s.menu((86, 9), (120, 782))  # View > Show Strip A
+s.move(1000, 800)
+shown = s.shot("palette-shown", 1)
+s.key("ctrl+shift+e")
+s.move(1000, 800)
+hidden = s.shot("palette-hidden", 1)
+# The drawing window's title bar: the caption colour at x 600, below the bars.
+rows = column(hidden, 600, 0, 300)
+top = rows.index("000080") if "000080" in rows else 0
+bottom = next((y for y in range(top, len(rows)) if rows[y] != "000080"), top)
+s.check("the drawing window's title bar lies below the monitor's strip", top > 100,
+        f"caption rows {top} to {bottom}")
+n = differing_pixels(shown, hidden, f"1280x{bottom}+0+0")
+s.check("the tool palette covers neither the bars, the monitor nor the drawing's title", n == 0,
+        f"{n} pixels above row {bottom} change with the palette")
+s.key("ctrl+shift+e")
+s.drag(30, bottom + 8, 700, 400)
+s.restart()
+s.new_drawing(2)
+s.move(1000, 800)
+again = s.shot("palette-next-run", 1)
+face = colour_pixels(again, "50x150+670+400", "C0C0C0")
+left = colour_pixels(again, "50x150+8+" + str(bottom + 20), "C0C0C0")
+s.check("the tool palette dragged elsewhere opens there at the next start", face > 2000 and left == 0,
+        f"{face} palette pixels where it was dragged, {left} at its default place")
 
 s.finish()

@@ -22,12 +22,14 @@
 #include "platform/host/host.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/win32/windows_api.h"
+#include "platform/windows/theme.h"
 #include "platform/windows/window_manager.h"
 #include "shell/app_menus.h"
 #include "shell/application.h"
 #include "shell/program_main.h"
 #include "shell/single_instance.h"
 #include "tests/shell/saved_environment.h"
+#include "ui/look/windows.h"
 #include "views/windows/layers_palette.h"
 #include "views/windows/palette_item.h"
 
@@ -67,6 +69,7 @@ class StartupWindowsTest : public testing::Test {
     environment_.Restore();
     ResetStartupBars();
     InitPreferencesDefaults(&gPreferences);
+    gFloatWindowPositions = {};
     fs::remove_all(root);
   }
   void SetEnv(const std::string& name, const std::string& value) { environment_.Set(name, value); }
@@ -222,6 +225,39 @@ TEST_F(StartupWindowsTest, EveryBarShownAndOnlyTheHintBar) {
   EXPECT_EQ(tb::GetDesktopClientRect().top, tb::GetMBarHeight());
   h.Settle([] { return gApplicationObject->PollEvent(0); }, 200);
   h.WritePng(Png("startup_windows_hint_only.png"));
+}
+
+TEST_F(StartupWindowsTest, ThePaletteKeepsClearOfTheBarsUntilMovedAndOpensThereNextRun) {
+  // The palette's whole frame lies below the top bars and below the title
+  // bar of a maximised drawing window, at start and with each bar layout.
+  auto clear = [](const char* when) {
+    SCOPED_TRACE(when);
+    const tb::Rect frame = tb::GetWindowStructureRect(StartupWindows().palette->GetWMgrWindow());
+    EXPECT_GE(frame.top, tb::GetDesktopClientRect().top + tb::theme::kCaptionHeight);
+  };
+  Start();
+  clear("at start");
+  gApplicationObject->RunMenuCommand(kToggleStripACommand);
+  gApplicationObject->RunMenuCommand(kToggleStripCCommand);
+  gApplicationObject->SetupTheMenus();
+  clear("with both strips");
+  gApplicationObject->RunMenuCommand(kToggleStripACommand);
+  gApplicationObject->RunMenuCommand(kToggleStripCCommand);
+  gApplicationObject->SetupTheMenus();
+  clear("without the strips");
+  // Moved by the user, it stays where it was put, and the next run opens
+  // it there.
+  auto* palette = dynamic_cast<T3DFloatWindow*>(StartupWindows().palette);
+  ASSERT_NE(palette, nullptr);
+  palette->MoveToPoint(fw::VPoint{300, 400});
+  gApplicationObject->RunMenuCommand(kToggleStripACommand);
+  gApplicationObject->SetupTheMenus();
+  EXPECT_EQ(palette->GetLocation(), (fw::VPoint{300, 400}));
+  gApplicationObject->RunMenuCommand(kToggleStripACommand);
+  Restart();
+  gFloatWindowPositions = {};
+  Start();
+  EXPECT_EQ(StartupWindows().palette->GetLocation(), (fw::VPoint{300, 400}));
 }
 
 // Progress and status texts reach the hint view at the bottom.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <vector>
 
 #include "platform/dialogs/modal_suppression.h"
@@ -92,6 +94,48 @@ TEST_F(LookControlsTest, DeltaTextDrawsItsTriangleBeforeTheRest) {
   EXPECT_EQ(inkIn(20, 20 + w, 170), 0);
   EXPECT_GT(inkIn(70, 20, 20 + w), 0);
   EXPECT_GT(inkIn(70, 20 + w, 170), 0);
+}
+
+TEST_F(LookControlsTest, FramedTextShowsEveryCharacterWhole) {
+  // Frame lines in colours no text pixel has.
+  gHighlightColour = {0xFFFF, 0, 0};
+  gShadowColour = {0, 0xFFFF, 0};
+  gLightColour = {0, 0, 0xFFFF};
+  gDarkShadowColour = {0xFFFF, 0, 0xFFFF};
+  const std::vector<std::string> texts = {"1", "X", "-12'", "Wall 4"};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const int top = 10 + static_cast<int>(i) * 30;
+    auto* framed = new T3DStaticText();
+    framed->IView(recorder_, fw::VPoint{top, 10}, fw::VPoint{20, 100});
+    framed->SetText(texts[i], false);
+    auto* plain = new fw::TStaticText();
+    plain->IView(recorder_, fw::VPoint{top, 150}, fw::VPoint{20, 100});
+    plain->SetText(texts[i], false);
+  }
+  OpenWindow();
+  tb::PresentScreen();
+  const std::set<std::uint32_t> frameColours = {Rgb(gHighlightColour), Rgb(gShadowColour),
+                                                Rgb(gLightColour), Rgb(gDarkShadowColour)};
+  const std::uint32_t face = Rgb(gFaceColour);
+  // The pixels of a text's extent that are frame lines, or text.
+  auto count = [&](int top, int left, bool lines) {
+    int n = 0;
+    for (int v = top; v < top + 20; ++v) {
+      for (int h = left; h < left + 100; ++h) {
+        const std::uint32_t p = host_->Screen().At(100 + h, 100 + v) & 0xFFFFFF;
+        const bool line = frameColours.contains(p);
+        n += lines ? line : (p != face && !line);
+      }
+    }
+    return n;
+  };
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const int top = 10 + static_cast<int>(i) * 30;
+    EXPECT_GT(count(top, 10, true), 200) << texts[i] << ": the frame";
+    const int shown = count(top, 10, false);
+    EXPECT_GT(shown, 0) << texts[i];
+    EXPECT_EQ(shown, count(top, 150, false)) << texts[i] << ": text pixels in the frame";
+  }
 }
 
 TEST_F(LookControlsTest, ModalWindowSwitchesFloatingWindowsOnlyWhenFrontMost) {

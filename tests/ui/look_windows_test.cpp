@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/preferences.h"
 #include "platform/framework/command.h"
 #include "platform/framework/control.h"
 #include "platform/framework/dialog.h"
@@ -22,9 +23,11 @@ class LookWindowsTest : public ui_test::UiTest {
   void SetUp() override {
     UiTest::SetUp();
     gFloatWindowPositions = {};
+    keptPreferences_ = gPreferences;
   }
   void TearDown() override {
     gFloatWindowPositions = {};
+    gPreferences = keptPreferences_;
     SetFloatWindowServices({});
     UiTest::TearDown();
   }
@@ -38,6 +41,9 @@ class LookWindowsTest : public ui_test::UiTest {
     w->FinishTemplateSetup();
     return w;
   }
+
+ private:
+  PreferencesRecord keptPreferences_{};
 };
 
 TEST_F(LookWindowsTest, FloatingWindowsOpenWhereTheirNumberRemembers) {
@@ -88,6 +94,50 @@ TEST_F(LookWindowsTest, FloatingWindowsOpenWhereTheirNumberRemembers) {
       host_->ResizeScreen(width_, height_);
       Settle();
     }
+  }
+}
+
+TEST_F(LookWindowsTest, PalettesOpenWhereTheLastRunLeftThem) {
+  // The preferences record keeps the place of palette 5 (pair 4) from the
+  // last run; a new run takes it before the palette is made.
+  struct Case {
+    const char* name;
+    FloatingWindowPosition kept;
+    fw::VPoint expected;  // (-1, -1): the desktop's far corner
+  };
+  const Case cases[] = {
+      {"none kept", {-2, -2}, fw::VPoint{60, 50}},
+      {"half a place", {-2, 300}, fw::VPoint{60, 50}},
+      {"kept", {200, 300}, fw::VPoint{200, 300}},
+      {"off the screen", {5000, 6000}, fw::VPoint{-1, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFloatWindowPositions = {};
+    InitPreferencesDefaults(&gPreferences);
+    gPreferences.floatingWindows[4] = c.kept;
+    TakeFloatWindowPositionsFromPreferences();
+    T3DFloatWindow* palette = NewPalette(5);
+    palette->Open();
+    fw::VPoint expected = c.expected;
+    if (expected == fw::VPoint{-1, -1}) {
+      const tb::Rect desk = tb::GetDesktopClientRect();
+      expected = fw::VPoint{desk.bottom - 100, desk.right - 120};
+    }
+    EXPECT_EQ(palette->GetLocation(), expected);
+    // Moves of the program's own keep nothing.
+    {
+      ProgramPlacementScope placing;
+      palette->MoveToPoint(fw::VPoint{120, 130});
+    }
+    EXPECT_EQ(gPreferences.floatingWindows[4].top, c.kept.top);
+    EXPECT_EQ(gPreferences.floatingWindows[4].left, c.kept.left);
+    // Moved, it is kept for the next run; the other palettes keep nothing.
+    palette->MoveToPoint(fw::VPoint{150, 250});
+    EXPECT_EQ(gPreferences.floatingWindows[4].top, 150);
+    EXPECT_EQ(gPreferences.floatingWindows[4].left, 250);
+    EXPECT_EQ(gPreferences.floatingWindows[3].top, -2);
+    palette->Close();
   }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/framework/control_look.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/mac_roman_chars.h"
@@ -33,6 +34,8 @@ namespace {
 constexpr std::uint8_t kDeltaSign = 0xC6;
 constexpr std::uint8_t kReturnKey = 13;
 constexpr std::uint8_t kEnterKey = 3;
+// The sunken frame's two lines and a pixel of space: where a framed text starts.
+constexpr std::int16_t kTextInset = 3;
 
 void AttachWhiteBackground(fw::TView* view) {
   auto* white = new TWhiteBackgroundAdorner();
@@ -197,6 +200,14 @@ void T3DStaticText::DoPostCreate() {
   auto* frame = new T3DFrameAdorner();
   frame->SetUpAdorner(true);
   AttachLookAdorner(this, frame, kLookFramePriority);
+}
+
+void T3DStaticText::Draw(const fw::VRect&) {
+  // The frame draws over the outer two pixels of the extent, after the
+  // text: the text starts one pixel inside it.
+  tb::Rect r = ViewToQDRect(GetExtent());
+  tb::InsetRect(&r, kTextInset, 0);
+  DrawTextIn(r);
 }
 
 void TDeltaStaticText::Draw(const fw::VRect& area) {

@@ -92,10 +92,13 @@ class T3DNumberText : public fw::TNumberText {
   std::int32_t extraValue_ = 0;
 };
 
+// A static text in a sunken two-line frame; the text keeps clear of the
+// frame's lines.
 class T3DStaticText : public fw::TStaticText {
   ORB_FW_DECLARE_CLASS(T3DStaticText)
  public:
   void DoPostCreate() override;
+  void Draw(const fw::VRect& area) override;
 };
 
 // A static text that starts with the delta sign (0xC6) draws the sign as a

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/preferences.h"
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/events/events.h"
 #include "platform/framework/adorner.h"
@@ -20,6 +21,8 @@ ORB_FW_DEFINE_CLASS(T3DFloatWindow, TFloatWindow)
 std::array<FloatWindowPosition, kFloatWindowPositionCount> gFloatWindowPositions{};
 
 namespace {
+
+bool gProgramPlacement = false;
 
 constexpr fw::IDType kStaticTextSignature = fw::MakeID("stat");
 constexpr fw::IDType kEditSignature = fw::MakeID("edit");
@@ -55,6 +58,25 @@ TGrayBackgroundAdorner* SetUpLookBackground(fw::TWindow* window) {
 }
 
 }  // namespace
+
+bool IsStoredFloatWindowPosition(const FloatWindowPosition& at) {
+  // An entry never written is all zero: it stands for no position, as the
+  // marker does.
+  return !(at.v == kNoStoredPosition && at.h == kNoStoredPosition) && !(at.v == 0 && at.h == 0);
+}
+
+void TakeFloatWindowPositionsFromPreferences() {
+  for (int n = 0; n < kFloatWindowPositionCount; ++n) {
+    const FloatingWindowPosition kept = gPreferences.floatingWindows[n];
+    if (kept.top == kNoStoredPosition || kept.left == kNoStoredPosition) continue;
+    gFloatWindowPositions[n] = {kept.top, kept.left};
+  }
+}
+
+ProgramPlacementScope::ProgramPlacementScope() : was_(gProgramPlacement) {
+  gProgramPlacement = true;
+}
+ProgramPlacementScope::~ProgramPlacementScope() { gProgramPlacement = was_; }
 
 void SetFloatWindowServices(FloatWindowServices services) { Services() = std::move(services); }
 const FloatWindowServices& GetFloatWindowServices() { return Services(); }
@@ -174,11 +196,8 @@ void T3DFloatWindow::DoPostCreate() {
 
   FloatWindowPosition at{kNoStoredPosition, kNoStoredPosition};
   if (InPaletteRange(PaletteNumber())) at = gFloatWindowPositions[PaletteNumber() - 1];
-  // An entry never written is all zero: it stands for no position, as the
-  // marker does, so the window opens where its template puts it.
-  const bool stored =
-      !(at.v == kNoStoredPosition && at.h == kNoStoredPosition) && !(at.v == 0 && at.h == 0);
-  if (stored) {
+  // Without a position the window opens where its template puts it.
+  if (IsStoredFloatWindowPosition(at)) {
     const fw::VRect frame =
         MoveFrameOntoScreen(fw::VRect::FromPointSize(fw::VPoint{at.v, at.h}, GetSize()));
     fw::TWindow::MoveToPoint(frame.TopLeft());
@@ -200,9 +219,10 @@ void T3DFloatWindow::Close() {
 
 void T3DFloatWindow::MoveToPoint(const fw::VPoint& globalPt) {
   fw::TFloatWindow::MoveToPoint(globalPt);
-  if (InPaletteRange(PaletteNumber())) {
+  if (!gProgramPlacement && InPaletteRange(PaletteNumber())) {
     const fw::VPoint now = GetLocation();
     gFloatWindowPositions[PaletteNumber() - 1] = {now.v, now.h};
+    gPreferences.floatingWindows[PaletteNumber() - 1] = {now.v, now.h};
   }
 }
 
@@ -212,6 +232,8 @@ void T3DFloatWindow::GrowWithMouse(tb::Point globalStart) {
   // The height may go from the standard frame's top to its bottom; the
   // width stays (0: the window's own limits).
   growLimits = fw::VRect{standard.top, 0, standard.bottom, 0};
+  // Fitting the frame is no place the user chose.
+  ProgramPlacementScope fitting;
   fw::TFloatWindow::GrowWithMouse(globalStart);
   growLimits = saved;
 }

@@ -5,8 +5,9 @@
 // adorner, give every static text of the window a copy of it, and tab
 // between entry fields. A modal T3DWindow keeps the floating palettes
 // switched off while it is the active window. A floating window with a
-// palette number (its user value) from 1 to 15 remembers where it was moved
-// for the rest of the run and opens there again; it keeps its zoomed frame
+// palette number (its user value) from 1 to 15 remembers where it was moved,
+// in the run's table and in the preferences record that keeps it for the
+// next run, and opens there again; it keeps its zoomed frame
 // between the tool bar and the status bar, ignores the close menu command,
 // and hands the keyboard target back to the drawing document when a click
 // did not land in a text field.
@@ -42,6 +43,25 @@ struct FloatWindowPosition {
 inline constexpr int kFloatWindowPositionCount = 15;
 extern std::array<FloatWindowPosition, kFloatWindowPositionCount> gFloatWindowPositions;
 inline constexpr std::int32_t kNoStoredPosition = -2;
+// Whether a table entry holds a position.
+bool IsStoredFloatWindowPosition(const FloatWindowPosition& at);
+// The run's table takes the positions that the preferences record kept from
+// the last run (pairs with a half of -2 stand for none and are left out).
+void TakeFloatWindowPositionsFromPreferences();
+
+// While one lives, the floating windows are moved by the program itself (a
+// default place, a frame fitted between the bars): their moves keep no
+// position. Scopes nest.
+class ProgramPlacementScope {
+ public:
+  ProgramPlacementScope();
+  ~ProgramPlacementScope();
+  ProgramPlacementScope(const ProgramPlacementScope&) = delete;
+  ProgramPlacementScope& operator=(const ProgramPlacementScope&) = delete;
+
+ private:
+  bool was_;
+};
 
 // What the floating windows need from the drawing application.
 struct FloatWindowServices {
