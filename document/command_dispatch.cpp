@@ -261,8 +261,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     if (show3D && binding && binding->setPerspective) binding->setPerspective(*show3D, c == 144);
   } else if (c == 147) {
   } else if (c == 155) {
+    // The 3D display window comes forward (built when it is not open); the
+    // render options of the display it shows then run on it.
     const Show3DBinding* binding = GetShow3DBinding();
-    if (show3D && binding && binding->runRenderOptions) binding->runRenderOptions(*show3D);
+    if (OpenDisplayWindow() && show3D && binding && binding->runRenderOptions)
+      binding->runRenderOptions(*show3D);
   } else if (c == 159) {
     ExportWalkMovie(*this);
   } else if (c == 160) {

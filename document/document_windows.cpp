@@ -141,6 +141,23 @@ void TMainDocument::ToggleDocumentWindow(std::int16_t n) {
   window->Select();
 }
 
+fw::TWindow* TMainDocument::DisplayWindow() const {
+  // A window showing its 3D pane shows the display already, slot 3 first.
+  DrawingWindowHooks* hooks = gHooks;
+  for (std::size_t i = drawingWindows.size(); i-- > 0;)
+    if (fw::TWindow* w = drawingWindows[i]; w && hooks && hooks->Shows3DPane(*w)) return w;
+  return drawingWindows[2];
+}
+
+bool TMainDocument::OpenDisplayWindow() {
+  if (fw::TWindow* open = DisplayWindow()) {
+    open->Select();
+    return true;
+  }
+  ToggleDocumentWindow(2);
+  return drawingWindows[2] != nullptr;
+}
+
 void TMainDocument::TileDocumentWindows(std::int16_t f) {
   DrawingWindowHooks& hooks = Hooks();
   std::int32_t focusIndex = -1;

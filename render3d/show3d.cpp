@@ -26,6 +26,7 @@
 #include "document/document_parts.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/main_document.h"
 #include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
@@ -176,9 +177,12 @@ DisplayWindowsRefresher SetDisplayWindowsRefresher(DisplayWindowsRefresher refre
 }
 
 void RefreshDisplayWindows() {
-  // The current document's three display windows get the face colour as
-  // background and redraw, once they exist.
   if (gRefresher) gRefresher();
+}
+
+bool OpenShow3DWindow(TShow3D& d) {
+  TMainDocument* document = d.toolHandler ? d.toolHandler->document : nullptr;
+  return document && document->OpenDisplayWindow();
 }
 
 void SetSunAngles(TShow3D& d, double altitudeDegrees, double azimuthDegrees) {

@@ -129,13 +129,20 @@ void SetViewPoint(TShow3D& display, double azimuthDegrees, double elevationDegre
 // Drops every rendering result and returns the display to wireframe.
 void InvalidateRendering(TShow3D& display);
 void ReleaseLightRecords(TShow3D& display);
-// Resets the background of the current document's display windows and
-// redraws them.
+// Resets the background of the current (front) document's display windows
+// and redraws them: each of its three drawing-window slots whose window
+// shows its 3D pane gets the 3D-look face colour and redraws. Without a
+// current document nothing happens.
 void RefreshDisplayWindows();
-// Stand-in until the display windows exist: the procedure that refreshes
-// them (none: nothing happens). Answers the previous one.
+// The procedure RefreshDisplayWindows runs: the drawing views, which know
+// the front document and its windows, install it at start-up (null: no
+// windows to refresh). Answers the previous one.
 using DisplayWindowsRefresher = void (*)();
 DisplayWindowsRefresher SetDisplayWindowsRefresher(DisplayWindowsRefresher refresher);
+// Brings the 3D display window of the display's document forward (a
+// drawing window showing its 3D pane), or opens the document's window of
+// mode 3; false when the display has no document or no window opened.
+bool OpenShow3DWindow(TShow3D& display);
 
 // Sets the sun's altitude and azimuth (degrees) and the unit vector towards
 // it, through the light tools' angle setter (SetLightAngles).

@@ -53,9 +53,6 @@ std::int16_t Clamp16(double v) {
   return std::int16_t(std::clamp(v, -32768.0, 32767.0));
 }
 
-// Stand-in until the 3D display window exists: it cannot be opened.
-bool OpenShow3DWindow(TShow3D&) { return false; }
-
 // The display's oversampling factor (its anti-aliasing setting, which the
 // render runs raise for high resolutions), as 1, 2 or 4.
 std::int32_t OversamplingFactor(const TShow3D& d) {
@@ -147,8 +144,9 @@ void T3DView::ActivateView() {
       window && d->layout && window->workView)
     d->layout->view = window->workView;
   d->displayState.documentMode = 3;
-  // Stand-in until the document keeps the orientation flags of its view
-  // records: there are none to bring in line with the mode.
+  // The stores' views keep no orientation of their own: which pane draws,
+  // and how, follows the document's mode set here, so nothing else is
+  // brought in line with it.
 }
 
 void T3DView::DeactivateView() {
@@ -327,9 +325,16 @@ void T3DView::PaintOutput() {
 
 void T3DView::SetOutputRenderMode(std::int16_t mode) {
   if (!display) return;
-  if (CurrentViewPreferences().open3DWindow && mode == 3 && !OpenShow3DWindow(*display)) return;
-  outputRenderMode = mode;
-  RequestRedraw();
+  T3DView* target = this;
+  if (CurrentViewPreferences().open3DWindow && mode == 3) {
+    if (!OpenShow3DWindow(*display)) return;
+    // The display window's pane renders the display.
+    if (TMainDocument* d = Document())
+      if (auto* window = dynamic_cast<TAppWindow*>(d->DisplayWindow()); window && window->view3D)
+        target = window->view3D;
+  }
+  target->outputRenderMode = mode;
+  target->RequestRedraw();
 }
 
 void T3DView::SetStandardView(std::int16_t n) {

@@ -16,6 +16,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/xref_edits.h"
+#include "platform/framework/application.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/view_server.h"
@@ -260,6 +261,16 @@ DrawingKeyHooks* gPreviousKeyHooks = nullptr;
 DrawingKeyHandler gPreviousKeyHandler = nullptr;
 XRefScaleDialogRunner gPreviousScaleRunner = nullptr;
 NewZoomDialogRunner gPreviousZoomRunner = nullptr;
+DisplayWindowsRefresher gPreviousRefresher = nullptr;
+
+// The display windows of the front drawing document: those of its drawing
+// windows that show their 3D pane get the 3D-look face colour and redraw.
+void RefreshFrontDisplayWindows() {
+  auto* document = dynamic_cast<TMainDocument*>(gFrontDocument);
+  if (const fw::TApplication* app = fw::GetApplication(); !document && app)
+    document = dynamic_cast<TMainDocument*>(app->GetFrontDocument());
+  if (document) Refresh3DWindowBackgrounds(*document);
+}
 
 // A key typed while a drag tracks goes to the document's drawing keys by
 // its virtual key code.
@@ -340,6 +351,7 @@ void InitViewsUnit() {
   gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
   InstallViewsCommandHooks();
   Install3DPreviewMaker();
+  gPreviousRefresher = SetDisplayWindowsRefresher(RefreshFrontDisplayWindows);
   gPreviousScaleRunner = SetXRefScaleDialogRunner(RunXRefScaleDialogView);
   gPreviousZoomRunner = SetNewZoomDialogRunner(RunNewZoomDialogView);
   // A click on the arrow of a drawing window's scroll bar that cannot
@@ -360,6 +372,8 @@ void ReleaseViewsUnit() {
   gPreviousZoomRunner = nullptr;
   SetFitDrawingProc(nullptr);
   Release3DPreviewMaker();
+  SetDisplayWindowsRefresher(gPreviousRefresher);
+  gPreviousRefresher = nullptr;
   ReleaseViewsCommandHooks();
   if (GetDrawingWindowHooks() == &gHooks) SetDrawingWindowHooks(gPreviousHooks);
   gPreviousHooks = nullptr;

@@ -65,7 +65,7 @@ s.check("the circle tool taken from the popped-out group draws a circle", n > 10
 # The red pixels of the drawing's own marks there come before the colour.
 around = "240x240+530+370"
 red0 = colour_pixels(drawn, around, "ff0000")
-s.menu((279, 9), (320, 191))  # Window > Attribute Browser
+s.menu((279, 9), (320, 210))  # Window > Attribute Browser
 time.sleep(0.5)
 s.click(800, 350)  # below its cells: the click that activates the window
 time.sleep(0.5)

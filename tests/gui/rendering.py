@@ -110,8 +110,9 @@ s.check("File > Movie Compression... shows the compression dialog and OK closes 
 # A rendering exported, in a fresh run: a small coloured box of our own lying
 # ahead of the eye (the display's eye point stays at the origin, which the
 # fixture box would enclose: from inside it the rendering is rightly one
-# colour), in the 3D view from the right side; Modify > Render Options...,
-# Export..., PNG chosen in the save dialog's list and a name typed; the
+# colour), in the 3D view from the right side; Window > 3D Display... (which
+# brings that window forward and shows the render options), Export..., PNG
+# chosen in the save dialog's list and a name typed; the
 # rendering is written as a PNG of the 3D window's size that shows the box,
 # shaded, over the background.
 s.stop()
@@ -119,8 +120,7 @@ s.start()
 s.import_3d("ahead.3dmf")
 s.menu((86, 9), (120, 101))  # View > Right Side
 time.sleep(1)
-s.modify_scrolled()
-s.click(270, 600)  # Render Options...
+s.menu((279, 9), (310, 184))  # Window > 3D Display...: the window in front shows the display
 s.shot("render-options-window", 1.5)
 s.click(495, 546)  # Export...
 s.shot("render-export-dialog", 1.5)

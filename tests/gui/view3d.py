@@ -114,4 +114,32 @@ s.check("Modify > 3D View into Drawing adds the converted group to the drawing",
         before > 0 and after >= before + 300,
         f"the saved drawing has {before} bytes before, {after} after the conversion")
 
+# The 3D display window, in a fresh run: the box imported into the modelling
+# plan; Window > 3D Display... opens the drawing's 3D window beside the plan
+# (tiled) with the render options over it; cancelled, the window shows the
+# box as wireframe, and Modify > Shaded renders it shaded there.
+DISPLAY_PANE = "600x880+650+92"
+s.stop()
+s.start()
+s.new_drawing()
+s.key("ctrl+3")
+s.import_file("box-ahead.3dmf")
+time.sleep(1.5)
+plan = s.shot("display-before", 1)
+s.menu((279, 9), (310, 184))  # Window > 3D Display...
+options = s.shot("display-render-options", 2)
+n = differing_pixels(plan, options, "400x300+440+270")
+s.check("Window > 3D Display... shows the render options of the display", n > 20000,
+        f"{n} pixels changed where the dialog shows")
+s.key("Escape")
+s.move(1000, 1010)
+wire = light_pixels(s.shot("display-window-wireframe", 1.5), DISPLAY_PANE)
+s.check("the 3D display window opens beside the plan and shows the box as wireframe", 200 <= wire < 20000,
+        f"{wire} light pixels in the display window")
+modify_3d(762)  # Shaded
+total = 600 * 880
+light = light_pixels(s.shot("display-window-shaded", 3), DISPLAY_PANE)
+s.check("Modify > Shaded renders the box in the 3D display window", total // 2 <= light <= total - 2000,
+        f"{light} of {total} pixels light in the display window")
+
 s.finish()

@@ -167,7 +167,7 @@ for i in range(8):
     s.click(260 + i * 110, 850)
 s.key("ctrl+1")
 s.click(1100, 960)
-s.menu((279, 9), (320, 191))  # Window > Attribute Browser
+s.menu((279, 9), (320, 210))  # Window > Attribute Browser
 time.sleep(1)
 
 

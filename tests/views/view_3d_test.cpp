@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 
 #include "core/alerts.h"
 #include "document/document_blocks.h"
@@ -315,6 +316,146 @@ TEST_F(View3DTest, ADrawingSavedInThreeDModeCarriesItsPreview) {
   EXPECT_EQ(frame.right - frame.left, 100);
   tb::DisposeHandle(picture);
   fs::remove_all(folder);
+}
+
+// Counts the render options runs in place of the modal dialog.
+int gRenderOptionsRuns = 0;
+
+class DisplayWindowTest : public View3DTest {
+ protected:
+  void SetUp() override {
+    View3DTest::SetUp();
+    binding_ = *GetShow3DBinding();
+    binding_.runRenderOptions = [](TShow3D&) { ++gRenderOptionsRuns; };
+    SetShow3DBinding(&binding_);
+    gRenderOptionsRuns = 0;
+  }
+  Show3DBinding binding_;
+};
+
+TEST_F(DisplayWindowTest, TheDisplayCommandOpensOrBringsForwardTheOneDisplayWindow) {
+  enum class Open { kDrafting, kDisplay, kDraftingIn3D };
+  const struct {
+    const char* name;
+    Open open;         // what is open before the command, behind the plan window
+    int expectedSlot;  // the slot of the window in front afterwards
+  } cases[] = {{"built when none shows the display", Open::kDrafting, 3},
+               {"the open display window comes forward", Open::kDisplay, 3},
+               {"a drafting window showing its 3D pane comes forward", Open::kDraftingIn3D, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& d = NewDocument(c.name);
+    if (c.open == Open::kDisplay) {
+      ThreeDWindow(d);
+    } else {
+      OpenDrawing(d);
+    }
+    auto& one = dynamic_cast<TAppWindow&>(*d.drawingWindows[0]);
+    if (c.open == Open::kDraftingIn3D) GetDrawingWindowHooks()->ShowPane(one, true);
+    fw::TWindow* three = d.drawingWindows[2];
+    // The plan window in front.
+    d.ToggleDocumentWindow(1);
+    Settle();
+    auto* two = dynamic_cast<TAppWindow*>(d.drawingWindows[1]);
+    ASSERT_TRUE(two && two->IsActiveWindow());
+    gRenderOptionsRuns = 0;
+    EXPECT_TRUE(d.DoDocumentCommand(155));
+    Settle();
+    auto* front = dynamic_cast<TAppWindow*>(d.drawingWindows[std::size_t(c.expectedSlot - 1)]);
+    ASSERT_NE(front, nullptr);
+    if (three) {
+      EXPECT_EQ(d.drawingWindows[2], three) << "no second display window";
+    }
+    if (c.expectedSlot != 3) {
+      EXPECT_EQ(d.drawingWindows[2], nullptr);
+    }
+    EXPECT_TRUE(front->IsActiveWindow());
+    EXPECT_TRUE(front->view3D->IsShown());
+    EXPECT_FALSE(front->workView->IsShown());
+    EXPECT_EQ(d.drawingWindows[0], &one);
+    EXPECT_FALSE(two->view3D->IsShown());
+    EXPECT_EQ(gRenderOptionsRuns, 1) << "the display's render options run on it";
+  }
+  WriteScreen("view_3d_display_window.png");
+}
+
+TEST_F(DisplayWindowTest, RefreshingRepaintsTheFrontDocumentsDisplayWindowsOnly) {
+  const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF};
+  TMainDocument& d = NewDocument("Front");
+  TAppWindow& three = ThreeDWindow(d);
+  d.ToggleDocumentWindow(1);
+  Settle();
+  auto* one = dynamic_cast<TAppWindow*>(d.drawingWindows[0]);
+  auto* two = dynamic_cast<TAppWindow*>(d.drawingWindows[1]);
+  ASSERT_TRUE(one && two);
+  TMainDocument& other = NewDocument("Behind");
+  TAppWindow& otherThree = ThreeDWindow(other);
+  const struct {
+    const char* name;
+    TMainDocument* front;
+    std::function<void()> refresh;
+    bool frontRepainted;
+  } cases[] = {
+      {"no front document", nullptr, [] { RefreshDisplayWindows(); }, false},
+      {"a direct refresh", &d, [] { RefreshDisplayWindows(); }, true},
+      {"the perspective switch", &d, [&] { EXPECT_TRUE(d.DoDocumentCommand(145)); }, true},
+      {"a rendering dropped", &d,
+       [&] {
+         d.show3D->renderMode = 2;
+         InvalidateRendering(*d.show3D);
+       },
+       true},
+      {"nothing rendered to drop", &d,
+       [&] {
+         d.show3D->renderMode = 1;
+         InvalidateRendering(*d.show3D);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (TAppWindow* w : {&three, one, two, &otherThree}) SetWindowBackgroundColour(*w, white);
+    gFrontDocument = c.front;
+    c.refresh();
+    EXPECT_EQ(three.backgroundColour, c.frontRepainted ? gFaceColour : white);
+    EXPECT_EQ(one->backgroundColour, white) << "slot 1 shows its 2D pane";
+    EXPECT_EQ(two->backgroundColour, white) << "slot 2 shows its 2D pane";
+    EXPECT_EQ(otherThree.backgroundColour, white) << "another document's window";
+    Settle();
+  }
+  gFrontDocument = nullptr;
+}
+
+TEST_F(DisplayWindowTest, ShadedOpensTheDisplayWindowWhenThePreferenceAsks) {
+  const struct {
+    const char* name;
+    std::uint8_t preference;
+    std::int16_t command;
+    bool draftingIn3D;  // the drafting window shows its 3D pane
+    bool opens;
+  } cases[] = {{"shaded with the preference", 1, 153, false, true},
+               {"shaded without it", 0, 153, false, false},
+               {"hidden lines with it", 1, 152, false, false},
+               {"shaded with it where a pane shows the display", 1, 153, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CurrentViewPreferences().open3DWindow = c.preference;
+    TMainDocument& d = NewDocument(c.name);
+    TAppWindow& one = OpenDrawing(d);
+    if (c.draftingIn3D) GetDrawingWindowHooks()->ShowPane(one, true);
+    EXPECT_TRUE(d.DoDocumentCommand(c.command));
+    auto* three = dynamic_cast<TAppWindow*>(d.drawingWindows[2]);
+    EXPECT_EQ(three != nullptr, c.opens);
+    // The pane that renders next: the display window's, else the drafting
+    // window's own.
+    T3DView* renders = three ? three->view3D : one.view3D;
+    EXPECT_EQ(renders->outputRenderMode, c.command - 150);
+    if (three) {
+      EXPECT_EQ(one.view3D->outputRenderMode, 0);
+    }
+    EXPECT_EQ(gRenderOptionsRuns, 0) << "no render options on the way";
+    Settle();
+  }
 }
 
 }  // namespace
