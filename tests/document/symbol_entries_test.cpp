@@ -44,7 +44,7 @@ std::vector<std::uint8_t> BytesOf(tb::Handle h) {
   return std::vector<std::uint8_t>(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h));
 }
 
-// The instance kinds of a document, in place of the plain stand-ins of the
+// The instance kinds of a document, in place of the plain placeholder kinds of the
 // document's own tool set.
 void InstallInstanceKinds(TMainDocument& d) {
   TToolHandler& h = *d.toolHandler;

@@ -231,7 +231,7 @@ tb::Handle Symbol(TMainDocument& d, const char* name) {
   return g;
 }
 
-// The 2D instance kind in place of the document's plain stand-in.
+// The 2D instance kind in place of the document's plain placeholder kind.
 void InstallInstanceKind(TMainDocument& d) {
   TToolHandler& h = *d.toolHandler;
   TTool* old = h.tools[24];

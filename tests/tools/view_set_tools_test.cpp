@@ -1,6 +1,6 @@
 // The 3D view-setting tools: the eye and azimuth in plan, the height and
 // elevation in a vertical view, the section distances, and the eye-point
-// tool handing over to the height tool; the 3D display is a stand-in
+// tool handing over to the height tool; the 3D display is a test double
 // camera here.
 #include <cmath>
 #include <cstring>
@@ -120,7 +120,7 @@ class ViewSetToolsTest : public ToolsTest {
   T& Tool(std::int16_t kind) {
     auto* t = dynamic_cast<T*>(doc_->toolHandler->ToolOfKind(kind));
     EXPECT_TRUE(t);
-    // A stand-in display: the services never look into it.
+    // A test double of the display: the services never look into it.
     t->display = reinterpret_cast<TShow3D*>(this);
     return *t;
   }

@@ -1,6 +1,6 @@
 // The walk-through tool: walk path frames, the viewing angles, the movie
 // settings in both byte orders, the paths stored and read back, and the
-// preview's frame range through stand-in display services.
+// preview's frame range through test doubles of the display services.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -421,7 +421,7 @@ TEST_F(WalkThroughTest, PathsAreHitNearTheirCurve) {
   }
 }
 
-// Stand-in display services recording the cameras the preview shows.
+// Test display services recording the cameras the preview shows.
 struct Recorder {
   static inline std::vector<WalkFrame> shown;
   static inline tb::Handle chosen;

@@ -213,7 +213,7 @@ TEST_F(EventsTest, AnUnhandledCloseOfTheFrameAsksToQuit) {
             kAEQuitApplication);
 }
 
-// A window manager stand-in with one pending activate and one update.
+// A window manager double with one pending activate and one update.
 class FakeWindows : public WindowEventSource {
  public:
   bool NextActivateEvent(EventRecord* ev, bool remove) override {
@@ -230,7 +230,7 @@ class FakeWindows : public WindowEventSource {
     *ev = EventRecord{};
     ev->what = updateEvt;
     ev->message = 2;
-    updatePending = false;  // the test's stand-in for BeginUpdate/EndUpdate
+    updatePending = false;  // the test's double of BeginUpdate/EndUpdate
     return true;
   }
   void BeforeWait(std::uint32_t) override { ++waits; }

@@ -1,5 +1,5 @@
 // The symbol windows' tests: the floating windows' screen and drawing, the
-// instance kinds in place of the plain stand-ins, command hooks that make
+// instance kinds in place of the plain placeholder kinds, command hooks that make
 // the chosen tool current, and the symbols
 //   2D: "Chair", "Door", "Window" (placed twice), "Zone" and the point
 //       symbol "Point" (library type 1, the first group);
@@ -79,7 +79,7 @@ class SymbolWindowTest : public palette_test::PaletteTest {
   }
 
   // The groups and the instances of the editing kinds in place of the
-  // document's plain stand-ins.
+  // document's plain placeholder kinds.
   static void InstallInstanceKinds(TMainDocument& d) {
     TToolHandler& h = *d.toolHandler;
     for (std::int16_t kind : {0, 24, 25}) {
