@@ -20,6 +20,7 @@
 #include "document/object_draw_colours.h"
 #include "document/output_render.h"
 #include "platform/failures/failures.h"
+#include "platform/memory/prefetch.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/patterns.h"
@@ -243,6 +244,11 @@ void OrderByRank(const TLayerG& list, const std::int32_t rank[kLayerCount], Walk
 // keyboard only every 60 ticks anyway.
 constexpr std::uint32_t kPollEvery = 4;
 
+// How far ahead a list walk asks for the elements' blocks, and how many of
+// their bytes: the header and the first vertices of a line or polyline.
+constexpr std::size_t kPrefetchAhead = 16;
+constexpr tb::Size kPrefetchBytes = 192;
+
 // Draws the visible elements of the list that meet the world clip, on the
 // screen (interruptible, throttled buffer copies) or into a picture.
 void DrawOneList(TLayerG* list, bool layerOrder, bool screen) {
@@ -259,7 +265,20 @@ void DrawOneList(TLayerG* list, bool layerOrder, bool screen) {
   // Runs of elements of one kind are common: the tool found last is kept.
   std::uint32_t lastToolWord = 0;
   TTool* lastTool = nullptr;
-  for (const std::int32_t slot : buffers.slots) {
+  // The slots an index answers lie scattered over the element blocks: each
+  // element's master pointer is asked for a few steps ahead and its bytes a
+  // few steps after that, so that a redraw of part of a large drawing does
+  // not wait on memory for every element.
+  const std::size_t count = buffers.slots.size();
+  for (std::size_t i = 0; i < std::min(count, kPrefetchAhead); ++i)
+    tb::PrefetchMasterPointer(list->ElementAt(buffers.slots[i]));
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kPrefetchAhead < count)
+      tb::PrefetchMasterPointer(list->ElementAt(buffers.slots[i + kPrefetchAhead]));
+    if (i + kPrefetchAhead / 2 < count)
+      tb::PrefetchBlockBytes(list->ElementAt(buffers.slots[i + kPrefetchAhead / 2]),
+                             kPrefetchBytes);
+    const std::int32_t slot = buffers.slots[i];
     const tb::Handle element = list->ElementAt(slot);
     const ElementRecord* e = ElementHeader(element);
     if (!e || RankOf(*e, rank) < 0) continue;

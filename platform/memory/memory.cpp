@@ -1,4 +1,5 @@
 #include "platform/memory/memory.h"
+#include "platform/memory/prefetch.h"
 
 #include <malloc.h>
 #include <unistd.h>
@@ -234,6 +235,18 @@ void SetHandleSize(Handle h, Size size) {
 Ptr Deref(Handle h) {
   MasterPointer* mp = Lookup(h);
   return mp ? mp->data : nullptr;
+}
+
+void PrefetchMasterPointer(Handle h) {
+  const std::uint32_t index = h.id & kIndexMask;
+  if (index - 1 < gSlotCount - 1) __builtin_prefetch(&gSlots[index]);
+}
+
+void PrefetchBlockBytes(Handle h, Size bytes) {
+  const MasterPointer* mp = Lookup(h);
+  if (!mp || !mp->data) return;
+  const Size n = std::min(bytes, mp->size);
+  for (Size at = 0; at < n; at += 64) __builtin_prefetch(mp->data + at);
 }
 
 std::span<std::uint8_t> Bytes(Handle h) {

@@ -6,6 +6,7 @@
 
 #include "platform/memory/object_registry.h"
 #include "platform/memory/object_registry_changes.h"
+#include "platform/memory/prefetch.h"
 
 namespace tb {
 namespace {
@@ -51,6 +52,24 @@ TEST(Memory, NullHandleCalls) {
   Handle bogus{0x7F123456};
   SetHandleSize(bogus, 10);
   EXPECT_EQ(MemError(), kMemWZErr);
+}
+
+// The prefetch hints look through no handle that names no block: a null
+// handle, a freed block, an id past the table and an empty block are
+// ignored, and a live block keeps its bytes.
+TEST(Memory, PrefetchHintsIgnoreWhatNamesNoBlock) {
+  Handle live = NewHandle(10);
+  Handle freed = NewHandle(8);
+  DisposeHandle(freed);
+  Handle empty = NewHandle(0);
+  const Handle handles[] = {kNoHandle, freed, Handle(0x00FFFFFFu), empty, live};
+  for (Handle h : handles) {
+    PrefetchMasterPointer(h);
+    PrefetchBlockBytes(h, 4096);
+  }
+  EXPECT_EQ(GetHandleSize(live), 10);
+  DisposeHandle(live);
+  DisposeHandle(empty);
 }
 
 TEST(Memory, ZeroSizeBlockIsLive) {
