@@ -8,8 +8,9 @@
 
 #include "geometry/polygon_shape.h"
 
-// Stands for the document's tool handler until the tool framework exists:
-// the chainer only keeps it for the tools that style and finish its chains.
+// The document's tool handler, kept opaque: the geometry kernel sits below
+// the tool framework, and the chainer only keeps it for the tools that style
+// and finish its chains.
 struct ToolHandlerRef {
   const void* handler = nullptr;
 };
