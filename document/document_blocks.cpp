@@ -530,10 +530,7 @@ void MakeViewListBlocks(TMainDocument& d, ListedKinds& found) {
         bounds = r;
         any = true;
       } else {
-        bounds.minFirst = std::min(bounds.minFirst, r.minFirst);
-        bounds.minSecond = std::min(bounds.minSecond, r.minSecond);
-        bounds.maxFirst = std::max(bounds.maxFirst, r.maxFirst);
-        bounds.maxSecond = std::max(bounds.maxSecond, r.maxSecond);
+        UnionRealRects(bounds, r, bounds);
       }
     }
     const std::int32_t count = std::int32_t(listed.size());

@@ -127,10 +127,7 @@ void TTool::AlignToPoint(std::int16_t vertical, std::int16_t horizontal, const d
       box = b;
       any = true;
     } else {
-      box.minFirst = std::min(box.minFirst, b.minFirst);
-      box.minSecond = std::min(box.minSecond, b.minSecond);
-      box.maxFirst = std::max(box.maxFirst, b.maxFirst);
-      box.maxSecond = std::max(box.maxSecond, b.maxSecond);
+      UnionRealRects(box, b, box);
     }
   }
   if (!any) return;
