@@ -44,7 +44,20 @@ bool MeasureMesh(const std::uint8_t* bytes, std::int64_t size, bool swapped, std
         smallest = std::min<std::int32_t>(smallest, ReadShort(f, true));
       }
     } else {
-      for (std::int32_t j = 0; j < m; ++j, f += 8) {
+      // Two records to a vector: lanes 0 and 4 hold their firsts, 1 and 5
+      // their lasts.
+      using Shorts = std::int16_t __attribute__((vector_size(16)));
+      Shorts lo = Shorts{} + std::int16_t(smallest), hi = Shorts{} + std::int16_t(largest);
+      std::int32_t j = 0;
+      for (; j + 2 <= m; j += 2, f += 16) {
+        Shorts v;
+        std::memcpy(&v, f, sizeof v);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+      }
+      smallest = std::min<std::int32_t>(lo[0], lo[4]);
+      largest = std::max<std::int32_t>(hi[1], hi[5]);
+      for (; j < m; ++j, f += 8) {
         largest = std::max<std::int32_t>(largest, ReadShort(f + 2, false));
         smallest = std::min<std::int32_t>(smallest, ReadShort(f, false));
       }

@@ -42,7 +42,7 @@ std::vector<ScreenVertex>& VertexTablesUse::Table(int n) {
 void TransformToCamera(const MeshVertex* vertices, std::int32_t count,
                        std::vector<ScreenVertex>& out, double& zmin, double& zmax,
                        const TShow3D& d) {
-  out.clear();
+  out.resize(std::size_t(std::max<std::int32_t>(count, 0)));
   zmin = 1e300;
   zmax = -1e300;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -54,7 +54,7 @@ void TransformToCamera(const MeshVertex* vertices, std::int32_t count,
     v.depth = d.viewDirection[0] * c[0] + d.viewDirection[1] * c[1] + d.viewDirection[2] * c[2];
     zmin = std::min(zmin, v.depth);
     zmax = std::max(zmax, v.depth);
-    out.push_back(v);
+    out[std::size_t(i)] = v;
   }
 }
 

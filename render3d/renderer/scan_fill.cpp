@@ -129,6 +129,13 @@ bool OutsideClip(const ClipRect& clip, double rmin, double rmax, double cmin, do
   return clip.top >= rmax || rmin >= clip.bottom || cmax <= clip.left || cmin >= clip.right;
 }
 
+// The sides of the clip rectangle a screen vertex lies on or past, one bit
+// each: a polygon whose vertices share a bit lies outside (OutsideClip).
+std::uint8_t ClipSides(const ClipRect& clip, const ScreenVertex& v) {
+  return std::uint8_t((v.row <= clip.top ? 1 : 0) | (v.row >= clip.bottom ? 2 : 0) |
+                      (v.column <= clip.left ? 4 : 0) | (v.column >= clip.right ? 8 : 0));
+}
+
 bool InsideClip(const ClipRect& clip, double rmin, double rmax, double cmin, double cmax) {
   return rmax <= clip.bottom && clip.top <= rmin && cmax <= clip.right && cmin >= clip.left;
 }
@@ -230,6 +237,8 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
   if (mode == 1 && record) filter = 0;
   for (std::int32_t r = first; r <= last; ++r) {
     const std::int32_t n = gCounts[r];
+    // The row is emptied as it is read: the next face starts from empty rows.
+    gCounts[r] = 0;
     Crossing* row = gTable[r];
     if (n == 2) {
       if (row[1].column > row[2].column) std::swap(row[1], row[2]);
@@ -354,9 +363,6 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
       }
     }
   }
-  for (std::int32_t r = first; r < last; ++r) gCounts[r] = 0;
-  // The last row is cleared too: the next face starts from empty rows.
-  if (last >= first) gCounts[last] = 0;
 }
 
 void ScanConvertPolygons(const ScanParams& p) {
@@ -367,6 +373,7 @@ void ScanConvertPolygons(const ScanParams& p) {
   double nearD = p.nearDepth, farD = p.farDepth;
   if (!p.useClipDistances) nearD = farD = 0.001;
   std::vector<ScreenVertex> camera, screen, loop, work, work2;
+  std::vector<std::uint8_t> sides;
   tb::Handle previous;
   double smallest, largest;
   ResetTrackers(smallest, largest);
@@ -413,6 +420,10 @@ void ScanConvertPolygons(const ScanParams& p) {
     // With every index naming one of the vertices, a face whose entries lie
     // in the index list is read where its projected vertices stand.
     const bool indicesValid = plain && MeshIndicesNameVertices(mesh);
+    if (indicesValid) {
+      sides.resize(screen.size());
+      for (std::size_t v = 0; v < screen.size(); ++v) sides[v] = ClipSides(p.clip, screen[v]);
+    }
     int facing = 1;
     for (std::int32_t e = 0; e < L && i < p.polygonCount; ++e, ++i) {
       const MeshLoopRecord& face = mesh.faces[e];
@@ -434,7 +445,11 @@ void ScanConvertPolygons(const ScanParams& p) {
                 return vertices[indices[k] - 1];
               },
               n);
-        if (drawnPlain())
+        // A face whose vertices all lie past one side of the clip rectangle
+        // gives no crossing (AddPolygonCrossings's own test, without its box).
+        std::uint8_t past = 0xFF;
+        for (std::size_t k = 0; k < n; ++k) past &= sides[std::size_t(indices[k] - 1)];
+        if (past == 0 && drawnPlain())
           AddIndexedCrossings(vertices, indices, n, loop, largest, smallest, p.clip, i + 1,
                               p.planes);
       } else {
