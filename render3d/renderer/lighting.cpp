@@ -140,12 +140,21 @@ double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t 
       }
       w[i][k] = (pj->c - pv->c) + 0.3 + 0.5 > (pv->a - pj->a) * m + (pv->b - pj->b) * l ? b : 0;
     }
+  // Most pixels lie two cells or more inside the raster: their blocks are
+  // summed without asking each cell.
+  const bool whole = cx >= 2 && cx + 2 < width && cy >= 2 && cy + 2 < height;
   auto block = [&](int i0, int k0) {
     double sum = 0;
     int n = 0;
-    for (int i = i0; i < i0 + 4; ++i)
-      for (int k = k0; k < k0 + 4; ++k)
-        if (in[i][k]) sum += w[i][k], ++n;
+    if (whole) {
+      for (int i = i0; i < i0 + 4; ++i)
+        for (int k = k0; k < k0 + 4; ++k) sum += w[i][k];
+      n = 16;
+    } else {
+      for (int i = i0; i < i0 + 4; ++i)
+        for (int k = k0; k < k0 + 4; ++k)
+          if (in[i][k]) sum += w[i][k], ++n;
+    }
     return n ? sum * 16 / n : 0.0;
   };
   const double tl = block(0, 0), tr = block(1, 0), bl = block(0, 1), br = block(1, 1);
