@@ -1,8 +1,9 @@
 """3D modelling: a user switches a drawing to the 3D view and turns it with the
 standard views, imports a 3DMF box, draws a block in the modelling plan and
 undoes it, places a light and sets the eye point, whose wedge shows while
-the second point moves and whose clicks turn the 3D window's view; and sees
-the sweep sections window list a rectangle drawn while it is open."""
+the second point moves and whose clicks turn the 3D window's view; sees
+the sweep sections window list a rectangle drawn while it is open; and
+sees a block drawn in the modelling plan framed whole in the 3D view."""
 
 import time
 
@@ -163,5 +164,26 @@ s.click(400, 800)
 two = colour_pixels(s.shot("sweep-sections-two", 1), SECOND_ROW, "FFFFFF")
 s.check("the sweep sections window lists a rectangle drawn while it is open", one < 100 < two,
         f"{one} white pixels in the second row before, {two} after")
+
+# The 3D view frames what was drawn, in a fresh run: a rectangle drawn in
+# the modelling plan becomes a block, and the 3D view (Ctrl+4), with no eye
+# point ever set, shows the whole block inside the pane, clear of its
+# sides, rather than one edge of it seen from within.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+3")
+s.key("ctrl+r")
+s.click(520, 420)
+s.click(700, 560)
+s.key("ctrl+4")
+time.sleep(1.5)
+s.move(1000, 1010)
+pane_w, pane_h = (int(v) for v in AREA.split("+")[0].split("x"))
+w, h, x, y = strokes_box(s.shot("block-in-3d-view", 1.5), AREA) or (0, 0, 0, 0)
+s.check("the 3D view (Ctrl+4) shows the whole block without an eye point set",
+        w >= pane_w // 5 and h >= pane_h // 10 and x >= 10 and y >= 10
+        and x + w <= pane_w - 10 and y + h <= pane_h - 10,
+        f"the block's edges span {w}x{h}+{x}+{y} of the {AREA} pane")
 
 s.finish()
