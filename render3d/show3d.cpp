@@ -163,7 +163,7 @@ void FitCameraToBox(TShow3D& d, const double min[3], const double max[3], double
   // Distance of the eye from the centre along the viewing direction.
   double t = -nearest + (s > 0 ? w * lens / s : w);
   if (d.perspective && paneHeight > 0 && paneWidth > 0) {
-    // In perspective the rule alone leaves the near side filling the pane
+    // In perspective that distance alone leaves the near side filling the pane
     // edge to edge, and a box seen along its diagonal would pass beyond it.
     // The eye moves back until the sphere through the box's corners fits
     // nine tenths of the pane's narrower half: the whole model shows, with

@@ -226,7 +226,8 @@ tb::Handle AddTestBox(TMainDocument& d) {
 }
 
 // How many of the box's corners the perspective camera puts inside the
-// pane, in front of the eye.
+// pane, in front of the eye and clear of the pane's edges by a twentieth of
+// its size (a model filling the pane edge to edge is not framed).
 int CornersInsidePane(const TShow3D& display, const fw::VPoint& size) {
   int inside = 0;
   for (int k = 0; k < 8; ++k) {
@@ -238,7 +239,7 @@ int CornersInsidePane(const TShow3D& display, const fw::VPoint& size) {
     if (!(depth > 0)) continue;
     const double row = display.lens * dot(display.viewAxisU) / depth;
     const double column = display.lens * dot(display.viewAxisV) / depth;
-    if (std::abs(row) <= size.v / 2.0 && std::abs(column) <= size.h / 2.0) ++inside;
+    if (std::abs(row) <= 0.475 * size.v && std::abs(column) <= 0.475 * size.h) ++inside;
   }
   return inside;
 }
