@@ -5,7 +5,8 @@
 // prepared points and adds them to the store: the floor of the conversion.
 //
 // Ratios to read from one run: ImportDxf/100000 at most 12 × ImportDxf/10000;
-// ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500;
+// ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500; ExportDxfSymbols/5000
+// under 10 × ExportDxfSymbols/500;
 // ImportDxf/100000 at most 2 × (DxfRead/100000 + BuildBaseline/100000); and
 // no slower than EzdxfReadfile/100000.
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
+#include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/resources/resource_manager.h"
@@ -177,6 +179,40 @@ void BM_ImportDxfBlocks(benchmark::State& state) {
   RunImports(state, BlocksFileOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ImportDxfBlocks)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The way back: the document of n symbols, each placed once (the drawing
+// of blocks above, imported once per size), saved as a DXF file of AC1015.
+// Each symbol becomes a block whose name is checked against those of the
+// blocks written before it. Ratio to read: ExportDxfSymbols/5000 under
+// 10 x ExportDxfSymbols/500.
+void BM_ExportDxfSymbols(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  static std::map<int, TMainDocument*> docs;
+  TMainDocument*& d = docs[n];
+  StartImportUnits();
+  if (!d) {
+    d = NewDocument();
+    auto* transfer = new TExpImpAD(nullptr, BlocksFileOf(n), d);
+    const std::int16_t result = ImportDwgDrawing(*transfer);
+    transfer->Free();
+    if (result != 0) {
+      state.SkipWithError("import failed");
+      return;
+    }
+    d->exchangeSettings.dwgSecond = kVersionAC1015;
+    d->exchangeSettings.kind = 3;
+  }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("orb_dxf_export_symbols_bench_" + std::to_string(n) + ".dxf");
+  for (auto _ : state) {
+    auto* transfer = new TExpImpAD(nullptr, path, d);
+    if (ExportDwgDrawing(*transfer) != 0) state.SkipWithError("export failed");
+    transfer->Free();
+  }
+  state.counters["symbols"] = double(d->symbolCount2D);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ExportDxfSymbols)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The same elements from points prepared before the timing: lines, the
 // LWPOLYLINE's four segments (one an arc of three points), circles, arcs

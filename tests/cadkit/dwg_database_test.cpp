@@ -190,6 +190,90 @@ TEST_F(DwgDatabase, ReplaceThroughBlockNamesAnswersAsTheSearch) {
   EXPECT_EQ(b[b.size() - 3], "CHAIR");  // TABLE, renamed
 }
 
+// Adds, finds and deletions through a name map made once answer as the
+// search through every block does, step after step: names that differ in
+// case only, anonymous blocks numbered past the names taken, a name two
+// blocks share (as a file may bring them: the first one found), and a
+// name freed by a deletion and taken again.
+TEST_F(DwgDatabase, AddThroughBlockNamesAnswersAsTheSearch) {
+  auto make = [] {
+    std::unique_ptr<Drawing> d = DwgNewDrawing(kVersionAC1015);
+    for (const char* name : {"TWIN", "*OBDR", "*OBDR1"}) {
+      BlockRecord b;
+      DwgBlockHeaderDefaults(*d, b);
+      b.name = name;
+      b.flags = name[0] == '*' ? 1 : 0;
+      EXPECT_TRUE(DwgAddBlock(*d, b));
+    }
+    // A second "twin" written straight into the table, as a reader does.
+    BlockRecord twin = d->blocks[2];
+    twin.name = "twin";
+    twin.handle = DwgNextHandle(*d);
+    twin.beginHandle = twin.endHandle = 0;
+    d->blocks.push_back(twin);
+    return d;
+  };
+  enum Op { kAdd, kFind, kDelete };
+  const struct {
+    Op op;
+    const char* name;
+    std::int16_t flags;
+    std::int16_t error;  // of an add or deletion; 0: done
+  } steps[] = {
+      {kAdd, "CHAIR", 0, 0},
+      {kAdd, "chair", 0, kKitDuplicateName},
+      {kAdd, "Chair", 1, 0},  // anonymous: "Chair1"
+      {kAdd, "*obdr", 1, 0},  // "*obdr2": "*OBDR" and "*OBDR1" are taken
+      {kAdd, "*Obdr2", 0, kKitDuplicateName},
+      {kFind, "twin", 0, 0},  // the first of the two
+      {kFind, "CHAIR1", 0, 0},
+      {kFind, "TABLE", 0, 0},
+      {kDelete, "TWIN", 0, 0},
+      {kFind, "Twin", 0, 0},  // the second one now
+      {kAdd, "TWIN", 0, kKitDuplicateName},
+      {kDelete, "twin", 0, 0},
+      {kAdd, "Twin", 0, 0},
+      {kDelete, "NOBODY", 0, kKitNoSuchRecord},
+      {kAdd, "", 0, kKitBadArgument},
+  };
+  std::unique_ptr<Drawing> searched = make(), mapped = make();
+  BlockNames names(*mapped);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    // What the step answers: the error of an add or deletion, the position
+    // of the block a find finds (-1 none).
+    auto ask = [&](Drawing& d, BlockNames* map) -> long {
+      auto positionOf = [&d](Handle h) {
+        for (std::size_t i = 0; i < d.blocks.size(); ++i)
+          if (h != 0 && d.blocks[i].handle == h) return long(i);
+        return -1L;
+      };
+      const Handle found = map ? map->Find(step.name) : DwgFindBlockByName(d, step.name);
+      if (step.op == kFind) return positionOf(found);
+      bool done = false;
+      if (step.op == kDelete) {
+        done = map ? DwgDeleteBlock(d, found, *map) : DwgDeleteBlock(d, found);
+      } else {
+        BlockRecord b;
+        DwgBlockHeaderDefaults(d, b);
+        b.name = step.name;
+        b.flags = step.flags;
+        done = map ? DwgAddBlock(d, b, *map) : DwgAddBlock(d, b);
+      }
+      return done ? 0 : DwgKitLastError();
+    };
+    const long answer = ask(*searched, nullptr);
+    if (step.op != kFind) EXPECT_EQ(answer, step.error);
+    EXPECT_EQ(ask(*mapped, &names), answer);
+  }
+  std::vector<std::string> a, b;
+  for (const auto& r : searched->blocks) a.push_back(r.name);
+  for (const auto& r : mapped->blocks) b.push_back(r.name);
+  EXPECT_EQ(a, b);
+  const std::vector<std::string> last(b.end() - 4, b.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"CHAIR", "Chair1", "*obdr2", "Twin"}));
+}
+
 TEST_F(DwgDatabase, AppendRefusesAHandleInUse) {
   auto d = DwgNewDrawing(kVersionAC1015);
   NewEntity entity(*d, kEntLine);
