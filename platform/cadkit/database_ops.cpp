@@ -433,14 +433,29 @@ bool DwgSetLayerState(Drawing& d, Handle layer, bool on, bool frozen, bool froze
 // --- entity lists -----------------------------------------------------------------
 
 bool DwgBlockEntityList(Drawing& d, Handle block, EntityList& out) {
-  if (!d.BlockByHandle(block)) return Fail(kKitNoSuchRecord);
-  out = EntityList{block, 0};
+  const BlockRecord* b = d.BlockByHandle(block);
+  if (!b) return Fail(kKitNoSuchRecord);
+  out = EntityList{block, 0, static_cast<std::size_t>(b - d.blocks.data())};
   return true;
 }
 
+namespace {
+
+// The block a list walks: where it stood last time when it still stands
+// there, else found by its handle (and its place noted).
+BlockRecord* BlockOfList(Drawing& d, EntityList& list) {
+  if (list.where < d.blocks.size() && list.block != 0 && d.blocks[list.where].handle == list.block)
+    return &d.blocks[list.where];
+  BlockRecord* b = d.BlockByHandle(list.block);
+  if (b) list.where = static_cast<std::size_t>(b - d.blocks.data());
+  return b;
+}
+
+}  // namespace
+
 // The walk hands out the BLOCK entity first, then the entities, then ENDBLK.
 bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, EntityBody& data) {
-  BlockRecord* b = d.BlockByHandle(list.block);
+  BlockRecord* b = BlockOfList(d, list);
   if (!b) return Fail(kKitNoSuchRecord);
   const std::size_t n = b->entities.size();
   if (list.position > n + 1) return false;
@@ -464,7 +479,7 @@ bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, Entit
 
 bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header,
                          const EntityBody& data) {
-  BlockRecord* b = d.BlockByHandle(list.block);
+  BlockRecord* b = BlockOfList(d, list);
   if (!b) return Fail(kKitNoSuchRecord);
   if (header.handle != 0 && !d.issued.erase(header.handle) && d.HasHandle(header.handle))
     return Fail(kKitBadArgument, "handle in use");

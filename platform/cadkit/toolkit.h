@@ -209,6 +209,10 @@ bool DwgSetLayerState(Drawing& d, Handle layer, bool on, bool frozen, bool froze
 struct EntityList {
   Handle block = 0;
   std::size_t position = 0;
+  // Where the block stood in the drawing's list at the last step: checked
+  // against the handle before use, so a walk does not look its block up
+  // again at every entity.
+  std::size_t where = static_cast<std::size_t>(-1);
 };
 bool DwgBlockEntityList(Drawing& d, Handle block, EntityList& out);
 // Reads the next entity of the list; false at its end.

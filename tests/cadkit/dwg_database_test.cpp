@@ -122,6 +122,43 @@ TEST_F(DwgDatabase, BlocksAddReplaceDeleteAndWalk) {
   EXPECT_FALSE(DwgBlockEntityList(*d, chair, list));
 }
 
+// A list keeps walking its own block when blocks before it go (the block
+// moves up the table), and fails once its block went, whichever block
+// stands where it stood.
+TEST_F(DwgDatabase, AListFollowsItsBlockWhereverItStands) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  std::vector<Handle> blocks;  // FIRST, WALKED, LAST; a circle of radius 1, 2, 3 each
+  for (const char* name : {"FIRST", "WALKED", "LAST"}) {
+    BlockRecord b;
+    DwgBlockHeaderDefaults(*d, b);
+    b.name = name;
+    ASSERT_TRUE(DwgAddBlock(*d, b));
+    blocks.push_back(DwgFindBlockByName(*d, name));
+    EntityList list;
+    ASSERT_TRUE(DwgBlockEntityList(*d, blocks.back(), list));
+    NewEntity circle(*d, kEntCircle);
+    std::get<CircleData>(circle.body).radius = double(blocks.size());
+    ASSERT_TRUE(DwgEntityListAppend(*d, list, circle.h, circle.body));
+  }
+  EntityList walked;
+  ASSERT_TRUE(DwgBlockEntityList(*d, blocks[1], walked));
+  EntityHeader h;
+  EntityBody body;
+  ASSERT_TRUE(DwgEntityListNext(*d, walked, h, body));  // BLOCK
+  EXPECT_EQ(std::get<BlockData>(body).name, "WALKED");
+  ASSERT_TRUE(DwgDeleteBlock(*d, blocks[0]));  // WALKED moves up
+  ASSERT_TRUE(DwgEntityListNext(*d, walked, h, body));
+  ASSERT_EQ(h.type, kEntCircle);
+  EXPECT_EQ(std::get<CircleData>(body).radius, 2);
+  EXPECT_EQ(h.owner, blocks[1]);
+  ASSERT_TRUE(DwgDeleteBlock(*d, blocks[1]));  // LAST takes its place
+  EXPECT_FALSE(DwgEntityListNext(*d, walked, h, body));
+  EXPECT_EQ(DwgKitLastError(), kKitNoSuchRecord);
+  NewEntity line(*d, kEntLine);
+  EXPECT_FALSE(DwgEntityListAppend(*d, walked, line.h, line.body));
+  EXPECT_EQ(DwgKitLastError(), kKitNoSuchRecord);
+}
+
 // Renames through a name map made once answer as the search through every
 // block does, step after step, also where two blocks share a name (as a
 // file may bring them) and where a block takes its own name back.
@@ -263,7 +300,9 @@ TEST_F(DwgDatabase, AddThroughBlockNamesAnswersAsTheSearch) {
       return done ? 0 : DwgKitLastError();
     };
     const long answer = ask(*searched, nullptr);
-    if (step.op != kFind) EXPECT_EQ(answer, step.error);
+    if (step.op != kFind) {
+      EXPECT_EQ(answer, step.error);
+    }
     EXPECT_EQ(ask(*mapped, &names), answer);
   }
   std::vector<std::string> a, b;
