@@ -18,6 +18,7 @@
 #include "exchange/dwg_name_lists.h"
 #include "platform/cadkit/drawing.h"
 #include "platform/cadkit/entities.h"
+#include "platform/cadkit/toolkit.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
 
@@ -90,6 +91,9 @@ class TExpImpAD : public fw::TObject {
   // Export: the number of the first symbol of each master (by its handle's
   // id), made on the first instance the export writes.
   std::optional<std::unordered_map<std::uint32_t, std::int32_t>> symbolOfMaster;
+  // Export: the names of the drawing's blocks, made on the first block the
+  // export adds, deletes or looks up by name, and kept in step by those.
+  std::optional<cad::BlockNames> blockNames;
 };
 
 // Unit conversion of a unit code: 0.01 (2), 0.001 (3), 0.0254 (6), else 1.

@@ -610,6 +610,19 @@ void CollectBlockReferences(TExpImpAD& t) {
   }
 }
 
+namespace {
+
+// Nothing reads a block's entities once it is a symbol (inserts and
+// dimensions ask for its name only): they are let go while the conversion
+// has them in the cache, not in one walk over the whole drawing when the
+// import ends.
+void ReleaseConvertedBlock(TExpImpAD& t, const TADBlockHdrEntry& entry) {
+  if (cad::BlockRecord* rec = t.drawing->BlockByHandle(cad::BytesToHandle(entry.handle)))
+    std::vector<cad::Entity>().swap(rec->entities);
+}
+
+}  // namespace
+
 void ConvertBlocksInOrder(TExpImpAD& t) {
   TADBlockHdrList& blocks = *t.blockList;
   auto entryAt = [&](fw::ArrayIndex i) { return static_cast<TADBlockHdrEntry*>(blocks.At(i)); };
@@ -638,6 +651,7 @@ void ConvertBlocksInOrder(TExpImpAD& t) {
         TADBlockHdrEntry entry;
         blocks.GetBlockEntry(i, entry);
         ConvertBlockToSymbol(t, entry);
+        ReleaseConvertedBlock(t, entry);
         entry.converted = 1;
         convertedAny = true;
         blocks.AtPut(i, &entry);
