@@ -595,6 +595,99 @@ TEST_F(DxfSymbolTest, ATiltedInsertsSolidCopyIsCutAtTheSectionPlane) {
   }
 }
 
+// Every 3D element an import adds is cut at the drawing's section plane
+// while the 3D display's section is on: the part beyond the plane is added
+// beside the whole element. An element wholly in front of the plane gets no
+// piece; one wholly beyond it gets a whole copy; flat elements are not cut.
+TEST_F(DxfSymbolTest, Imported3DElementsAreCutAtTheSectionPlane) {
+  // The display looks along +x from x = -5: the plane lies at x = near - 5.
+  // The face spans x 0..2 and rises to z 2 along y; the wall is a line from
+  // x = 0 to x = 2 along y = 0 with a thickness of 1.
+  enum class Entity { kFace, kWall, kFlatLine };
+  struct Case {
+    const char* name;
+    Entity entity;
+    std::uint8_t section;
+    double nearDepth;
+    std::int32_t elements3D;                 // the whole element and any piece
+    std::vector<std::array<double, 3>> cut;  // the piece's corners, world (x, y, z), sorted
+  };
+  const Case cases[] = {
+      {"a face, section off", Entity::kFace, 0, 6, 1, {}},
+      {"a face across the plane",
+       Entity::kFace,
+       1,
+       6,
+       2,
+       {{1, 0, 0}, {1, 2, 2}, {2, 0, 0}, {2, 2, 2}}},
+      {"a face wholly beyond the plane",
+       Entity::kFace,
+       1,
+       4,
+       2,
+       {{0, 0, 0}, {0, 2, 2}, {2, 0, 0}, {2, 2, 2}}},
+      {"a face wholly in front of the plane", Entity::kFace, 1, 8, 1, {}},
+      {"a wall across the plane",
+       Entity::kWall,
+       1,
+       6,
+       2,
+       {{1, 0, 0}, {1, 0, 1}, {2, 0, 0}, {2, 0, 1}}},
+      {"a wall wholly in front of the plane", Entity::kWall, 1, 8, 1, {}},
+      {"a flat line across the plane", Entity::kFlatLine, 1, 6, 0, {}},
+  };
+  auto corners = [](tb::Handle element) {
+    std::vector<MeshVertex> vertices;
+    ToolOfElement(element)->ForEachMember(&element, CollectMeshVertices, &vertices);
+    std::vector<std::array<double, 3>> got;
+    // A 3D point is kept (y, x, z).
+    for (const MeshVertex& v : vertices)
+      got.push_back({std::round(v.y * 1e6) / 1e6 + 0.0, std::round(v.x * 1e6) / 1e6 + 0.0,
+                     std::round(v.z * 1e6) / 1e6 + 0.0});
+    std::sort(got.begin(), got.end());
+    got.erase(std::unique(got.begin(), got.end()), got.end());
+    return got;
+  };
+  auto run = [&](const Case& c) {
+    TShow3D display;
+    display.clipDepth = c.section;
+    display.nearDepth = c.nearDepth;
+    display.viewDirection[1] = 1;
+    display.eyePoint[1] = -5;
+    TShow3D* const previous = doc_->show3D;
+    doc_->show3D = &display;
+    tb::ScopeExit restore([&] { doc_->show3D = previous; });
+    const fs::path path = WriteDxf("section.dxf", [&](Drawing& d, EntityList& ms) {
+      if (c.entity == Entity::kFace) {
+        Add(d, ms, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+          std::get<FaceData>(body).corners = {Point3{0, 0, 0}, Point3{2, 0, 0}, Point3{2, 2, 2},
+                                              Point3{0, 2, 2}};
+        });
+      } else {
+        const double thickness = c.entity == Entity::kWall ? 1 : 0;
+        Add(d, ms, kEntLine, "0", 256, [&](EntityHeader& h, EntityBody& body) {
+          h.thickness = thickness;
+          std::get<LineData>(body) = {{0, 0, 0}, {2, 0, 0}};
+        });
+      }
+    });
+    ASSERT_EQ(Import(path), 0);
+    ASSERT_EQ(List3D().ElementCount(), c.elements3D);
+    if (c.entity == Entity::kFlatLine) {
+      EXPECT_EQ(List2D().ElementCount(), 1);
+      return;
+    }
+    if (c.cut.empty()) return;
+    EXPECT_EQ(corners(List3D().ElementAt(1)), c.cut);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
+    TearDown();
+    SetUp();
+  }
+}
+
 // A tilted insert's 3D copy is carried from the insert's object coordinates
 // into world coordinates in space: the arbitrary-axis rule maps the object
 // x, y and z axes onto Ax, Ay and the extrusion direction N.
