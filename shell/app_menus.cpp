@@ -636,14 +636,16 @@ void TVRelApp::PrepareMenus() {
   // A document-level change clears the element report for its rebuild.
   RefreshReportWindow(TakeRefreshMark(&RefreshMarks::reportWindow));
   // The palettes the document marked are brought up to date and redrawn:
-  // the palette items, the symbol-library window and the layers palette.
+  // the palette items, the symbol-library window and the layers palette
+  // (each takes the front drawing anew only where it shows another drawing,
+  // mode or list, so that its selection stays).
   const bool palettes = TakeRefreshMark(&RefreshMarks::palettes);
   UpdatePaletteItems(palettes);
   if (palettes || toolPaletteStale_ || SymbolLibraryWindowNeedsRefresh())
-    UpdateSymbolLibraryWindow(palettes);
+    UpdateSymbolLibraryWindow(false);
   if (palettes) {
     if (T3DFloatLayerWindow* window = GetLayersPaletteWindow()) {
-      BindLayersPalette(d, true);
+      BindLayersPalette(d, false);
       window->ForceRedraw();
     }
   }
