@@ -88,8 +88,8 @@ void AddSectionCut(TExpImpAD& t, tb::Handle element) {
   if (t.inBlockDefinition) return;
   TTool* tool = element ? ToolOfElement(element) : nullptr;
   if (!tool || !tool->IsSolid3D()) return;
-  if (tb::Handle piece = CutElementBySectionPlane(*t.document, element))
-    Store(t).AddElement(piece, true, true, false);
+  if (tb::Handle cut = CutElementBySectionPlane(*t.document, element))
+    Store(t).AddElement(cut, true, true, false);
 }
 
 Point2DRecord ArcMidPointFromBulge(const Point2DRecord& a, const Point2DRecord& b, double bulge) {
