@@ -84,6 +84,9 @@ class TExpImpAD : public fw::TObject {
   tb::Handle pendingInsert;
   // Set once the user's abort check reported an abort: every loop stops.
   bool aborted = false;
+  // Set while a block's entities are converted into its symbols: they lie
+  // in the block's own coordinates, not yet placed in the drawing.
+  bool inBlockDefinition = false;
   // 2 when the document draws in 2D (drawing mode 1), else 3.
   std::int16_t dimension = 3;
   // A file's text height divided by it gives the drawing's text size.

@@ -30,8 +30,8 @@
 #include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/list.h"
-#include "render3d/section_plane_cut.h"
 #include "tools/mesh_element.h"
 #include "tools/tool3d.h"
 
@@ -408,9 +408,7 @@ void AddSectionCuts(TExpImpAD& t, tb::Handle element) {
   std::vector<tb::Handle> members;
   tb::Handle h = element;
   ToolOfElement(element)->ForEachMember(&h, CollectMember, &members);
-  for (tb::Handle member : members)
-    if (tb::Handle piece = CutElementBySectionPlane(*t.document, member))
-      Store(t).AddElement(piece, true, true, false);
+  for (tb::Handle member : members) AddSectionCut(t, member);
 }
 
 // Refuses an insert whose copies would nest deeper than a drawing file
@@ -677,6 +675,8 @@ void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
   Coord3 base;
   cad::EntityHeader header;
   cad::EntityBody data;
+  t.inBlockDefinition = true;
+  tb::ScopeExit placed([&] { t.inBlockDefinition = false; });
   while (!t.aborted && cad::DwgEntityListNext(d, list, header, data) &&
          header.type != cad::kEntEndBlk) {
     if (header.type == cad::kEntBlock) {
