@@ -166,6 +166,7 @@ TEST_F(LayerDialogsTest, AColourPickedInTheDialogGoesToEverySelectedLayer) {
       control->MenuObject()->chosenCell = c.cell;
       control->DoEvent(fw::mMenuControlHit, nullptr);
       EXPECT_EQ(ColorPickerResult(picker), c.expected);
+      if (c.confirms && c.cell == kOtherColourCell) SnapshotDialog(w, "layer_options_colour.png");
       return Press(w, fw::kOkItem) ? Dismisser(w) : fw::kCancelItem;
     };
     palette.EditLayerOptions();
