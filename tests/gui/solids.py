@@ -75,6 +75,17 @@ def patch(image, x, y):
     return tuple(int(v) for v in out) if len(out) == 3 else (0, 0, 0)
 
 
+def fresh_modelling_plan(name):
+    """A fresh run with the bars shown, a new drawing's modelling plan
+    (Ctrl+N, Ctrl+3) and its screenshot while it is empty."""
+    s.stop()
+    s.start()
+    s.new_drawing()
+    s.key("ctrl+3")
+    s.move(1000, 1010)
+    return s.shot(name, 1)
+
+
 def footprint(before, after, name):
     """The width and height of the red pixels that came into the plan
     between two screenshots."""
@@ -87,11 +98,7 @@ def footprint(before, after, name):
 # a rectangle drawn (Ctrl+R, two clicks) and Modify > Extrude Selection.
 # The 3D view (Ctrl+4), with no eye point set, shows all of it: red edges
 # inside the pane, none touching its sides.
-s.start()
-s.new_drawing()
-s.key("ctrl+3")
-s.move(1000, 1010)
-empty_plan = s.shot("empty-plan", 1)
+empty_plan = fresh_modelling_plan("empty-plan")
 s.click(*PEN_COLOUR_MENU)
 s.click(*PEN_RED)
 s.key("ctrl+r")
@@ -156,12 +163,7 @@ s.check("Modify > Shaded with a point light shades the box's three faces apart, 
 # line across the plan; a rectangle drawn wholly on one side of it becomes a
 # solid turned about that line, whose extent in plan reaches as far across
 # the line on the other side.
-s.stop()
-s.start()
-s.new_drawing()
-s.key("ctrl+3")
-s.move(1000, 1010)
-plan = s.shot("revolve-empty-plan", 1)
+plan = fresh_modelling_plan("revolve-empty-plan")
 modify("Revolve Selection")
 axis_plan = s.shot("revolve-axis", 1)
 axis = difference(pane_of(plan, "revolve-empty"), pane_of(axis_plan, "revolve-axis"), s.work / "axis.png")
@@ -197,12 +199,7 @@ s.check("a rectangle beside the drawn axis revolves into a solid symmetric about
 # The 3DMF file imported, in a fresh run: File > Import... in a new
 # modelling drawing brings the box back standing as it stood: its plan
 # footprint has the width and depth of the box drawn.
-s.stop()
-s.start()
-s.new_drawing()
-s.key("ctrl+3")
-s.move(1000, 1010)
-plan = s.shot("import-empty-plan", 1)
+plan = fresh_modelling_plan("import-empty-plan")
 s.import_file("box.3dmf")
 time.sleep(1.5)
 s.move(1000, 1010)
