@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/memory_blocks.h"
@@ -10,6 +11,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "platform/failures/failures.h"
+#include "tools/tool3d.h"
 
 namespace {
 
@@ -65,6 +67,9 @@ struct MergeBuffers {
   std::vector<std::int32_t> rep;
   std::vector<std::int32_t> newNumber;
   std::vector<std::int32_t> kept;
+  // After a merge: every vertex was finite and every one that joined
+  // another stands at its very coordinates.
+  bool onlyAtPoints = false;
   bool inUse = false;
 };
 
@@ -76,7 +81,7 @@ struct SplitBuffers {
   std::vector<std::int32_t> pointOf;
   std::vector<std::int32_t> source, entries, copyOf;
   std::vector<std::uint8_t> shared;
-  std::vector<Comp3DFace> loops;
+  std::vector<Comp3DFace> loops, gathered;
   bool inUse = false;
 };
 
@@ -197,9 +202,10 @@ bool MergeSearchable(At at, std::int32_t v) {
 // pieces), seenAt[k] > seenBase tells where builder vertex k came first in
 // this merge: a later copy of it joins that one (or its representative)
 // without a search, and a copy that stands for itself records itself there.
-// False when an axis leaves no tolerance to search with: then only such
-// copies join.
-bool MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
+// When an axis leaves no tolerance to search with, only such copies join.
+// buffers.onlyAtPoints tells whether the merge joined only vertices at one
+// point (false without a search).
+void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
                   std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers) {
   if (NonInteractiveFlag) progress = false;
   // The position of vertex i; `base` is refreshed whenever something may
@@ -228,6 +234,7 @@ bool MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
   constexpr std::int32_t kProgressStep = 64;
   std::int32_t pending = 0;
   const bool searchable = box.Searchable();
+  bool onlyAtPoints = true;
   if (searchable) {
     // Fine cells a little wider than the tolerances: two vertices within
     // them lie in neighbouring fine cells whatever the rounding of the
@@ -286,7 +293,14 @@ bool MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
               for (std::int64_t z = from[2]; z <= to[2]; ++z)
                 best = search(RepresentativeCells::Hash(x, y, z), vi, best);
         }
-        if (best == 0) cells.Add(h, i);
+        if (best == 0) {
+          cells.Add(h, i);
+        } else {
+          const double* vb = at(best);
+          onlyAtPoints = onlyAtPoints && vi[0] == vb[0] && vi[1] == vb[1] && vi[2] == vb[2];
+        }
+      } else if (best == 0) {
+        onlyAtPoints = false;  // not finite
       }
       rep[i] = best;
       if (progress && i > 1 && ++pending == kProgressStep) {
@@ -311,7 +325,7 @@ bool MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
     if (progress) ProgressAdvance(v - 1);
   }
   if (progress) ProgressEnd(false);
-  return searchable;
+  buffers.onlyAtPoints = searchable && onlyAtPoints;
 }
 
 // Merges the v vertices of a whole build (the block `vertices`) to find the
@@ -321,23 +335,18 @@ bool MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
 // vertex that joined another at other coordinates.
 bool MergeToPoints(tb::Handle vertices, std::int32_t v, bool progress,
                    std::vector<std::int32_t>& pointOf) {
+  if (v <= 0) return false;
   BufferLease<MergeBuffers> lease;
   MergeBuffers& buffers = *lease;
   std::vector<std::int32_t>& all = buffers.kept;
   all.resize(std::size_t(v));
   for (std::int32_t k = 1; k <= v; ++k) all[std::size_t(k - 1)] = k;
-  if (!MergeByCells(vertices, all.data(), v, progress, nullptr, 0, buffers)) return false;
-  const double* base = reinterpret_cast<const double*>(tb::Deref(vertices));
+  MergeByCells(vertices, all.data(), v, progress, nullptr, 0, buffers);
+  if (!buffers.onlyAtPoints) return false;
   pointOf.resize(std::size_t(v) + 1);
   pointOf[0] = 0;
   for (std::int32_t k = 1; k <= v; ++k) {
-    const double* p = base + 3 * (k - 1);
-    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return false;
     const std::int32_t r = buffers.rep[std::size_t(k)];
-    if (r != 0) {
-      const double* q = base + 3 * (r - 1);
-      if (p[0] != q[0] || p[1] != q[1] || p[2] != q[2]) return false;
-    }
     pointOf[std::size_t(k)] = r != 0 ? r : k;
   }
   return true;
@@ -587,6 +596,9 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
   ElementHeader(element)->pointCount = static_cast<std::int16_t>(nv);
   auto* vertexOut = reinterpret_cast<MeshVertex*>(bytes + kMeshVertexOffset);
   const double* base = Vertex(1);
+  // The vertices' box, as the mesh tool takes it: the first vertex widened
+  // by the others.
+  double box[6] = {};
   for (std::int32_t k = 0; k < nv; ++k) {
     const double* p = base + 3 * (vertices[k] - 1);
     vertexOut[k].x = p[0];
@@ -594,6 +606,10 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     vertexOut[k].z = p[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
+    for (int a = 0; a < 3; ++a) {
+      box[a] = k == 0 ? p[a] : std::min(box[a], p[a]);
+      box[a + 3] = k == 0 ? p[a] : std::max(box[a + 3], p[a]);
+    }
   }
   std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
   const std::int16_t loopCount16 = static_cast<std::int16_t>(nl);
@@ -615,7 +631,10 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     loops[n].mark = static_cast<std::int16_t>(f.mark);
     loops[n].hole = f.hole;
   }
-  if (tool) tool->ComputeElementBounds(element);
+  if (auto* mesh = dynamic_cast<TTool3D*>(tool))
+    mesh->ComputeElementBoundsFromVertexBox(element, box);
+  else if (tool)
+    tool->ComputeElementBounds(element);
   return guard.release();
 }
 
@@ -639,7 +658,9 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // Each piece takes whole faces until one of its counts reaches the split
   // limit. Every face brings vertices of its own (a vertex shared by faces
   // comes once for each), named by the builder's numbers rather than copied:
-  // the merge then joins the copies back together piece by piece.
+  // the merge then joins the copies back together piece by piece. The faces
+  // are placed first (`loops`, naming positions in the builder's index
+  // list) and the piece's vertices gathered when it is finished.
   //
   // With merging, the build is first merged as a whole. When that joins
   // only vertices at one point (every vertex finite, each joined one at its
@@ -662,7 +683,8 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   std::vector<std::int32_t>& entries = lease->entries;  // positions in `source`
   std::vector<std::int32_t>& copyOf = lease->copyOf;    // per entry: the builder vertex it copies
   std::vector<std::uint8_t>& shared = lease->shared;    // per position: named by several entries
-  std::vector<Comp3DFace>& loops = lease->loops;
+  std::vector<Comp3DFace>& loops = lease->loops;        // the piece's faces, as placed
+  std::vector<Comp3DFace>& gathered = lease->gathered;  // the same, naming positions in `entries`
   loops.clear();
   std::int32_t sourceCount = 0;
   std::int32_t pieceEntries = 0;  // the piece's copies: its vertex count
@@ -671,58 +693,81 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   std::vector<std::int64_t>& seen = lease->seen;
   seen.assign(std::size_t(vertexCount_) + 1, 0);
   const bool byPoint = merge && MergeToPoints(vertices_, vertexCount_, progress, lease->pointOf);
-  // The key a piece gathers a builder vertex by: its point, or itself.
-  const std::int32_t* pointOf = byPoint ? lease->pointOf.data() : nullptr;
-  for (auto* a : {&source, &entries, &copyOf})
-    if (a->size() < std::size_t(kComp3DSplitLimit)) a->resize(std::size_t(kComp3DSplitLimit));
-  if (shared.size() < std::size_t(kComp3DSplitLimit)) shared.resize(std::size_t(kComp3DSplitLimit));
   // seen[k] > repeats.base: the key k is at position seen[k] - base of the
   // piece's source (of the copy by copy merge, its first copy).
   RepeatMemo repeats{seen.data(), 0};
-  // Appends a face of builder vertices to the piece.
-  auto addFace = [&](const std::int32_t* vertices, std::int32_t n, std::int32_t mark,
-                     std::uint8_t hole) {
-    // Room for every entry of the face being a new vertex.
-    const std::size_t room = std::size_t(pieceEntries) + std::size_t(n);
-    if (room > entries.size()) {
-      entries.resize(std::max(room, 2 * entries.size()));
+  // Gathers the piece's vertices: each by its point (or, without
+  // `pointOf`, each builder vertex) once, in the order they first come.
+  auto gather = [&](const std::int32_t* pointOf) {
+    if (entries.size() < std::size_t(pieceEntries)) {
+      entries.resize(std::size_t(pieceEntries));
       source.resize(entries.size());
       copyOf.resize(entries.size());
       shared.resize(entries.size());
     }
-    Comp3DFace piece;
-    piece.first = pieceEntries + 1;
-    // Plain pointers: the byte stores below could otherwise be taken to
-    // change the arrays' own fields.
-    std::int32_t* const out = entries.data() + pieceEntries;
-    std::int32_t* const copies = copyOf.data() + pieceEntries;
+    // Plain pointers and counts: the stores below could otherwise be taken
+    // to change the arrays' own fields.
+    const std::int32_t* const indices = Indices();
+    std::int32_t* const out = entries.data();
+    std::int32_t* const copies = copyOf.data();
     std::int32_t* const firsts = source.data();
     std::uint8_t* const several = shared.data();
     std::int64_t* const seenAt = repeats.at;
     const std::int64_t base = repeats.base;
-    std::int32_t count = sourceCount;
-    for (std::int32_t e = 0; e < n; ++e) {
-      const std::int32_t k = vertices[e];
-      copies[e] = k;
-      std::int64_t& at = seenAt[std::size_t(pointOf ? pointOf[k] : k)];
-      if (at > base) {
-        const auto position = static_cast<std::int32_t>(at - base);
-        several[position - 1] = 1;
-        out[e] = position;
+    std::int32_t count = 0;
+    std::int32_t e = 0;
+    // Takes positions from..to (1-based, inclusive) of the builder's index
+    // list as the next entries, each vertex found by its key. Gathered by
+    // point, the piece needs neither its copies nor which vertices they
+    // share.
+    auto take = [&](std::int32_t from, std::int32_t to, auto keyOf, auto byVertex) {
+      std::int32_t n = e, c = count;
+      for (std::int32_t i = from - 1; i < to; ++i, ++n) {
+        const std::int32_t k = indices[i];
+        if constexpr (byVertex) copies[n] = k;
+        std::int64_t& at = seenAt[std::size_t(keyOf(k))];
+        if (at <= base) {
+          firsts[c] = k;
+          if constexpr (byVertex) several[c] = 0;
+          at = base + ++c;
+        } else if constexpr (byVertex) {
+          several[at - base - 1] = 1;
+        }
+        out[n] = static_cast<std::int32_t>(at - base);
+      }
+      e = n;
+      count = c;
+    };
+    auto run = [&](std::int32_t from, std::int32_t to) {
+      if (pointOf) {
+        take(
+            from, to, [pointOf](std::int32_t k) { return pointOf[k]; }, std::false_type{});
       } else {
-        firsts[count] = k;
-        several[count] = 0;
-        ++count;
-        at = base + count;
-        out[e] = count;
+        take(
+            from, to, [](std::int32_t k) { return k; }, std::true_type{});
+      }
+    };
+    // Faces that follow each other in the builder's list (as they mostly
+    // do) are taken in one run.
+    gathered.resize(loops.size());
+    const std::int32_t shift = loops.front().first - 1;
+    bool together = true;
+    for (std::size_t j = 0; j < loops.size(); ++j) {
+      together = together && (j == 0 || loops[j].first == loops[j - 1].last + 1);
+      gathered[j] = loops[j];
+      gathered[j].first -= shift;
+      gathered[j].last -= shift;
+    }
+    if (together) {
+      run(loops.front().first, loops.back().last);
+    } else {
+      for (std::size_t j = 0; j < loops.size(); ++j) {
+        gathered[j].first = e + 1;
+        run(loops[j].first, loops[j].last);
+        gathered[j].last = e;
       }
     }
     sourceCount = count;
-    pieceEntries += n;
-    piece.last = pieceEntries;
-    piece.mark = mark;
-    piece.hole = hole;
-    loops.push_back(piece);
   };
   auto clearPiece = [&]() {
     repeats.base += sourceCount;
@@ -732,49 +777,41 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     unitFirst = 0;
   };
   // The merge copy by copy: every entry its own element vertex.
-  std::vector<std::int32_t> copies, copyEntries;
+  std::vector<std::int32_t> copyEntries;
   auto finishCopies = [&](std::int32_t n, std::int32_t nl) {
-    tb::Handle element = FinishElement(copies.data(), n, loops.data(), nl, copyEntries.data(),
+    tb::Handle element = FinishElement(copyOf.data(), n, gathered.data(), nl, copyEntries.data(),
                                        merge, progress, &repeats);
     repeats.base += n;
     return element;
   };
   auto finishPiece = [&]() {
-    const std::int32_t n = sourceCount;
     const auto nl = static_cast<std::int32_t>(loops.size());
     if (byPoint) {
+      gather(lease->pointOf.data());
       const double* base = Vertex(1);
       const std::int32_t* firsts = source.data();
       auto at = [&](std::int32_t i) { return base + 3 * (firsts[i - 1] - 1); };
       // (Within the whole build's box, which has a tolerance on every axis.)
-      if (!MergeSearchable(at, n)) {
-        // Flat along an axis: only the copies of one builder vertex join,
-        // so the piece is gathered again with each builder vertex once.
-        repeats.base += n;
-        const std::int64_t first = repeats.base;
-        std::int32_t count = 0;
-        for (std::int32_t e = 0; e < pieceEntries; ++e) {
-          const std::int32_t k = copyOf[std::size_t(e)];
-          std::int64_t& seenAt = seen[std::size_t(k)];
-          if (seenAt <= first) {
-            source[std::size_t(count)] = k;
-            seenAt = first + ++count;
-          }
-          entries[std::size_t(e)] = static_cast<std::int32_t>(seenAt - first);
-        }
-        sourceCount = count;
+      if (!MergeSearchable(at, sourceCount)) {
+        // Flat along an axis: only the copies of one builder vertex join.
+        repeats.base += sourceCount;
+        gather(nullptr);
       }
       // The piece fits one element (its arrays below the split limit, or
       // one face with its holes within what one element holds); otherwise
       // it is a face with its holes too large for any element, left out.
-      append(WriteElement(source.data(), sourceCount, loops.data(), nl, entries.data(), nullptr));
+      if (sourceCount > 0)
+        append(
+            WriteElement(source.data(), sourceCount, gathered.data(), nl, entries.data(), nullptr));
       clearPiece();
       return;
     }
+    gather(nullptr);
+    const std::int32_t n = sourceCount;
     if (merge) {
       bool inexact = false;
-      tb::Handle element = FinishElement(source.data(), n, loops.data(), nl, entries.data(), true,
-                                         progress, nullptr, shared.data(), &inexact);
+      tb::Handle element = FinishElement(source.data(), n, gathered.data(), nl, entries.data(),
+                                         true, progress, nullptr, shared.data(), &inexact);
       if (!inexact && (element || nl <= 1)) {
         // A face too large for any element on its own is left out.
         append(element);
@@ -782,15 +819,10 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
         return;
       }
     }
-    copies.resize(std::size_t(pieceEntries));
     copyEntries.resize(std::size_t(pieceEntries));
-    for (std::size_t e = 0; e < std::size_t(pieceEntries); ++e) {
-      copies[e] = source[std::size_t(entries[e] - 1)];
-      copyEntries[e] = std::int32_t(e + 1);
-    }
-    const auto all = static_cast<std::int32_t>(copies.size());
+    for (std::int32_t e = 0; e < pieceEntries; ++e) copyEntries[std::size_t(e)] = e + 1;
     repeats.base += n;
-    tb::Handle element = finishCopies(all, nl);
+    tb::Handle element = finishCopies(pieceEntries, nl);
     if (element || unitFirst == 0) {
       append(element);
       clearPiece();
@@ -799,13 +831,11 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     // The last face (with its holes) took the piece beyond what one element
     // holds: the faces before it become the piece, and it starts the next
     // one.
+    append(finishCopies(gathered[unitFirst].first - 1, std::int32_t(unitFirst)));
     const std::vector<Comp3DFace> unit(loops.begin() + std::ptrdiff_t(unitFirst), loops.end());
-    const std::int32_t before = unit.front().first - 1;
-    append(finishCopies(before, std::int32_t(unitFirst)));
-    std::vector<std::int32_t> carried(copies.begin() + before, copies.begin() + unit.back().last);
     clearPiece();
-    for (const Comp3DFace& f : unit)
-      addFace(carried.data() + (f.first - 1 - before), f.last - f.first + 1, f.mark, f.hole);
+    loops = unit;
+    for (const Comp3DFace& f : unit) pieceEntries += f.last - f.first + 1;
   };
   // Every array of a piece stays below the limit: a face that would take
   // its loops, vertices or entries to the limit starts the next piece.
@@ -815,14 +845,20 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   };
   const Comp3DFace* faces = Faces();
   const std::int32_t* indices = Indices();
-  // Faces that name a vertex outside the build are left out.
+  // Faces that name a vertex outside the build are left out. Vertex k lies
+  // in 1..v when k - 1, taken unsigned, lies below v; when every entry of
+  // the build does, no face needs looking at.
+  const auto v = static_cast<std::uint32_t>(vertexCount_);
+  auto outside = [v](const std::int32_t* from, const std::int32_t* to) {
+    std::uint32_t any = 0;
+    for (const std::int32_t* e = from; e < to; ++e)
+      any |= static_cast<std::uint32_t>(static_cast<std::uint32_t>(*e) - 1u >= v);
+    return any != 0;
+  };
+  const bool allInRange = !outside(indices, indices + indexCount_);
   auto inRange = [&](const Comp3DFace& f) {
-    bool in = f.first >= 1 && f.last <= indexCount_;
-    for (std::int32_t e = f.first; in && e <= f.last; ++e) {
-      const std::int32_t k = indices[e - 1];
-      in = k >= 1 && k <= vertexCount_;
-    }
-    return in;
+    if (f.first < 1 || f.last > indexCount_) return false;
+    return allInRange || !outside(indices + f.first - 1, indices + f.last);
   };
   // Places the faces `unit` names as one: they start the next piece
   // together when they would take this one to the limit.
@@ -836,15 +872,36 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     }
     unitFirst = loops.size();
     for (std::int32_t k = 0; k < loopsOfUnit; ++k) {
-      const Comp3DFace f = faces[unit[k]];
-      addFace(indices + f.first - 1, f.last - f.first + 1, f.mark, holes ? f.hole : 0);
+      Comp3DFace f = faces[unit[k]];
+      if (!holes) f.hole = 0;
+      loops.push_back(f);
     }
+    pieceEntries += entriesOfUnit;
   };
   // A face and the holes that follow it (the loops with the hole flag) go
   // to one piece, so that each hole keeps its flag and its face. Together
   // too large for any element, they go loop by loop, as faces of their own.
+  bool anyHole = false;
+  for (std::int32_t j = 0; j < faceCount_; ++j) anyHole = anyHole || faces[j].hole != 0;
   std::vector<std::int32_t> unit;
-  for (std::int32_t j = 0; j < faceCount_;) {
+  // Without holes each face is a unit of its own, and a piece gathered by
+  // point is always finished whole: the pieces are runs of faces, each as
+  // long as the limits allow.
+  for (std::int32_t j = 0; byPoint && allInRange && !anyHole && j < faceCount_;) {
+    std::int32_t end = j, entriesOfRun = 0;
+    for (; end < faceCount_; ++end) {
+      const std::int32_t n = faces[end].last - faces[end].first + 1;
+      if (end > j && (end - j + 1 >= kComp3DSplitLimit || entriesOfRun + n >= kComp3DSplitLimit))
+        break;
+      entriesOfRun += n;
+    }
+    loops.assign(faces + j, faces + end);
+    pieceEntries = entriesOfRun;
+    finishPiece();
+    faces = Faces();  // finishing may move the blocks
+    j = end;
+  }
+  for (std::int32_t j = 0; !(byPoint && allInRange && !anyHole) && j < faceCount_;) {
     if (!inRange(faces[j])) {
       ++droppedTotal;
       ++j;
