@@ -174,6 +174,7 @@ class TMultiDimTool : public TDimmTool {
   bool IsMeasuringDimension() const override { return true; }
   bool IsChainedDimension() const override { return true; }
   bool IsLinearDimension() const override { return true; }
+  bool IsArrowOrMultiDimension() const override { return true; }
   void SwapElementByteOrder(tb::Handle element) override;
   bool GetDimensionPoints(std::int16_t i, tb::Handle element, RealPair& first,
                           RealPair& second) const override;

@@ -114,6 +114,7 @@ class TArrowDimTool : public TArrowTool {
   bool IsDimension() const override { return true; }
   bool IsMeasuringDimension() const override { return true; }
   bool IsLinearDimension() const override { return true; }
+  bool IsArrowOrMultiDimension() const override { return true; }
   void SwapElementByteOrder(tb::Handle element) override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;

@@ -563,6 +563,9 @@ class TTool : public fw::TObject {
   virtual bool IsRectangle() const { return false; }
   virtual bool IsChainedDimension() const { return false; }
   virtual bool IsLinearDimension() const { return false; }
+  // The dimensions with arrows of their own or segments of their own (the
+  // one- and two-arrow kinds, the chained and baseline kinds).
+  virtual bool IsArrowOrMultiDimension() const { return false; }
   virtual bool IsSolid3D() const { return false; }
   virtual bool IsEllipseKind() const { return false; }
   virtual bool IsEllipticalArc() const { return false; }

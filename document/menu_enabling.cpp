@@ -631,7 +631,19 @@ void TMainDocument::PrepareMenus() {
   // 27. A viewpoint, plane or spin-centre tool in use: no mode change and
   // no menu command until it is done. This comes last and wins.
   TTool* tool = toolHandler ? toolHandler->CurrentTool() : nullptr;
-  if (tool && (tool->IsViewpointTool() || tool->IsPlaneOrCentreTool())) {
+  const bool toolBlocksMenus = tool && (tool->IsViewpointTool() || tool->IsPlaneOrCentreTool());
+  // The block below disables the items that open sub-menus (View > Zoom
+  // and the like) too. No command enables those again, so they come back
+  // here while no such tool is in use.
+  for (std::int16_t id = 2; id <= 8 && !toolBlocksMenus; ++id) {
+    tb::MenuHandle menu = tb::GetMenuHandle(id);
+    if (!menu) continue;
+    const std::int16_t count = tb::CountMenuItems(menu);
+    for (std::int16_t i = 1; i <= count; ++i)
+      if (tb::GetItemSubMenuID(menu, i) != 0 && tb::LookupMenuItemCommand(id, i) < 0)
+        tb::EnableItem(menu, i);
+  }
+  if (toolBlocksMenus) {
     for (std::int32_t c = 1500; c <= 1502; ++c) Enable(c, false);
     if (hooks.TextBarShown()) hooks.SetMenuExtentItem(1, 1);
     if (hooks.MonitorBarShown()) hooks.UpdateMonitorEnable();

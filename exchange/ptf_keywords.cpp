@@ -412,7 +412,7 @@ void TReadVRELText::AttributeKeyword() {
       return;
     }
     case 34: {
-      Require(tool.IsMultiDimension() || tool.IsLinearDimension(), kNotForKind);
+      Require(tool.IsArrowOrMultiDimension(), kNotForKind);
       double unit = 0.001;
       if (const TLayOut* l = Document().layout) {
         tb::Str255 name;

@@ -16,6 +16,7 @@
 #include "render3d/renderer/render_scene.h"
 #include "render3d/renderer/rendered_pictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -74,6 +75,7 @@ void TShow3D::AttachToDocument(TLayOut* layout, TLayerG* list, fw::TObject* mate
   UpdateShow3DInverseScale(*this);
   SetViewPoint(*this, -90.0, 0.0);
   eyePoint[0] = eyePoint[1] = eyePoint[2] = 0.0;
+  cameraPlaced = false;
   renderMode = 1;
   drawingOffWindow = 0;
   lightRecords = tb::kNoHandle;
@@ -135,6 +137,49 @@ void SetViewPoint(TShow3D& d, double azimuthDegrees, double elevationDegrees) {
   d.viewDirection[0] = -sa * cb;
   d.viewDirection[1] = -ca * cb;
   d.viewDirection[2] = sb;
+}
+
+void FitCameraToBox(TShow3D& d, const double min[3], const double max[3], double paneHeight,
+                    double paneWidth) {
+  const double centre[3] = {(min[0] + max[0]) * 0.5, (min[1] + max[1]) * 0.5,
+                            (min[2] + max[2]) * 0.5};
+  // The corners about the centre in the camera's axes.
+  double across[8][2], along[8];
+  double nearest = 0, spanU = 0, spanV = 0;
+  for (int k = 0; k < 8; ++k) {
+    const double p[3] = {(k & 1 ? max[0] : min[0]) - centre[0],
+                         (k & 2 ? max[1] : min[1]) - centre[1],
+                         (k & 4 ? max[2] : min[2]) - centre[2]};
+    across[k][0] = d.viewAxisU[0] * p[0] + d.viewAxisU[1] * p[1] + d.viewAxisU[2] * p[2];
+    across[k][1] = d.viewAxisV[0] * p[0] + d.viewAxisV[1] * p[1] + d.viewAxisV[2] * p[2];
+    along[k] = d.viewDirection[0] * p[0] + d.viewDirection[1] * p[1] + d.viewDirection[2] * p[2];
+    nearest = std::min(nearest, along[k]);
+    spanU = std::max(spanU, 2 * std::abs(across[k][0]));
+    spanV = std::max(spanV, 2 * std::abs(across[k][1]));
+  }
+  const double s = (paneHeight + paneWidth) * 0.25;
+  const double w = (spanU + spanV) * 0.25;
+  const double lens = d.lens > 0 ? d.lens : 400.0;
+  // Distance of the eye from the centre along the viewing direction.
+  double t = -nearest + (s > 0 ? w * lens / s : w);
+  if (d.perspective && paneHeight > 0 && paneWidth > 0) {
+    // In perspective that distance alone leaves the near side filling the pane
+    // edge to edge, and a box seen along its diagonal would pass beyond it.
+    // The eye moves back until the sphere through the box's corners fits
+    // nine tenths of the pane's narrower half: the whole model shows, with
+    // a margin, at the same distance from whichever side it is seen.
+    double radius = 0;
+    for (int k = 0; k < 8; ++k)
+      radius = std::max(radius, std::sqrt(across[k][0] * across[k][0] +
+                                          across[k][1] * across[k][1] + along[k] * along[k]));
+    const double half = 0.9 * 0.5 * std::min(paneHeight, paneWidth);
+    t = std::max(t, radius * std::sqrt(1.0 + (lens / half) * (lens / half)));
+  }
+  // A flat box seen edge-on still gets the eye in front of it.
+  if (!(t > -nearest)) t = -nearest + 1.0;
+  const double x = centre[0] - t * d.viewDirection[0], y = centre[1] - t * d.viewDirection[1],
+               z = centre[2] - t * d.viewDirection[2];
+  d.SetEyePoint(&y, &x, &z);
 }
 
 void InvalidateRendering(TShow3D& d) {
@@ -332,15 +377,24 @@ void DropRendering(TShow3D& display) {
 }
 void ReleaseLights(TShow3D& display) { ReleaseLightRecords(display); }
 
-constexpr Show3DBinding kBinding{CreateDisplay,          BindToolHandler,
-                                 BindObjectList,         ReleaseDisplay,
-                                 WriteSettings,          ReadSettings,
-                                 ConvertToDrawing,       Perspective,
-                                 SetPerspective,         Stereo,
-                                 ToggleStereo,           ExportQtvrPanorama,
-                                 RerenderPictureElement, HoldsRendering,
-                                 RunRenderOptions,       SetDepthLimit,
-                                 DropRendering,          ReleaseLights,
+constexpr Show3DBinding kBinding{CreateDisplay,
+                                 BindToolHandler,
+                                 BindObjectList,
+                                 ReleaseDisplay,
+                                 WriteSettings,
+                                 ReadSettings,
+                                 ConvertToDrawing,
+                                 Perspective,
+                                 SetPerspective,
+                                 Stereo,
+                                 ToggleStereo,
+                                 ExportQtvrPanorama,
+                                 RerenderPictureElement,
+                                 HoldsRendering,
+                                 RunRenderOptions,
+                                 SetDepthLimit,
+                                 DropRendering,
+                                 ReleaseLights,
                                  render3d::ExportFormatType};
 
 }  // namespace

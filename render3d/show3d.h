@@ -117,6 +117,10 @@ class TShow3D : public fw::TObject, public Show3DSettings {
   RenderedPictureInfo pictureInfo;
   ExportRecord* pendingExport = nullptr;
   std::uint8_t previewRendering = 0;
+  // The camera shows what someone chose: the 3D view's fit, a view tool,
+  // or a drawing read with a camera of its own. The 3D panes' first-display
+  // fit leaves such a camera alone. Not saved.
+  bool cameraPlaced = false;
 };
 
 // Pixels per world unit in parallel projection.
@@ -126,6 +130,16 @@ extern TShow3D* gCurrentShow3D;
 
 void UpdateShow3DInverseScale(TShow3D& display);
 void SetViewPoint(TShow3D& display, double azimuthDegrees, double elevationDegrees);
+// Frames the box (corners min and max) along the current viewing direction
+// in a pane of the given pixel size: the eye goes on the line through the
+// box's centre, outside the box, at the distance of the first-display fit
+// (the box's mean half width seen at the lens over the pane's mean half
+// size, beyond its nearest corner). In perspective the eye moves back
+// further, until the sphere through the box's corners fits nine tenths of
+// the pane's narrower half, so that every corner shows with a margin. The
+// viewing angles stay.
+void FitCameraToBox(TShow3D& display, const double min[3], const double max[3], double paneHeight,
+                    double paneWidth);
 // Drops every rendering result and returns the display to wireframe.
 void InvalidateRendering(TShow3D& display);
 void ReleaseLightRecords(TShow3D& display);

@@ -81,4 +81,11 @@ void ReadShow3DSettings(TShow3D& display, std::int16_t file) {
   if (ReadingOtherByteOrder()) SwapShow3DSettings(block);
   MendShow3DSettings(block);
   static_cast<Show3DSettings&>(display) = block;
+  // A drawing saved with the fresh display's camera (the eye at the origin,
+  // looking along +x) never showed its model framed; any other camera is
+  // the one the drawing was left with, and stays.
+  const bool fresh = display.eyePoint[0] == 0 && display.eyePoint[1] == 0 &&
+                     display.eyePoint[2] == 0 && display.viewAzimuth == -90.0 &&
+                     display.viewElevation == 0.0;
+  display.cameraPlaced = !fresh;
 }

@@ -112,6 +112,7 @@ void WriteViewCamera(TShow3D& d, const ViewToolCamera& c) {
   d.clipDepth = c.section;
   d.nearDepth = c.nearDepth;
   d.farDepth = c.farDepth;
+  d.cameraPlaced = true;
   InvalidateRendering(d);
 }
 

@@ -163,7 +163,13 @@ void T3DView::ViewCommand(fw::CommandNumber command) {
   if (drawing && IsShown()) LeaveMode();
   if (IsShown() && command >= kFirstStandardViewCommand && command <= kLastStandardViewCommand) {
     SetStandardView(std::int16_t(command - kFirstStandardViewCommand + 1));
+    // The eye goes outside the model, looking at it from that side.
+    FitToElements();
     if (display) InvalidateRendering(*display);
+    RequestRedraw();
+  }
+  if (IsShown() && command == kFitDrawingCommand && display && FitToElements()) {
+    InvalidateRendering(*display);
     RequestRedraw();
   }
   if (command == kRedraw3DCommand) RequestRedraw();
@@ -184,9 +190,27 @@ void T3DView::LeaveMode() {
 void T3DView::AfterMode(bool keepZoom) {
   (void)keepZoom;
   if (!firstDisplayPending || !display) return;
-  firstDisplayPending = false;
-  TLayerG* list = display->objectList;
-  if (!CurrentViewPreferences().fitNewViews || !list || list->ElementCount() == 0) return;
+  // A camera someone placed (another pane's fit, a view tool, the drawing's
+  // file) stays as it is.
+  if (display->cameraPlaced) {
+    firstDisplayPending = false;
+    return;
+  }
+  // The first fit runs whatever the fit-new-views setting of the 2D windows
+  // (not kept by the preferences record, so always off): without it the
+  // camera would start inside the model. It waits for an element: an empty
+  // view keeps its angles and is fitted when first shown with something.
+  const double azimuth = display->viewAzimuth, elevation = display->viewElevation;
+  SetViewPoint(*display, -90.0, 0.0);
+  if (FitToElements())
+    firstDisplayPending = false;
+  else
+    SetViewPoint(*display, azimuth, elevation);
+}
+
+bool T3DView::FitToElements() {
+  TLayerG* list = display ? display->objectList : nullptr;
+  if (!list || list->ElementCount() == 0) return false;
   UpdateArea area;
   UpdateAreaInitForView(area, 3);
   const TLayerG::IterationState saved = list->SaveIteration();
@@ -195,30 +219,27 @@ void T3DView::AfterMode(bool keepZoom) {
   while (list->ObjectListNextVisible(&element))
     if (element) UpdateAreaAddElement(area, element);
   list->RestoreIteration(saved);
-  if (!area.has3D) return;
-  const RealBox3D& b = area.box3D;
+  if (!area.has3D) return false;
   const fw::VRect extent = GetExtent();
-  const double s = double(extent.bottom - extent.top + extent.right - extent.left) * 0.25;
-  // A view without an extent has no scale to fit to: the camera stays.
-  if (!(s > 0)) return;
-  const double w = ((b.max[2] - b.min[2]) + (b.max[1] - b.min[1])) * 0.25;
-  const double dist = w * display->pictureScale / s;
-  const double y = (b.min[1] + b.max[1]) * 0.5, z = (b.min[2] + b.max[2]) * 0.5;
-  const double x = b.min[0] - dist;
-  display->SetEyePoint(&y, &x, &z);
-  SetViewPoint(*display, -90.0, 0.0);
+  const double height = double(extent.bottom - extent.top),
+               width = double(extent.right - extent.left);
+  // A view without an extent has no size to fit to: the camera stays.
+  if (!(height > 0 && width > 0)) return false;
+  FitCameraToBox(*display, area.box3D.min, area.box3D.max, height, width);
+  display->cameraPlaced = true;
+  return true;
 }
 
 void T3DView::Draw(const fw::VRect& area) {
   if (outputRenderMode != 0) {
     if (!display) return;
     PaintOutput();
-    firstDisplayPending = false;
     return;
   }
+  // Shown for the first time with elements in it: framed before it is drawn.
+  if (firstDisplayPending) AfterMode(false);
   if (display) DrawCentred(area, RenderShow3D);
   StatusShowFreeMemory();
-  firstDisplayPending = false;
 }
 
 void T3DView::DrawCentred(const fw::VRect& area, void (*draw)(TShow3D&, const tb::Rect&)) {

@@ -25,6 +25,8 @@ class TMainDocument;
 inline constexpr std::int16_t kFirstStandardViewCommand = 130;
 inline constexpr std::int16_t kLastStandardViewCommand = 135;
 inline constexpr std::int16_t kRedraw3DCommand = 7000;
+// View > Zoom > Fit Drawing: in the 3D pane it frames the model.
+inline constexpr std::int16_t kFitDrawingCommand = 15605;
 inline constexpr std::int16_t kLightDialogView = 2024;
 // The largest output rendering, in device pixels either way.
 inline constexpr std::int32_t kMaxOutputPixels = 30000;
@@ -73,6 +75,9 @@ class T3DView : public TActiveView {
   void EnterMode() override;
   void LeaveMode() override;
   void AfterMode(bool keepZoom) override;
+  // Frames the visible 3D elements along the current viewing direction
+  // (FitCameraToBox); false, with the camera as it was, when there are none.
+  bool FitToElements();
 
   // The document's 3D panes are redrawn on the 3D-look grey.
   void RequestRedraw();

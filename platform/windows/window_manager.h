@@ -158,6 +158,10 @@ void ArrangeIcons();
 
 // Copies the screen to the host and shows it.
 void PresentScreen();
+// The same, asking the host to show it only when a pixel changed since it
+// was last shown: for work that draws outside the event loop and shows its
+// results as they come.
+void PresentScreenChanges();
 // Gives the screen a new size (the host window was resized): the windows keep
 // their places and everything is drawn again. Happens on the host's resize.
 void ResizeScreen(int width, int height);

@@ -159,6 +159,8 @@ void Present(bool onlyChanged) {
 
 void PresentScreen() { Present(false); }
 
+void PresentScreenChanges() { Present(true); }
+
 void ResizeScreen(int width, int height) {
   wm::RequireReady();
   width = std::clamp(width, 1, 32767);

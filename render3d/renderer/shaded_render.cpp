@@ -21,6 +21,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/windows/window_manager.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/export/image_export.h"
@@ -193,6 +194,10 @@ void DrawTileLive(const TShow3D& d, const tb::Rect& R, std::int32_t aa, const tb
     tb::KillPicture(tile);
   }
   tb::SetGWorld(saved, savedDevice);
+  // The render runs outside the event loop, which shows the screen only
+  // when it waits: a tile drawn into a window is shown now, not with the
+  // last one.
+  tb::PresentScreenChanges();
 }
 
 }  // namespace

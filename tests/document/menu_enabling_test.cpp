@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/layout.h"
 #include "document/document_commands.h"
@@ -256,6 +258,21 @@ TEST_F(MenuEnablingTest, AViewpointToolDisablesMenusTwoToEightLast) {
   // The File menu is not one of them.
   EXPECT_TRUE(tb::IsCommandEnabled(fw::cClose));
   EXPECT_EQ(StandInBarControls().modeBarState[0], 1);
+  // With the tool done, the items that open sub-menus (View > Zoom among
+  // them) are enabled again: no command of theirs would enable them.
+  Prepare(d);
+  std::vector<std::string> owners;
+  for (std::int16_t id = 2; id <= 8; ++id) {
+    tb::MenuHandle m = tb::GetMenuHandle(id);
+    for (std::int16_t i = 1; i <= tb::CountMenuItems(m); ++i) {
+      if (tb::GetItemSubMenuID(m, i) == 0 || tb::LookupMenuItemCommand(id, i) > 0) continue;
+      tb::Str255 text;
+      tb::GetMenuItemText(m, i, &text);
+      owners.push_back(text.Str());
+      EXPECT_TRUE(tb::IsMenuItemEnabled(m, i)) << id << "/" << i << " " << owners.back();
+    }
+  }
+  EXPECT_NE(std::find(owners.begin(), owners.end(), "Zoom"), owners.end());
   Release(d);
 }
 

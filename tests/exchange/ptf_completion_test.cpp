@@ -338,5 +338,56 @@ TEST_F(Completion, HandWrittenDimensionSettingsReachTheBuiltDimension) {
   }
 }
 
+// The angular dimension keeps the dimension lines in settings of its own:
+// the text place's number and values, the text style and one arrow value
+// for both ends reach the angular dimension built.
+TEST_F(Completion, HandWrittenAngularDimensionLinesReachTheBuiltDimension) {
+  struct Case {
+    const char* place;
+    const char* style;
+    const char* arrows;
+    std::uint8_t decimals;
+    bool shown;
+    double plus, minus;
+    std::int16_t font;
+    std::uint8_t face;
+    std::int16_t head;
+  };
+  const Case cases[] = {
+      {"3\t0.5\t0.25", "3\t12\t2\t0", "5", 3, true, 0.5, 0.25, 3, 2, 5},
+      {"1\t0\t0", "4\t9\t1\t1", "2", 1, false, 0, 0, 4, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.place);
+    Clear(Store());
+    std::vector<std::string> lines = Head();
+    for (const std::string& l :
+         {std::string("ELEMENT\tAngular Dimension"), "\tDIMENSION ARROWS\t" + std::string(c.arrows),
+          "\tDIMENSION TEXT STYLE\t" + std::string(c.style),
+          "\tDIMENSION TEXT PLACE\t" + std::string(c.place), std::string("\tPOINTS\t5"),
+          std::string("\tPOINT\t1\t0\t0"), std::string("\tPOINT\t2\t0\t2"),
+          std::string("\tPOINT\t3\t1\t1"), std::string("\tPOINT\t4\t2\t0"),
+          std::string("\tPOINT\t5\t2\t1"), std::string("END DRAWING")})
+      lines.push_back(l);
+    ASSERT_EQ(Read(Join(lines)), 0);
+    ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+    ASSERT_EQ(Elements2D().size(), 1u);
+    const tb::Handle h = Elements2D()[0];
+    ASSERT_TRUE(IsAngularRecord(h));
+    AngularDimElement e;
+    std::memcpy(&e, tb::Deref(h), sizeof e);
+    EXPECT_EQ(e.decimals, c.decimals);
+    EXPECT_EQ(e.tolerancesShown, c.shown ? 1 : 0);
+    if (c.shown) {
+      EXPECT_DOUBLE_EQ(e.plusTolerance, c.plus);
+      EXPECT_DOUBLE_EQ(e.minusTolerance, c.minus);
+    }
+    EXPECT_EQ(e.textFont, c.font);
+    EXPECT_EQ(e.textFace, c.face);
+    EXPECT_EQ(e.header.pen.startHead, c.head);
+    EXPECT_EQ(e.header.pen.endHead, c.head);
+  }
+}
+
 }  // namespace
 }  // namespace ptf_test

@@ -61,6 +61,8 @@ TEST_F(Refusal, EachWrongLineIsNamedAndTheImportRemoved) {
       {7, {"ELEMENT\tLine", "\tPOINTS\t2", Line(1, 0), "END DRAWING"}},
       {8, {"POINTS\t2"}},
       {9, {"ELEMENT\tLine", "\tMEMBERS\t2"}},
+      // The angular dimension has no lengths of its own.
+      {9, {"ELEMENT\tAngular Dimension", "\tDIMENSION LENGTHS\t2\t2\t2\t2\t2"}},
       {10, with(line, {Line(3, 2)})},
       {11, {"ELEMENT\tLine", "\tPOINTS\t1"}},
       {12, {"ELEMENT\tLine", Line(1, 0)}},

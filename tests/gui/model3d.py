@@ -1,8 +1,10 @@
 """3D modelling: a user switches a drawing to the 3D view and turns it with the
 standard views, imports a 3DMF box, draws a block in the modelling plan and
 undoes it, places a light and sets the eye point, whose wedge shows while
-the second point moves and whose clicks turn the 3D window's view; and sees
-the sweep sections window list a rectangle drawn while it is open."""
+the second point moves and whose clicks turn the 3D window's view; sees
+the sweep sections window list a rectangle drawn while it is open; and
+sees a block drawn in the modelling plan framed whole in the 3D view, and
+framed again by Fit Drawing after the eye was put inside it."""
 
 import time
 
@@ -163,5 +165,59 @@ s.click(400, 800)
 two = colour_pixels(s.shot("sweep-sections-two", 1), SECOND_ROW, "FFFFFF")
 s.check("the sweep sections window lists a rectangle drawn while it is open", one < 100 < two,
         f"{one} white pixels in the second row before, {two} after")
+
+# The 3D view frames what was drawn, in a fresh run: a rectangle drawn in
+# the modelling plan becomes a block, and the 3D view (Ctrl+4), with no eye
+# point ever set, shows the whole block inside the pane, clear of its
+# sides, rather than one edge of it seen from within.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+3")
+s.key("ctrl+r")
+s.click(520, 420)
+s.click(700, 560)
+s.key("ctrl+4")
+time.sleep(1.5)
+s.move(1000, 1010)
+pane_w, pane_h = (int(v) for v in AREA.split("+")[0].split("x"))
+w, h, x, y = strokes_box(s.shot("block-in-3d-view", 1.5), AREA) or (0, 0, 0, 0)
+s.check("the 3D view (Ctrl+4) shows the whole block without an eye point set",
+        w >= pane_w // 5 and h >= pane_h // 10 and x >= 10 and y >= 10
+        and x + w <= pane_w - 10 and y + h <= pane_h - 10,
+        f"the block's edges span {w}x{h}+{x}+{y} of the {AREA} pane")
+
+# Fit Drawing frames it again: Modify > Viewpoint Height puts the eye inside
+# the block, looking along the plan's x axis, so the 3D view shows its edges
+# from within; Draw > Selection (Ctrl+1) ends the eye tool and View > Zoom >
+# Fit Drawing (whose submenu the eye tool had disabled) frames the whole
+# block seen along that direction.
+s.key("ctrl+3")
+s.modify_scrolled()
+s.click(260, 618)  # Viewpoint Height
+s.click(610, 490)
+s.click(900, 490)
+s.key("ctrl+4")
+time.sleep(1.5)
+s.move(1000, 1010)
+# The pane's top and bottom rows: edges seen from inside the block run
+# through them.
+PANE_EDGES = ("1240x2+8+50", "1240x2+8+944")
+inside = sum(light_pixels(s.shot("block-from-inside", 1.5), a) for a in PANE_EDGES)
+s.key("ctrl+1")
+s.click(86, 9)  # View > Zoom > Fit Drawing, through the submenu
+s.move(120, 228, 0.8)
+s.move(340, 228, 0.5)
+s.move(340, 282, 0.4)
+s.click(340, 282)
+s.move(1000, 1010)
+fitted = s.shot("block-fitted", 1.5)
+through = sum(light_pixels(fitted, a) for a in PANE_EDGES)
+w, h, x, y = strokes_box(fitted, AREA) or (0, 0, 0, 0)
+s.check("View > Zoom > Fit Drawing after the eye tool shows the whole block again",
+        inside > 0 and through == 0 and w >= pane_w // 5 and h >= pane_h // 10 and x >= 10
+        and y >= 10 and x + w <= pane_w - 10 and y + h <= pane_h - 10,
+        f"{inside} light pixels on the pane's top and bottom rows from inside, {through} "
+        f"fitted; the fitted block's edges span {w}x{h}+{x}+{y}")
 
 s.finish()

@@ -144,6 +144,33 @@ TEST_F(SectionTest, RoundTripsExactlyInBothByteOrders) {
   }
 }
 
+// A drawing read with a camera of its own keeps it at the 3D panes' first
+// display; one saved with the fresh display's camera is framed there.
+TEST_F(SectionTest, ACameraReadWithTheDrawingCountsAsPlacedUnlessFresh) {
+  struct Case {
+    const char* name;
+    double azimuth, elevation, eye[3];
+    bool placed;
+  } cases[] = {
+      {"fresh camera", -90, 0, {0, 0, 0}, false},
+      {"eye moved", -90, 0, {0, -3.5, 0}, true},
+      {"turned", 180, 0, {0, 0, 0}, true},
+      {"tilted", -90, 30, {0, 0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TShow3D& source = *displays_[0];
+    source.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+    SetViewPoint(source, c.azimuth, c.elevation);
+    source.SetEyePoint(&c.eye[1], &c.eye[0], &c.eye[2]);
+    TShow3D& target = *displays_[1];
+    target.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+    target.cameraPlaced = !c.placed;
+    ReadSection(WriteSection(source), target);
+    EXPECT_EQ(target.cameraPlaced, c.placed);
+  }
+}
+
 TEST_F(SectionTest, OtherLengthsAreSkippedAndTheSettingsKept) {
   for (std::uint32_t length : {0u, 273u, 1000u}) {
     TShow3D& d = *displays_[0];

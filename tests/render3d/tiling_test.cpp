@@ -2,12 +2,16 @@
 // grid of tiles, anti-aliasing 1, 2 and 4, and a red and blue stereo pair.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "document/document_parts.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/special_folders.h"
+#include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/windows/window_manager.h"
 #include "render3d/renderer/lights.h"
 #include "tests/render3d/renderer_fixture.h"
 
@@ -168,6 +172,75 @@ TEST_F(TilingTest, FinishedTilesAreDrawnLive) {
     }
   EXPECT_EQ(firstTile, 80u * 100u);
   EXPECT_EQ(elsewhere, 0u);
+}
+
+// Drawn live into a window, each tile shows on the screen as soon as it is
+// drawn, while the render still runs outside the event loop: between the
+// tiles the host's screen holds the finished tiles and not the others.
+TEST_F(TilingTest, FinishedTilesShowOnTheScreenAtOnce) {
+  TMainDocument& d = NewDocument();
+  SetUpScene(d, false);
+  TShow3D& display = *d.show3D;
+  display.antiAliasing = 1;
+  auto* host = static_cast<host::HeadlessHost*>(
+      &host::Install(std::make_unique<host::HeadlessHost>(400, 300)));
+  tb::InitWindows();
+  const tb::Rect bounds{40, 50, 260, 350};
+  tb::WindowPtr window =
+      tb::NewCWindow(nullptr, &bounds, "Rendering", true, 2, tb::kInFront, false, 0);
+  tb::ScopeExit takeDown([&] {
+    tb::SetGWorld(world_, nullptr);
+    tb::DisposeWindow(window);
+    tb::ShutDownWindows();
+    host::Uninstall();
+  });
+  // The picture's points are the window's, centred in it.
+  tb::SetPort(tb::GetWindowPort(window));
+  tb::SetOrigin(-150, -110);
+  const tb::Rect all{-110, -150, 110, 150};
+  const tb::RGBColor dark{0x1010, 0x1010, 0x1010};
+  tb::RGBForeColor(&dark);
+  tb::PaintRect(&all);
+  tb::ForeColor(tb::blackColor);
+  tb::PresentScreen();
+  // The host's pixel under a picture point.
+  static host::HeadlessHost* shown = nullptr;
+  static tb::Point corner{};
+  shown = host;
+  corner = tb::Point{0, 0};
+  tb::LocalToGlobal(&corner);
+  constexpr std::uint32_t kUntouched = 0x101010;
+  auto onScreen = [](int row, int column) {
+    const host::FrameBuffer& fb = shown->Screen();
+    return fb.data()[(corner.v + row) * fb.width() + corner.h + column] & 0xFFFFFF;
+  };
+  ASSERT_EQ(onScreen(-40, -50), kUntouched);
+  // The polls between the tiles note which of the four tiles show: the
+  // first (top left) and the last (bottom right).
+  struct Seen {
+    bool first, last;
+  };
+  static std::vector<Seen> seen;
+  static std::uint32_t (*probe)(int, int) = nullptr;
+  seen.clear();
+  probe = +onScreen;
+  static std::uint32_t ticks = 0;
+  const TickSource previousTicks = SetTickSource([] { return ticks += 100; });
+  const KeyDownSource previousKey = SetEscapeKeySource([] {
+    seen.push_back({probe(-40, -50) != kUntouched, probe(40, 50) != kUntouched});
+    return false;
+  });
+  NoteEventFetched();
+  Render(display, tb::Rect{-80, -100, 80, 100}, {2, 2}, 0, true);
+  SetEscapeKeySource(previousKey);
+  SetTickSource(previousTicks);
+  NoteEventFetched();
+  ASSERT_FALSE(seen.empty());
+  EXPECT_FALSE(seen.front().first) << "nothing shows before the first tile";
+  const bool firstAlone =
+      std::any_of(seen.begin(), seen.end(), [](const Seen& s) { return s.first && !s.last; });
+  EXPECT_TRUE(firstAlone) << "the first tile shows while the last is still to come";
+  EXPECT_NE(onScreen(40, 50), kUntouched) << "the last tile shows when the render ends";
 }
 
 TEST_F(TilingTest, StereoGivesARedAndBlueAnaglyph) {

@@ -341,18 +341,22 @@ TEST_F(WalkThroughTest, ClickedPointsBecomeANamedPathInThe3DList) {
     const char* name;
     std::optional<std::string> answer;
     std::int32_t added;
+    std::int32_t counterStep;  // the numbers of the tool's counter used up
   };
-  const Case cases[] = {{"named", std::string("Garden walk"), 1}, {"cancelled", std::nullopt, 0}};
+  const Case cases[] = {{"named", std::string("Garden walk"), 1, 1},
+                        {"cancelled", std::nullopt, 0, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     answer = c.answer;
     const std::int32_t before3D = store.list3D->ElementCount();
+    const std::int32_t counter = walk_->elementCounter;
     const std::int32_t before2D = store.CurrentList() ? store.CurrentList()->ElementCount() : 0;
     clickPath();
     EXPECT_FALSE(proposed.empty()) << "the dialog proposes the element's name";
     EXPECT_EQ(store.list3D->ElementCount(), before3D + c.added);
     EXPECT_EQ(store.CurrentList() ? store.CurrentList()->ElementCount() : 0, before2D)
         << "nothing 2D is left from the clicks";
+    EXPECT_EQ(walk_->elementCounter, counter + c.counterStep);
     if (!c.added) continue;
     tb::Handle path = tb::kNoHandle, h;
     store.list3D->ObjectListBeginIteration();

@@ -15,6 +15,7 @@
 #include "model3d/comp3d_builder.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "render3d/show3d.h"
+#include "tools/view_set_tools.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 #include "ui/look_colors.h"
@@ -202,18 +203,14 @@ TEST_F(View3DTest, AFreshViewKeepsItsAnglesWithNothingToFit) {
   SetViewPoint(*d.show3D, 15, 25);
   view.firstDisplayPending = true;
   view.AfterMode(false);
-  EXPECT_FALSE(view.firstDisplayPending);
+  EXPECT_TRUE(view.firstDisplayPending) << "the fit waits for an element";
   const double azimuth = d.show3D->viewAzimuth, elevation = d.show3D->viewElevation;
   EXPECT_EQ(azimuth, 15);
   EXPECT_EQ(elevation, 25);
 }
 
-TEST_F(View3DTest, AFreshViewFitsTheModelUnlessItHasNoExtent) {
-  TMainDocument& d = NewDocument();
-  TAppWindow& three = ThreeDWindow(d);
-  T3DView& view = *three.view3D;
-  CurrentViewPreferences().fitNewViews = true;
-  // A box from (1, 2, 3) to (2, 6, 7) in the 3D list.
+// A box from (1, 2, 3) to (2, 6, 7) in the drawing's 3D list.
+tb::Handle AddTestBox(TMainDocument& d) {
   TCreateComp3DElement b;
   b.Comp3DBegin(d.toolHandler, 8, 6);
   std::vector<MeshVertex> v;
@@ -224,8 +221,123 @@ TEST_F(View3DTest, AFreshViewFitsTheModelUnlessItHasNoExtent) {
                                     {3, 7, 8, 4, 3}, {1, 5, 7, 3, 1}, {2, 4, 8, 6, 2}};
   for (const auto& f : faces) b.Comp3DAddFace(f, 5, 0, false);
   tb::Handle box = b.Comp3DFinish(false, false);
-  ASSERT_TRUE(box);
-  d.Space(1)->AddElement(box, false, true, false);
+  if (box) d.Space(1)->AddElement(box, false, true, false);
+  return box;
+}
+
+// How many of the box's corners the perspective camera puts inside the
+// pane, in front of the eye and clear of the pane's edges by a twentieth of
+// its size (a model filling the pane edge to edge is not framed).
+int CornersInsidePane(const TShow3D& display, const fw::VPoint& size) {
+  int inside = 0;
+  for (int k = 0; k < 8; ++k) {
+    const double p[3] = {1.0 + (k & 1) - display.eyePoint[0],
+                         2.0 + 4 * ((k >> 1) & 1) - display.eyePoint[1],
+                         3.0 + 4 * ((k >> 2) & 1) - display.eyePoint[2]};
+    auto dot = [&p](const double* a) { return a[0] * p[0] + a[1] * p[1] + a[2] * p[2]; };
+    const double depth = dot(display.viewDirection);
+    if (!(depth > 0)) continue;
+    const double row = display.lens * dot(display.viewAxisU) / depth;
+    const double column = display.lens * dot(display.viewAxisV) / depth;
+    if (std::abs(row) <= 0.475 * size.v && std::abs(column) <= 0.475 * size.h) ++inside;
+  }
+  return inside;
+}
+
+// A pane first painted empty is framed when it is next displayed with a box
+// in it; Fit Drawing from other directions and every standard view keep
+// the whole box in the pane, the eye outside it.
+TEST_F(View3DTest, ThePaneFramesTheModelOnceItHasOne) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  CurrentViewPreferences().fitNewViews = true;
+  d.show3D->perspective = 1;
+  SetViewPoint(*d.show3D, 15, 25);
+  view.firstDisplayPending = true;
+  view.Draw(view.GetExtent());
+  EXPECT_TRUE(view.firstDisplayPending);
+  ASSERT_TRUE(AddTestBox(d));
+  view.Draw(view.GetExtent());
+  EXPECT_FALSE(view.firstDisplayPending);
+  const fw::VPoint size = view.GetExtent().Size();
+  EXPECT_EQ(CornersInsidePane(*d.show3D, size), 8) << "first display";
+
+  struct Case {
+    const char* name;
+    double azimuth, elevation;
+    std::int16_t command;
+  };
+  const Case cases[] = {
+      {"fit from above the side", 30, -40, kFitDrawingCommand},
+      {"fit from below the front", 200, 35, kFitDrawingCommand},
+      {"plan", 0, 0, 130},
+      {"bottom", 0, 0, 131},
+      {"front", 0, 0, 132},
+      {"back", 0, 0, 133},
+      {"right", 0, 0, 134},
+      {"left", 0, 0, 135},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The eye in the middle of the box, as a stale camera may leave it.
+    const double y = 4, x = 1.5, z = 5;
+    d.show3D->SetEyePoint(&y, &x, &z);
+    if (c.command == kFitDrawingCommand) SetViewPoint(*d.show3D, c.azimuth, c.elevation);
+    three.RunMenuCommand(c.command);
+    Settle();
+    EXPECT_EQ(CornersInsidePane(*d.show3D, size), 8);
+  }
+}
+
+// A camera someone placed is not framed again at a pane's first display:
+// neither one set with a view tool nor one another pane's fit placed.
+TEST_F(View3DTest, APlacedCameraStaysAtTheFirstDisplay) {
+  struct Case {
+    const char* name;
+    std::function<void(TMainDocument&, T3DView& shown)> place;
+  } cases[] = {
+      {"view tool",
+       [](TMainDocument& d, T3DView&) {
+         ViewToolCamera c;
+         c.eye[0] = -20, c.eye[1] = 4, c.eye[2] = 5;
+         c.azimuth = 200, c.elevation = 10;
+         ASSERT_TRUE(ViewToolDisplay().write);
+         ViewToolDisplay().write(*d.show3D, c);
+       }},
+      {"another pane's fit",
+       [](TMainDocument& d, T3DView& shown) {
+         shown.Draw(shown.GetExtent());
+         SetViewPoint(*d.show3D, 134, -21);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& d = NewDocument();
+    TAppWindow& three = ThreeDWindow(d);
+    auto* plan = dynamic_cast<TAppWindow*>(d.drawingWindows[0]);
+    ASSERT_TRUE(plan && plan->view3D);
+    ASSERT_TRUE(AddTestBox(d));
+    c.place(d, *three.view3D);
+    const std::vector<double> before = {d.show3D->eyePoint[0], d.show3D->eyePoint[1],
+                                        d.show3D->eyePoint[2], d.show3D->viewAzimuth,
+                                        d.show3D->viewElevation};
+    plan->view3D->firstDisplayPending = true;
+    plan->view3D->AfterMode(false);
+    EXPECT_FALSE(plan->view3D->firstDisplayPending);
+    const std::vector<double> after = {d.show3D->eyePoint[0], d.show3D->eyePoint[1],
+                                       d.show3D->eyePoint[2], d.show3D->viewAzimuth,
+                                       d.show3D->viewElevation};
+    EXPECT_EQ(after, before);
+  }
+}
+
+TEST_F(View3DTest, AFreshViewFitsTheModelUnlessItHasNoExtent) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& three = ThreeDWindow(d);
+  T3DView& view = *three.view3D;
+  CurrentViewPreferences().fitNewViews = true;
+  ASSERT_TRUE(AddTestBox(d));
   ASSERT_EQ(d.show3D->objectList, d.Space(1)->list3D);
 
   // A view without an extent keeps the camera.
@@ -240,6 +352,8 @@ TEST_F(View3DTest, AFreshViewFitsTheModelUnlessItHasNoExtent) {
   for (double e : {d.show3D->eyePoint[0], d.show3D->eyePoint[1], d.show3D->eyePoint[2]})
     EXPECT_TRUE(std::isfinite(e));
 
+  // In parallel projection the eye stands exactly where the rule puts it.
+  d.show3D->perspective = 0;
   view.Resize(size, false);
   view.firstDisplayPending = true;
   view.AfterMode(false);
@@ -248,7 +362,7 @@ TEST_F(View3DTest, AFreshViewFitsTheModelUnlessItHasNoExtent) {
   EXPECT_EQ(elevation, 0);
   const double s = (size.v + size.h) * 0.25, w = (4 + 4) * 0.25;
   const double eye[3] = {d.show3D->eyePoint[0], d.show3D->eyePoint[1], d.show3D->eyePoint[2]};
-  EXPECT_DOUBLE_EQ(eye[0], 1 - w * d.show3D->pictureScale / s);
+  EXPECT_DOUBLE_EQ(eye[0], 1 - w * d.show3D->lens / s);
   EXPECT_DOUBLE_EQ(eye[1], 4);
   EXPECT_DOUBLE_EQ(eye[2], 5);
 }

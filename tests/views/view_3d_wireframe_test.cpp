@@ -166,6 +166,8 @@ TEST_F(View3DWireframeTest, HiddenLinesLeaveOutTheCoveredEdge) {
   const double lo2[3] = {2, -0.5, 0}, hi2[3] = {3, 1.5, 2};
   AddBox(d, lo1, hi1, u);
   AddBox(d, lo2, hi2, u);
+  // The camera is placed here: the pane's first display does not frame it.
+  view.firstDisplayPending = false;
   SetViewPoint(display, -90, 0);
   display.perspective = 0;
   const double eye[3] = {-10 * u, 0.75 * u, 1 * u};

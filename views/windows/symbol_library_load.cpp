@@ -211,8 +211,9 @@ std::int32_t TIndxLibAddDialogView::AddChosenLibraryEntries() {
     tb::OnFailure drop([&] { DisposeElement(element); });
     if (entry.list != 7) ScaleElementsByUnits(element, entry.list);
     ToolOfElement(element)->ComputeElementBounds(element);
-    AddNamedEntry(d, element, table, state->library, LibraryModificationDate(state->library),
-                  false);
+    // The record's date is the list's date value (0), not the library's: the
+    // first reload of the symbol then reads it again from its library.
+    AddNamedEntry(d, element, table, state->library, textList->dateValue, false);
     drop.Disarm();
     d.SetDefinitionMarker(element, table);
     state->added.push_back(element.id);

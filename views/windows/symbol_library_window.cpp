@@ -723,9 +723,11 @@ void TIndxLibDialogView::ReloadChosenSymbols() {
     const NamedEntryRecord record = NamedEntry(*d, table, std::uint32_t(position - 1));
     const std::string name = DefinitionName(tb::Handle(record.definition));
     const std::int32_t result = ReloadNamedEntryFromFile(*d, table, position - 1);
+    // Every symbol the loop reaches is marked, reloaded or not: the refresh
+    // rebuilds the instances of all marked definitions.
+    SetDefinitionsSelected(*d, table, position - 1, 1);
     if (result == kReloadDone) {
       reloaded = true;
-      SetDefinitionsSelected(*d, table, position - 1, 1);
       continue;
     }
     std::string text = Message(kReloadFailedMessage) + Quoted(name);

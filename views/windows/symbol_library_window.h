@@ -78,6 +78,7 @@ class TIndexedLibTextListView : public T3DTextListView {
   std::int16_t kind = 0;  // 2: the 2D table, 3: the 3D table, 0: none
   std::int16_t libraryRefNum = 0;
   std::filesystem::path libraryFile;
+  // The date word of each symbol record the load dialog makes.
   std::uint32_t dateValue = 0;
   TIndxLibDialogView* manager = nullptr;
 

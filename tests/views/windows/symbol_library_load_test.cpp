@@ -201,5 +201,38 @@ TEST_F(LibraryDialogTest, TheManagerLoadsThroughItsPopUpAndListsTheNewNames) {
   EXPECT_EQ(Shown(m), (Names{"Bath", "Chair", "Door", "Window", "Zone"}));
 }
 
+TEST_F(LibraryDialogTest, ASymbolFromTheDialogIsReadAgainByItsFirstReload) {
+  gScript = [&](fw::TWindow& w, TIndxLibAddDialogView& v) {
+    v.textList->SelectCell(fw::GridCell{1, 1}, false, true);  // "Bath"
+    PressAdd(w, v);
+    return true;
+  };
+  OpenSymbolLibrary(*doc_);
+  const std::int32_t bath = FindNamedEntry(*doc_, "Bath", false);
+  ASSERT_GT(bath, 0);
+  auto date = [&] { return NamedEntry(*doc_, 2, std::uint32_t(bath - 1)).modificationDate; };
+  const std::uint32_t libraryDate = LibraryModificationDate(gLibrary);
+  ASSERT_NE(libraryDate, 0u);
+  // The record's date word is 0: the library's date is unknown to it.
+  EXPECT_EQ(date(), 0u);
+  // The first reload reads the symbol again and takes the library's date;
+  // the next finds the date unchanged.
+  TIndxLibDialogView& m = Manager();
+  const std::int32_t row = [&] {
+    for (std::int32_t i = 1; i <= m.textList->GetNumberOfRows(); ++i)
+      if (m.textList->ItemTextAt(i) == "Bath") return i;
+    return 0;
+  }();
+  ASSERT_GT(row, 0);
+  for (int reload = 1; reload <= 2; ++reload) {
+    SCOPED_TRACE(reload);
+    m.textList->SelectCell(fw::GridCell{row, 1}, false, true);
+    alerts.clear();
+    ChooseAction(m, kReloadSymbolsItem);
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(date(), libraryDate);
+  }
+}
+
 }  // namespace
 }  // namespace symbol_test

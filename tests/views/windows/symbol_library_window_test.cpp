@@ -234,21 +234,34 @@ TEST_F(SymbolWindowTest, ReloadReportsEachFailureAndRefreshesOnlyAfterAReload) {
     std::int16_t answer;
     std::vector<int> shown;  // the reasons shown, in order
     bool refreshed;
+    Names marked;         // the definitions marked for the refresh
+    bool windowsRebuilt;  // the placed "Window" copies rebuilt (and selected)
   };
   const Case cases[] = {
-      {1, 1, 1, {0}, false}, {2, 2, 1, {1}, false}, {3, 3, 1, {2}, false},
-      {4, 4, 1, {}, true},   {1, 4, 2, {0}, false}, {1, 4, 1, {0, 1, 2}, true},
+      {1, 1, 1, {0}, false, {"Chair"}, false},
+      {2, 2, 1, {1}, false, {"Door"}, false},
+      {3, 3, 1, {2}, false, {"Window"}, false},
+      {4, 4, 1, {}, true, {"Zone"}, false},
+      {1, 4, 2, {0}, false, {"Chair"}, false},
+      {1, 4, 1, {0, 1, 2}, true, {"Chair", "Door", "Window", "Zone"}, true},
   };
+  auto selectedOf = [&](const TTool* tool) {
+    space_->list2D->ObjectListBeginIteration();
+    tb::Handle h;
+    std::int32_t n = 0;
+    while (space_->list2D->ObjectListNextSelectedVisible(&h))
+      if (ToolOfElement(h) == tool) ++n;
+    return n;
+  };
+  const TTool* lines = &doc_test::Tool2D(*doc_);
+  const TTool* instances = doc_->toolHandler->FindToolById(kLibraryInstanceCommand2D);
   TIndxLibDialogView& m = Manager();
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first << "-" << c.last << " answer " << c.answer);
     // The lines selected in the drawing show whether the instances were
-    // refreshed (which deselects).
-    space_->list2D->ObjectListBeginIteration();
-    tb::Handle h;
-    std::int32_t selectedBefore = 0;
-    while (space_->list2D->ObjectListNextSelectedVisible(&h)) ++selectedBefore;
-    ASSERT_GT(selectedBefore, 0);
+    // refreshed (which deselects everything first).
+    ASSERT_GT(selectedOf(lines), 0);
+    ASSERT_EQ(selectedOf(instances), 0);
     m.textList->SelectCells(fw::GridCell{c.first, 1}, fw::GridCell{c.last, 1}, false, true);
     answer = c.answer;
     alerts.clear();
@@ -259,15 +272,20 @@ TEST_F(SymbolWindowTest, ReloadReportsEachFailureAndRefreshesOnlyAfterAReload) {
     std::vector<std::string> expected;
     for (int i : c.shown) expected.push_back(reasons[i]);
     EXPECT_EQ(reloadAlerts, expected);
-    std::int32_t selectedAfter = 0;
-    space_->list2D->ObjectListBeginIteration();
-    while (space_->list2D->ObjectListNextSelectedVisible(&h)) ++selectedAfter;
-    EXPECT_EQ(selectedAfter == 0, c.refreshed);
+    Names marked;
+    for (std::uint32_t i = 0; i < NamedEntryCount(*doc_, 2); ++i) {
+      const tb::Handle definition(NamedEntry(*doc_, 2, i).definition);
+      if (ElementHeader(definition)->selected) marked.push_back(DefinitionName(definition));
+    }
+    EXPECT_EQ(marked, c.marked);
+    EXPECT_EQ(selectedOf(lines) == 0, c.refreshed);
+    EXPECT_EQ(selectedOf(instances), c.windowsRebuilt ? 2 : 0);
     if (c.refreshed) {
-      // Select the lines again for the next case.
+      // Select the lines again, and only them, for the next case.
       space_->list2D->ObjectListBeginIteration();
+      tb::Handle h;
       while (space_->list2D->ObjectListNextVisible(&h))
-        if (ToolOfElement(h) == &doc_test::Tool2D(*doc_)) ToolOfElement(h)->SetSelected(h, 1);
+        ToolOfElement(h)->SetSelected(h, ToolOfElement(h) == lines ? 1 : 0);
     }
   }
 }

@@ -1,0 +1,64 @@
+"""Sweeping: a user draws a section in Drafting, chooses Modify > Sweep
+Selection in Modelling, picks the section in the Sweep Sections window that
+comes up, and draws a polyline there: the polyline becomes the rail of a
+solid with the section's width, which the modelling plan and the 3D view
+show."""
+
+import time
+
+from driver import AREA, Session, colour_pixels, differing_pixels, light_pixels, strokes_box
+
+s = Session("sweep")
+s.start(bars=False)
+s.new_drawing()
+
+# The section: a small square drawn in Drafting (Ctrl+2).
+s.key("ctrl+2")
+s.key("ctrl+r")
+s.click(600, 450)
+s.click(640, 490)
+
+# Modelling (Ctrl+3), Modify > Sweep Selection with nothing selected: the
+# sweep becomes the construction mode and the Sweep Sections window lists
+# the square, which a click on its row picks.
+s.key("ctrl+3")
+s.move(1000, 1010)
+s.modify_scrolled()
+s.click(260, 162)  # Modify > Sweep Selection
+FIRST_ROW = "160x12+312+98"
+listed = colour_pixels(s.shot("sweep-sections", 1), FIRST_ROW, "FFFFFF")
+s.check("Modify > Sweep Selection shows the Sweep Sections window with the square in it",
+        listed > 8, f"{listed} white pixels of text in the first row")
+s.click(345, 104)  # the square's row
+s.click(700, 900)  # the drawing window comes forward
+s.move(1000, 1010)
+empty = s.shot("plan-before-rail", 1)
+
+# The rail: Draw > Polyline (Ctrl+Y), two clicks and a double click. Swept,
+# its outline in plan is a band as wide as the section along the first
+# segment, where a line alone would be one pixel high.
+s.key("ctrl+y")
+s.click(400, 700)
+s.click(700, 700)
+s.double_click(850, 550)
+s.move(1000, 1010)
+plan = s.shot("plan-swept", 1.5)
+changed = differing_pixels(empty, plan, AREA)
+band = strokes_box(plan, "200x80+450+680") or (0, 0, 0, 0)
+s.check("the polyline drawn in sweep mode becomes a solid with the section's width in plan",
+        changed > 500 and 20 <= band[1] <= 60,
+        f"{changed} pixels changed; the band along the first segment {band[0]}x{band[1]}")
+
+# The 3D view (Ctrl+4) shows the solid seen from the front, in the pane's
+# middle band, below the Sweep Sections window.
+BELOW_WINDOW = "1240x450+8+420"
+s.key("ctrl+4")
+time.sleep(1.5)
+s.move(1000, 1010)
+view = s.shot("swept-3d-view", 1.5)
+lit = light_pixels(view, BELOW_WINDOW)
+w, h, x, y = strokes_box(view, BELOW_WINDOW) or (0, 0, 0, 0)
+s.check("the 3D view shows the swept solid", lit > 800 and w > 300 and h >= 20,
+        f"{lit} light pixels; the solid's edges span {w}x{h}+{x}+{y}")
+
+s.finish()
