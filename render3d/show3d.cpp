@@ -253,13 +253,6 @@ bool IsLightSourceElement(tb::Handle element) {
   return tool && (tool->commandNumber == 2572 || tool->commandNumber == 2573);
 }
 
-std::uint32_t PackRGBToPixel(const tb::RGBColor& colour, double factor) {
-  auto channel = [factor](std::uint16_t c) {
-    return static_cast<std::uint32_t>(static_cast<std::int64_t>((c >> 8) * factor)) & 0xFF;
-  };
-  return (channel(colour.red) << 16) | (channel(colour.green) << 8) | channel(colour.blue);
-}
-
 TVisiLayerG::TVisiLayerG(TLayerG* list) : list_(list) {
   if (!list_) return;
   savedEnabled_ = list_->active;

@@ -166,7 +166,14 @@ void SetSunAngles(TShow3D& display, double altitudeDegrees, double azimuthDegree
 void StandardViewAngles(std::int16_t view, float& azimuth, float& elevation);
 double StandardViewSign(std::int16_t view);
 bool IsLightSourceElement(tb::Handle element);
-std::uint32_t PackRGBToPixel(const tb::RGBColor& colour, double factor);
+// A colour as a pixel 0x00RRGGBB, each channel's high byte scaled by
+// `factor` (the scene build packs two for every polygon).
+inline std::uint32_t PackRGBToPixel(const tb::RGBColor& colour, double factor) {
+  auto channel = [factor](std::uint16_t c) {
+    return static_cast<std::uint32_t>(static_cast<std::int64_t>((c >> 8) * factor)) & 0xFF;
+  };
+  return (channel(colour.red) << 16) | (channel(colour.green) << 8) | channel(colour.blue);
+}
 
 // While it exists the list's visible-element iteration works whatever its
 // flags were: enabled on, second flag off; both are put back at the end.

@@ -33,12 +33,37 @@ bool MeasureMesh(const std::uint8_t* bytes, std::int64_t size, bool swapped, std
   if (facesAt + 8LL * m > size) return false;
   l = 0;
   smallestFirst = 0;
-  for (std::int32_t j = 0; j < m; ++j) {
-    const std::uint8_t* f = bytes + facesAt + 8LL * j;
-    const std::int32_t first = ReadShort(f, swapped);
-    const std::int32_t last = ReadShort(f + 2, swapped);
-    l = std::max(l, last);
-    smallestFirst = j == 0 ? first : std::min(smallestFirst, first);
+  if (m > 0) {
+    // The loop without a test of the byte order or of the first record per
+    // record: a mesh is measured every time its lists are asked for.
+    std::int32_t largest = 0, smallest = ReadShort(bytes + facesAt, swapped);
+    const std::uint8_t* f = bytes + facesAt;
+    if (swapped) {
+      for (std::int32_t j = 0; j < m; ++j, f += 8) {
+        largest = std::max<std::int32_t>(largest, ReadShort(f + 2, true));
+        smallest = std::min<std::int32_t>(smallest, ReadShort(f, true));
+      }
+    } else {
+      // Two records to a vector: lanes 0 and 4 hold their firsts, 1 and 5
+      // their lasts.
+      using Shorts = std::int16_t __attribute__((vector_size(16)));
+      Shorts lo = Shorts{} + std::int16_t(smallest), hi = Shorts{} + std::int16_t(largest);
+      std::int32_t j = 0;
+      for (; j + 2 <= m; j += 2, f += 16) {
+        Shorts v;
+        std::memcpy(&v, f, sizeof v);
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+      }
+      smallest = std::min<std::int32_t>(lo[0], lo[4]);
+      largest = std::max<std::int32_t>(hi[1], hi[5]);
+      for (; j < m; ++j, f += 8) {
+        largest = std::max<std::int32_t>(largest, ReadShort(f + 2, false));
+        smallest = std::min<std::int32_t>(smallest, ReadShort(f, false));
+      }
+    }
+    l = largest;
+    smallestFirst = smallest;
   }
   const std::int64_t indicesAt = facesAt + 8LL * m;
   return indicesAt + 2LL * l <= size;

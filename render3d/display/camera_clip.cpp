@@ -42,7 +42,7 @@ std::vector<ScreenVertex>& VertexTablesUse::Table(int n) {
 void TransformToCamera(const MeshVertex* vertices, std::int32_t count,
                        std::vector<ScreenVertex>& out, double& zmin, double& zmax,
                        const TShow3D& d) {
-  out.clear();
+  out.resize(std::size_t(std::max<std::int32_t>(count, 0)));
   zmin = 1e300;
   zmax = -1e300;
   for (std::int32_t i = 0; i < count; ++i) {
@@ -54,7 +54,7 @@ void TransformToCamera(const MeshVertex* vertices, std::int32_t count,
     v.depth = d.viewDirection[0] * c[0] + d.viewDirection[1] * c[1] + d.viewDirection[2] * c[2];
     zmin = std::min(zmin, v.depth);
     zmax = std::max(zmax, v.depth);
-    out.push_back(v);
+    out[std::size_t(i)] = v;
   }
 }
 
@@ -232,36 +232,13 @@ std::vector<std::vector<ScreenVertex>> EndSectionOutline() {
 }
 
 bool PolygonPlaneEquation(const std::vector<ScreenVertex>& poly, double& a, double& b, double& c) {
-  a = b = c = 0;
-  if (poly.size() < 3) return false;
-  double nd = 0, nc = 0, nr = 0;
-  for (std::size_t i = 0; i < poly.size(); ++i) {
-    const ScreenVertex& p = poly[i == 0 ? poly.size() - 1 : i - 1];
-    const ScreenVertex& q = poly[i];
-    nd += 0.5 * (p.column - q.column) * (p.row + q.row);
-    nc += 0.5 * (p.row - q.row) * (p.depth + q.depth);
-    // The row component with the sign that matches the other two, so that
-    // planes tilted along the rows get their slope the right way round.
-    nr -= 0.5 * (p.column - q.column) * (p.depth + q.depth);
-  }
-  const double len = std::sqrt(nd * nd + nc * nc + nr * nr);
-  if (len == 0) return false;
-  nd /= len, nc /= len, nr /= len;
-  if (std::abs(nd) < 0.001) return false;
-  a = nr / nd;
-  b = nc / nd;
-  c = -(poly[0].row * nr + poly[0].column * nc + poly[0].depth * nd) / nd;
-  return true;
+  return PolygonPlaneEquationOf([&poly](std::size_t i) -> const ScreenVertex& { return poly[i]; },
+                                poly.size(), a, b, c);
 }
 
 int PolygonFacing(const std::vector<ScreenVertex>& poly) {
-  double s = 0;
-  for (std::size_t i = 1; i < poly.size(); ++i) {
-    const ScreenVertex& p = poly[i - 1];
-    const ScreenVertex& q = poly[i];
-    s += (q.column - p.column) * (p.row + (q.row - p.row) * 0.5);
-  }
-  return s > 0 ? -1 : 1;
+  return PolygonFacingOf([&poly](std::size_t i) -> const ScreenVertex& { return poly[i]; },
+                         poly.size());
 }
 
 void SortPointsAlongLine(std::vector<ScreenVertex>& pts) {

@@ -4,6 +4,8 @@
 // camera axis, and a screen depth (smaller is nearer).
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -75,8 +77,14 @@ std::vector<std::vector<ScreenVertex>> EndSectionOutline();
 // when it is seen edge-on.
 bool PolygonPlaneEquation(const std::vector<ScreenVertex>& polygon, double& a, double& b,
                           double& c);
+// The same for a polygon of n entries read through at(i), i from 0 to n - 1:
+// the scan conversion reads a face's vertices where they stand.
+template <typename At>
+bool PolygonPlaneEquationOf(At at, std::size_t n, double& a, double& b, double& c);
 // -1 or +1 by the polygon's turning sense on screen.
 int PolygonFacing(const std::vector<ScreenVertex>& polygon);
+template <typename At>
+int PolygonFacingOf(At at, std::size_t n);
 // Orders points along their line: by column when points 0 and 1 differ more
 // in column than in row, else by row.
 void SortPointsAlongLine(std::vector<ScreenVertex>& points);
@@ -86,3 +94,39 @@ double RectSide(const ::ClipRect& rect, std::int16_t side);
 double ViewKindDepthSign(std::int16_t kind);
 // A screen coordinate as a pixel coordinate (nearest, limited to 16 bits).
 std::int16_t ScreenToPixel(double v);
+
+template <typename At>
+bool PolygonPlaneEquationOf(At at, std::size_t n, double& a, double& b, double& c) {
+  a = b = c = 0;
+  if (n < 3) return false;
+  double nd = 0, nc = 0, nr = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ScreenVertex& p = at(i == 0 ? n - 1 : i - 1);
+    const ScreenVertex& q = at(i);
+    nd += 0.5 * (p.column - q.column) * (p.row + q.row);
+    nc += 0.5 * (p.row - q.row) * (p.depth + q.depth);
+    // The row component with the sign that matches the other two, so that
+    // planes tilted along the rows get their slope the right way round.
+    nr -= 0.5 * (p.column - q.column) * (p.depth + q.depth);
+  }
+  const double len = std::sqrt(nd * nd + nc * nc + nr * nr);
+  if (len == 0) return false;
+  nd /= len, nc /= len, nr /= len;
+  if (std::abs(nd) < 0.001) return false;
+  const ScreenVertex& first = at(0);
+  a = nr / nd;
+  b = nc / nd;
+  c = -(first.row * nr + first.column * nc + first.depth * nd) / nd;
+  return true;
+}
+
+template <typename At>
+int PolygonFacingOf(At at, std::size_t n) {
+  double s = 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const ScreenVertex& p = at(i - 1);
+    const ScreenVertex& q = at(i);
+    s += (q.column - p.column) * (p.row + (q.row - p.row) * 0.5);
+  }
+  return s > 0 ? -1 : 1;
+}

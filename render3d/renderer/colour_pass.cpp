@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/progress.h"
 #include "core/user_abort.h"
@@ -249,16 +250,26 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
       // picture, and a test the compiler does side by side), one by one
       // where a polygon shows.
       constexpr std::int32_t kBlock = 8;
+      // Four cells to a vector; the comparisons give all ones where true.
+      using Cells = std::uint32_t __attribute__((vector_size(16)));
+      using Depths = float __attribute__((vector_size(16)));
+      const Cells one = Cells{} + 1u, itemsV = Cells{} + items;
+      const Cells backgroundV = Cells{} + background, changeV = Cells{} + (background ^ section);
+      const Depths cap = Depths{} + kSectionCapDepth;
       std::int32_t c = area.rect.left;
       for (; c + kBlock <= area.rect.right; c += kBlock) {
-        bool allBackground = true;
-        for (std::int32_t k = 0; k < kBlock; ++k) allBackground &= row[c + k] - 1 >= items;
-        if (allBackground) {
+        Cells v[2];
+        std::memcpy(v, row + c, sizeof v);
+        const Cells allBackground = Cells(v[0] - one >= itemsV) & Cells(v[1] - one >= itemsV);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &allBackground, sizeof halves);
+        if ((halves[0] & halves[1]) == ~std::uint64_t(0)) {
           // The section colour where a cap was drawn, chosen by a mask.
-          const std::uint32_t change = background ^ section;
-          for (std::int32_t k = 0; k < kBlock; ++k)
-            row[c + k] =
-                background ^ (change & (0u - std::uint32_t(depth[c + k] == kSectionCapDepth)));
+          Depths z[2];
+          std::memcpy(z, depth + c, sizeof z);
+          const Cells out[2] = {backgroundV ^ (changeV & Cells(z[0] == cap)),
+                                backgroundV ^ (changeV & Cells(z[1] == cap))};
+          std::memcpy(row + c, out, sizeof out);
           continue;
         }
         for (std::int32_t k = c; k < c + kBlock; ++k) {

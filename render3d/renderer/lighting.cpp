@@ -12,6 +12,17 @@
 
 namespace {
 
+// The light a cell of shadow density d lets through, 1 - d / 255, for every
+// d: the shadow test reads 25 cells a pixel.
+const std::array<double, 256>& LightThrough() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (std::uint32_t d = 0; d < 256; ++d) t[d] = 1.0 - d / 255.0;
+    return t;
+  }();
+  return table;
+}
+
 constexpr std::uint32_t kUndecided = 0xFFFFFFFF;
 
 struct PixelFrame {
@@ -103,6 +114,7 @@ double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t 
   // each 4 x 4 block is renormalised over the cells it has.
   double w[5][5];
   bool in[5][5];
+  const std::array<double, 256>& through = LightThrough();
   const PolygonPlane* pj = J >= 1 && std::size_t(J) <= raster.planes.size()
                                ? &raster.planes[std::size_t(J - 1)]
                                : nullptr;
@@ -113,7 +125,7 @@ double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t 
       w[i][k] = 0;
       if (!in[i][k]) continue;
       const std::uint32_t v = raster.Item(m, l);
-      const double b = polygon.transparency > 1 ? 1.0 : 1.0 - (v >> 24) / 255.0;
+      const double b = polygon.transparency > 1 ? 1.0 : through[v >> 24];
       const std::int32_t item = std::int32_t(v & 0x00FFFFFF);
       if (item == 0 || item == J) {
         w[i][k] = b;
@@ -128,12 +140,21 @@ double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t 
       }
       w[i][k] = (pj->c - pv->c) + 0.3 + 0.5 > (pv->a - pj->a) * m + (pv->b - pj->b) * l ? b : 0;
     }
+  // Most pixels lie two cells or more inside the raster: their blocks are
+  // summed without asking each cell.
+  const bool whole = cx >= 2 && cx + 2 < width && cy >= 2 && cy + 2 < height;
   auto block = [&](int i0, int k0) {
     double sum = 0;
     int n = 0;
-    for (int i = i0; i < i0 + 4; ++i)
-      for (int k = k0; k < k0 + 4; ++k)
-        if (in[i][k]) sum += w[i][k], ++n;
+    if (whole) {
+      for (int i = i0; i < i0 + 4; ++i)
+        for (int k = k0; k < k0 + 4; ++k) sum += w[i][k];
+      n = 16;
+    } else {
+      for (int i = i0; i < i0 + 4; ++i)
+        for (int k = k0; k < k0 + 4; ++k)
+          if (in[i][k]) sum += w[i][k], ++n;
+    }
     return n ? sum * 16 / n : 0.0;
   };
   const double tl = block(0, 0), tr = block(1, 0), bl = block(0, 1), br = block(1, 1);
@@ -332,4 +353,3 @@ void CombineLightMaps(RasterArrays& r, LightMaps& maps, TShow3D& d, std::int32_t
       p = out;
     }
 }
-

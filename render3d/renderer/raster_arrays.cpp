@@ -191,7 +191,10 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, 
   p.clip.bottom = std::min(p.clip.bottom, double(kCrossingRows - 4));
   ScanConvertPolygons(p);
   ProgressEnd(false);
-  SanitizeItemBuffer(out.pixelRows.data(), H, W, a.polygonCount, a.renderType);
+  // The colour pass of a render without lights takes every value that names
+  // no polygon as the background itself: the cells are not cleaned first.
+  if (a.renderType != 1 || !gTexturesLocked)
+    SanitizeItemBuffer(out.pixelRows.data(), H, W, a.polygonCount, a.renderType);
   if (result == 0 && !UserAbortRequested()) {
     tb::MaxBlock();
     result = ShadeRasters(out, a.tile, a.scale, a.polygonCount, a.polygons, a.renderType, d, 1);

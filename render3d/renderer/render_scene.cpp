@@ -36,6 +36,9 @@ namespace {
 
 std::vector<RenderMaterialEntry> gTable;
 bool gTableExists = false;
+// The materials the scene's elements used when the table was built (by
+// table index): only their textures were read.
+std::vector<bool> gTableUses;
 
 RenderMemoryFigures SystemMemory() {
   return {double(FreeMemoryTotal()), double(std::max<tb::Size>(AvailableMemoryAtLeast(), 1024000))};
@@ -169,14 +172,15 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
       c[0] += mesh.vertices[v].x, c[1] += mesh.vertices[v].y, c[2] += mesh.vertices[v].z;
     }
     for (double& x : c) x /= std::max<std::int32_t>(mesh.vertexCount, 1);
-    double r = 0;
+    // The largest square first: one root gives the same radius.
+    double r2 = 0;
     for (std::int32_t v = 0; v < mesh.vertexCount; ++v) {
       const double dx = mesh.vertices[v].x - c[0], dy = mesh.vertices[v].y - c[1],
                    dz = mesh.vertices[v].z - c[2];
-      r = std::max(r, std::sqrt(dx * dx + dy * dy + dz * dz));
+      r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
     }
     for (int k = 0; k < 3; ++k) centre[k] = float(c[k]);
-    radius = float(r);
+    radius = float(std::sqrt(r2));
   }
   // The block does not move while the element's records are written.
   const std::int32_t capacity = std::int32_t(tb::GetHandleSize(polygons) / kRenderPolygonSize);
@@ -191,9 +195,7 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   bool seeThrough = false;
   // With every index of the element naming one of its vertices, the face
   // normals are summed without checking each edge's ends.
-  const bool indicesValid =
-      std::all_of(mesh.indices, mesh.indices + mesh.indexCount,
-                  [&mesh](std::int16_t v) { return v >= 1 && v <= mesh.vertexCount; });
+  const bool indicesValid = MeshIndicesNameVertices(mesh);
   for (std::int32_t f = 1; f <= mesh.faceCount && written < capacity; ++f) {
     // Written in place, every field: a record built aside and copied over
     // costs more than the fields themselves.
@@ -286,6 +288,17 @@ void FaceNormal(double normal[3], std::int32_t loop, const MeshLists& mesh) {
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   if (len > 0)
     for (int k = 0; k < 3; ++k) normal[k] = n[k] / len;
+}
+
+bool MeshIndicesNameVertices(const MeshLists& mesh) {
+  // The smallest and largest index, without a branch per entry (a loop the
+  // compiler does side by side).
+  std::int16_t lo = 1, hi = 1;
+  for (std::int32_t k = 0; k < mesh.indexCount; ++k) {
+    lo = std::min(lo, mesh.indices[k]);
+    hi = std::max(hi, mesh.indices[k]);
+  }
+  return lo >= 1 && (mesh.indexCount <= 0 || hi <= mesh.vertexCount);
 }
 
 const MaterialRecord* RenderMaterialRecord(std::int16_t index) {
@@ -501,7 +514,6 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
 }
 
 bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
-  if (gTableExists) return true;
   TMaterialsHandler* handler = MaterialsOf(materials);
   const std::int16_t count = MaterialCount(handler);
   // The used flags grow with the table, so every material index is marked.
@@ -511,6 +523,16 @@ bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
     if (const Mesh3DFields* f = MeshFieldsOf(e); f && f->material > 1 && f->material <= count)
       used[std::size_t(f->material)] = true;
   });
+  if (gTableExists) {
+    // The table serves as long as it read every material the scene uses
+    // now; an element that took another material (or a table that grew)
+    // has the textures read again.
+    bool complete = std::size_t(count) == gTable.size();
+    for (std::size_t k = 2; complete && k < used.size(); ++k)
+      complete = !used[k] || (k < gTableUses.size() && gTableUses[k]);
+    if (complete) return true;
+    FreeRenderTextures();
+  }
   double need = double(count) * 360;
   for (std::int16_t k = 2; k <= count; ++k) {
     if (!used[std::size_t(k)]) continue;
@@ -525,6 +547,7 @@ bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
   }
   gTable.assign(std::size_t(count), RenderMaterialEntry{});
   gTableExists = true;
+  gTableUses = used;
   for (std::int16_t k = 2; k <= count; ++k) {
     if (!used[std::size_t(k)]) continue;
     RenderMaterialEntry& e = gTable[std::size_t(k - 1)];
@@ -617,5 +640,6 @@ void FreeRenderTextures() {
   for (std::size_t k = 1; k < gTable.size(); ++k)
     if (gTable[k].raster) tb::DisposeGWorld(gTable[k].raster);
   gTable.clear();
+  gTableUses.clear();
   gTableExists = false;
 }

@@ -138,6 +138,8 @@ TempVolumeProbe SetTempVolumeProbe(TempVolumeProbe probe);
 
 // The unit normal of loop `loop` (1-based) of a mesh, Newell's way.
 void FaceNormal(double normal[3], std::int32_t loop, const struct MeshLists& mesh);
+// Whether every index of a mesh names one of its vertices.
+bool MeshIndicesNameVertices(const struct MeshLists& mesh);
 
 inline tb::Handle ElementOf(const RenderPolygon& p) { return tb::Handle(p.elementId); }
 

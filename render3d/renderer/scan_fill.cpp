@@ -111,34 +111,54 @@ double RenderFocalFactor(const TShow3D& d) {
   return d.lens * std::max(int(d.antiAliasing), 1) * (d.resolution / 72.0);
 }
 
-void AddPolygonCrossings(std::vector<ScreenVertex>& poly, double& largestRow, double& smallestRow,
-                         const ClipRect& clip, std::int32_t index,
-                         std::vector<PolygonPlane>* planes) {
-  if (poly.size() < 4 || !(poly.front() == poly.back())) return;
-  auto box = [&poly](double& rmin, double& rmax, double& cmin, double& cmax) {
-    rmin = cmin = 1e300;
-    rmax = cmax = -1e300;
-    for (const ScreenVertex& v : poly) {
-      rmin = std::min(rmin, v.row), rmax = std::max(rmax, v.row);
-      cmin = std::min(cmin, v.column), cmax = std::max(cmax, v.column);
-    }
-  };
-  double rmin, rmax, cmin, cmax;
-  box(rmin, rmax, cmin, cmax);
-  if (clip.top >= rmax || rmin >= clip.bottom || cmax <= clip.left || cmin >= clip.right) return;
-  if (!(rmax <= clip.bottom && clip.top <= rmin && cmax <= clip.right && cmin >= clip.left)) {
-    ClipPolygonToRect(poly, clip);
-    if (poly.empty()) return;
-    box(rmin, rmax, cmin, cmax);
+namespace {
+
+// The screen box of a polygon of n entries read through at(i).
+template <typename At>
+void LoopBox(At at, std::size_t n, double& rmin, double& rmax, double& cmin, double& cmax) {
+  rmin = cmin = 1e300;
+  rmax = cmax = -1e300;
+  for (std::size_t k = 0; k < n; ++k) {
+    const ScreenVertex& v = at(k);
+    rmin = std::min(rmin, v.row), rmax = std::max(rmax, v.row);
+    cmin = std::min(cmin, v.column), cmax = std::max(cmax, v.column);
   }
+}
+
+bool OutsideClip(const ClipRect& clip, double rmin, double rmax, double cmin, double cmax) {
+  return clip.top >= rmax || rmin >= clip.bottom || cmax <= clip.left || cmin >= clip.right;
+}
+
+// The sides of the clip rectangle a screen vertex lies on or past, one bit
+// each: a polygon whose vertices share a bit lies outside (OutsideClip).
+std::uint8_t ClipSides(const ClipRect& clip, const ScreenVertex& v) {
+  return std::uint8_t((v.row <= clip.top ? 1 : 0) | (v.row >= clip.bottom ? 2 : 0) |
+                      (v.column <= clip.left ? 4 : 0) | (v.column >= clip.right ? 8 : 0));
+}
+
+bool InsideClip(const ClipRect& clip, double rmin, double rmax, double cmin, double cmax) {
+  return rmax <= clip.bottom && clip.top <= rmin && cmax <= clip.right && cmin >= clip.left;
+}
+
+// The crossings of a closed polygon that lies inside the clip rectangle,
+// its entries read through at(i), its rows from rmin to rmax.
+template <typename At>
+void AddInsideCrossings(At at, std::size_t n, double rmin, double rmax, double& largestRow,
+                        double& smallestRow, std::int32_t index,
+                        std::vector<PolygonPlane>* planes) {
   smallestRow = std::min(smallestRow, rmin);
   largestRow = std::max(largestRow, rmax);
+  // A polygon within one row gives no crossing (an edge crosses the rows
+  // from its upper end's row to before its lower end's): without a plane
+  // to record there is nothing more to do. Most polygons of a fine mesh
+  // seen from afar are such.
+  if (!planes && std::int32_t(rmin) == std::int32_t(rmax)) return;
   double A, B, C;
-  if (!PolygonPlaneEquation(poly, A, B, C)) return;
+  if (!PolygonPlaneEquationOf(at, n, A, B, C)) return;
   if (planes && index >= 1 && std::size_t(index) <= planes->size())
     (*planes)[std::size_t(index - 1)] = {float(A), float(B), float(C)};
-  for (std::size_t k = 0; k + 1 < poly.size(); ++k) {
-    ScreenVertex a = poly[k], b = poly[k + 1];
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    ScreenVertex a = at(k), b = at(k + 1);
     if (a.row > b.row) std::swap(a, b);
     const std::int32_t r0 = std::int32_t(a.row), r1 = std::int32_t(b.row);
     if (r0 == r1) continue;
@@ -162,6 +182,47 @@ void AddPolygonCrossings(std::vector<ScreenVertex>& poly, double& largestRow, do
     if (gCounts[r] == 1) gCounts[r] = 0;
 }
 
+// AddPolygonCrossings for a loop of a mesh's screen vertices named by n
+// indices (1-based, every one naming a vertex), read where they stand; a
+// loop that needs clipping is copied out first.
+void AddIndexedCrossings(const ScreenVertex* vertices, const std::int16_t* indices, std::size_t n,
+                         std::vector<ScreenVertex>& copy, double& largestRow, double& smallestRow,
+                         const ClipRect& clip, std::int32_t index,
+                         std::vector<PolygonPlane>* planes) {
+  const auto at = [vertices, indices](std::size_t k) -> const ScreenVertex& {
+    return vertices[indices[k] - 1];
+  };
+  if (n < 4 || !(at(0) == at(n - 1))) return;
+  double rmin, rmax, cmin, cmax;
+  LoopBox(at, n, rmin, rmax, cmin, cmax);
+  if (OutsideClip(clip, rmin, rmax, cmin, cmax)) return;
+  if (InsideClip(clip, rmin, rmax, cmin, cmax)) {
+    AddInsideCrossings(at, n, rmin, rmax, largestRow, smallestRow, index, planes);
+    return;
+  }
+  copy.resize(n);
+  for (std::size_t k = 0; k < n; ++k) copy[k] = at(k);
+  AddPolygonCrossings(copy, largestRow, smallestRow, clip, index, planes);
+}
+
+}  // namespace
+
+void AddPolygonCrossings(std::vector<ScreenVertex>& poly, double& largestRow, double& smallestRow,
+                         const ClipRect& clip, std::int32_t index,
+                         std::vector<PolygonPlane>* planes) {
+  if (poly.size() < 4 || !(poly.front() == poly.back())) return;
+  const auto at = [&poly](std::size_t k) -> const ScreenVertex& { return poly[k]; };
+  double rmin, rmax, cmin, cmax;
+  LoopBox(at, poly.size(), rmin, rmax, cmin, cmax);
+  if (OutsideClip(clip, rmin, rmax, cmin, cmax)) return;
+  if (!InsideClip(clip, rmin, rmax, cmin, cmax)) {
+    ClipPolygonToRect(poly, clip);
+    if (poly.empty()) return;
+    LoopBox(at, poly.size(), rmin, rmax, cmin, cmax);
+  }
+  AddInsideCrossings(at, poly.size(), rmin, rmax, largestRow, smallestRow, index, planes);
+}
+
 void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const ScanParams& p,
                std::int16_t mode) {
   first = std::max<std::int32_t>(first, 0);
@@ -176,6 +237,8 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
   if (mode == 1 && record) filter = 0;
   for (std::int32_t r = first; r <= last; ++r) {
     const std::int32_t n = gCounts[r];
+    // The row is emptied as it is read: the next face starts from empty rows.
+    gCounts[r] = 0;
     Crossing* row = gTable[r];
     if (n == 2) {
       if (row[1].column > row[2].column) std::swap(row[1], row[2]);
@@ -300,9 +363,6 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
       }
     }
   }
-  for (std::int32_t r = first; r < last; ++r) gCounts[r] = 0;
-  // The last row is cleared too: the next face starts from empty rows.
-  if (last >= first) gCounts[last] = 0;
 }
 
 void ScanConvertPolygons(const ScanParams& p) {
@@ -313,6 +373,7 @@ void ScanConvertPolygons(const ScanParams& p) {
   double nearD = p.nearDepth, farD = p.farDepth;
   if (!p.useClipDistances) nearD = farD = 0.001;
   std::vector<ScreenVertex> camera, screen, loop, work, work2;
+  std::vector<std::uint8_t> sides;
   tb::Handle previous;
   double smallest, largest;
   ResetTrackers(smallest, largest);
@@ -356,37 +417,65 @@ void ScanConvertPolygons(const ScanParams& p) {
     } else if (p.useClipDistances) {
       BeginSectionOutline();
     }
+    // With every index naming one of the vertices, a face whose entries lie
+    // in the index list is read where its projected vertices stand.
+    const bool indicesValid = plain && MeshIndicesNameVertices(mesh);
+    if (indicesValid) {
+      sides.resize(screen.size());
+      for (std::size_t v = 0; v < screen.size(); ++v) sides[v] = ClipSides(p.clip, screen[v]);
+    }
     int facing = 1;
     for (std::int32_t e = 0; e < L && i < p.polygonCount; ++e, ++i) {
       const MeshLoopRecord& face = mesh.faces[e];
       const RenderPolygon& rec = p.polygons[i];
       if (face.hole == 0) faceFirst = i;
       const bool taken = TakesRecord(p.renderType, rec, d);
-      // The loop's vertices are written into room made for all of them,
-      // then the list is cut to the ones taken.
-      loop.resize(std::size_t(std::max(face.last - face.first + 1, 0)));
-      const std::vector<ScreenVertex>& from = plain ? screen : camera;
-      std::size_t kept = 0;
-      for (std::int32_t k = face.first; k <= face.last && k >= 1 && k <= mesh.indexCount; ++k) {
-        const std::int16_t v = mesh.indices[k - 1];
-        if (v >= 1 && v <= mesh.vertexCount) loop[kept++] = from[std::size_t(v - 1)];
-      }
-      loop.resize(kept);
-      if (plain) {
-        // Only the faces of closed solids are culled by their facing.
-        if (face.hole == 0 && solid) facing = PolygonFacing(loop);
-        const bool cull = solid && rec.transparency == 0;
-        if (taken && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing))
-          AddPolygonCrossings(loop, largest, smallest, p.clip, i + 1, p.planes);
+      // Only the faces of closed solids are culled by their facing.
+      const bool cull = solid && rec.transparency == 0;
+      const auto drawnPlain = [&] {
+        return taken && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing);
+      };
+      if (indicesValid && face.first >= 1 && face.last <= mesh.indexCount) {
+        const std::int16_t* indices = mesh.indices + (face.first - 1);
+        const std::size_t n = std::size_t(std::max(face.last - face.first + 1, 0));
+        const ScreenVertex* vertices = screen.data();
+        if (face.hole == 0 && solid)
+          facing = PolygonFacingOf(
+              [vertices, indices](std::size_t k) -> const ScreenVertex& {
+                return vertices[indices[k] - 1];
+              },
+              n);
+        // A face whose vertices all lie past one side of the clip rectangle
+        // gives no crossing (AddPolygonCrossings's own test, without its box).
+        std::uint8_t past = 0xFF;
+        for (std::size_t k = 0; k < n; ++k) past &= sides[std::size_t(indices[k] - 1)];
+        if (past == 0 && drawnPlain())
+          AddIndexedCrossings(vertices, indices, n, loop, largest, smallest, p.clip, i + 1,
+                              p.planes);
       } else {
-        ClipPolygonToDepth(loop, work, nearD, true);
-        if (farD != nearD) {
-          ClipPolygonToDepth(work, work2, farD, false);
-          work = work2;
+        // The loop's vertices are written into room made for all of them,
+        // then the list is cut to the ones taken.
+        loop.resize(std::size_t(std::max(face.last - face.first + 1, 0)));
+        const std::vector<ScreenVertex>& from = plain ? screen : camera;
+        std::size_t kept = 0;
+        for (std::int32_t k = face.first; k <= face.last && k >= 1 && k <= mesh.indexCount; ++k) {
+          const std::int16_t v = mesh.indices[k - 1];
+          if (v >= 1 && v <= mesh.vertexCount) loop[kept++] = from[std::size_t(v - 1)];
         }
-        for (ScreenVertex& v : work) v = Project(d, v, F, p.scale, p);
-        if (taken && i + 1 != p.excluded && !work.empty())
-          AddPolygonCrossings(work, largest, smallest, p.clip, i + 1, p.planes);
+        loop.resize(kept);
+        if (plain) {
+          if (face.hole == 0 && solid) facing = PolygonFacing(loop);
+          if (drawnPlain()) AddPolygonCrossings(loop, largest, smallest, p.clip, i + 1, p.planes);
+        } else {
+          ClipPolygonToDepth(loop, work, nearD, true);
+          if (farD != nearD) {
+            ClipPolygonToDepth(work, work2, farD, false);
+            work = work2;
+          }
+          for (ScreenVertex& v : work) v = Project(d, v, F, p.scale, p);
+          if (taken && i + 1 != p.excluded && !work.empty())
+            AddPolygonCrossings(work, largest, smallest, p.clip, i + 1, p.planes);
+        }
       }
       const bool complete = e == L - 1 || mesh.faces[e + 1].hole == 0;
       if (complete) {

@@ -219,6 +219,127 @@ TEST_F(RendererTest, ClipDistancesCutTheBoxAndCapTheCut) {
   }
 }
 
+// A fine sheet of triangles, some thinner than a row, some turned the
+// other way: its faces are read where its vertices stand. The same sheet
+// with one more face naming a vertex it does not have is read face by face
+// through copies; both give the same items, depths and planes, in tiles
+// that hold the sheet, cut it and miss it, as a plain sheet and as a
+// closed solid (whose faces turned away are left out).
+TEST_F(RendererTest, AMeshGivesTheSameRastersReadInPlaceOrCopied) {
+  // Row and column steps in pixels: thin and thick ones in turn.
+  const std::vector<double> rows = {0, 0.4, 3.2, 3.5, 7, 7.3, 11.9, 12.2, 16, 20.5, 20.8, 25};
+  const std::vector<double> columns = {0, 0.6, 4.1, 4.4, 9, 13.3, 13.5, 18, 24.2, 24.5, 31};
+  // The sheet in a document of its own, looked at from the front.
+  const auto sheet = [&](bool damaged, bool solid) -> TMainDocument& {
+    TMainDocument& d = NewDocument();
+    LookFromFront(*d.show3D);
+    const double u = U();
+    const std::int32_t across = std::int32_t(columns.size());
+    const std::int32_t n = across * std::int32_t(rows.size());
+    const std::int32_t m = 2 * (across - 1) * std::int32_t(rows.size() - 1);
+    TCreateComp3DElement b;
+    b.Comp3DBegin(d.toolHandler, n, m + 1);
+    std::vector<MeshVertex> v;
+    for (double row : rows)
+      for (double column : columns)
+        v.push_back(
+            {(column - 10) / 40 * u, 0.3 * std::sin(row + column) * u, (5 - row) / 40 * u, 0, 0});
+    b.Comp3DAddVertices(v.data(), n, false);
+    for (std::int32_t r = 0; r + 1 < std::int32_t(rows.size()); ++r)
+      for (std::int32_t c = 0; c + 1 < across; ++c) {
+        const std::int32_t a = r * across + c + 1, e = a + across;
+        const std::int32_t t1[4] = {a, a + 1, e + 1, a};
+        const std::int32_t t2[4] = {a, e, e + 1, a};  // turned the other way
+        b.Comp3DAddFace(t1, 4, 0, false);
+        b.Comp3DAddFace(t2, 4, 0, false);
+      }
+    if (damaged) {
+      const std::int32_t extra[4] = {1, 2, 3, 1};
+      b.Comp3DAddFace(extra, 4, 0, false);
+    }
+    tb::Handle h = b.Comp3DFinish(false, false);
+    EXPECT_TRUE(h);
+    ElementHeader(h)->closedSolid = solid ? 1 : 0;
+    d.Space(1)->AddElement(h, false, true, false);
+    MeshLists mesh;
+    EXPECT_TRUE(GetMeshLists(h, mesh));
+    EXPECT_EQ(mesh.faceCount, m + (damaged ? 1 : 0));
+    if (damaged) mesh.indices[mesh.faces[mesh.faceCount - 1].first] = std::int16_t(n + 1);
+    return d;
+  };
+  struct Case {
+    const char* name;
+    tb::Rect tile;
+    bool solid;
+  };
+  const Case cases[] = {
+      {"a tile holding the sheet", {0, -10, 50, 50}, false},
+      {"a tile cutting the sheet at its bottom and right", {0, -10, 27, 20}, false},
+      {"a tile cutting the sheet at its top and left", {22, 12, 50, 50}, false},
+      {"a tile missing the sheet", {0, 45, 50, 80}, false},
+      {"a closed solid", {0, -10, 50, 50}, true},
+      {"a closed solid, cut", {24, 9, 50, 50}, true},
+  };
+  struct Result {
+    std::vector<std::uint32_t> items;
+    std::vector<float> depths;
+    std::vector<PolygonPlane> planes;
+    std::int32_t count = 0;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto render = [&](bool damaged) {
+      TShow3D& display = *sheet(damaged, c.solid).show3D;
+      FreeRenderTextures();
+      EXPECT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+      tb::Rect R = c.tile;
+      double scale = gShow3DInverseScale;
+      RenderSceneOut scene;
+      BuildRenderScene(display, R, scene, scale);
+      Result out;
+      out.count = scene.count;
+      out.planes.assign(std::size_t(scene.count), PolygonPlane{-1, -1, -1});
+      RasterArrays rasters;
+      RenderDriverArgs args;
+      args.tile = args.picture = c.tile;
+      args.scale = scale;
+      args.polygonCount = scene.count;
+      args.polygons = PolygonsOf(scene.polygons);
+      args.planes = &out.planes;
+      gTexturesLocked = false;  // the item buffer as the scan conversion left it
+      EXPECT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+      for (std::size_t r = 0; r < rasters.pixelRows.size(); ++r)
+        for (int k = 0; k < c.tile.right - c.tile.left + 4; ++k) {
+          out.items.push_back(rasters.pixelRows[r][k]);
+          out.depths.push_back(rasters.depthRows[r][k]);
+        }
+      tb::DisposeHandle(scene.polygons);
+      tb::DisposeHandle(scene.frames);
+      return out;
+    };
+    const Result inPlace = render(false), copied = render(true);
+    ASSERT_EQ(copied.count, inPlace.count + 1);
+    EXPECT_EQ(inPlace.items, copied.items);
+    EXPECT_EQ(inPlace.depths, copied.depths);
+    EXPECT_TRUE(std::equal(inPlace.planes.begin(), inPlace.planes.end(), copied.planes.begin(),
+                           [](const PolygonPlane& a, const PolygonPlane& b) {
+                             return a.a == b.a && a.b == b.b && a.c == b.c;
+                           }));
+    const auto drawn = std::count_if(inPlace.items.begin(), inPlace.items.end(),
+                                     [](std::uint32_t v) { return v != 0; });
+    // Whole in the tile and open, every face has its plane, also the ones
+    // thinner than a row.
+    if (c.tile == tb::Rect{0, -10, 50, 50} && !c.solid)
+      EXPECT_TRUE(std::none_of(inPlace.planes.begin(), inPlace.planes.end(),
+                               [](const PolygonPlane& p) { return p.a == -1 && p.c == -1; }));
+    if (c.tile.left >= 30) {
+      EXPECT_EQ(drawn, 0);
+    } else {
+      EXPECT_GT(drawn, 20);
+    }
+  }
+}
+
 // ---- rasters and driver --------------------------------------------------
 
 TEST_F(RendererTest, SanitizeClearsOnlyInsideTheTileAndByType) {
@@ -359,6 +480,67 @@ TEST_F(RendererTest, ColourPassByPixelValue) {
     ResolvePolygonColours(polygons.data(), 1, r.pixelRows.data(), c.type, area, 1,
                           r.depthRows.data(), display);
     EXPECT_EQ(r.P(0, 0), c.expected);
+  }
+  gTexturesLocked = false;
+}
+
+// A row of cells crosses whole blocks of eight and a short end; every cell
+// is coloured as it would be alone: a polygon's colour, the section colour
+// over a cap, else the background (also for values past the count, which
+// the item buffer of a render without lights keeps).
+TEST_F(RendererTest, ColourPassAcrossBlocksOfCells) {
+  TShow3D display;
+  display.AttachToDocument(nullptr, nullptr, nullptr, nullptr);
+  display.backgroundColour = {0x1111, 0x2222, 0x3333};
+  const std::uint32_t background = 0x112233, section = SectionColourPixel();
+  std::vector<RenderPolygon> polygons(2);
+  polygons[0].shadedColour = 0x400000;
+  polygons[1].shadedColour = 0x004000;
+  constexpr int kCells = 21;
+  struct Cell {
+    int column;
+    std::uint32_t value;
+    float depth;
+    std::uint32_t expected;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Cell> cells;  // the others: value 0, nothing drawn
+  };
+  const Case cases[] = {
+      {"background only", {}},
+      {"values past the count and the top bit",
+       {{0, 3, 5, background}, {9, 0xFFFFFF, 5, background}, {20, 0xFFFFFFFF, 5, background}}},
+      {"caps in the first, the last and the end cells of blocks",
+       {{0, 0, kSectionCapDepth, section},
+        {7, 0, kSectionCapDepth, section},
+        {8, 7, kSectionCapDepth, section},
+        {20, 0, kSectionCapDepth, section}}},
+      {"polygons in the last and first cells of blocks and in the end",
+       {{7, 1, 5, 0x400000},
+        {8, 2, 5, 0x004000},
+        {16, 2, kSectionCapDepth, 0x004000},
+        {19, 1, 5, 0x400000}}},
+      {"a polygon beside a cap in one block",
+       {{2, 1, 5, 0x400000}, {3, 0, kSectionCapDepth, section}, {4, 9, 5, background}}},
+  };
+  gTexturesLocked = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SmallRasters r(1, kCells);
+    std::vector<std::uint32_t> expected(kCells, background);
+    for (const Cell& cell : c.cells) {
+      r.P(0, cell.column) = cell.value;
+      r.Z(0, cell.column) = cell.depth;
+      expected[std::size_t(cell.column)] = cell.expected;
+    }
+    ColourPassArea area;
+    area.rect = {0, 0, 1, kCells};
+    ResolvePolygonColours(polygons.data(), 2, r.pixelRows.data(), 1, area, 1, r.depthRows.data(),
+                          display);
+    for (int column = 0; column < kCells; ++column)
+      EXPECT_EQ(r.P(0, column), expected[std::size_t(column)]) << column;
+    EXPECT_EQ(r.P(0, kCells), 0u) << "past the area";
   }
   gTexturesLocked = false;
 }

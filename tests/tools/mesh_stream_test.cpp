@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/tools/tools_test_support.h"
 #include "tools/mesh_element.h"
@@ -78,6 +79,59 @@ TEST_F(MeshStreamTest, MeshRecordReadsBackAndDamagedCountsAreRefused) {
     EXPECT_EQ(tb::LiveHandleCount(), live) << c.name;
   }
   mesh.DisposeElement(&h);
+}
+
+// The lists of a mesh name as many index entries as its faces reach and
+// its smallest first entry, wherever among the faces (one to five of them)
+// the extremes stand; a list past the block is refused.
+TEST_F(MeshStreamTest, MeshListsMeasureEveryFaceRecord) {
+  TMainDocument& d = NewDocument();
+  TTool& mesh = *d.toolHandler->meshTool;
+  struct Face {
+    std::int16_t first, last;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Face> faces;
+    std::int32_t indexCount, smallestFirst;
+  };
+  const Case cases[] = {
+      {"one face", {{1, 4}}, 4, 1},
+      {"two faces, the second reaching further", {{2, 5}, {3, 9}}, 9, 2},
+      {"three faces, the smallest first at the end", {{4, 6}, {5, 8}, {2, 3}}, 8, 2},
+      {"four faces, the largest last in the first", {{3, 12}, {5, 8}, {6, 7}, {4, 5}}, 12, 3},
+      {"five faces, the extremes in the odd ones",
+       {{7, 9}, {3, 4}, {6, 7}, {8, 15}, {5, 6}},
+       15,
+       3},
+      {"five faces, the extremes in the last", {{7, 9}, {6, 8}, {6, 7}, {8, 10}, {2, 16}}, 16, 2},
+      {"faces reaching no entry", {{0, 0}, {1, 0}, {2, 0}}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t m = std::int32_t(c.faces.size());
+    tb::Handle h = tb::NewHandleClear(mesh.ElementHandleSize(3, m, c.indexCount));
+    mesh.InitElementStyle(h);
+    ElementHeader(h)->pointCount = 3;
+    std::uint8_t* p = tb::Deref(h);
+    const std::int16_t faces = std::int16_t(m);
+    std::memcpy(p + kMeshVertexOffset + 78, &faces, 2);
+    for (std::int32_t j = 0; j < m; ++j) {
+      const MeshLoopRecord face{c.faces[std::size_t(j)].first, c.faces[std::size_t(j)].last, 0, 0,
+                                0};
+      std::memcpy(p + kMeshVertexOffset + 80 + 8 * j, &face, sizeof face);
+    }
+    MeshLists lists;
+    ASSERT_TRUE(GetMeshLists(h, lists));
+    EXPECT_EQ(lists.faceCount, m);
+    EXPECT_EQ(lists.indexCount, c.indexCount);
+    EXPECT_EQ(lists.smallestFirst, c.smallestFirst);
+    if (c.indexCount > 0) {
+      tb::SetHandleSize(h, tb::GetHandleSize(h) - 1);
+      EXPECT_FALSE(GetMeshLists(h, lists)) << "one byte short of the index list";
+    }
+    tb::DisposeHandle(h);
+  }
 }
 
 }  // namespace
