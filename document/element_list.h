@@ -5,6 +5,7 @@
 // list; the six spaces share one 3D list.
 #pragma once
 
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -183,6 +184,12 @@ class TLayerG : public fw::TObject {
   bool ObjectListNextInLayer(tb::Handle* out);
   bool ObjectListNextVisibleInLayer(tb::Handle* out);
   bool ObjectListNextSelectedInLayer(tb::Handle* out);
+  // The layers a forward layer walk goes through (those of the master
+  // order), each marked: a caller that wants the walk's elements but not
+  // its order reads the list in its own order, which memory serves faster,
+  // and keeps the elements on marked layers (after RebuildLayerLists, as
+  // the walk would).
+  std::array<bool, kLayerCount> LayersInWalk() const;
   void AdvanceLayerForward(bool visibleOnly);
   void ObjectListBeginByLayerBackward();
   bool ObjectListPrevByLayer(tb::Handle* out);

@@ -106,6 +106,16 @@ bool TLayerG::NextInLayerWalk(tb::Handle* out, bool visibleOnly, bool selectedOn
 
 bool TLayerG::ObjectListNextInLayer(tb::Handle* out) { return NextInLayerWalk(out, false, false); }
 
+std::array<bool, kLayerCount> TLayerG::LayersInWalk() const {
+  std::array<bool, kLayerCount> walked{};
+  const std::int32_t n = LayerMasterOrderCount();
+  for (std::int32_t position = 1; position <= n; ++position) {
+    const std::int32_t layer = masterOrder->LayerAt(position);
+    if (ValidLayer(static_cast<std::int16_t>(layer))) walked[std::size_t(layer)] = true;
+  }
+  return walked;
+}
+
 bool TLayerG::ObjectListNextVisibleInLayer(tb::Handle* out) {
   if (!active) {
     *out = tb::kNoHandle;

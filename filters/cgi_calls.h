@@ -611,6 +611,12 @@ class CgiRecordView {
       p += 4 + std::size_t(n);
     }
   }
+  // The bytes of reals `first` to `first + n - 1` (little-endian f64
+  // each), null when the record holds fewer.
+  const std::uint8_t* RealBytes(std::size_t first, std::size_t n) const {
+    if (first > RealCount() || n > RealCount() - first) return nullptr;
+    return Numbers() + 8 * (IntCount() + first);
+  }
   const std::uint8_t* Bytes() const {
     const std::uint8_t* p = Texts();
     for (std::size_t i = 0; i < TextCount(); ++i) {

@@ -79,22 +79,21 @@ class Encoder {
     return *this;
   }
   Encoder& F64(double v) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    bits = __builtin_bswap64(bits);
-    out_.Put(&bits, 8);
+    PutReal(out_.Grow(8), &v);
     return *this;
   }
   // n reals of the call from real `first` on, each a 64-bit big-endian
   // float.
   Encoder& Reals(const CgiRecordView& c, std::size_t first, std::size_t n) {
     std::uint8_t* p = out_.Grow(8 * n);
+    if (const std::uint8_t* from = c.RealBytes(first, n)) {
+      // All there: read in one pass where they lie.
+      for (std::size_t k = 0; k < 8 * n; k += 8) PutReal(p + k, from + k);
+      return *this;
+    }
     for (std::size_t k = 0; k < n; ++k, p += 8) {
       const double v = c.Real(first + k);
-      std::uint64_t bits;
-      std::memcpy(&bits, &v, 8);
-      bits = __builtin_bswap64(bits);
-      std::memcpy(p, &bits, 8);
+      PutReal(p, &v);
     }
     return *this;
   }
@@ -129,6 +128,7 @@ class Encoder {
   // yet stay.
   void Drain() {
     if (start_ && fwrite(out_.Data(), 1, start_, f_) != start_) failed_ = true;
+    writeBack_.Wrote(f_, start_);
     const std::size_t pending = out_.Size() - start_;
     if (start_ && pending) std::memmove(out_.At(0), out_.At(start_), pending);
     out_.Truncate(pending);
@@ -139,6 +139,13 @@ class Encoder {
   static constexpr std::size_t kHeaderRoom = 4;
   static constexpr std::size_t kLongPart = 32766;
 
+  // The little-endian 64-bit real at `from` as the file's big-endian one.
+  static void PutReal(std::uint8_t* p, const void* from) {
+    std::uint64_t bits;
+    std::memcpy(&bits, from, 8);
+    bits = __builtin_bswap64(bits);
+    std::memcpy(p, &bits, 8);
+  }
   static void PutWord(std::uint8_t* p, std::uint16_t w) {
     p[0] = std::uint8_t(w >> 8);
     p[1] = std::uint8_t(w & 0xFF);
@@ -169,6 +176,7 @@ class Encoder {
   }
 
   FILE* f_;
+  exportmod::WriteBack writeBack_;
   ByteBuffer out_;
   std::size_t start_ = 0;  // where the element being encoded starts
   bool failed_ = false;

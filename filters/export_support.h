@@ -162,6 +162,29 @@ inline bool ApplyTextCall(const CgiCall& c, TextState* text) {
   }
 }
 
+// Starts the disk writes of a file being written, a stretch at a time,
+// without waiting for them: the flush before the rename then waits only for
+// the last stretch. Only a hint; a write error shows at the flush.
+class WriteBack {
+ public:
+  // `n` more bytes went to `file` through its stream.
+  void Wrote(FILE* file, std::size_t n) {
+    written_ += n;
+    if (written_ - started_ < kStretch) return;
+    if (fflush(file) != 0) return;
+#ifdef __linux__
+    sync_file_range(fileno(file), off_t(started_), off_t(written_ - started_),
+                    SYNC_FILE_RANGE_WRITE);
+#endif
+    started_ = written_;
+  }
+
+ private:
+  static constexpr std::size_t kStretch = std::size_t(1) << 20;
+  std::size_t written_ = 0;
+  std::size_t started_ = 0;
+};
+
 struct Output {
   std::string target;
   std::string temporary;

@@ -62,14 +62,19 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
 }  // namespace
 
 std::int16_t PolylineFigureCount(tb::Handle element) {
-  const std::int16_t n = VertexCountOf(element);
+  return PolylineFigureCount(std::span<const std::uint8_t>(tb::Bytes(element)));
+}
+
+std::int16_t PolylineFigureCount(std::span<const std::uint8_t> record) {
+  if (record.size() < std::size_t(kElementRecordSize)) return 0;
+  const std::int16_t n = reinterpret_cast<const ElementRecord*>(record.data())->pointCount;
   if (n < 0) return 0;
-  const std::int32_t size = tb::GetHandleSize(element);
+  const std::int64_t size = std::int64_t(record.size());
   if (size < PolylineRecordSize(n, 0)) return 0;
   std::int16_t m = 0;
-  std::memcpy(&m, tb::Deref(element) + FigureCountOffset(n), 2);
-  const std::int32_t room = (size - PolylineRecordSize(n, 0)) / 4;
-  return static_cast<std::int16_t>(std::clamp<std::int32_t>(m, 0, room));
+  std::memcpy(&m, record.data() + FigureCountOffset(n), 2);
+  const std::int64_t room = (size - PolylineRecordSize(n, 0)) / 4;
+  return static_cast<std::int16_t>(std::clamp<std::int64_t>(m, 0, room));
 }
 
 FigureEntry* PolylineFigure(tb::Handle element, std::int16_t k) {

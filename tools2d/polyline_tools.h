@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "tools2d/kind_operations.h"
 
@@ -29,6 +30,8 @@ inline constexpr std::int32_t FigureCountOffset(std::int32_t n) { return 110 + 1
 
 // The figure count of a record, 0 when the block holds no table.
 std::int16_t PolylineFigureCount(tb::Handle element);
+// The same, of a record's bytes already at hand.
+std::int16_t PolylineFigureCount(std::span<const std::uint8_t> record);
 // Figure k (1-based) of the record; the caller keeps k within the count.
 FigureEntry* PolylineFigure(tb::Handle element, std::int16_t k);
 // A new polyline record of the given vertices (v, h pairs) as one figure of

@@ -13,6 +13,7 @@
 #include "exchange/filters/filter_gdi_route.h"
 #include "exchange/filters/filter_import_translator.h"
 #include "platform/files/file_spec.h"
+#include "platform/framework/file.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/mac_roman.h"
 #include "platform/win32/library_loading.h"
@@ -154,6 +155,9 @@ std::int16_t RunGraphicsFilter(TMainDocument& document, const fs::path& file, bo
       FilterExportContext context;
       BeginFilterExport(context, code);
       if (context.status == 0) {
+        // The module renames its file over the target: a large file it
+        // replaces is freed after the export, not within it.
+        const fw::ReplacedFileKeeper replaced(file);
         SetCurrentFilterExport(&context);
         const std::int16_t result = ExportThroughFilterEngine(gAppInfo, filterPath, nativePath,
                                                               FilterExportEntry, true, code);

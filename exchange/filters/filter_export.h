@@ -10,7 +10,9 @@
 // engine with its two coordinates exchanged (the record's second first).
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ class TLayerG;
 class TLineWeightsHandler;
 class TLineCapsHandler;
 class TPixPatsHandler;
+class TTool;
 
 using CgiEntry = std::int32_t (*)(std::uintptr_t handle, ...);
 
@@ -34,6 +37,97 @@ struct CgiConnection {
   w32::HMODULE freeOnClose = nullptr;  // always null
   std::uintptr_t handle = 0;
   CgiEntry* table = nullptr;
+};
+
+// The pen and fill attributes an export last sent, so that an element
+// drawn with the same pen and fill as the one before sends none of them
+// again: attributes hold until changed, in the engine's metafile as in
+// every format written from it. A call is left out only when it equals the
+// last call of its index and no other attribute call went out since; any
+// other attribute call (a text's colour, a pattern) makes the export
+// forget them all, since a format may read one attribute call as another
+// (a plotter's pen serves lines and texts alike).
+class AttributeMemory {
+ public:
+  // The arguments of an attribute call, each as its 64 bits.
+  using Arguments = std::array<std::uint64_t, 3>;
+
+  // The indexes whose calls are remembered: line width, edge width, edge
+  // visibility, edge colour, line colour, interior style and fill colour;
+  // -1 for any other.
+  static constexpr int Slot(int index) {
+    switch (index) {
+      case 149:
+        return 0;
+      case 174:
+        return 1;
+      case 176:
+        return 2;
+      case 175:
+        return 3;
+      case 150:
+        return 4;
+      case 168:
+        return 5;
+      case 169:
+        return 6;
+      default:
+        return -1;
+    }
+  }
+  // The calls after which nothing remembered may be relied on: every
+  // attribute call and the picture's begin, body and end.
+  static constexpr bool Unsettles(int index) {
+    switch (index) {
+      case 5:
+      case 6:
+      case 7:
+      case 149:
+      case 150:
+      case 157:
+      case 160:
+      case 161:
+      case 162:
+      case 168:
+      case 169:
+      case 171:
+      case 174:
+      case 175:
+      case 176:
+      case 178:
+      case 208:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // True when slot k holds `args`.
+  bool Holds(int k, const Arguments& args) const {
+    return (known_ >> k & 1u) && args_[std::size_t(k)][0] == args[0] &&
+           args_[std::size_t(k)][1] == args[1] && args_[std::size_t(k)][2] == args[2];
+  }
+  void Remember(int k, const Arguments& args) {
+    args_[std::size_t(k)] = args;
+    known_ |= 1u << k;
+    ++stamp_;
+  }
+  void Forget() {
+    known_ = 0;
+    ++stamp_;
+  }
+  // True when the line width, edge width, edge visibility, edge colour,
+  // line colour and interior style calls are all remembered.
+  bool KnowsPenAndInterior() const { return (known_ & 0x3Fu) == 0x3Fu; }
+  // Changes with every call remembered or forgotten: an unchanged stamp
+  // means no attribute call went out in between.
+  std::uint32_t Stamp() const { return stamp_; }
+
+ private:
+  static constexpr int kSlots = 7;
+  std::array<Arguments, kSlots> args_{};
+  std::uint32_t known_ = 0;
+  std::uint32_t stamp_ = 0;
 };
 
 // Context flags.
@@ -66,6 +160,16 @@ struct FilterExportContext {
   // The engine points of the element being written (kept between elements
   // so that a long export does not allocate for each one).
   std::vector<double> points;
+  // What the attribute calls sent so far left in force (changed by every
+  // call, hence mutable in a context the calls take as constant).
+  mutable AttributeMemory attributes;
+  // The pen and fill fields of the last element whose pen and fill went
+  // out (its header from the pen to the fill colour), and the memory's
+  // stamp after them: the next element with the same fields and no
+  // attribute call in between finds them all in force.
+  std::array<std::uint8_t, 24> penFields{};
+  std::uint32_t penFieldsStamp = 0;
+  bool penFieldsKept = false;
 };
 
 // 'STR#' 230 item 14: the export's progress message.
@@ -97,9 +201,9 @@ std::int16_t EnginePendingError(const CgiConnection& cgi);
 
 void ExportElementLists(FilterExportContext& context);
 void ExportElement(FilterExportContext& context, tb::Handle element);
-// The writer of the element's kind (ExportElement without its failure
-// handling).
-void ExportElementOfKind(FilterExportContext& context, tb::Handle element);
+// The writer of the element's kind, `tool` the element's (ExportElement
+// without its failure handling).
+void ExportElementOfKind(FilterExportContext& context, tb::Handle element, TTool* tool);
 
 // Conversions.
 inline double ExportCoordinate(const FilterExportContext& c, double length) {
@@ -151,9 +255,33 @@ std::int32_t RasterBandCount(std::int32_t width, std::int32_t height, std::int64
 // built-in reserve).
 void SetFilterExportReserveProc(std::int64_t (*proc)());
 
-// Calls entry `index` of the connection's table.
+// Calls entry `index` of the connection's table. An attribute call sent
+// this way makes the export forget the attributes it remembered.
 template <class... A>
 std::int32_t Cgi(const FilterExportContext& c, int index, A... args) {
   if (!c.cgi || !c.cgi->table || !c.cgi->table[index]) return 0;
+  if (AttributeMemory::Unsettles(index)) c.attributes.Forget();
   return c.cgi->table[index](c.cgi->handle, args...);
+}
+
+// Sends attribute call `I` (integers or reals) unless the same call is
+// still in force; remembers it.
+template <int I, class... A>
+void SendAttribute(const FilterExportContext& c, A... args) {
+  constexpr int kSlot = AttributeMemory::Slot(I);
+  static_assert(kSlot >= 0, "a remembered attribute call");
+  static_assert(sizeof...(A) <= 3, "an attribute call has at most three arguments");
+  AttributeMemory::Arguments key{};
+  std::size_t k = 0;
+  auto put = [&](auto v) {
+    static_assert(sizeof(v) <= 8);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof v);
+    key[k++] = bits;
+  };
+  (put(args), ...);
+  if (c.attributes.Holds(kSlot, key)) return;
+  if (!c.cgi || !c.cgi->table || !c.cgi->table[I]) return;
+  c.cgi->table[I](c.cgi->handle, args...);
+  c.attributes.Remember(kSlot, key);
 }

@@ -105,10 +105,29 @@ void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange,
   }
 }
 
+// The union of the bounds of the elements the walk writes. Any order
+// gives it, so each list is read in its own order, the order its blocks
+// were made in, which memory serves far faster than the layer order; the
+// walk's filter is applied to each element.
 void MeasureExportExtent(FilterExportContext& c) {
-  WalkExportLists(
-      c, [](tb::Handle e) { AddToRunningBounds(ElementBounds(*ElementHeader(e))); },
-      [](TLayerG&, bool, std::int16_t) {}, [](bool) {});
+  const bool visibleOnly = (c.flags & kExportVisibleOnly) != 0;
+  const bool byLayer = (c.flags & kExportByLayer) != 0;
+  for (TLayerG* list : {c.firstList, c.secondList}) {
+    if (!list || list->ElementCount() == 0) continue;
+    // As the walk starts: every element on a layer of the walk's range.
+    if (byLayer) list->RebuildLayerLists();
+    const std::array<bool, kLayerCount> walked = list->LayersInWalk();
+    for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
+      const ElementRecord* header = ElementHeader(list->ElementAt(i));
+      if (!header) continue;
+      if (byLayer && (header->layer < 0 || header->layer >= kLayerCount ||
+                      !walked[std::size_t(header->layer)])) {
+        continue;
+      }
+      if (visibleOnly && (header->hidden || !list->LayerIsVisible(header->layer))) continue;
+      AddToRunningBounds(ElementBounds(*header));
+    }
+  }
   const RealRect& r = RunningBounds();
   const double v[4] = {r.minFirst, r.minSecond, r.maxFirst, r.maxSecond};
   for (int k = 0; k < 4; ++k) {
@@ -317,12 +336,14 @@ void ExportElementLists(FilterExportContext& c) {
 }
 
 void ExportElement(FilterExportContext& c, tb::Handle element) {
-  if (c.status != 0 || !ElementHeader(element)) return;
+  const ElementRecord* header = ElementHeader(element);
+  if (c.status != 0 || !header) return;
+  TTool* tool = ToolOfRecord(*header);
   // A failure inside a writer (no memory) stops the walk, never the
   // closing of the picture and the output.
   const tb::OSErr failed = tb::CatchFailure([&] {
     try {
-      ExportElementOfKind(c, element);
+      ExportElementOfKind(c, element, tool);
     } catch (const std::bad_alloc&) {
       tb::Failure(tb::kMemFullErr);
     }
@@ -330,9 +351,8 @@ void ExportElement(FilterExportContext& c, tb::Handle element) {
   if (failed != 0) c.status = failed;
 }
 
-void ExportElementOfKind(FilterExportContext& c, tb::Handle element) {
+void ExportElementOfKind(FilterExportContext& c, tb::Handle element, TTool* tool) {
   c.current = element;
-  TTool* tool = ToolOfElement(element);
   const std::int16_t kind = tool ? tool->kind : -1;
   switch (kind) {
     case 0:

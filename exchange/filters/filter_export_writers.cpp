@@ -2,7 +2,11 @@
 // into the engine's primitives and attributes, converted and with the two
 // coordinates of every point exchanged.
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <new>
+#include <span>
+#include <tuple>
 #include <vector>
 
 #include "attributes/pen_tables.h"
@@ -24,15 +28,13 @@ namespace {
 // The status of a failed allocation.
 constexpr std::int16_t kExportMemoryStatus = -108;
 
-// Engine colour slots: the 16-bit component x 1/257, truncated.
+// Engine colour slots: the 16-bit component x 1/257, truncated (a whole
+// division gives the same for every 16-bit value).
 struct EngineColour {
   std::int32_t r, g, b;
 };
 EngineColour ToEngine(const tb::RGBColor& c) {
-  auto k = [](std::uint16_t v) {
-    return std::int32_t(std::min(255.0, std::max(0.0, v * 0.0038910505836575876)));
-  };
-  return {k(c.red), k(c.green), k(c.blue)};
+  return {std::int32_t(c.red / 257u), std::int32_t(c.green / 257u), std::int32_t(c.blue / 257u)};
 }
 
 // A world point (first, second) as the engine takes it: second first.
@@ -107,7 +109,7 @@ void WriteVertices(FilterExportContext& c, const Point2DRecord* vertices, std::i
   // The export's own buffer, reused from element to element.
   std::vector<double>& pts = c.points;
   try {
-    pts.assign(std::size_t(n) * 2, 0.0);
+    pts.resize(std::size_t(n) * 2);
   } catch (const std::bad_alloc&) {
     c.status = kExportMemoryStatus;
     return;
@@ -134,17 +136,17 @@ namespace {
 void FillAttributesOf(FilterExportContext& c, const ElementRecord& h) {
   const std::int16_t fill = h.fillPattern;
   if (fill == 0) {
-    Cgi(c, 168, 4);
+    SendAttribute<168>(c, 4);
     return;
   }
   const EngineColour fc = ToEngine(h.fillColour);
   if (fill == 1) {
-    Cgi(c, 168, 1);
-    Cgi(c, 169, fc.r, fc.g, fc.b);
+    SendAttribute<168>(c, 1);
+    SendAttribute<169>(c, fc.r, fc.g, fc.b);
     return;
   }
   if (IsPostScript(c.exportCode) || fill >= 256 || fill < 0) {
-    Cgi(c, 168, 4);
+    SendAttribute<168>(c, 4);
     return;
   }
   // A pattern: only an 8 by 8 one-bit pattern goes out.
@@ -152,7 +154,7 @@ void FillAttributesOf(FilterExportContext& c, const ElementRecord& h) {
   std::int16_t height = 64, width = 64, depth = 0;
   if (c.fillPatterns && pattern) c.fillPatterns->PixPatSize(fill, &height, &width, &depth);
   if (!pattern || depth != 1 || tb::Bytes(pattern).size() < sizeof(tb::PixPat)) {
-    Cgi(c, 168, 4);
+    SendAttribute<168>(c, 4);
     return;
   }
   const auto* record = reinterpret_cast<const tb::PixPat*>(tb::Deref(pattern));
@@ -165,18 +167,41 @@ void FillAttributesOf(FilterExportContext& c, const ElementRecord& h) {
   Cgi(c, 169, fc.r, fc.g, fc.b);
 }
 
-// The pen and fill attributes of an element's header.
-void LineAttributesOf(FilterExportContext& c, const ElementRecord& h) {
+// The pen and fill calls of an element's header, each sent when it
+// differs from the one in force.
+void LineAndFillCalls(FilterExportContext& c, const ElementRecord& h) {
   double width = 0;
   if (c.lineWeights && h.pen.lineWeight >= 1 && h.pen.lineWeight <= c.lineWeights->CountEntries())
     width = c.lineWeights->Weight(h.pen.lineWeight);
-  Cgi(c, 149, ExportLineWidth(width));
-  Cgi(c, 174, ExportLineWidth(width));
-  Cgi(c, 176, 1);
+  SendAttribute<149>(c, ExportLineWidth(width));
+  SendAttribute<174>(c, ExportLineWidth(width));
+  SendAttribute<176>(c, 1);
   const EngineColour pc = ToEngine(h.penColour);
-  Cgi(c, 175, pc.r, pc.g, pc.b);
-  Cgi(c, 150, pc.r, pc.g, pc.b);
+  SendAttribute<175>(c, pc.r, pc.g, pc.b);
+  SendAttribute<150>(c, pc.r, pc.g, pc.b);
   FillAttributesOf(c, h);
+}
+
+// The header's fields that decide its pen and fill calls: the pen, the
+// fill pattern and both colours, one run of bytes.
+constexpr std::size_t kPenFieldsAt = offsetof(ElementRecord, pen);
+constexpr std::size_t kPenFieldsEnd = offsetof(ElementRecord, fillColour) + sizeof(tb::RGBColor);
+static_assert(kPenFieldsEnd - kPenFieldsAt ==
+              std::tuple_size_v<decltype(FilterExportContext::penFields)>);
+
+// The pen and fill attributes of an element's header.
+void LineAttributesOf(FilterExportContext& c, const ElementRecord& h) {
+  const auto* fields = reinterpret_cast<const std::uint8_t*>(&h) + kPenFieldsAt;
+  if (c.penFieldsKept && c.penFieldsStamp == c.attributes.Stamp() &&
+      std::memcmp(fields, c.penFields.data(), c.penFields.size()) == 0) {
+    return;
+  }
+  LineAndFillCalls(c, h);
+  // A pattern goes out anew for every element and leaves nothing
+  // remembered: such fields are not kept.
+  c.penFieldsKept = c.attributes.KnowsPenAndInterior();
+  std::memcpy(c.penFields.data(), fields, c.penFields.size());
+  c.penFieldsStamp = c.attributes.Stamp();
 }
 
 }  // namespace
@@ -189,10 +214,11 @@ void ExportLineAttributes(FilterExportContext& c, tb::Handle element) {
   LineAttributesOf(c, *ElementHeader(element));
 }
 
-void ExportPolyline(FilterExportContext& c, tb::Handle element) {
-  // The block is looked up once: the header and the vertices are read from
-  // it (the engine calls leave the drawing's blocks where they are).
-  const std::span<const std::uint8_t> bytes = tb::Bytes(element);
+namespace {
+
+// A polyline record (its bytes, header first) as one polyline, a hatch's
+// as a disjoint polyline, with its heads; inside a figure when filled.
+void WritePolylineRecord(FilterExportContext& c, std::span<const std::uint8_t> bytes, bool hatch) {
   if (bytes.size() < std::size_t(kElementRecordSize)) return;
   const auto& h = *reinterpret_cast<const ElementRecord*>(bytes.data());
   const std::int32_t n = std::int32_t(std::min<std::int64_t>(
@@ -201,14 +227,13 @@ void ExportPolyline(FilterExportContext& c, tb::Handle element) {
   const auto* vertices = reinterpret_cast<const Point2DRecord*>(bytes.data() + kElementRecordSize);
   LineAttributesOf(c, h);
   const bool filled = h.fillPattern != 0;
-  const TTool* tool = ToolOfElement(element);
-  const bool hatch = tool && tool->kind == 28;
   if (filled) Cgi(c, 190);
   WriteVertices(c, vertices, n, hatch ? 97 : 96);
   if (c.status != 0) return;
   const Point2DRecord first = vertices[0];
   const Point2DRecord last = vertices[n - 1];
-  if (!hatch && n >= 2 && !(first.first == last.first && first.second == last.second)) {
+  const bool headed = h.pen.startHead != 0 || h.pen.endHead != 0;
+  if (headed && !hatch && n >= 2 && !(first.first == last.first && first.second == last.second)) {
     const Point2DRecord second = vertices[1];
     const Point2DRecord before = vertices[n - 2];
     const double p0[2] = {first.first, first.second};
@@ -221,10 +246,21 @@ void ExportPolyline(FilterExportContext& c, tb::Handle element) {
   if (filled) Cgi(c, 191);
 }
 
+}  // namespace
+
+void ExportPolyline(FilterExportContext& c, tb::Handle element) {
+  // The block is looked up once: the header and the vertices are read from
+  // it (the engine calls leave the drawing's blocks where they are).
+  const TTool* tool = ToolOfElement(element);
+  WritePolylineRecord(c, tb::Bytes(element), tool && tool->kind == 28);
+}
+
 void ExportPolyFigures(FilterExportContext& c, tb::Handle element) {
-  const std::int16_t figures = PolylineFigureCount(element);
+  const std::span<const std::uint8_t> bytes = tb::Bytes(element);
+  const std::int16_t figures = PolylineFigureCount(bytes);
   if (figures <= 1) {
-    ExportPolyline(c, element);
+    // A polyline's kind, never a hatch's.
+    WritePolylineRecord(c, bytes, false);
     return;
   }
   const std::int32_t n = HeldPoints(element);

@@ -287,6 +287,36 @@ constexpr off_t kLargeReplacedFile = 1 << 20;
 
 void FinishDeferredRemovals() { Removals().Finish(); }
 
+// ---- ReplacedFileKeeper -------------------------------------------------------
+
+ReplacedFileKeeper::ReplacedFileKeeper(const std::filesystem::path& target) {
+  struct stat st;
+  if (target.empty() || ::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+      st.st_size < kLargeReplacedFile) {
+    return;
+  }
+  // A name of our own beside the target: link refuses one that exists, so
+  // another try takes the next number.
+  static std::uint32_t counter = 0;
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::string stem =
+      (folder / ("." + target.filename().string() + ".old-" + std::to_string(::getpid()) + "-"))
+          .string();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = stem + std::to_string(++counter);
+    if (::link(target.c_str(), name.c_str()) == 0) {
+      secondName_ = std::move(name);
+      return;
+    }
+    if (errno != EEXIST) return;
+  }
+}
+
+ReplacedFileKeeper::~ReplacedFileKeeper() {
+  if (!secondName_.empty()) Removals().Add(std::move(secondName_));
+}
+
 // ---- ReplacementFile ----------------------------------------------------------
 
 ReplacementFile::ReplacementFile(const std::filesystem::path& target) : target_(target) {
@@ -335,23 +365,12 @@ void ReplacementFile::Commit() {
   }
   file_.CloseFile();
   if (::chmod(tempPath_.c_str(), mode) != 0) FailErrno(errno, true, target_, tempPath_.string());
-  // A large old file first takes a second name beside it (the temporary
-  // file's name with ".old"; the same folder, so the same volume): the
-  // rename then only drops a name, still replacing the target in one step,
-  // and the old file's blocks are freed when that second name is removed
-  // after the save. Without the second name the rename frees them itself.
-  std::string oldName;
-  if (replacing && S_ISREG(st.st_mode) && st.st_size >= kLargeReplacedFile) {
-    oldName = tempPath_.string() + ".old";
-    if (::link(target_.c_str(), oldName.c_str()) != 0) oldName.clear();
-  }
+  // A large old file's blocks are freed after the save, not by the rename.
+  const ReplacedFileKeeper old(target_);
   if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-    const int err = errno;
-    if (!oldName.empty()) ::unlink(oldName.c_str());
-    FailErrno(err, true, target_, target_.string());
+    FailErrno(errno, true, target_, target_.string());
   }
   committed_ = true;
-  if (!oldName.empty()) Removals().Add(std::move(oldName));
 }
 
 }  // namespace fw

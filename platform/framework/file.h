@@ -107,6 +107,27 @@ std::int64_t FreeSpaceForFolder(const std::filesystem::path& folder);
 // Waits until the names a replacement left to be removed after it are gone.
 void FinishDeferredRemovals();
 
+// Keeps a large file that is about to be replaced under a second name
+// beside it (same folder, so same volume) while it lives: renaming another
+// file over the target then only drops a name, still in one step, and the
+// old file's blocks are freed when the second name is removed, by a worker
+// after the keeper ends (freeing the blocks of a large file takes
+// milliseconds). Nothing is kept for a missing, small or non-regular target
+// or when no second name can be made; the target itself is never touched.
+class ReplacedFileKeeper {
+ public:
+  explicit ReplacedFileKeeper(const std::filesystem::path& target);
+  ~ReplacedFileKeeper();  // hands the second name to the deferred removals
+  ReplacedFileKeeper(const ReplacedFileKeeper&) = delete;
+  ReplacedFileKeeper& operator=(const ReplacedFileKeeper&) = delete;
+
+  // The second name; empty when nothing is kept.
+  const std::string& SecondName() const { return secondName_; }
+
+ private:
+  std::string secondName_;
+};
+
 // A temporary file made beside `target`: in the same folder (so that the
 // final rename stays within one volume), with a unique name, created
 // exclusively and readable by the owner only until it replaces the target.

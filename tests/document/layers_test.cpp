@@ -4,8 +4,11 @@
 // another layer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/layer_handler.h"
 #include "platform/events/events.h"
@@ -273,6 +276,41 @@ TEST_F(LayersTest, WalksFollowTheLayerOrderBothWays) {
   EXPECT_FALSE(bare.ObjectListNextInLayer(&h));
   bare.ObjectListBeginByLayerBackward();
   EXPECT_FALSE(bare.ObjectListPrevByLayer(&h));
+}
+
+// The layers a forward layer walk goes through are those of the master
+// order: reading the list in its own order and keeping the elements on
+// them gives the walk's elements, and an element on a layer in no order
+// is in neither.
+TEST_F(LayersTest, TheLayersInTheWalkHoldTheWalksElements) {
+  TLayerG& list = NewList();
+  Make(list, 2);
+  Make(list, 5);
+  Named(list, 2, 'a');
+  Named(list, 0, 'b');
+  Named(list, 5, 'c');
+  tb::Handle stray = Named(list, 0, 'd');
+  list.ObjectSetLayer(&stray, 9);  // a layer never made
+  Named(list, 2, 'e');
+  const std::array<bool, kLayerCount> walked = list.LayersInWalk();
+  std::vector<int> marked;
+  for (int layer = 0; layer < kLayerCount; ++layer)
+    if (walked[std::size_t(layer)]) marked.push_back(layer);
+  EXPECT_EQ(marked, (std::vector<int>{0, 2, 5}));
+
+  std::string walk;
+  tb::Handle h;
+  list.ObjectListBeginLayer(false);
+  while (list.ObjectListNextInLayer(&h)) walk += Letter(h);
+  std::string kept;
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    const ElementRecord* e = ElementHeader(list.ElementAt(i));
+    if (e && walked[std::size_t(e->layer)]) kept += Letter(list.ElementAt(i));
+  }
+  EXPECT_EQ(kept, "abce");
+  std::sort(walk.begin(), walk.end());
+  EXPECT_EQ(walk, kept);
+  list.ObjectListDisposeAll();
 }
 
 // The layer-ordered drawing leaves out what lies outside the world clip

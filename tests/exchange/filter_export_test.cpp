@@ -21,12 +21,14 @@
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "exchange/filters/filter_export.h"
 #include "filter_test_support.h"
 #include "filters/cgi_calls.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/framework/file.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
@@ -302,12 +304,83 @@ TEST_F(FilterExport, FilledOutlinesArePatternedOrSolidByFormat) {
   for (const CgiCall* c : All(cgm, 168)) styles.push_back(c->ints[0]);
   EXPECT_EQ(styles, (std::vector<std::int64_t>{2, 2}));
 
-  // PostScript: no patterns.
+  // PostScript: no patterns. The two elements are drawn alike, so the
+  // hollow interior goes out once and holds for both.
   for (std::int16_t code : {7, 16}) {
     styles.clear();
     const Calls postscript = Run(code);
     for (const CgiCall* c : All(postscript, 168)) styles.push_back(c->ints[0]);
-    EXPECT_EQ(styles, (std::vector<std::int64_t>{4, 4})) << code;
+    EXPECT_EQ(styles, (std::vector<std::int64_t>{4})) << code;
+    EXPECT_TRUE(All(postscript, 178).empty()) << code;
+    EXPECT_EQ(All(postscript, 96).size(), 2u) << code;
+  }
+}
+
+// A pen or fill attribute goes out only when it differs from the one in
+// force: elements drawn alike send theirs once. A text's colour or a
+// pattern in between is an attribute call of another kind (some formats
+// take a text's colour for the pen), so the element after it sends its
+// pen and fill again.
+TEST_F(FilterExport, PensAndFillsGoOutOnlyWhenTheyChange) {
+  TAttributeTables* tables = DocumentAttributeTables(*doc_);
+  ASSERT_NE(tables, nullptr);
+  ASSERT_GE(tables->LineWeights().CountEntries(), 2);
+  struct Drawn {
+    char kind;  // 'p' a polyline, 't' a one-line text
+    std::uint16_t red;
+    std::int16_t weight;
+    std::int16_t fill;  // 0 none, 1 solid, 5 a one-bit pattern
+  };
+  struct Case {
+    const char* name;
+    std::vector<Drawn> drawn;
+    std::vector<int> expected;  // the pen, fill and primitive calls
+  };
+  const std::vector<int> all = {149, 174, 176, 175, 150, 168};
+  auto seq = [](std::initializer_list<std::vector<int>> parts) {
+    std::vector<int> out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  const Case cases[] = {
+      {"alike", {{'p', 0, 1, 0}, {'p', 0, 1, 0}, {'p', 0, 1, 0}}, seq({all, {96, 96, 96}})},
+      {"a new pen colour",
+       {{'p', 0, 1, 0}, {'p', 0xFFFF, 1, 0}, {'p', 0xFFFF, 1, 0}, {'p', 0, 1, 0}},
+       seq({all, {96, 175, 150, 96, 96, 175, 150, 96}})},
+      {"a new weight", {{'p', 0, 1, 0}, {'p', 0, 2, 0}}, seq({all, {96, 149, 174, 96}})},
+      {"a solid fill, then none",
+       {{'p', 0, 1, 0}, {'p', 0, 1, 1}, {'p', 0, 1, 1}, {'p', 0, 1, 0}},
+       seq({all, {96, 168, 169, 96, 96, 168, 96}})},
+      {"a text between",
+       {{'p', 0, 1, 0}, {'t', 0, 1, 0}, {'p', 0, 1, 0}},
+       seq({all, {96, 160, 100}, all, {96}})},
+      {"a pattern between",
+       {{'p', 0, 1, 0}, {'p', 0, 1, 5}, {'p', 0, 1, 0}},
+       seq({all, {96, 168, 178, 169, 96}, all, {96}})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    List().ObjectListDisposeAll();
+    double y = 0;
+    for (const Drawn& d : c.drawn) {
+      y += 0.01;
+      tb::Handle h;
+      if (d.kind == 't') {
+        h = Add(kOneLineTextCommand, {{y, 0}, {y, 0.1}});
+        ASSERT_TRUE(h);
+        auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(h));
+        ASSERT_NE(tool, nullptr);
+        SetOneLineTextString(*tool, h, tb::Str255("Note"));
+      } else {
+        h = Add(kPolylineCommand, {{y, 0}, {y, 0.1}, {y + 0.005, 0.1}}, d.fill);
+        ASSERT_TRUE(h);
+        ElementHeader(h)->pen.lineWeight = d.weight;
+      }
+      ElementHeader(h)->penColour = tb::RGBColor{d.red, 0, 0};
+      ElementHeader(h)->fillColour = tb::RGBColor{0, 0x8080, 0};
+    }
+    const Calls calls = Run(6);
+    EXPECT_EQ(Only(calls, {149, 150, 160, 168, 169, 174, 175, 176, 178, 96, 100}), c.expected);
   }
 }
 
@@ -750,6 +823,42 @@ TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
 
 // ---- The real engine and the CGM module ----
 
+// One element of a binary CGM: its class, id and parameters.
+struct CgmElement {
+  int cls;
+  int id;
+  std::string params;
+};
+
+// The elements of a binary CGM in file order (a long element's parts
+// joined); stops at a header or part that runs past the end.
+std::vector<CgmElement> CgmElements(const std::string& bytes) {
+  std::vector<CgmElement> out;
+  auto word = [&](std::size_t at) {
+    return unsigned(std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]));
+  };
+  for (std::size_t at = 0; at + 2 <= bytes.size();) {
+    const unsigned head = word(at);
+    at += 2;
+    CgmElement e{int(head >> 12), int((head >> 5) & 0x7F), {}};
+    std::size_t length = head & 0x1F;
+    bool more = false;
+    do {
+      if (length == 31 || more) {
+        if (at + 2 > bytes.size()) return out;
+        more = (word(at) & 0x8000) != 0;
+        length = word(at) & 0x7FFF;
+        at += 2;
+      }
+      if (at + length > bytes.size()) return out;
+      e.params += bytes.substr(at, length);
+      at += length + (length & 1);
+    } while (more);
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
 class FilterExportFiles : public FilterExport {
  protected:
   std::string Read(const fs::path& p) {
@@ -797,19 +906,10 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
       // Reals are declared 64-bit floating (REAL PRECISION 0, 12, 52), so
       // SCALING MODE holds its mode and a 64-bit factor: 2 + 8 bytes.
       std::map<int, std::string> params;  // class x 128 + id -> the first one's parameters
-      for (std::size_t at = 0; at + 2 <= bytes.size();) {
-        const unsigned word = std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1]);
-        std::size_t length = word & 0x1F;
-        at += 2;
-        if (length == 31) {
-          ASSERT_LE(at + 2, bytes.size());
-          length = (std::uint8_t(bytes[at]) << 8 | std::uint8_t(bytes[at + 1])) & 0x7FFF;
-          at += 2;
-        }
-        ASSERT_LE(at + length, bytes.size());
-        params.emplace(int(word >> 12) * 128 + int((word >> 5) & 0x7F), bytes.substr(at, length));
-        at += length + (length & 1);
-      }
+      const std::vector<CgmElement> elements = CgmElements(bytes);
+      ASSERT_FALSE(elements.empty());
+      EXPECT_EQ(elements.back().cls * 128 + elements.back().id, 0 * 128 + 2) << "END METAFILE";
+      for (const CgmElement& e : elements) params.emplace(e.cls * 128 + e.id, e.params);
       ASSERT_TRUE(params.count(1 * 128 + 5));
       EXPECT_EQ(params[1 * 128 + 5], std::string("\0\0\0\x0C\0\x34", 6));
       ASSERT_TRUE(params.count(2 * 128 + 1));
@@ -857,6 +957,81 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
     gFrontDocument = saved;
     again->Free();
   }
+}
+
+// Elements drawn alike share their pen and fill in the CGM: LINE COLOUR,
+// LINE WIDTH and INTERIOR STYLE go out at each change only. The import
+// keeps attributes in force until changed, so every element comes back
+// with its own colours, weight and fill.
+TEST_F(FilterExportFiles, PensAndFillsWrittenAtChangesReadBackPerElement) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  TAttributeTables* tables = DocumentAttributeTables(*doc_);
+  ASSERT_NE(tables, nullptr);
+  ASSERT_GE(tables->LineWeights().CountEntries(), 2);
+  const tb::RGBColor black{0, 0, 0}, red{0xFFFF, 0, 0}, green{0, 0x8080, 0};
+  struct Drawn {
+    tb::RGBColor pen;
+    std::int16_t weight;
+    std::int16_t fill;  // 0 none, 1 solid
+    tb::RGBColor fillColour;
+  };
+  const Drawn drawn[] = {
+      {black, 1, 0, black}, {black, 1, 0, black}, {red, 1, 0, black},   {red, 2, 0, black},
+      {red, 2, 1, green},   {red, 2, 1, green},   {black, 2, 0, black}, {black, 1, 0, black},
+  };
+  double y = 0;
+  for (const Drawn& d : drawn) {
+    y += 0.01;
+    const tb::Handle h = Add(kPolylineCommand, {{y, 0}, {y, 0.1}, {y + 0.005, 0.1}}, d.fill);
+    ASSERT_TRUE(h);
+    ElementHeader(h)->pen.lineWeight = d.weight;
+    ElementHeader(h)->penColour = d.pen;
+    ElementHeader(h)->fillColour = d.fillColour;
+  }
+  const fs::path out = folder_ / "alike.cgm";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
+  EXPECT_TRUE(alerts_.empty());
+  // Three pen colours in a row (black, red, black), three weights (1, 2,
+  // 1) and three interiors (hollow, solid, hollow).
+  std::map<std::pair<int, int>, int> counts;
+  for (const CgmElement& e : CgmElements(Read(out))) ++counts[{e.cls, e.id}];
+  EXPECT_EQ((counts[{5, 4}]), 3);
+  EXPECT_EQ((counts[{5, 3}]), 3);
+  EXPECT_EQ((counts[{5, 22}]), 3);
+  EXPECT_EQ((counts[{4, 1}]), int(std::size(drawn)));
+
+  TMainDocument* again = new TMainDocument();
+  again->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  TMainDocument* saved = doc_;
+  doc_ = again;
+  gFrontDocument = again;
+  ASSERT_EQ(RunGraphicsFilter(*again, out, true, 6), 0);
+  const std::vector<tb::Handle> after = Elements();
+  TAttributeTables* againTables = DocumentAttributeTables(*again);
+  ASSERT_NE(againTables, nullptr);
+  ASSERT_EQ(after.size(), std::size(drawn));
+  for (std::size_t k = 0; k < after.size(); ++k) {
+    SCOPED_TRACE(k);
+    // A filled outline comes back as the figure's group of one.
+    tb::Handle h = after[k];
+    if (ToolOfElement(h) && ToolOfElement(h)->IsContainer(h)) h = GroupMember(h, 1);
+    ASSERT_TRUE(ElementHeader(h));
+    const ElementRecord& e = *ElementHeader(h);
+    const Drawn& d = drawn[k];
+    EXPECT_EQ(e.penColour.red, d.pen.red);
+    EXPECT_EQ(e.penColour.green, d.pen.green);
+    EXPECT_EQ(e.penColour.blue, d.pen.blue);
+    // The import rounds widths to a tenth of a millimetre.
+    EXPECT_NEAR(againTables->LineWeights().Weight(e.pen.lineWeight),
+                tables->LineWeights().Weight(d.weight), 0.51e-4);
+    EXPECT_EQ(e.fillPattern != 0, d.fill != 0);
+    if (d.fill != 0) {
+      EXPECT_EQ(e.fillColour.green, d.fillColour.green);
+    }
+  }
+  doc_ = saved;
+  gFrontDocument = saved;
+  again->Free();
 }
 
 // Each module of the fixture drawing: the file is there, holds what its
@@ -1090,6 +1265,51 @@ TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
     EXPECT_EQ(RunGraphicsFilter(*doc_, out, false, code), 0) << code;
     EXPECT_TRUE(alerts_.empty()) << code;
     EXPECT_TRUE(fs::exists(out)) << code;
+  }
+}
+
+// An export over an existing file replaces it in one step, whatever its
+// size (a large one is freed after the export): the target holds the CGM,
+// another name the user gave the old file still gives the old bytes, and
+// nothing else is left beside the target.
+TEST_F(FilterExportFiles, AnExportOverAFileLeavesOnlyTheNewFile) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  Add(kPolylineCommand, {{0, 0}, {0.1, 0}});
+  struct Case {
+    const char* name;
+    std::size_t oldSize;
+    bool otherName;
+  };
+  const Case cases[] = {
+      {"small file", 100, false},
+      {"large file", 3 << 20, false},
+      {"large file with another name", 3 << 20, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path place = folder_ / c.name;
+    fs::create_directories(place);
+    const fs::path target = place / "plan.cgm";
+    const std::string old(c.oldSize, 'o');
+    { std::ofstream(target, std::ios::binary) << old; }
+    if (c.otherName) fs::create_hard_link(target, place / "copy.cgm");
+    alerts_.clear();
+    ASSERT_EQ(RunGraphicsFilter(*doc_, target, false, 6), 0);
+    EXPECT_TRUE(alerts_.empty());
+    fw::FinishDeferredRemovals();
+    const std::string now = Read(target);
+    ASSERT_GE(now.size(), 2u);
+    EXPECT_EQ((std::uint8_t(now[0]) << 8 | std::uint8_t(now[1])) >> 5, 1) << "BEGIN METAFILE";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(place)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> expected = c.otherName
+                                                  ? std::vector<std::string>{"copy.cgm", "plan.cgm"}
+                                                  : std::vector<std::string>{"plan.cgm"};
+    EXPECT_EQ(names, expected);
+    if (c.otherName) {
+      EXPECT_EQ(Read(place / "copy.cgm"), old);
+    }
   }
 }
 
