@@ -5,7 +5,8 @@
 // prepared points and adds them to the store: the floor of the conversion.
 //
 // Ratios to read from one run: ImportDxf/100000 at most 12 × ImportDxf/10000;
-// ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500;
+// ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500; ExportDxfSymbols/5000
+// under 10 × ExportDxfSymbols/500;
 // ImportDxf/100000 at most 2 × (DxfRead/100000 + BuildBaseline/100000); and
 // no slower than EzdxfReadfile/100000.
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "editing/editing_unit.h"
+#include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/resources/resource_manager.h"
@@ -162,21 +164,59 @@ const std::filesystem::path& BlocksFileOf(int n) {
 // Ratio to read: ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500 (the
 // symbol tables are sorted once, and names found through an index).
 // Figures (Release; one iteration under callgrind, instructions of
-// ImportDwgDrawing): 500 blocks 34.3 M, 5,000 blocks 339.2 M (9.90x):
-// some 68,000 instructions a block and 0.4 M for the import itself, so
+// ImportDwgDrawing): 500 blocks 33.9 M, 5,000 blocks 334.8 M (9.89x):
+// some 67,000 instructions a block and 0.4 M for the import itself, so
 // the instructions alone come close to 10x; no step costs more per block
 // in the larger drawing but the one sort of the symbol names. Real time,
-// medians of 3 pinned to one core of an 8-core machine under a load of 7
-// to 16: 8.6x to 13x from run to run, mostly 10.3x to 11.8x. What real
+// medians of 5 pinned to one core of an 8-core machine under a load of 7
+// to 17: 9.4x to 13x from run to run, mostly 10.3x to 11.8x. What real
 // time adds at 5,000 is memory: callgrind's cache simulation with a 2 MB
-// last level counts 12,000 misses for 500 blocks and 635,000 for 5,000.
-// The drawing of 500 blocks stays in a core's own cache, that of 5,000
-// (each LINE and INSERT an entity of 400 bytes, the file 2.9 MB) does not.
+// last level counts 16,000 data misses for 500 blocks and 585,000 for
+// 5,000. The drawing of 500 blocks stays in a core's own cache, that of
+// 5,000 (each LINE and INSERT an entity of 400 bytes, the file 2.9 MB)
+// does not.
 void BM_ImportDxfBlocks(benchmark::State& state) {
   StartImportUnits();
   RunImports(state, BlocksFileOf(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_ImportDxfBlocks)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The way back: the document of n symbols, each placed once (the drawing
+// of blocks above, imported once per size), saved as a DXF file of AC1015.
+// Each symbol becomes a block whose name is checked against those of the
+// blocks written before it. Ratio to read: ExportDxfSymbols/5000 under
+// 10 x ExportDxfSymbols/500. Figures (Release; one iteration under
+// callgrind, instructions of ExportDwgDrawing): 500 symbols 19.3 M, 5,000
+// symbols 187.1 M (9.7x); with each name searched for among all the blocks
+// before it, 29.1 M and 1,180 M (40x).
+void BM_ExportDxfSymbols(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  static std::map<int, TMainDocument*> docs;
+  TMainDocument*& d = docs[n];
+  StartImportUnits();
+  if (!d) {
+    d = NewDocument();
+    auto* transfer = new TExpImpAD(nullptr, BlocksFileOf(n), d);
+    const std::int16_t result = ImportDwgDrawing(*transfer);
+    transfer->Free();
+    if (result != 0) {
+      state.SkipWithError("import failed");
+      return;
+    }
+    d->exchangeSettings.dwgSecond = kVersionAC1015;
+    d->exchangeSettings.kind = 3;
+  }
+  const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                     ("orb_dxf_export_symbols_bench_" + std::to_string(n) + ".dxf");
+  for (auto _ : state) {
+    auto* transfer = new TExpImpAD(nullptr, path, d);
+    if (ExportDwgDrawing(*transfer) != 0) state.SkipWithError("export failed");
+    transfer->Free();
+  }
+  state.counters["symbols"] = double(d->symbolCount2D);
+  std::filesystem::remove(path);
+}
+BENCHMARK(BM_ExportDxfSymbols)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // The same elements from points prepared before the timing: lines, the
 // LWPOLYLINE's four segments (one an arc of three points), circles, arcs

@@ -8,6 +8,8 @@ namespace {
 
 const Show3DBinding* gShow3DBinding = nullptr;
 RefreshMarks gMarks;
+// What the readers of the counted marks saw last.
+RefreshMarks gSeenMarks;
 
 }  // namespace
 
@@ -39,6 +41,13 @@ RefreshMarks& DocumentRefreshMarks() { return gMarks; }
 
 void MarkSweepSectionsDirty() { gMarks.sweepSections = true; }
 
+bool TakeRefreshMark(std::int32_t RefreshMarks::*mark) {
+  if (gMarks.*mark == gSeenMarks.*mark) return false;
+  gSeenMarks.*mark = gMarks.*mark;
+  return true;
+}
+
 void ResetDocumentRefreshMarks() {
   gMarks = RefreshMarks{};
+  gSeenMarks = RefreshMarks{};
 }

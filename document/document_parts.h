@@ -106,12 +106,27 @@ class DocumentDrawingView {
 void DrawSpaceElements(TLayerHandler* handler, tb::Handle element, bool draw, bool selectedMarks,
                        bool in3DList);
 
-// The refresh marks. The flags are read at the next menu preparation by the
-// properties window, the sweep sections window, the subscriber list and the
-// planes and layer menus. The numbers count the refreshes the document asked
-// for and no window reads them: the tool strips, the palette and the report
-// window refresh at every menu preparation, and the document redraws its
-// drawing windows and retitles them itself.
+// The refresh marks: what the document changed that a window shows. The
+// windows take them at the next menu preparation (the application's refresh
+// pass between events). The flags are set until the window that reads them
+// clears them: the properties window, the sweep sections window, the
+// subscriber list and the planes and layer menus. The numbers count the
+// refreshes the document asked for; each reader keeps the number it saw last
+// (`TakeRefreshMark`) and refreshes when it moved on:
+// - `palettes`: the palette items, the symbol-library window and the layers
+//   palette are brought up to date and redrawn;
+// - `monitor`: the coordinate monitor's labels and coordinate-mode pop-up;
+// - `windowRefresh`: the in-place text editors of the front drawing's
+//   windows end their edits (they belong to the old places or space);
+// - `reportWindow`: the element report is cleared for a rebuild;
+// - `pageAreas`: the front drawing's windows take the new page area (their
+//   extent in output mode, the page breaks where they show);
+// - `applicationMenus`: the menus and the palette that follow the drawing
+//   mode are rebuilt.
+// `drawingWindowRedraws` counts the redraws of whole drawing windows: each
+// is invalidated at once and paints at its next update, so nothing more
+// reads it. `documentState` is set by a mode switch and cleared by the
+// application when its window menu, whose titles name the mode, is rebuilt.
 struct RefreshMarks {
   bool propertiesWindow = false;
   bool sweepSections = false;
@@ -130,6 +145,9 @@ struct RefreshMarks {
   bool documentState = false;
 };
 RefreshMarks& DocumentRefreshMarks();
+// True when the counted mark moved on since its reader last took it; the
+// reader has then seen it. One reader per mark.
+bool TakeRefreshMark(std::int32_t RefreshMarks::*mark);
 // Marks the sweep sections window's list for its rebuild at the next menu
 // preparation: every change of an element list calls it.
 void MarkSweepSectionsDirty();

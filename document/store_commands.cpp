@@ -191,7 +191,6 @@ void TLayerHandler::ResetFeedback() {
 void TLayerHandler::ComputePageArea() { ComputePageArea(layout ? layout->view : nullptr); }
 
 void TLayerHandler::ComputePageArea(TLayOutView* view) {
-  ++DocumentRefreshMarks().pageAreas;
   printHandler = view ? view->PagePrintHandler() : nullptr;
   if (!printHandler || !layout) return;
   const tb::Point resolution = printHandler->PageResolution();
@@ -213,6 +212,11 @@ void TLayerHandler::ComputePageArea(TLayOutView* view) {
     for (int i = 0; i < 3; ++i) pagePoint[i] = toolHandler->pagePoint[i];
   }
   Point3DToPlane(pagePoint, centre, ViewIndex());
-  pageRect = {centre[0] - extentV / 2, centre[1] - extentH / 2, centre[0] + extentV / 2,
-              centre[1] + extentH / 2};
+  const RealRect area{centre[0] - extentV / 2, centre[1] - extentH / 2, centre[0] + extentV / 2,
+                      centre[1] + extentH / 2};
+  // The windows take a page area that moved at the next refresh; the same
+  // area again (the views ask for it while they draw) changes nothing.
+  if (area == pageRect) return;
+  pageRect = area;
+  ++DocumentRefreshMarks().pageAreas;
 }

@@ -18,6 +18,7 @@
 #include "exchange/dwg_name_lists.h"
 #include "platform/cadkit/drawing.h"
 #include "platform/cadkit/entities.h"
+#include "platform/cadkit/toolkit.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
 
@@ -83,6 +84,9 @@ class TExpImpAD : public fw::TObject {
   tb::Handle pendingInsert;
   // Set once the user's abort check reported an abort: every loop stops.
   bool aborted = false;
+  // Set while a block's entities are converted into its symbols: they lie
+  // in the block's own coordinates, not yet placed in the drawing.
+  bool inBlockDefinition = false;
   // 2 when the document draws in 2D (drawing mode 1), else 3.
   std::int16_t dimension = 3;
   // A file's text height divided by it gives the drawing's text size.
@@ -90,6 +94,9 @@ class TExpImpAD : public fw::TObject {
   // Export: the number of the first symbol of each master (by its handle's
   // id), made on the first instance the export writes.
   std::optional<std::unordered_map<std::uint32_t, std::int32_t>> symbolOfMaster;
+  // Export: the names of the drawing's blocks, made on the first block the
+  // export adds, deletes or looks up by name, and kept in step by those.
+  std::optional<cad::BlockNames> blockNames;
 };
 
 // Unit conversion of a unit code: 0.01 (2), 0.001 (3), 0.0254 (6), else 1.

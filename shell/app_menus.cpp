@@ -48,6 +48,7 @@
 #include "shell/window_procedures.h"
 #include "shell/window_utilities.h"
 #include "ui/dialogs/modal_runner.h"
+#include "views/app_window.h"
 #include "views/browser_window.h"
 #include "views/windows/align_window.h"
 #include "views/windows/layers_palette.h"
@@ -57,6 +58,7 @@
 #include "views/windows/sweep_sections.h"
 #include "views/windows/symbol_library_window.h"
 #include "views/windows/xref_window.h"
+#include "views/work_view.h"
 
 namespace {
 
@@ -553,9 +555,53 @@ void TVRelApp::RebuildWindowMenu() {
   gDynamic.windowsBuilt = true;
 }
 
+namespace {
+
+// The drawing windows of the front drawing take what the document marked
+// for them: the in-place editors end their edits after the windows moved or
+// the space changed, and a new page area gives the views their extent in
+// output mode and redraws the page breaks where they show.
+void FollowDrawingWindowMarks(TMainDocument* d) {
+  const bool editors = TakeRefreshMark(&RefreshMarks::windowRefresh);
+  const bool pages = TakeRefreshMark(&RefreshMarks::pageAreas);
+  if (!d || (!editors && !pages)) return;
+  const bool breaks = d->currentSpace && d->currentSpace->pageBreaksShown;
+  for (fw::TWindow* window : d->drawingWindows) {
+    auto* app = dynamic_cast<TAppWindow*>(window);
+    TWorkView* work = app ? app->workView : nullptr;
+    if (!work) continue;
+    if (editors) work->CommitTextEditors();
+    if (pages) {
+      work->ApplySizeRules();
+      if (breaks && work->IsShownOnScreen()) work->InvalidateVisible();
+    }
+  }
+}
+
+}  // namespace
+
+void TVRelApp::FollowRefreshMarks() {
+  RefreshMarks& marks = DocumentRefreshMarks();
+  // A mode switch: the menus and the palette that follow the mode.
+  if (TakeRefreshMark(&RefreshMarks::applicationMenus)) {
+    marks.layerMenu = true;
+    MarkScaleMenuStale();
+    MarkToolPaletteStale();
+    MarkWindowMenuStale();
+  }
+  // The window titles name the drawing's mode.
+  if (marks.documentState) {
+    MarkWindowMenuStale();
+    marks.documentState = false;
+  }
+  FollowDrawingWindowMarks(FrontDrawingDocument());
+}
+
 void TVRelApp::PrepareMenus() {
-  // 1. The standard commands.
+  // 1. The standard commands, then what the drawing marked for the
+  // application's menus and the drawing windows.
   TApplication::PrepareMenus();
+  FollowRefreshMarks();
   // 2. The scratch document's clipboard link follows the clipboard bridge
   // once the scratch document exists (it does not yet).
   // 3. The planes menu.
@@ -587,9 +633,22 @@ void TVRelApp::PrepareMenus() {
   // 10-11. The floating windows and palettes; the properties window
   // reloads its page when the drawing marked it.
   RefreshPropertiesWindow(false);
-  RefreshReportWindow(false);
-  UpdatePaletteItems(false);
-  if (toolPaletteStale_ || SymbolLibraryWindowNeedsRefresh()) UpdateSymbolLibraryWindow(false);
+  // A document-level change clears the element report for its rebuild.
+  RefreshReportWindow(TakeRefreshMark(&RefreshMarks::reportWindow));
+  // The palettes the document marked are brought up to date and redrawn:
+  // the palette items, the symbol-library window and the layers palette
+  // (each takes the front drawing anew only where it shows another drawing,
+  // mode or list, so that its selection stays).
+  const bool palettes = TakeRefreshMark(&RefreshMarks::palettes);
+  UpdatePaletteItems(palettes);
+  if (palettes || toolPaletteStale_ || SymbolLibraryWindowNeedsRefresh())
+    UpdateSymbolLibraryWindow(false);
+  if (palettes) {
+    if (T3DFloatLayerWindow* window = GetLayersPaletteWindow()) {
+      BindLayersPalette(d, false);
+      window->ForceRedraw();
+    }
+  }
   if (TXRefSubscriFloatWindow* window = XRefSubscriberWindow()) UpdateXRefSubscriberList(*window);
   // 12. The application's own commands.
   EnableCheck(kToggleStripACommand, true, StripAShown());

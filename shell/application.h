@@ -144,6 +144,9 @@ class TVRelApp : public fw::TApplication {
   void RebuildScaleMenus();
   // The window items of menu 7 (30000 and up) when they are stale.
   void RebuildWindowMenu();
+  // Takes the document's refresh marks of the menus and the drawing
+  // windows (the menu preparation's first step).
+  void FollowRefreshMarks();
   // The stale marks of the code that changes what the menus list.
   void MarkWindowMenuStale() { windowMenuStale_ = true; }
   void MarkScaleMenuStale() { scaleMenuStale_ = true; }

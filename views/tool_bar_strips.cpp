@@ -11,6 +11,7 @@
 #include "core/limit_plane.h"
 #include "core/preferences.h"
 #include "document/document_commands.h"
+#include "document/document_parts.h"
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
 #include "document/layer_handler.h"
@@ -521,8 +522,16 @@ void RefreshToolStrips() {
   if (TMenuExtentView* bar = CurrentAttributeBar(); bar && bar->IsShown())
     bar->UpdateAttributeBar();
   if (TModeBarView* mode = CurrentModeBar(); mode && mode->IsShown()) mode->UpdateModeBar();
-  if (TMonitorView* monitor = CurrentMonitorView(); monitor && monitor->IsShown())
+  if (TMonitorView* monitor = CurrentMonitorView(); monitor && monitor->IsShown()) {
     monitor->UpdateMonitorEnable();
+    // A coordinate mode, space or front drawing that changed shows in the
+    // labels and the mode pop-up; a hidden monitor takes it when shown.
+    if (TakeRefreshMark(&RefreshMarks::monitor)) {
+      if (TMainDocument* d = CurrentDrawing(); d && d->toolHandler)
+        monitor->toolHandler = d->toolHandler;
+      monitor->UpdateMonitorValues();
+    }
+  }
   if (gCurrentPallete && gCurrentPallete->paletteView) {
     if (auto* view = dynamic_cast<TPalleteView*>(gCurrentPallete->paletteView))
       view->SetDisabled(gFrontDocument == nullptr);

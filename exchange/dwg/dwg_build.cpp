@@ -11,6 +11,7 @@
 #include "document/main_document.h"
 #include "model3d/extrusion.h"
 #include "platform/failures/failures.h"
+#include "render3d/section_plane_cut.h"
 #include "tools/tool_flags.h"
 
 namespace dwgimp {
@@ -78,7 +79,17 @@ tb::Handle Build(TExpImpAD& t, std::int16_t kind, std::vector<Point2DRecord> poi
   gNonInteractiveBuild = saved;
   store.preparePolylines = savedPrepare;
   if (err < 0) tb::Failure(err);
+  if (add) AddSectionCut(t, made);
   return made;
+}
+
+void AddSectionCut(TExpImpAD& t, tb::Handle element) {
+  // A block's own elements are cut where an insert places them.
+  if (t.inBlockDefinition) return;
+  TTool* tool = element ? ToolOfElement(element) : nullptr;
+  if (!tool || !tool->IsSolid3D()) return;
+  if (tb::Handle cut = CutElementBySectionPlane(*t.document, element))
+    Store(t).AddElement(cut, true, true, false);
 }
 
 Point2DRecord ArcMidPointFromBulge(const Point2DRecord& a, const Point2DRecord& b, double bulge) {

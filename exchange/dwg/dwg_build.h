@@ -46,6 +46,13 @@ tb::Handle Build(TExpImpAD& t, std::int16_t kind, std::vector<Point2DRecord> poi
 // The point in the middle of the arc that a bulge describes over the chord
 // from a to b (drawing points, vertical first): the chord's midpoint moved
 // by L × bulge / 2 along the chord turned clockwise.
+// An imported 3D element that was added to the store: its part beyond the
+// drawing's section plane (while the 3D display's section is on) is added
+// beside it, selected, in the 3D list; nothing for other elements, for a
+// block's own elements (an insert places and cuts them), or when nothing of
+// it lies beyond.
+void AddSectionCut(TExpImpAD& t, tb::Handle element);
+
 Point2DRecord ArcMidPointFromBulge(const Point2DRecord& a, const Point2DRecord& b, double bulge);
 
 // The vertices of an element as drawing points: the polyline kinds' own, any

@@ -96,6 +96,7 @@ void BuildMesh(TExpImpAD& t, const std::vector<cad::Point3>& vertices,
   auto* elements = reinterpret_cast<tb::Handle*>(tb::Deref(block));
   for (std::int32_t i = 0; i < count; ++i) {
     Store(t).AddElement(elements[i], true, true, false);
+    AddSectionCut(t, elements[i]);
   }
   tb::DisposeHandle(block);
 }

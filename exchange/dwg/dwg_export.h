@@ -75,6 +75,10 @@ void BeginDwgEntity(TExpImpAD& transfer, tb::Handle element, std::int16_t type,
 // ... then, once the fields are set, a fresh handle and the append.
 bool AppendDwgEntity(TExpImpAD& transfer, cad::EntityHeader& header, const cad::EntityBody& data);
 
+// The names of the exported drawing's blocks (made on the first call): the
+// export adds, deletes and finds blocks by name through them.
+cad::BlockNames& ExportedBlockNames(TExpImpAD& transfer);
+
 // Installs the DWG/DXF writer in the exchange registry.
 void RegisterDwgExport();
 

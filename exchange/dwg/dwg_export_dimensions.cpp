@@ -147,7 +147,7 @@ bool BeginBlock(TExpImpAD& t, const std::string& name, std::int16_t flags, cad::
   rec.name = name;
   rec.flags = flags;
   rec.handle = cad::DwgNextHandle(d);
-  if (!cad::DwgAddBlock(d, rec)) return false;
+  if (!cad::DwgAddBlock(d, rec, ExportedBlockNames(t))) return false;
   handle = rec.handle;
   cad::EntityList list;
   if (!cad::DwgBlockEntityList(d, rec.handle, list)) return false;
@@ -218,7 +218,8 @@ void WriteArrowBlocks(TExpImpAD& t) {
   const char* const kBlocks[] = {"_Origin", "_Closed",   "_Dot",      "_Oblique",
                                  "_Open",   "_BoxBlank", "_BoxFilled"};
   for (const char* name : kBlocks) {
-    if (const cad::Handle old = cad::DwgFindBlockByName(d, name)) cad::DwgDeleteBlock(d, old);
+    cad::BlockNames& names = ExportedBlockNames(t);
+    if (const cad::Handle old = names.Find(name)) cad::DwgDeleteBlock(d, old, names);
     cad::Handle handle = 0;
     if (!BeginBlock(t, name, 64, handle)) continue;
     const std::string n = name;
@@ -417,7 +418,7 @@ bool WriteDimensionBlock(TExpImpAD& t, tb::Handle element, cad::Handle& block) {
   std::string name;
   do {
     name = "*D" + std::to_string(gNextPictureNumber++);
-  } while (cad::DwgFindBlockByName(d, name) != 0);
+  } while (ExportedBlockNames(t).Find(name) != 0);
   const cad::EntityList saved = CurrentDwgEntityList();
   bool ok = BeginBlock(t, name, 1, block);
   if (ok) {

@@ -366,6 +366,11 @@ void ExportDwgLineHeads(TExpImpAD& t, tb::Handle element) {
   }
 }
 
+cad::BlockNames& ExportedBlockNames(TExpImpAD& t) {
+  if (!t.blockNames) t.blockNames.emplace(*t.drawing);
+  return *t.blockNames;
+}
+
 // ---- The driver -----------------------------------------------------------------------------
 
 std::int16_t ExportDwgDrawing(TExpImpAD& t) {
@@ -376,6 +381,7 @@ std::int16_t ExportDwgDrawing(TExpImpAD& t) {
   const bool dwg = t.settings && t.settings->kind == kDwgExportFormat;
   std::int16_t result = 0;
   t.drawing = cad::DwgNewDrawing(cad::kVersionAC1015);
+  t.blockNames.reset();
   if (!t.drawing) {
     result = cad::DwgKitLastError();
     ShowDwgKitError(result);

@@ -60,7 +60,7 @@ bool ExportSymbolBlock(TExpImpAD& t, tb::Handle definition, TADBlockHdrEntry& en
       rec.name = base.substr(0, std::min(base.size(), kBlockNameMax - suffix.size())) + suffix;
     }
     rec.handle = cad::DwgNextHandle(d);
-    added = cad::DwgAddBlock(d, rec);
+    added = cad::DwgAddBlock(d, rec, ExportedBlockNames(t));
     if (!added && cad::DwgKitLastError() != cad::kKitDuplicateName) return false;
   }
   if (!added) return false;

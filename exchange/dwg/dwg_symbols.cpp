@@ -30,8 +30,8 @@
 #include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/list.h"
-#include "render3d/section_plane_cut.h"
 #include "tools/mesh_element.h"
 #include "tools/tool3d.h"
 
@@ -408,9 +408,7 @@ void AddSectionCuts(TExpImpAD& t, tb::Handle element) {
   std::vector<tb::Handle> members;
   tb::Handle h = element;
   ToolOfElement(element)->ForEachMember(&h, CollectMember, &members);
-  for (tb::Handle member : members)
-    if (tb::Handle piece = CutElementBySectionPlane(*t.document, member))
-      Store(t).AddElement(piece, true, true, false);
+  for (tb::Handle member : members) AddSectionCut(t, member);
 }
 
 // Refuses an insert whose copies would nest deeper than a drawing file
@@ -610,6 +608,19 @@ void CollectBlockReferences(TExpImpAD& t) {
   }
 }
 
+namespace {
+
+// Nothing reads a block's entities once it is a symbol (inserts and
+// dimensions ask for its name only): they are let go while the conversion
+// has them in the cache, not in one walk over the whole drawing when the
+// import ends.
+void ReleaseConvertedBlock(TExpImpAD& t, const TADBlockHdrEntry& entry) {
+  if (cad::BlockRecord* rec = t.drawing->BlockByHandle(cad::BytesToHandle(entry.handle)))
+    std::vector<cad::Entity>().swap(rec->entities);
+}
+
+}  // namespace
+
 void ConvertBlocksInOrder(TExpImpAD& t) {
   TADBlockHdrList& blocks = *t.blockList;
   auto entryAt = [&](fw::ArrayIndex i) { return static_cast<TADBlockHdrEntry*>(blocks.At(i)); };
@@ -638,6 +649,7 @@ void ConvertBlocksInOrder(TExpImpAD& t) {
         TADBlockHdrEntry entry;
         blocks.GetBlockEntry(i, entry);
         ConvertBlockToSymbol(t, entry);
+        ReleaseConvertedBlock(t, entry);
         entry.converted = 1;
         convertedAny = true;
         blocks.AtPut(i, &entry);
@@ -663,6 +675,8 @@ void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
   Coord3 base;
   cad::EntityHeader header;
   cad::EntityBody data;
+  t.inBlockDefinition = true;
+  tb::ScopeExit placed([&] { t.inBlockDefinition = false; });
   while (!t.aborted && cad::DwgEntityListNext(d, list, header, data) &&
          header.type != cad::kEntEndBlk) {
     if (header.type == cad::kEntBlock) {

@@ -23,12 +23,13 @@ bool Next(const std::vector<T>& v, std::size_t& cursor, T& out) {
   return true;
 }
 
-template <class T>
-bool AddRecord(Drawing& d, std::vector<T>& table, const T& rec, const char* what) {
+// Adds the record when its name is free: `taken(name)` answers whether a
+// record of the table holds the name (ignoring case).
+template <class T, class Taken>
+bool AddNamedRecord(Drawing& d, std::vector<T>& table, const T& rec, const char* what,
+                    Taken taken) {
   if (rec.name.empty()) return Fail(kKitBadArgument, std::string(what) + " without a name");
-  for (const auto& r : table)
-    if (SameName(r.name, rec.name))
-      return Fail(kKitDuplicateName, std::string(what) + " " + rec.name);
+  if (taken(rec.name)) return Fail(kKitDuplicateName, std::string(what) + " " + rec.name);
   T copy = rec;
   if (copy.handle == 0)
     copy.handle = d.NewHandle();
@@ -38,6 +39,15 @@ bool AddRecord(Drawing& d, std::vector<T>& table, const T& rec, const char* what
   d.IndexAdded(copy.handle);
   table.push_back(std::move(copy));
   return true;
+}
+
+template <class T>
+bool AddRecord(Drawing& d, std::vector<T>& table, const T& rec, const char* what) {
+  return AddNamedRecord(d, table, rec, what, [&table](std::string_view name) {
+    for (const auto& r : table)
+      if (SameName(r.name, name)) return true;
+    return false;
+  });
 }
 
 // Enters a block's BEGIN and END handles and its entities in the handle
@@ -233,18 +243,23 @@ bool DwgAddAppId(Drawing& d, const AppIdRecord& rec) {
   return AddRecord(d, d.appIds, rec, "application");
 }
 
-bool DwgAddBlock(Drawing& d, const BlockRecord& rec) {
-  if ((rec.flags & 1) && !rec.name.empty() && d.BlockByName(rec.name)) {
+namespace {
+
+// The add of a block, `taken(name)` answering whether a block holds the
+// name (ignoring case).
+template <class Taken>
+bool AddBlock(Drawing& d, const BlockRecord& rec, Taken taken) {
+  if ((rec.flags & 1) && !rec.name.empty() && taken(rec.name)) {
     // Anonymous blocks may share a name ("*OBDR" for every dimension
     // picture); the drawing numbers them, keeping the anonymous flag.
     BlockRecord numbered = rec;
     for (std::uint32_t n = 1;; ++n) {
       numbered.name = rec.name + std::to_string(n);
-      if (!d.BlockByName(numbered.name)) break;
+      if (!taken(numbered.name)) break;
     }
-    return DwgAddBlock(d, numbered);
+    return AddBlock(d, numbered, taken);
   }
-  if (!AddRecord(d, d.blocks, rec, "block")) return false;
+  if (!AddNamedRecord(d, d.blocks, rec, "block", taken)) return false;
   BlockRecord& b = d.blocks.back();
   // Handles the record brings are passed before fresh ones are given, so
   // that END does not take the handle BEGIN was given.
@@ -260,6 +275,19 @@ bool DwgAddBlock(Drawing& d, const BlockRecord& rec) {
     e.header.owner = b.handle;
   }
   IndexBlockContents(d, b);
+  return true;
+}
+
+}  // namespace
+
+bool DwgAddBlock(Drawing& d, const BlockRecord& rec) {
+  return AddBlock(d, rec, [&d](std::string_view name) { return d.BlockByName(name) != nullptr; });
+}
+
+bool DwgAddBlock(Drawing& d, const BlockRecord& rec, BlockNames& names) {
+  if (!AddBlock(d, rec, [&names](std::string_view name) { return names.Find(name) != 0; }))
+    return false;
+  names.Added(d.blocks.back().handle, d.blocks.back().name);
   return true;
 }
 
@@ -313,13 +341,24 @@ bool BlockNames::TakenByOther(std::string_view name, Handle except) const {
   return false;
 }
 
-void BlockNames::Renamed(Handle h, std::string_view was, std::string_view now) {
-  if (const auto it = holders_.find(FoldedName(was)); it != holders_.end()) {
+Handle BlockNames::Find(std::string_view name) const {
+  const auto it = holders_.find(FoldedName(name));
+  return it == holders_.end() ? 0 : it->second.front();
+}
+
+void BlockNames::Added(Handle h, std::string_view name) { holders_[FoldedName(name)].push_back(h); }
+
+void BlockNames::Removed(Handle h, std::string_view name) {
+  if (const auto it = holders_.find(FoldedName(name)); it != holders_.end()) {
     std::vector<Handle>& held = it->second;
     if (const auto at = std::find(held.begin(), held.end(), h); at != held.end()) held.erase(at);
     if (held.empty()) holders_.erase(it);
   }
-  holders_[FoldedName(now)].push_back(h);
+}
+
+void BlockNames::Renamed(Handle h, std::string_view was, std::string_view now) {
+  Removed(h, was);
+  Added(h, now);
 }
 
 bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec, BlockNames& names) {
@@ -330,6 +369,14 @@ bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec, BlockNames& names) {
   const std::string was = b->name;
   ReplaceBlockRecord(d, *b, rec);
   names.Renamed(rec.handle, was, rec.name);
+  return true;
+}
+
+bool DwgDeleteBlock(Drawing& d, Handle h, BlockNames& names) {
+  const BlockRecord* b = h ? d.BlockByHandle(h) : nullptr;
+  const std::string name = b ? b->name : std::string();
+  if (!DwgDeleteBlock(d, h)) return false;
+  names.Removed(h, name);
   return true;
 }
 
@@ -386,14 +433,29 @@ bool DwgSetLayerState(Drawing& d, Handle layer, bool on, bool frozen, bool froze
 // --- entity lists -----------------------------------------------------------------
 
 bool DwgBlockEntityList(Drawing& d, Handle block, EntityList& out) {
-  if (!d.BlockByHandle(block)) return Fail(kKitNoSuchRecord);
-  out = EntityList{block, 0};
+  const BlockRecord* b = d.BlockByHandle(block);
+  if (!b) return Fail(kKitNoSuchRecord);
+  out = EntityList{block, 0, static_cast<std::size_t>(b - d.blocks.data())};
   return true;
 }
 
+namespace {
+
+// The block a list walks: where it stood last time when it still stands
+// there, else found by its handle (and its place noted).
+BlockRecord* BlockOfList(Drawing& d, EntityList& list) {
+  if (list.where < d.blocks.size() && list.block != 0 && d.blocks[list.where].handle == list.block)
+    return &d.blocks[list.where];
+  BlockRecord* b = d.BlockByHandle(list.block);
+  if (b) list.where = static_cast<std::size_t>(b - d.blocks.data());
+  return b;
+}
+
+}  // namespace
+
 // The walk hands out the BLOCK entity first, then the entities, then ENDBLK.
 bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, EntityBody& data) {
-  BlockRecord* b = d.BlockByHandle(list.block);
+  BlockRecord* b = BlockOfList(d, list);
   if (!b) return Fail(kKitNoSuchRecord);
   const std::size_t n = b->entities.size();
   if (list.position > n + 1) return false;
@@ -417,7 +479,7 @@ bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, Entit
 
 bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header,
                          const EntityBody& data) {
-  BlockRecord* b = d.BlockByHandle(list.block);
+  BlockRecord* b = BlockOfList(d, list);
   if (!b) return Fail(kKitNoSuchRecord);
   if (header.handle != 0 && !d.issued.erase(header.handle) && d.HasHandle(header.handle))
     return Fail(kKitBadArgument, "handle in use");

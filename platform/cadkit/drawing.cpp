@@ -209,14 +209,17 @@ namespace {
 // blocks is not searched from its start for each one. The list only grows
 // at its end while a file is read; any other change shows when an entry
 // no longer names what it indexes, and the index is made afresh. A name or
-// handle the index does not hold is searched in the list itself.
-struct BlockIndex {
+// handle the index does not hold is searched in the list itself. The two
+// maps are made each on its first look-up: a drawing whose blocks are only
+// looked up by handle (as an import does) never hashes their names.
+template <class Key>
+struct BlockMap {
   const std::vector<BlockRecord>* blocks = nullptr;
   std::size_t indexed = 0;
-  std::unordered_map<Handle, std::size_t> byHandle;
-  std::unordered_map<std::string, std::size_t> byName;
+  std::unordered_map<Key, std::size_t> at;
 };
-thread_local BlockIndex tBlockIndex;
+thread_local BlockMap<Handle> tBlocksByHandle;
+thread_local BlockMap<std::string> tBlocksByName;
 
 std::string UpperName(std::string_view name) {
   std::string key(name);
@@ -225,31 +228,31 @@ std::string UpperName(std::string_view name) {
   return key;
 }
 
-BlockIndex& IndexOf(const std::vector<BlockRecord>& blocks, bool afresh) {
-  BlockIndex& index = tBlockIndex;
+Handle KeyOf(const BlockRecord& b, const BlockMap<Handle>&) { return b.handle; }
+std::string KeyOf(const BlockRecord& b, const BlockMap<std::string>&) { return UpperName(b.name); }
+
+template <class Key>
+BlockMap<Key>& IndexOf(BlockMap<Key>& index, const std::vector<BlockRecord>& blocks, bool afresh) {
   if (afresh || index.blocks != &blocks || index.indexed > blocks.size()) {
     index.blocks = &blocks;
     index.indexed = 0;
-    index.byHandle.clear();
-    index.byName.clear();
+    index.at.clear();
     // Made from the whole list at once: room for every block up front.
-    index.byHandle.reserve(blocks.size());
-    index.byName.reserve(blocks.size());
+    index.at.reserve(blocks.size());
   }
   for (; index.indexed < blocks.size(); ++index.indexed) {
     const BlockRecord& b = blocks[index.indexed];
-    if (b.handle != 0) index.byHandle.try_emplace(b.handle, index.indexed);
-    index.byName.try_emplace(UpperName(b.name), index.indexed);
+    if (Key key = KeyOf(b, index); key != Key{})
+      index.at.try_emplace(std::move(key), index.indexed);
   }
   return index;
 }
 
 template <class Key, class Matches>
-BlockRecord* IndexedBlock(std::vector<BlockRecord>& blocks,
-                          std::unordered_map<Key, std::size_t> BlockIndex::*map, const Key& key,
+BlockRecord* IndexedBlock(BlockMap<Key>& index, std::vector<BlockRecord>& blocks, const Key& key,
                           Matches matches) {
   for (const bool afresh : {false, true}) {
-    const auto& found = IndexOf(blocks, afresh).*map;
+    const auto& found = IndexOf(index, blocks, afresh).at;
     const auto it = found.find(key);
     if (it == found.end()) return nullptr;
     if (it->second < blocks.size() && matches(blocks[it->second])) return &blocks[it->second];
@@ -261,7 +264,7 @@ BlockRecord* IndexedBlock(std::vector<BlockRecord>& blocks,
 
 BlockRecord* Drawing::BlockByHandle(Handle h) {
   if (h == 0) return nullptr;
-  if (BlockRecord* b = IndexedBlock(blocks, &BlockIndex::byHandle, h,
+  if (BlockRecord* b = IndexedBlock(tBlocksByHandle, blocks, h,
                                     [h](const BlockRecord& r) { return r.handle == h; }))
     return b;
   return ByHandle(blocks, h);
@@ -269,8 +272,12 @@ BlockRecord* Drawing::BlockByHandle(Handle h) {
 MLineStyleObject* Drawing::MLineStyleByHandle(Handle h) { return ByHandle(mlineStyles, h); }
 DictionaryObject* Drawing::DictionaryByHandle(Handle h) { return ByHandle(dictionaries, h); }
 BlockRecord* Drawing::BlockByName(std::string_view name) {
+  // Model and paper space lead the list: asked for by name, they are the
+  // first match without the index.
+  for (std::size_t i = 0; i < 2 && i < blocks.size(); ++i)
+    if (SameName(blocks[i].name, name)) return &blocks[i];
   if (BlockRecord* b =
-          IndexedBlock(blocks, &BlockIndex::byName, UpperName(name),
+          IndexedBlock(tBlocksByName, blocks, UpperName(name),
                        [name](const BlockRecord& r) { return SameName(r.name, name); }))
     return b;
   return ByName(blocks, name);

@@ -167,6 +167,14 @@ class BlockNames {
   explicit BlockNames(const Drawing& d);
   // True when a block whose handle is not `except` holds the name.
   bool TakenByOther(std::string_view name, Handle except) const;
+  // The handle of the first block holding the name, 0 when none: the
+  // answer of DwgFindBlockByName.
+  Handle Find(std::string_view name) const;
+  // The block of handle `h` holds `name` now, after the others of that
+  // name (it was added at the end of the blocks).
+  void Added(Handle h, std::string_view name);
+  // The block of handle `h` no longer holds `name` (it went).
+  void Removed(Handle h, std::string_view name);
   // The block of handle `h` no longer holds `was` but `now`.
   void Renamed(Handle h, std::string_view was, std::string_view now);
 
@@ -176,8 +184,14 @@ class BlockNames {
 // As DwgReplaceBlock, the name checked against `names`, which follows the
 // replacement.
 bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec, BlockNames& names);
+// As DwgAddBlock, the names checked against `names`, which takes the
+// added block: a caller that adds many blocks (an export of thousands of
+// symbols) makes the map once instead of searching every block each time.
+bool DwgAddBlock(Drawing& d, const BlockRecord& rec, BlockNames& names);
 // Deletes a block other than model and paper space.
 bool DwgDeleteBlock(Drawing& d, Handle h);
+// As DwgDeleteBlock; `names` follows.
+bool DwgDeleteBlock(Drawing& d, Handle h, BlockNames& names);
 
 Handle DwgNextHandle(Drawing& d);
 // The handle of paper space (0) or model space (1), 0 when missing.
@@ -195,6 +209,10 @@ bool DwgSetLayerState(Drawing& d, Handle layer, bool on, bool frozen, bool froze
 struct EntityList {
   Handle block = 0;
   std::size_t position = 0;
+  // Where the block stood in the drawing's list at the last step: checked
+  // against the handle before use, so a walk does not look its block up
+  // again at every entity.
+  std::size_t where = static_cast<std::size_t>(-1);
 };
 bool DwgBlockEntityList(Drawing& d, Handle block, EntityList& out);
 // Reads the next entity of the list; false at its end.

@@ -122,6 +122,43 @@ TEST_F(DwgDatabase, BlocksAddReplaceDeleteAndWalk) {
   EXPECT_FALSE(DwgBlockEntityList(*d, chair, list));
 }
 
+// A list keeps walking its own block when blocks before it go (the block
+// moves up the table), and fails once its block went, whichever block
+// stands where it stood.
+TEST_F(DwgDatabase, AListFollowsItsBlockWhereverItStands) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  std::vector<Handle> blocks;  // FIRST, WALKED, LAST; a circle of radius 1, 2, 3 each
+  for (const char* name : {"FIRST", "WALKED", "LAST"}) {
+    BlockRecord b;
+    DwgBlockHeaderDefaults(*d, b);
+    b.name = name;
+    ASSERT_TRUE(DwgAddBlock(*d, b));
+    blocks.push_back(DwgFindBlockByName(*d, name));
+    EntityList list;
+    ASSERT_TRUE(DwgBlockEntityList(*d, blocks.back(), list));
+    NewEntity circle(*d, kEntCircle);
+    std::get<CircleData>(circle.body).radius = double(blocks.size());
+    ASSERT_TRUE(DwgEntityListAppend(*d, list, circle.h, circle.body));
+  }
+  EntityList walked;
+  ASSERT_TRUE(DwgBlockEntityList(*d, blocks[1], walked));
+  EntityHeader h;
+  EntityBody body;
+  ASSERT_TRUE(DwgEntityListNext(*d, walked, h, body));  // BLOCK
+  EXPECT_EQ(std::get<BlockData>(body).name, "WALKED");
+  ASSERT_TRUE(DwgDeleteBlock(*d, blocks[0]));  // WALKED moves up
+  ASSERT_TRUE(DwgEntityListNext(*d, walked, h, body));
+  ASSERT_EQ(h.type, kEntCircle);
+  EXPECT_EQ(std::get<CircleData>(body).radius, 2);
+  EXPECT_EQ(h.owner, blocks[1]);
+  ASSERT_TRUE(DwgDeleteBlock(*d, blocks[1]));  // LAST takes its place
+  EXPECT_FALSE(DwgEntityListNext(*d, walked, h, body));
+  EXPECT_EQ(DwgKitLastError(), kKitNoSuchRecord);
+  NewEntity line(*d, kEntLine);
+  EXPECT_FALSE(DwgEntityListAppend(*d, walked, line.h, line.body));
+  EXPECT_EQ(DwgKitLastError(), kKitNoSuchRecord);
+}
+
 // Renames through a name map made once answer as the search through every
 // block does, step after step, also where two blocks share a name (as a
 // file may bring them) and where a block takes its own name back.
@@ -188,6 +225,92 @@ TEST_F(DwgDatabase, ReplaceThroughBlockNamesAnswersAsTheSearch) {
   for (const auto& r : mapped.d->blocks) b.push_back(r.name);
   EXPECT_EQ(a, b);
   EXPECT_EQ(b[b.size() - 3], "CHAIR");  // TABLE, renamed
+}
+
+// Adds, finds and deletions through a name map made once answer as the
+// search through every block does, step after step: names that differ in
+// case only, anonymous blocks numbered past the names taken, a name two
+// blocks share (as a file may bring them: the first one found), and a
+// name freed by a deletion and taken again.
+TEST_F(DwgDatabase, AddThroughBlockNamesAnswersAsTheSearch) {
+  auto make = [] {
+    std::unique_ptr<Drawing> d = DwgNewDrawing(kVersionAC1015);
+    for (const char* name : {"TWIN", "*OBDR", "*OBDR1"}) {
+      BlockRecord b;
+      DwgBlockHeaderDefaults(*d, b);
+      b.name = name;
+      b.flags = name[0] == '*' ? 1 : 0;
+      EXPECT_TRUE(DwgAddBlock(*d, b));
+    }
+    // A second "twin" written straight into the table, as a reader does.
+    BlockRecord twin = d->blocks[2];
+    twin.name = "twin";
+    twin.handle = DwgNextHandle(*d);
+    twin.beginHandle = twin.endHandle = 0;
+    d->blocks.push_back(twin);
+    return d;
+  };
+  enum Op { kAdd, kFind, kDelete };
+  const struct {
+    Op op;
+    const char* name;
+    std::int16_t flags;
+    std::int16_t error;  // of an add or deletion; 0: done
+  } steps[] = {
+      {kAdd, "CHAIR", 0, 0},
+      {kAdd, "chair", 0, kKitDuplicateName},
+      {kAdd, "Chair", 1, 0},  // anonymous: "Chair1"
+      {kAdd, "*obdr", 1, 0},  // "*obdr2": "*OBDR" and "*OBDR1" are taken
+      {kAdd, "*Obdr2", 0, kKitDuplicateName},
+      {kFind, "twin", 0, 0},  // the first of the two
+      {kFind, "CHAIR1", 0, 0},
+      {kFind, "TABLE", 0, 0},
+      {kDelete, "TWIN", 0, 0},
+      {kFind, "Twin", 0, 0},  // the second one now
+      {kAdd, "TWIN", 0, kKitDuplicateName},
+      {kDelete, "twin", 0, 0},
+      {kAdd, "Twin", 0, 0},
+      {kDelete, "NOBODY", 0, kKitNoSuchRecord},
+      {kAdd, "", 0, kKitBadArgument},
+  };
+  std::unique_ptr<Drawing> searched = make(), mapped = make();
+  BlockNames names(*mapped);
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    // What the step answers: the error of an add or deletion, the position
+    // of the block a find finds (-1 none).
+    auto ask = [&](Drawing& d, BlockNames* map) -> long {
+      auto positionOf = [&d](Handle h) {
+        for (std::size_t i = 0; i < d.blocks.size(); ++i)
+          if (h != 0 && d.blocks[i].handle == h) return long(i);
+        return -1L;
+      };
+      const Handle found = map ? map->Find(step.name) : DwgFindBlockByName(d, step.name);
+      if (step.op == kFind) return positionOf(found);
+      bool done = false;
+      if (step.op == kDelete) {
+        done = map ? DwgDeleteBlock(d, found, *map) : DwgDeleteBlock(d, found);
+      } else {
+        BlockRecord b;
+        DwgBlockHeaderDefaults(d, b);
+        b.name = step.name;
+        b.flags = step.flags;
+        done = map ? DwgAddBlock(d, b, *map) : DwgAddBlock(d, b);
+      }
+      return done ? 0 : DwgKitLastError();
+    };
+    const long answer = ask(*searched, nullptr);
+    if (step.op != kFind) {
+      EXPECT_EQ(answer, step.error);
+    }
+    EXPECT_EQ(ask(*mapped, &names), answer);
+  }
+  std::vector<std::string> a, b;
+  for (const auto& r : searched->blocks) a.push_back(r.name);
+  for (const auto& r : mapped->blocks) b.push_back(r.name);
+  EXPECT_EQ(a, b);
+  const std::vector<std::string> last(b.end() - 4, b.end());
+  EXPECT_EQ(last, (std::vector<std::string>{"CHAIR", "Chair1", "*obdr2", "Twin"}));
 }
 
 TEST_F(DwgDatabase, AppendRefusesAHandleInUse) {

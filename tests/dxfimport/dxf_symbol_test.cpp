@@ -451,6 +451,44 @@ void CollectMeshVertices(tb::Handle* element, void* data) {
   out.insert(out.end(), lists.vertices, lists.vertices + lists.vertexCount);
 }
 
+// The corners (x, y, z) of the mesh members of an element, rounded, sorted
+// and each once.
+std::vector<std::array<double, 3>> WorldCorners(tb::Handle element) {
+  std::vector<MeshVertex> vertices;
+  ToolOfElement(element)->ForEachMember(&element, CollectMeshVertices, &vertices);
+  std::vector<std::array<double, 3>> got;
+  // A 3D point is kept (y, x, z).
+  for (const MeshVertex& v : vertices)
+    got.push_back({std::round(v.y * 1e6) / 1e6 + 0.0, std::round(v.x * 1e6) / 1e6 + 0.0,
+                   std::round(v.z * 1e6) / 1e6 + 0.0});
+  std::sort(got.begin(), got.end());
+  got.erase(std::unique(got.begin(), got.end()), got.end());
+  return got;
+}
+
+// A 3D display looking along +x from x = -5, the drawing's while it lives:
+// with its section on, the section plane lies at x = near - 5.
+class SectionDisplay {
+ public:
+  SectionDisplay(TMainDocument& document, std::uint8_t section, double nearDepth)
+      : document_(document), previous_(document.show3D) {
+    display_.clipDepth = section;
+    display_.nearDepth = nearDepth;
+    // Mesh records keep a point as (y, x, z).
+    display_.viewDirection[1] = 1;
+    display_.eyePoint[1] = -5;
+    document.show3D = &display_;
+  }
+  ~SectionDisplay() { document_.show3D = previous_; }
+  SectionDisplay(const SectionDisplay&) = delete;
+  SectionDisplay& operator=(const SectionDisplay&) = delete;
+
+ private:
+  TMainDocument& document_;
+  TShow3D* const previous_;
+  TShow3D display_;
+};
+
 }  // namespace
 
 // The placed 3D copy of a block keeps the block's shape: it is only moved
@@ -536,15 +574,7 @@ TEST_F(DxfSymbolTest, ATiltedInsertsSolidCopyIsCutAtTheSectionPlane) {
   };
   // The display is the drawing's only while one case runs.
   auto run = [&](const Case& c) {
-    TShow3D display;
-    display.clipDepth = c.section;
-    display.nearDepth = c.nearDepth;
-    // Mesh records keep a point as (y, x, z).
-    display.viewDirection[1] = 1;
-    display.eyePoint[1] = -5;
-    TShow3D* const previous = doc_->show3D;
-    doc_->show3D = &display;
-    tb::ScopeExit restore([&] { doc_->show3D = previous; });
+    const SectionDisplay display(*doc_, c.section, c.nearDepth);
     const fs::path path = WriteDxf("cut.dxf", [&](Drawing& d, EntityList& ms) {
       const Handle block = AddBlock(d, "RAMP");
       EntityList l = ListOf(d, block);
@@ -560,14 +590,7 @@ TEST_F(DxfSymbolTest, ATiltedInsertsSolidCopyIsCutAtTheSectionPlane) {
     ASSERT_EQ(List3D().ElementCount(), c.cut.empty() ? 1 : 2);
     if (!c.cut.empty()) {
       tb::Handle piece = List3D().ElementAt(1);
-      std::vector<MeshVertex> vertices;
-      ToolOfElement(piece)->ForEachMember(&piece, CollectMeshVertices, &vertices);
-      std::vector<std::array<double, 3>> got;
-      for (const MeshVertex& v : vertices)
-        got.push_back({std::round(v.y * 1e6) / 1e6 + 0.0, std::round(v.x * 1e6) / 1e6 + 0.0,
-                       std::round(v.z * 1e6) / 1e6 + 0.0});
-      std::sort(got.begin(), got.end());
-      EXPECT_EQ(got, c.cut);
+      EXPECT_EQ(WorldCorners(piece), c.cut);
       // One face of the four corners, closed as the copy's face is.
       MeshLists lists, whole;
       tb::Handle copy = List3D().ElementAt(0);
@@ -586,6 +609,80 @@ TEST_F(DxfSymbolTest, ATiltedInsertsSolidCopyIsCutAtTheSectionPlane) {
       EXPECT_EQ(lists.faces[0].last - lists.faces[0].first,
                 whole.faces[0].last - whole.faces[0].first);
     }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c);
+    TearDown();
+    SetUp();
+  }
+}
+
+// Every 3D element an import adds is cut at the drawing's section plane
+// while the 3D display's section is on: the part beyond the plane is added
+// beside the whole element. An element wholly in front of the plane gets no
+// cut; one wholly beyond it gets a whole copy; flat elements are not cut.
+TEST_F(DxfSymbolTest, Imported3DElementsAreCutAtTheSectionPlane) {
+  // The display looks along +x from x = -5: the plane lies at x = near - 5.
+  // The face spans x 0..2 and rises to z 2 along y; the wall is a line from
+  // x = 0 to x = 2 along y = 0 with a thickness of 1.
+  enum class Entity { kFace, kWall, kFlatLine };
+  struct Case {
+    const char* name;
+    Entity entity;
+    std::uint8_t section;
+    double nearDepth;
+    std::int32_t elements3D;                 // the whole element and any cut
+    std::vector<std::array<double, 3>> cut;  // the cut's corners, world (x, y, z), sorted
+  };
+  const Case cases[] = {
+      {"a face, section off", Entity::kFace, 0, 6, 1, {}},
+      {"a face across the plane",
+       Entity::kFace,
+       1,
+       6,
+       2,
+       {{1, 0, 0}, {1, 2, 2}, {2, 0, 0}, {2, 2, 2}}},
+      {"a face wholly beyond the plane",
+       Entity::kFace,
+       1,
+       4,
+       2,
+       {{0, 0, 0}, {0, 2, 2}, {2, 0, 0}, {2, 2, 2}}},
+      {"a face wholly in front of the plane", Entity::kFace, 1, 8, 1, {}},
+      {"a wall across the plane",
+       Entity::kWall,
+       1,
+       6,
+       2,
+       {{1, 0, 0}, {1, 0, 1}, {2, 0, 0}, {2, 0, 1}}},
+      {"a wall wholly in front of the plane", Entity::kWall, 1, 8, 1, {}},
+      {"a flat line across the plane", Entity::kFlatLine, 1, 6, 0, {}},
+  };
+  auto run = [&](const Case& c) {
+    const SectionDisplay display(*doc_, c.section, c.nearDepth);
+    const fs::path path = WriteDxf("section.dxf", [&](Drawing& d, EntityList& ms) {
+      if (c.entity == Entity::kFace) {
+        Add(d, ms, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+          std::get<FaceData>(body).corners = {Point3{0, 0, 0}, Point3{2, 0, 0}, Point3{2, 2, 2},
+                                              Point3{0, 2, 2}};
+        });
+      } else {
+        const double thickness = c.entity == Entity::kWall ? 1 : 0;
+        Add(d, ms, kEntLine, "0", 256, [&](EntityHeader& h, EntityBody& body) {
+          h.thickness = thickness;
+          std::get<LineData>(body) = {{0, 0, 0}, {2, 0, 0}};
+        });
+      }
+    });
+    ASSERT_EQ(Import(path), 0);
+    ASSERT_EQ(List3D().ElementCount(), c.elements3D);
+    if (c.entity == Entity::kFlatLine) {
+      EXPECT_EQ(List2D().ElementCount(), 1);
+      return;
+    }
+    if (c.cut.empty()) return;
+    EXPECT_EQ(WorldCorners(List3D().ElementAt(1)), c.cut);
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -169,7 +169,7 @@ TEST_F(WindowUtilitiesTest, NewRealFieldsWithoutADrawingTakeTheUnitsDefaultDecim
       {2, -1, 0, 16},  // a damaged record
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.unitSystem << " " << c.precision);
+    SCOPED_TRACE(::testing::Message() << c.unitSystem << " " << c.precision);
     gPreferences.unitSystem = c.unitSystem;
     gPreferences.precision = c.precision;
     EXPECT_EQ(NewRealFieldDecimals(), c.expected);
