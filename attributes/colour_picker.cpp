@@ -96,6 +96,7 @@ void TVRELColorPicker::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHan
   TMenuCObj* menu = control->MenuObject();
   const std::int16_t c = menu->chosenCell ? menu->chosenCell : menu->CurrentCell();
   menu->chosenCell = 0;
+  const tb::RGBColor before = colour;
   if (c >= 1 && c <= kColourCellCount) {
     tb::RGBColor chosen;
     if (PaletteColour(static_cast<std::int16_t>(c - 1), &chosen))
@@ -104,6 +105,10 @@ void TVRELColorPicker::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHan
     tb::RGBColor chosen = colour;
     if (RunColourChooser(chosen)) SetPickedColour(this, chosen, true);
   }
+  // The menu's event reached the dialog before the colour changed: the
+  // dialog hears of the new colour from the picker itself, so that what it
+  // shows beside the picker can follow.
+  if (!(colour == before)) TEmptyPicture::RespondToEvent(eventNumber, this, event);
 }
 
 void TVRELColorPickerFBView::Draw(const fw::VRect&) {

@@ -102,6 +102,30 @@ LayOutPreferences CurrentLayOutPreferences() {
   return gPreferencesProc ? gPreferencesProc() : LayOutPreferences{};
 }
 
+namespace {
+
+// The source that UnitSuffixesOff answers through, with the suffixes off.
+LayOutPreferencesProc gSuffixedSource = nullptr;
+
+LayOutPreferences WithoutUnitSuffixes() {
+  LayOutPreferences p = gSuffixedSource ? gSuffixedSource() : LayOutPreferences{};
+  p.unitSuffixes = false;
+  return p;
+}
+
+}  // namespace
+
+UnitSuffixesOff::UnitSuffixesOff()
+    : saved_(SetLayOutPreferencesProc(&WithoutUnitSuffixes)), savedSource_(gSuffixedSource) {
+  // Nested scopes keep asking the outermost source.
+  if (saved_ != &WithoutUnitSuffixes) gSuffixedSource = saved_;
+}
+
+UnitSuffixesOff::~UnitSuffixesOff() {
+  SetLayOutPreferencesProc(saved_);
+  gSuffixedSource = savedSource_;
+}
+
 SnapWorldPointProc SetSnapWorldPointProc(SnapWorldPointProc proc) {
   return std::exchange(gSnapProc, proc);
 }

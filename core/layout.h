@@ -240,6 +240,22 @@ using LayOutPreferencesProc = LayOutPreferences (*)();
 LayOutPreferencesProc SetLayOutPreferencesProc(LayOutPreferencesProc proc);
 LayOutPreferences CurrentLayOutPreferences();
 
+// While it lives, lengths and angles are formatted without unit suffixes:
+// the preference source answers as before, with the suffix switch off.
+// Writers whose header already names the units (the keyword text of a
+// store) use it so that their numbers read back as plain numbers.
+class UnitSuffixesOff {
+ public:
+  UnitSuffixesOff();
+  ~UnitSuffixesOff();
+  UnitSuffixesOff(const UnitSuffixesOff&) = delete;
+  UnitSuffixesOff& operator=(const UnitSuffixesOff&) = delete;
+
+ private:
+  LayOutPreferencesProc saved_;
+  LayOutPreferencesProc savedSource_;
+};
+
 // The world length of four screen pixels at the current zoom, set by
 // LayOutSetZoomScale and read by the snapping code.
 extern double gSnapTolerance;

@@ -14,11 +14,11 @@
 #include "core/alerts.h"
 #include "core/attribute_table.h"
 #include "core/layout.h"
-#include "document/layout_links_binding.h"
 #include "document/edition_sections.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "document/layout_links_binding.h"
 #include "document/symbol_tables.h"
 #include "document/universes.h"
 #include "platform/failures/failures.h"
@@ -162,7 +162,9 @@ void TMainDocument::CreateDocumentParts() {
       TableAccess(attributeTables[3]), TableAccess(attributeTables[4]),
       TableAccess(attributeTables[2]));
   layout->LayOutUpdateCoordinateDisplay();
-  if (const Show3DBinding* b = GetShow3DBinding()) show3D = b->create(layout, attributeTables[7]);
+  // The display reads its textures from the materials table.
+  if (const Show3DBinding* b = GetShow3DBinding())
+    show3D = b->create(layout, attributeTables[std::size_t(AttributeSlot::kMaterials)]);
   BuildToolList();
   undo = new TUnDo();
   undo->InitUnDo(toolHandler);
@@ -299,10 +301,9 @@ void TMainDocument::BuildWindows(bool forPrinting) {
   auto* window = new fw::TWindow();
   tb::OnFailure freeWindow([window] { window->Free(); });
   const int offset = 24 * static_cast<int>(GetWindowCount() % 8);
-  const tb::Rect content{static_cast<std::int16_t>(60 + offset),
-                         static_cast<std::int16_t>(40 + offset),
-                         static_cast<std::int16_t>(540 + offset),
-                         static_cast<std::int16_t>(680 + offset)};
+  const tb::Rect content{
+      static_cast<std::int16_t>(60 + offset), static_cast<std::int16_t>(40 + offset),
+      static_cast<std::int16_t>(540 + offset), static_cast<std::int16_t>(680 + offset)};
   window->IWindow(content, GetTitle(), tb::zoomDocProc, true);
   window->SetDocument(this);
   freeWindow.Disarm();

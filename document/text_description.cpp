@@ -115,6 +115,8 @@ class ExportState {
   TLayOut* layout_;
   SeparatorHolder separators_{};
   tb::ResFileScope resources_;
+  // Numbers are written bare: the header line names the units.
+  UnitSuffixesOff plainNumbers_;
   TMainDocument* document_;
   std::uint8_t savedSuffix_ = 0;
   std::int32_t savedUnits_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "core/memory_blocks.h"
@@ -10,6 +11,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "platform/failures/failures.h"
+#include "tools/tool3d.h"
 
 namespace {
 
@@ -58,23 +60,53 @@ struct CellSlot {
   std::int32_t head = 0;  // 0: an empty slot
 };
 
-// The working arrays of a merge. One set is kept for the thread and reused
-// by every merge, so that a large build (a split one merges piece after
-// piece) does not take fresh pages from the system for each piece; a merge
-// that starts while another one runs uses a set of its own.
+// The working arrays of a merge.
 struct MergeBuffers {
   std::vector<CellSlot> slots;
   std::vector<std::int32_t> next;
   std::vector<std::int32_t> rep;
   std::vector<std::int32_t> newNumber;
   std::vector<std::int32_t> kept;
+  // After a merge: every vertex was finite and every one that joined
+  // another stands at its very coordinates.
+  bool onlyAtPoints = false;
   bool inUse = false;
 };
 
-MergeBuffers& SharedMergeBuffers() {
-  static thread_local MergeBuffers buffers;
-  return buffers;
-}
+// The working arrays of a split build: where each vertex (or point) came
+// first in the current piece, the point each builder vertex stands at, and
+// the piece being gathered.
+struct SplitBuffers {
+  std::vector<std::int64_t> seen;
+  std::vector<std::int32_t> pointOf;
+  std::vector<std::int32_t> source, entries, copyOf;
+  std::vector<std::uint8_t> shared;
+  std::vector<Comp3DFace> loops, gathered;
+  bool inUse = false;
+};
+
+// One set of working arrays of a kind is kept for the thread and reused, so
+// that a large build (a split one merges piece after piece) does not take
+// fresh pages from the system each time; a user that starts while another
+// one holds the set takes a set of its own.
+template <class Buffers>
+class BufferLease {
+ public:
+  BufferLease() : buffers_(Shared().inUse ? own_ : Shared()) { buffers_.inUse = true; }
+  ~BufferLease() { buffers_.inUse = false; }
+  BufferLease(const BufferLease&) = delete;
+  BufferLease& operator=(const BufferLease&) = delete;
+  Buffers& operator*() { return buffers_; }
+  Buffers* operator->() { return &buffers_; }
+
+ private:
+  static Buffers& Shared() {
+    static thread_local Buffers buffers;
+    return buffers;
+  }
+  Buffers own_;  // constructed before buffers_ may name it
+  Buffers& buffers_;
+};
 
 // The representatives of a merge by cell: an open-addressed table from a
 // cell to the last representative added there, and a chain from each
@@ -118,6 +150,208 @@ class RepresentativeCells {
   std::size_t mask_ = 0;
 };
 
+// The box a merge measures its tolerances on: its lowest corner and the
+// tolerance of each axis. x and y start at the first vertex, z at 0, so that
+// the z range always holds 0. `at(i)` is the x, y, z of vertex i of 1..v.
+struct MergeBox {
+  double lo[3];
+  double t[3];
+  // Every axis has a tolerance to search with.
+  bool Searchable() const { return t[0] > 0 && t[1] > 0 && t[2] > 0; }
+};
+
+template <class At>
+MergeBox MeasureMerge(At at, std::int32_t v) {
+  double lo0 = at(1)[0], lo1 = at(1)[1], lo2 = 0.0;
+  double hi0 = lo0, hi1 = lo1, hi2 = 0.0;
+  for (std::int32_t k = 1; k <= v; ++k) {
+    const double* p = at(k);
+    lo0 = std::min(lo0, p[0]);
+    lo1 = std::min(lo1, p[1]);
+    lo2 = std::min(lo2, p[2]);
+    hi0 = std::max(hi0, p[0]);
+    hi1 = std::max(hi1, p[1]);
+    hi2 = std::max(hi2, p[2]);
+  }
+  return {{lo0, lo1, lo2},
+          {AxisTolerance(lo0, hi0), AxisTolerance(lo1, hi1), AxisTolerance(lo2, hi2)}};
+}
+
+// MeasureMerge(at, v).Searchable() for vertices within a box whose every
+// extent is finite, looking at only as many vertices as it needs: a
+// coordinate this far from the first vertex's x or y, or from 0 in z, gives
+// its axis an extent whose tolerance is well above 0.
+template <class At>
+bool MergeSearchable(At at, std::int32_t v) {
+  constexpr double kClear = 1e-200;
+  const double x = at(1)[0], y = at(1)[1];
+  bool far0 = false, far1 = false, far2 = false;
+  for (std::int32_t k = 1; k <= v; ++k) {
+    const double* p = at(k);
+    far0 = far0 || std::fabs(p[0] - x) >= kClear;
+    far1 = far1 || std::fabs(p[1] - y) >= kClear;
+    far2 = far2 || std::fabs(p[2]) >= kClear;
+    if (far0 && far1 && far2) return true;
+  }
+  return MeasureMerge(at, v).Searchable();
+}
+
+// Merges vertices 1..v, vertex i at builder vertex source[i - 1] of the
+// block `vertices` (x, y, z each): buffers.rep[i] is the earlier vertex that
+// vertex i joins, 0 when it joins none. With `seenAt` (a split build's
+// pieces), seenAt[k] > seenBase tells where builder vertex k came first in
+// this merge: a later copy of it joins that one (or its representative)
+// without a search, and a copy that stands for itself records itself there.
+// When an axis leaves no tolerance to search with, only such copies join.
+// buffers.onlyAtPoints tells whether the merge joined only vertices at one
+// point (false without a search).
+void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
+                  std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers) {
+  if (NonInteractiveFlag) progress = false;
+  // The position of vertex i; `base` is refreshed whenever something may
+  // have moved the vertex block.
+  const double* base = reinterpret_cast<const double*>(tb::Deref(vertices));
+  auto at = [&](std::int32_t i) { return base + 3 * (source[i - 1] - 1); };
+  const MergeBox box = MeasureMerge(at, v);
+  const double* lo = box.lo;
+  const double* t = box.t;
+  // Each vertex joins the last earlier vertex within the tolerances that
+  // joined none itself. The representatives so far sit in a table of cells
+  // 64 tolerances wide on each axis, so that a search looks at a neighbour
+  // cell only on the axes where the vertex lies near the edge of its own. A
+  // copy of a builder vertex that a representative stands at (the many
+  // copies of one corner that a split build holds, found through `seenAt`)
+  // joins it without a search: no later representative lies within the
+  // tolerances of an earlier one.
+  std::vector<std::int32_t>& rep = buffers.rep;
+  rep.assign(std::size_t(v) + 1, 0);
+  // A run of its own, not a step of an outer one: the strip opens only when
+  // the merge outlasts the quiet time, so that a quick merge shows nothing
+  // (and needs no strip).
+  if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 0);
+  // The strip advances by steps of this many vertices (and the vertex block
+  // is looked up again after each, as drawing may move it).
+  constexpr std::int32_t kProgressStep = 64;
+  std::int32_t pending = 0;
+  const bool searchable = box.Searchable();
+  bool onlyAtPoints = true;
+  if (searchable) {
+    // Fine cells a little wider than the tolerances: two vertices within
+    // them lie in neighbouring fine cells whatever the rounding of the
+    // division. A cell of the table joins 64 fine cells on each axis; a
+    // vertex in the first or last of them needs the neighbour on that side
+    // (so that most searches look at one cell). The lowest coordinates,
+    // common in a build, fall in a middle one.
+    const double width[3] = {t[0] * (1 + 1e-7), t[1] * (1 + 1e-7), t[2] * (1 + 1e-7)};
+    auto cell = [&](const double* p, int a) {
+      // The quotient is finite and not negative (every coordinate lies at or
+      // above the lowest one): its truncation is its floor.
+      return static_cast<std::int64_t>((p[a] - lo[a]) / width[a]) + 2;
+    };
+    RepresentativeCells cells(v, buffers.slots, buffers.next);
+    // The last representative of a cell's chain within the tolerances of vi
+    // and after `best` (the chain runs in decreasing order).
+    auto search = [&](std::uint64_t h, const double* vi, std::int32_t best) {
+      for (std::int32_t p = cells.First(h); p > best; p = cells.Next(p)) {
+        const double* vp = at(p);
+        if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
+            std::fabs(vi[2] - vp[2]) < t[2])
+          return p;
+      }
+      return best;
+    };
+    for (std::int32_t i = 1; i <= v; ++i) {
+      const double* vi = at(i);
+      std::int32_t best = 0;
+      std::int64_t* seen = seenAt ? &seenAt[std::size_t(source[i - 1])] : nullptr;
+      if (seen && *seen > seenBase) {
+        // Another copy of the same builder vertex came before (so its
+        // coordinates are finite): its representative, when it was one
+        // itself, is this vertex's too.
+        const auto q = static_cast<std::int32_t>(*seen - seenBase);
+        if (rep[std::size_t(q)] == 0) best = q;
+      }
+      // A coordinate that is not finite is within no tolerance of any
+      // vertex: such a vertex neither joins nor is joined.
+      if (best == 0 && std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
+        if (seen && *seen <= seenBase) *seen = seenBase + i;
+        std::int64_t own[3], from[3], to[3];
+        bool edge = false;
+        for (int a = 0; a < 3; ++a) {
+          const std::int64_t c = cell(vi, a);
+          own[a] = c >> 6;
+          from[a] = own[a] - ((c & 63) == 0 ? 1 : 0);
+          to[a] = own[a] + ((c & 63) == 63 ? 1 : 0);
+          edge |= ((c + 1) & 63) < 2;
+        }
+        const std::uint64_t h = RepresentativeCells::Hash(own[0], own[1], own[2]);
+        if (!edge) {
+          best = search(h, vi, 0);
+        } else {
+          for (std::int64_t x = from[0]; x <= to[0]; ++x)
+            for (std::int64_t y = from[1]; y <= to[1]; ++y)
+              for (std::int64_t z = from[2]; z <= to[2]; ++z)
+                best = search(RepresentativeCells::Hash(x, y, z), vi, best);
+        }
+        if (best == 0) {
+          cells.Add(h, i);
+        } else {
+          const double* vb = at(best);
+          onlyAtPoints = onlyAtPoints && vi[0] == vb[0] && vi[1] == vb[1] && vi[2] == vb[2];
+        }
+      } else if (best == 0) {
+        onlyAtPoints = false;  // not finite
+      }
+      rep[i] = best;
+      if (progress && i > 1 && ++pending == kProgressStep) {
+        ProgressAdvance(pending);
+        pending = 0;
+        base = reinterpret_cast<const double*>(tb::Deref(vertices));  // drawing may move blocks
+      }
+    }
+    if (progress && pending > 0) ProgressAdvance(pending);
+  } else {
+    // An axis without extent leaves no tolerance to search with; the copies
+    // of one builder vertex that a split build holds still join.
+    for (std::int32_t i = 1; seenAt && i <= v; ++i) {
+      std::int64_t& seen = seenAt[std::size_t(source[i - 1])];
+      if (seen > seenBase) {
+        const auto q = static_cast<std::int32_t>(seen - seenBase);
+        rep[std::size_t(i)] = rep[std::size_t(q)] != 0 ? rep[std::size_t(q)] : q;
+      } else {
+        seen = seenBase + i;
+      }
+    }
+    if (progress) ProgressAdvance(v - 1);
+  }
+  if (progress) ProgressEnd(false);
+  buffers.onlyAtPoints = searchable && onlyAtPoints;
+}
+
+// Merges the v vertices of a whole build (the block `vertices`) to find the
+// point each stands at: pointOf[k] is the first vertex at the point of
+// vertex k. False when the merge could join vertices that do not stand at
+// one point: a vertex that is not finite, an axis without a tolerance, or a
+// vertex that joined another at other coordinates.
+bool MergeToPoints(tb::Handle vertices, std::int32_t v, bool progress,
+                   std::vector<std::int32_t>& pointOf) {
+  if (v <= 0) return false;
+  BufferLease<MergeBuffers> lease;
+  MergeBuffers& buffers = *lease;
+  std::vector<std::int32_t>& all = buffers.kept;
+  all.resize(std::size_t(v));
+  for (std::int32_t k = 1; k <= v; ++k) all[std::size_t(k - 1)] = k;
+  MergeByCells(vertices, all.data(), v, progress, nullptr, 0, buffers);
+  if (!buffers.onlyAtPoints) return false;
+  pointOf.resize(std::size_t(v) + 1);
+  pointOf[0] = 0;
+  for (std::int32_t k = 1; k <= v; ++k) {
+    const std::int32_t r = buffers.rep[std::size_t(k)];
+    pointOf[std::size_t(k)] = r != 0 ? r : k;
+  }
+  return true;
+}
+
 }  // namespace
 
 ORB_FW_DEFINE_CLASS(TCreateComp3DElement, TObject)
@@ -152,8 +386,9 @@ void TCreateComp3DElement::Comp3DReserveIndices(std::int32_t entries) {
 }
 
 TTool* TCreateComp3DElement::BoundsTool() const {
-  return owner_ ? (owner_->meshTool ? owner_->meshTool : owner_->ToolOfKind(TToolHandler::kMeshKind))
-                : nullptr;
+  return owner_
+             ? (owner_->meshTool ? owner_->meshTool : owner_->ToolOfKind(TToolHandler::kMeshKind))
+             : nullptr;
 }
 
 const double* TCreateComp3DElement::Vertex(std::int32_t k) const {
@@ -287,145 +522,20 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
                                                bool progress, RepeatMemo* repeats,
                                                const std::uint8_t* copied, bool* inexact) {
   if (v <= 0 || loopCount <= 0) return tb::kNoHandle;
-  if (NonInteractiveFlag) progress = false;
-  // The position of element vertex i (1-based); `base` is refreshed
-  // whenever something may have moved the vertex block.
-  const double* base = Vertex(1);
-  auto at = [&](std::int32_t i) { return base + 3 * (source[i - 1] - 1); };
-
   // Merging of coincident vertices into the new numbering.
-  MergeBuffers own;
-  MergeBuffers& shared = SharedMergeBuffers();
-  MergeBuffers& buffers = shared.inUse ? own : shared;
-  buffers.inUse = true;
-  struct Release {
-    MergeBuffers& b;
-    ~Release() { b.inUse = false; }
-  } release{buffers};
+  BufferLease<MergeBuffers> lease;
+  MergeBuffers& buffers = *lease;
   std::vector<std::int32_t>& newNumber = buffers.newNumber;
   newNumber.assign(std::size_t(v) + 1, 0);
   std::vector<std::int32_t>& keptVertices = buffers.kept;  // element vertices, in new order
   keptVertices.clear();
   keptVertices.reserve(std::size_t(v));
   if (merge) {
-    double lo0 = at(1)[0], lo1 = at(1)[1], lo2 = 0.0;
-    double hi0 = lo0, hi1 = lo1, hi2 = 0.0;
-    for (std::int32_t k = 1; k <= v; ++k) {
-      const double* p = at(k);
-      lo0 = std::min(lo0, p[0]);
-      lo1 = std::min(lo1, p[1]);
-      lo2 = std::min(lo2, p[2]);
-      hi0 = std::max(hi0, p[0]);
-      hi1 = std::max(hi1, p[1]);
-      hi2 = std::max(hi2, p[2]);
-    }
-    const double lo[3] = {lo0, lo1, lo2}, hi[3] = {hi0, hi1, hi2};
-    const double t[3] = {AxisTolerance(lo[0], hi[0]), AxisTolerance(lo[1], hi[1]),
-                         AxisTolerance(lo[2], hi[2])};
-    // Each vertex joins the last earlier vertex within the tolerances that
-    // joined none itself. The representatives so far sit in a table of
-    // cells 64 tolerances wide on each axis, so that a search looks at a
-    // neighbour cell only on the axes where the vertex lies near the edge of
-    // its own. A copy of a builder vertex that a representative stands at
-    // (the many copies of one corner that a split build holds, found through
-    // `repeats`) joins it without a search: no later representative lies
-    // within the tolerances of an earlier one.
-    std::vector<std::int32_t>& rep = buffers.rep;
-    rep.assign(std::size_t(v) + 1, 0);
-    // A run of its own, not a step of an outer one: the strip opens only
-    // when the merge outlasts the quiet time, so that a quick merge shows
-    // nothing (and needs no strip).
-    if (progress) ProgressBegin(v - 1, kMergeProgressMessage, 0);
-    // The strip advances by steps of this many vertices (and the vertex
-    // block is looked up again after each, as drawing may move it).
-    constexpr std::int32_t kProgressStep = 64;
-    std::int32_t pending = 0;
-    if (t[0] > 0 && t[1] > 0 && t[2] > 0) {
-      // Fine cells a little wider than the tolerances: two vertices within
-      // them lie in neighbouring fine cells whatever the rounding of the
-      // division. A cell of the table joins 64 fine cells on each axis; a
-      // vertex in the first or last of them needs the neighbour on that side
-      // (so that most searches look at one cell). The lowest coordinates,
-      // common in a build, fall in a middle one.
-      const double width[3] = {t[0] * (1 + 1e-7), t[1] * (1 + 1e-7), t[2] * (1 + 1e-7)};
-      auto cell = [&](const double* p, int a) {
-        // The quotient is finite and not negative (every coordinate lies at
-        // or above the lowest one): its truncation is its floor.
-        return static_cast<std::int64_t>((p[a] - lo[a]) / width[a]) + 2;
-      };
-      RepresentativeCells cells(v, buffers.slots, buffers.next);
-      // The last representative of a cell's chain within the tolerances of
-      // vi and after `best` (the chain runs in decreasing order).
-      auto search = [&](std::uint64_t h, const double* vi, std::int32_t best) {
-        for (std::int32_t p = cells.First(h); p > best; p = cells.Next(p)) {
-          const double* vp = at(p);
-          if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
-              std::fabs(vi[2] - vp[2]) < t[2])
-            return p;
-        }
-        return best;
-      };
-      for (std::int32_t i = 1; i <= v; ++i) {
-        const double* vi = at(i);
-        std::int32_t best = 0;
-        std::int64_t* seen = repeats ? &repeats->at[std::size_t(source[i - 1])] : nullptr;
-        if (seen && *seen > repeats->base) {
-          // Another copy of the same builder vertex came before (so its
-          // coordinates are finite): its representative, when it was one
-          // itself, is this vertex's too.
-          const auto q = static_cast<std::int32_t>(*seen - repeats->base);
-          if (rep[std::size_t(q)] == 0) best = q;
-        }
-        // A coordinate that is not finite is within no tolerance of any
-        // vertex: such a vertex neither joins nor is joined.
-        if (best == 0 && std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
-          if (seen && *seen <= repeats->base) *seen = repeats->base + i;
-          std::int64_t own[3], from[3], to[3];
-          bool edge = false;
-          for (int a = 0; a < 3; ++a) {
-            const std::int64_t c = cell(vi, a);
-            own[a] = c >> 6;
-            from[a] = own[a] - ((c & 63) == 0 ? 1 : 0);
-            to[a] = own[a] + ((c & 63) == 63 ? 1 : 0);
-            edge |= ((c + 1) & 63) < 2;
-          }
-          const std::uint64_t h = RepresentativeCells::Hash(own[0], own[1], own[2]);
-          if (!edge) {
-            best = search(h, vi, 0);
-          } else {
-            for (std::int64_t x = from[0]; x <= to[0]; ++x)
-              for (std::int64_t y = from[1]; y <= to[1]; ++y)
-                for (std::int64_t z = from[2]; z <= to[2]; ++z)
-                  best = search(RepresentativeCells::Hash(x, y, z), vi, best);
-          }
-          if (best == 0) cells.Add(h, i);
-        }
-        rep[i] = best;
-        if (progress && i > 1 && ++pending == kProgressStep) {
-          ProgressAdvance(pending);
-          pending = 0;
-          base = Vertex(1);  // drawing may move blocks
-        }
-      }
-      if (progress && pending > 0) {
-        ProgressAdvance(pending);
-        base = Vertex(1);
-      }
-    } else {
-      // An axis without extent leaves no tolerance to search with; the
-      // copies of one builder vertex that a split build holds still join.
-      for (std::int32_t i = 1; repeats && i <= v; ++i) {
-        std::int64_t& seen = repeats->at[std::size_t(source[i - 1])];
-        if (seen > repeats->base) {
-          const auto q = static_cast<std::int32_t>(seen - repeats->base);
-          rep[std::size_t(i)] = rep[std::size_t(q)] != 0 ? rep[std::size_t(q)] : q;
-        } else {
-          seen = repeats->base + i;
-        }
-      }
-      if (progress) ProgressAdvance(v - 1);
-    }
-    if (progress) ProgressEnd(false);
+    MergeByCells(vertices_, source, v, progress, repeats ? repeats->at : nullptr,
+                 repeats ? repeats->base : 0, buffers);
+    const std::vector<std::int32_t>& rep = buffers.rep;
+    const double* base = Vertex(1);
+    auto at = [&](std::int32_t i) { return base + 3 * (source[i - 1] - 1); };
     if (copied && inexact) {
       // A copy that a representative stands at exactly joins it: no other
       // representative lies within the tolerances of that one's coordinates.
@@ -459,10 +569,16 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
       keptVertices.push_back(k);
     }
   }
+  for (std::int32_t& k : keptVertices) k = source[k - 1];
+  return WriteElement(keptVertices.data(), static_cast<std::int32_t>(keptVertices.size()), loopsIn,
+                      loopCount, entries, newNumber.data());
+}
 
+tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std::int32_t nv,
+                                              const Comp3DFace* loopsIn, std::int32_t nl,
+                                              const std::int32_t* entries,
+                                              const std::int32_t* renumber) const {
   // The element's counts, refused rather than cut to 16 bits.
-  const std::int32_t nv = static_cast<std::int32_t>(keptVertices.size());
-  const std::int32_t nl = loopCount;
   std::int64_t ni = 0;
   for (std::int32_t n = 0; n < nl; ++n) ni += loopsIn[n].last - loopsIn[n].first + 1;
   if (nv > kComp3DMaxVertices || nl > kComp3DMaxLoopsOrIndices || ni > kComp3DMaxLoopsOrIndices)
@@ -479,14 +595,21 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
   std::uint8_t* bytes = tb::Deref(element);
   ElementHeader(element)->pointCount = static_cast<std::int16_t>(nv);
   auto* vertexOut = reinterpret_cast<MeshVertex*>(bytes + kMeshVertexOffset);
-  base = Vertex(1);
+  const double* base = Vertex(1);
+  // The vertices' box, as the mesh tool takes it: the first vertex widened
+  // by the others.
+  double box[6] = {};
   for (std::int32_t k = 0; k < nv; ++k) {
-    const double* p = at(keptVertices[std::size_t(k)]);
+    const double* p = base + 3 * (vertices[k] - 1);
     vertexOut[k].x = p[0];
     vertexOut[k].y = p[1];
     vertexOut[k].z = p[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
+    for (int a = 0; a < 3; ++a) {
+      box[a] = k == 0 ? p[a] : std::min(box[a], p[a]);
+      box[a + 3] = k == 0 ? p[a] : std::max(box[a + 3], p[a]);
+    }
   }
   std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
   const std::int16_t loopCount16 = static_cast<std::int16_t>(nl);
@@ -497,13 +620,21 @@ tb::Handle TCreateComp3DElement::FinishElement(const std::int32_t* source, std::
   for (std::int32_t n = 0; n < nl; ++n) {
     const Comp3DFace f = loopsIn[n];
     loops[n].first = static_cast<std::int16_t>(written + 1);
-    for (std::int32_t e = f.first; e <= f.last; ++e)
-      indexOut[written++] = static_cast<std::int16_t>(newNumber[std::size_t(entries[e - 1])]);
+    if (renumber) {
+      for (std::int32_t e = f.first; e <= f.last; ++e)
+        indexOut[written++] = static_cast<std::int16_t>(renumber[std::size_t(entries[e - 1])]);
+    } else {
+      for (std::int32_t e = f.first; e <= f.last; ++e)
+        indexOut[written++] = static_cast<std::int16_t>(entries[e - 1]);
+    }
     loops[n].last = static_cast<std::int16_t>(written);
     loops[n].mark = static_cast<std::int16_t>(f.mark);
     loops[n].hole = f.hole;
   }
-  if (tool) tool->ComputeElementBounds(element);
+  if (auto* mesh = dynamic_cast<TTool3D*>(tool))
+    mesh->ComputeElementBoundsFromVertexBox(element, box);
+  else if (tool)
+    tool->ComputeElementBounds(element);
   return guard.release();
 }
 
@@ -527,79 +658,116 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // Each piece takes whole faces until one of its counts reaches the split
   // limit. Every face brings vertices of its own (a vertex shared by faces
   // comes once for each), named by the builder's numbers rather than copied:
-  // the merge then joins the copies back together piece by piece. The piece
-  // is gathered with each builder vertex once (`source`, the entries naming
-  // positions in it) and merged so when that gives what merging every copy
-  // gives; otherwise it is merged copy by copy.
+  // the merge then joins the copies back together piece by piece. The faces
+  // are placed first (`loops`, naming positions in the builder's index
+  // list) and the piece's vertices gathered when it is finished.
+  //
+  // With merging, the build is first merged as a whole. When that joins
+  // only vertices at one point (every vertex finite, each joined one at its
+  // representative's very coordinates), no two vertices lie within the
+  // whole build's tolerances without standing at one point. A piece spans
+  // no more than the whole build, so its tolerances are no larger: when none
+  // of them is 0 its merge joins exactly the vertices at one point, the
+  // first of them in the piece standing for all. The piece is then gathered
+  // with each point once and needs no merge of its own. A piece flat along
+  // an axis has no tolerance there and joins only the copies of one builder
+  // vertex.
+  //
+  // Otherwise the piece is gathered with each builder vertex once (`source`,
+  // the entries naming positions in it) and merged so when that gives what
+  // merging every copy gives; otherwise it is merged copy by copy.
   // The arrays keep their size; the piece uses their first sourceCount and
   // pieceEntries entries.
-  std::vector<std::int32_t> source;   // builder vertex numbers, each once
-  std::vector<std::int32_t> entries;  // positions in `source`
-  std::vector<std::uint8_t> shared;   // per position: named by several entries
-  std::vector<Comp3DFace> loops;
+  BufferLease<SplitBuffers> lease;
+  std::vector<std::int32_t>& source = lease->source;    // builder vertex numbers, each once
+  std::vector<std::int32_t>& entries = lease->entries;  // positions in `source`
+  std::vector<std::int32_t>& copyOf = lease->copyOf;    // per entry: the builder vertex it copies
+  std::vector<std::uint8_t>& shared = lease->shared;    // per position: named by several entries
+  std::vector<Comp3DFace>& loops = lease->loops;        // the piece's faces, as placed
+  std::vector<Comp3DFace>& gathered = lease->gathered;  // the same, naming positions in `entries`
+  loops.clear();
   std::int32_t sourceCount = 0;
-  std::int32_t pieceEntries = 0;      // the piece's copies: its vertex count
-  std::size_t unitFirst = 0;          // the loop where the piece's last face and its holes begin
+  std::int32_t pieceEntries = 0;  // the piece's copies: its vertex count
+  std::size_t unitFirst = 0;      // the loop where the piece's last face and its holes begin
   std::int32_t droppedTotal = 0;
-  // Kept for the thread like the merge's arrays: a large build would take
-  // fresh pages for it at every split.
-  static thread_local std::vector<std::int64_t> sharedSeen;
-  std::vector<std::int64_t> ownSeen;
-  // A split that runs inside another one (never today) keeps its own.
-  static thread_local bool seenInUse = false;
-  std::vector<std::int64_t>& seen = seenInUse ? ownSeen : sharedSeen;
-  const bool usesShared = !seenInUse;
-  seenInUse = true;
-  struct ReleaseSeen {
-    bool shared;
-    ~ReleaseSeen() {
-      if (shared) seenInUse = false;
-    }
-  } releaseSeen{usesShared};
+  std::vector<std::int64_t>& seen = lease->seen;
   seen.assign(std::size_t(vertexCount_) + 1, 0);
-  source.resize(std::size_t(kComp3DSplitLimit));
-  entries.resize(std::size_t(kComp3DSplitLimit));
-  shared.resize(std::size_t(kComp3DSplitLimit));
-  // seen[k] > repeats.base: builder vertex k is at position seen[k] - base
-  // of the piece's source (of the copy by copy merge, its first copy).
+  const bool byPoint = merge && MergeToPoints(vertices_, vertexCount_, progress, lease->pointOf);
+  // seen[k] > repeats.base: the key k is at position seen[k] - base of the
+  // piece's source (of the copy by copy merge, its first copy).
   RepeatMemo repeats{seen.data(), 0};
-  // Appends a face of builder vertices to the piece.
-  auto addFace = [&](const std::int32_t* vertices, std::int32_t n, std::int32_t mark,
-                     std::uint8_t hole) {
-    // Room for every entry of the face being a new vertex.
-    const std::size_t room = std::size_t(pieceEntries) + std::size_t(n);
-    if (room > entries.size()) {
-      entries.resize(std::max(room, 2 * entries.size()));
+  // Gathers the piece's vertices: each by its point (or, without
+  // `pointOf`, each builder vertex) once, in the order they first come.
+  auto gather = [&](const std::int32_t* pointOf) {
+    if (entries.size() < std::size_t(pieceEntries)) {
+      entries.resize(std::size_t(pieceEntries));
       source.resize(entries.size());
+      copyOf.resize(entries.size());
       shared.resize(entries.size());
     }
-    Comp3DFace piece;
-    piece.first = pieceEntries + 1;
-    std::int32_t* out = entries.data() + pieceEntries;
-    std::int32_t* firsts = source.data();
-    std::uint8_t* several = shared.data();
+    // Plain pointers and counts: the stores below could otherwise be taken
+    // to change the arrays' own fields.
+    const std::int32_t* const indices = Indices();
+    std::int32_t* const out = entries.data();
+    std::int32_t* const copies = copyOf.data();
+    std::int32_t* const firsts = source.data();
+    std::uint8_t* const several = shared.data();
+    std::int64_t* const seenAt = repeats.at;
     const std::int64_t base = repeats.base;
-    std::int32_t count = sourceCount;
-    for (std::int32_t e = 0; e < n; ++e) {
-      std::int64_t& at = seen[std::size_t(vertices[e])];
-      if (at > base) {
-        const auto position = static_cast<std::int32_t>(at - base);
-        several[position - 1] = 1;
-        out[e] = position;
+    std::int32_t count = 0;
+    std::int32_t e = 0;
+    // Takes positions from..to (1-based, inclusive) of the builder's index
+    // list as the next entries, each vertex found by its key. Gathered by
+    // point, the piece needs neither its copies nor which vertices they
+    // share.
+    auto take = [&](std::int32_t from, std::int32_t to, auto keyOf, auto byVertex) {
+      std::int32_t n = e, c = count;
+      for (std::int32_t i = from - 1; i < to; ++i, ++n) {
+        const std::int32_t k = indices[i];
+        if constexpr (byVertex) copies[n] = k;
+        std::int64_t& at = seenAt[std::size_t(keyOf(k))];
+        if (at <= base) {
+          firsts[c] = k;
+          if constexpr (byVertex) several[c] = 0;
+          at = base + ++c;
+        } else if constexpr (byVertex) {
+          several[at - base - 1] = 1;
+        }
+        out[n] = static_cast<std::int32_t>(at - base);
+      }
+      e = n;
+      count = c;
+    };
+    auto run = [&](std::int32_t from, std::int32_t to) {
+      if (pointOf) {
+        take(
+            from, to, [pointOf](std::int32_t k) { return pointOf[k]; }, std::false_type{});
       } else {
-        firsts[count] = vertices[e];
-        several[count] = 0;
-        ++count;
-        at = base + count;
-        out[e] = count;
+        take(
+            from, to, [](std::int32_t k) { return k; }, std::true_type{});
+      }
+    };
+    // Faces that follow each other in the builder's list (as they mostly
+    // do) are taken in one run.
+    gathered.resize(loops.size());
+    const std::int32_t shift = loops.front().first - 1;
+    bool together = true;
+    for (std::size_t j = 0; j < loops.size(); ++j) {
+      together = together && (j == 0 || loops[j].first == loops[j - 1].last + 1);
+      gathered[j] = loops[j];
+      gathered[j].first -= shift;
+      gathered[j].last -= shift;
+    }
+    if (together) {
+      run(loops.front().first, loops.back().last);
+    } else {
+      for (std::size_t j = 0; j < loops.size(); ++j) {
+        gathered[j].first = e + 1;
+        run(loops[j].first, loops[j].last);
+        gathered[j].last = e;
       }
     }
     sourceCount = count;
-    pieceEntries += n;
-    piece.last = pieceEntries;
-    piece.mark = mark;
-    piece.hole = hole;
-    loops.push_back(piece);
   };
   auto clearPiece = [&]() {
     repeats.base += sourceCount;
@@ -609,20 +777,41 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     unitFirst = 0;
   };
   // The merge copy by copy: every entry its own element vertex.
-  std::vector<std::int32_t> copies, copyEntries;
+  std::vector<std::int32_t> copyEntries;
   auto finishCopies = [&](std::int32_t n, std::int32_t nl) {
-    tb::Handle element = FinishElement(copies.data(), n, loops.data(), nl, copyEntries.data(),
+    tb::Handle element = FinishElement(copyOf.data(), n, gathered.data(), nl, copyEntries.data(),
                                        merge, progress, &repeats);
     repeats.base += n;
     return element;
   };
   auto finishPiece = [&]() {
-    const std::int32_t n = sourceCount;
     const auto nl = static_cast<std::int32_t>(loops.size());
+    if (byPoint) {
+      gather(lease->pointOf.data());
+      const double* base = Vertex(1);
+      const std::int32_t* firsts = source.data();
+      auto at = [&](std::int32_t i) { return base + 3 * (firsts[i - 1] - 1); };
+      // (Within the whole build's box, which has a tolerance on every axis.)
+      if (!MergeSearchable(at, sourceCount)) {
+        // Flat along an axis: only the copies of one builder vertex join.
+        repeats.base += sourceCount;
+        gather(nullptr);
+      }
+      // The piece fits one element (its arrays below the split limit, or
+      // one face with its holes within what one element holds); otherwise
+      // it is a face with its holes too large for any element, left out.
+      if (sourceCount > 0)
+        append(
+            WriteElement(source.data(), sourceCount, gathered.data(), nl, entries.data(), nullptr));
+      clearPiece();
+      return;
+    }
+    gather(nullptr);
+    const std::int32_t n = sourceCount;
     if (merge) {
       bool inexact = false;
-      tb::Handle element = FinishElement(source.data(), n, loops.data(), nl, entries.data(), true,
-                                         progress, nullptr, shared.data(), &inexact);
+      tb::Handle element = FinishElement(source.data(), n, gathered.data(), nl, entries.data(),
+                                         true, progress, nullptr, shared.data(), &inexact);
       if (!inexact && (element || nl <= 1)) {
         // A face too large for any element on its own is left out.
         append(element);
@@ -630,15 +819,10 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
         return;
       }
     }
-    copies.resize(std::size_t(pieceEntries));
     copyEntries.resize(std::size_t(pieceEntries));
-    for (std::size_t e = 0; e < std::size_t(pieceEntries); ++e) {
-      copies[e] = source[std::size_t(entries[e] - 1)];
-      copyEntries[e] = std::int32_t(e + 1);
-    }
-    const auto all = static_cast<std::int32_t>(copies.size());
+    for (std::int32_t e = 0; e < pieceEntries; ++e) copyEntries[std::size_t(e)] = e + 1;
     repeats.base += n;
-    tb::Handle element = finishCopies(all, nl);
+    tb::Handle element = finishCopies(pieceEntries, nl);
     if (element || unitFirst == 0) {
       append(element);
       clearPiece();
@@ -647,31 +831,34 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     // The last face (with its holes) took the piece beyond what one element
     // holds: the faces before it become the piece, and it starts the next
     // one.
+    append(finishCopies(gathered[unitFirst].first - 1, std::int32_t(unitFirst)));
     const std::vector<Comp3DFace> unit(loops.begin() + std::ptrdiff_t(unitFirst), loops.end());
-    const std::int32_t before = unit.front().first - 1;
-    append(finishCopies(before, std::int32_t(unitFirst)));
-    std::vector<std::int32_t> carried(copies.begin() + before, copies.begin() + unit.back().last);
     clearPiece();
-    for (const Comp3DFace& f : unit)
-      addFace(carried.data() + (f.first - 1 - before), f.last - f.first + 1, f.mark, f.hole);
+    loops = unit;
+    for (const Comp3DFace& f : unit) pieceEntries += f.last - f.first + 1;
   };
   // Every array of a piece stays below the limit: a face that would take
   // its loops, vertices or entries to the limit starts the next piece.
   auto wouldReachLimit = [&](std::int32_t entriesOfUnit, std::int32_t loopsOfUnit) {
-    return !loops.empty() &&
-           (std::int32_t(loops.size()) + loopsOfUnit >= kComp3DSplitLimit ||
-            pieceEntries + entriesOfUnit >= kComp3DSplitLimit);
+    return !loops.empty() && (std::int32_t(loops.size()) + loopsOfUnit >= kComp3DSplitLimit ||
+                              pieceEntries + entriesOfUnit >= kComp3DSplitLimit);
   };
   const Comp3DFace* faces = Faces();
   const std::int32_t* indices = Indices();
-  // Faces that name a vertex outside the build are left out.
+  // Faces that name a vertex outside the build are left out. Vertex k lies
+  // in 1..v when k - 1, taken unsigned, lies below v; when every entry of
+  // the build does, no face needs looking at.
+  const auto v = static_cast<std::uint32_t>(vertexCount_);
+  auto outside = [v](const std::int32_t* from, const std::int32_t* to) {
+    std::uint32_t any = 0;
+    for (const std::int32_t* e = from; e < to; ++e)
+      any |= static_cast<std::uint32_t>(static_cast<std::uint32_t>(*e) - 1u >= v);
+    return any != 0;
+  };
+  const bool allInRange = !outside(indices, indices + indexCount_);
   auto inRange = [&](const Comp3DFace& f) {
-    bool in = f.first >= 1 && f.last <= indexCount_;
-    for (std::int32_t e = f.first; in && e <= f.last; ++e) {
-      const std::int32_t k = indices[e - 1];
-      in = k >= 1 && k <= vertexCount_;
-    }
-    return in;
+    if (f.first < 1 || f.last > indexCount_) return false;
+    return allInRange || !outside(indices + f.first - 1, indices + f.last);
   };
   // Places the faces `unit` names as one: they start the next piece
   // together when they would take this one to the limit.
@@ -685,15 +872,36 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     }
     unitFirst = loops.size();
     for (std::int32_t k = 0; k < loopsOfUnit; ++k) {
-      const Comp3DFace f = faces[unit[k]];
-      addFace(indices + f.first - 1, f.last - f.first + 1, f.mark, holes ? f.hole : 0);
+      Comp3DFace f = faces[unit[k]];
+      if (!holes) f.hole = 0;
+      loops.push_back(f);
     }
+    pieceEntries += entriesOfUnit;
   };
   // A face and the holes that follow it (the loops with the hole flag) go
   // to one piece, so that each hole keeps its flag and its face. Together
   // too large for any element, they go loop by loop, as faces of their own.
+  bool anyHole = false;
+  for (std::int32_t j = 0; j < faceCount_; ++j) anyHole = anyHole || faces[j].hole != 0;
   std::vector<std::int32_t> unit;
-  for (std::int32_t j = 0; j < faceCount_;) {
+  // Without holes each face is a unit of its own, and a piece gathered by
+  // point is always finished whole: the pieces are runs of faces, each as
+  // long as the limits allow.
+  for (std::int32_t j = 0; byPoint && allInRange && !anyHole && j < faceCount_;) {
+    std::int32_t end = j, entriesOfRun = 0;
+    for (; end < faceCount_; ++end) {
+      const std::int32_t n = faces[end].last - faces[end].first + 1;
+      if (end > j && (end - j + 1 >= kComp3DSplitLimit || entriesOfRun + n >= kComp3DSplitLimit))
+        break;
+      entriesOfRun += n;
+    }
+    loops.assign(faces + j, faces + end);
+    pieceEntries = entriesOfRun;
+    finishPiece();
+    faces = Faces();  // finishing may move the blocks
+    j = end;
+  }
+  for (std::int32_t j = 0; !(byPoint && allInRange && !anyHole) && j < faceCount_;) {
     if (!inRange(faces[j])) {
       ++droppedTotal;
       ++j;

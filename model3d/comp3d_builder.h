@@ -106,6 +106,13 @@ class TCreateComp3DElement : public fw::TObject {
                            std::int32_t loopCount, const std::int32_t* entries, bool merge,
                            bool progress, RepeatMemo* repeats = nullptr,
                            const std::uint8_t* copied = nullptr, bool* inexact = nullptr);
+  // The element of nv vertices, element vertex k at builder vertex
+  // vertices[k - 1], and of the loops, whose first..last name positions in
+  // `entries`, which hold element vertex numbers (renumber[entry] when
+  // `renumber` is given). None when the counts exceed the limits.
+  tb::Handle WriteElement(const std::int32_t* vertices, std::int32_t nv, const Comp3DFace* loops,
+                          std::int32_t nl, const std::int32_t* entries,
+                          const std::int32_t* renumber) const;
 
   tb::Handle vertices_;
   tb::Handle indices_;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "attributes/colour_picker.h"
 #include "core/alerts.h"
 #include "core/layout_support.h"
 #include "platform/framework/application.h"
@@ -348,8 +349,8 @@ void TRenderOptionsWindow::FillPage() {
       tb::GetIndString(unitName, kUnitNames, sizeUnit);
       if (Has(*main, kUnit1)) main->SetTextById(kUnit1, unitName);
       if (Has(*main, kUnit2)) main->SetTextById(kUnit2, unitName);
-      if (auto* button = dynamic_cast<TColorButton*>(main->FindSubviewById(kColourButton)))
-        button->colour = background;
+      SetPickedColour(dynamic_cast<TVRELColorPicker*>(main->FindSubviewById(kColourButton)),
+                      background, true);
       if (auto* swatch = dynamic_cast<TShowRGBColorView*>(main->FindSubviewById(kSwatch))) {
         swatch->colour = background;
         swatch->ForceRedraw();
@@ -422,8 +423,8 @@ void TRenderOptionsWindow::ReadPage() {
       const double f = SizeUnitFactor(sizeUnit);
       if (Has(*main, kWidth)) pictureWidth = main->GetFormatRealById(kWidth) * f;
       if (Has(*main, kHeight)) pictureHeight = main->GetFormatRealById(kHeight) * f;
-      if (auto* button = dynamic_cast<TColorButton*>(main->FindSubviewById(kColourButton)))
-        background = button->colour;
+      if (auto* picker = dynamic_cast<TVRELColorPicker*>(main->FindSubviewById(kColourButton)))
+        background = ColorPickerResult(picker);
       break;
     }
     case 2:
@@ -527,8 +528,8 @@ void TRenderOptionsWindow::HandlePictureEvent(fw::IDType id, fw::EventNumber eve
       pictureHeight = main->GetFormatRealById(kHeight) * f;
     }
   } else if (id == kColourButton) {
-    if (auto* button = dynamic_cast<TColorButton*>(main->FindSubviewById(kColourButton))) {
-      background = button->colour;
+    if (auto* picker = dynamic_cast<TVRELColorPicker*>(main->FindSubviewById(kColourButton))) {
+      background = ColorPickerResult(picker);
       if (auto* swatch = dynamic_cast<TShowRGBColorView*>(main->FindSubviewById(kSwatch))) {
         swatch->colour = background;
         swatch->ForceRedraw();
@@ -684,6 +685,7 @@ class WindowDialog : public TRenderOptionsDialog {
 
 void InstallRenderOptionsWindow() {
   TShowRGBColorView::ClassRecord();
+  InitColourPickerClasses();
   TRenderOptionsWindow::ClassRecord();
   TExportRenderCommand::ClassRecord();
   SetRenderOptionsDialogMaker([]() -> TRenderOptionsDialog* {

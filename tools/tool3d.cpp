@@ -150,29 +150,51 @@ bool TTool3D::CheckMaterialIndex(tb::Handle element) {
 
 // ---- Geometry --------------------------------------------------------------------
 
+void TTool3D::ComputeElementBoundsFromVertexBox(tb::Handle element, const double vertexBox[6]) {
+  if (CurrentViewTransform.nonIdentity) {
+    ComputeElementBounds(element);
+    return;
+  }
+  Mesh3DFields* fields = MeshFieldsOf(element);
+  if (!fields || VertexCount(element) < 1) return;
+  std::memcpy(fields->box, vertexBox, sizeof fields->box);
+  ProjectBoundsTo2D(element);
+}
+
 void TTool3D::ComputeElementBounds(tb::Handle element) {
   MeshLists lists;
   if (!::GetMeshLists(element, lists) || lists.vertexCount < 1) return;
+  // The box starts at the first point and widens by the others (a
+  // coordinate that is not a number widens nothing).
   double box[6];
-  auto extend = [&box](std::int32_t i, const double* p) {
+  auto start = [&box](const double* p) {
+    for (int a = 0; a < 3; ++a) box[a] = box[a + 3] = p[a];
+  };
+  auto widen = [&box](const double* p) {
     for (int a = 0; a < 3; ++a) {
-      if (i == 0 || p[a] < box[a]) box[a] = p[a];
-      if (i == 0 || p[a] > box[a + 3]) box[a + 3] = p[a];
+      box[a] = std::min(box[a], p[a]);
+      box[a + 3] = std::max(box[a + 3], p[a]);
     }
   };
   if (!CurrentViewTransform.nonIdentity) {
     // Without a view transform the first plane's coordinates are the
     // vertices' own.
-    for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
-      const MeshVertex& v = lists.vertices[i];
-      const double p[3] = {v.x, v.y, v.z};
-      extend(i, p);
+    const MeshVertex* v = lists.vertices;
+    const double first[3] = {v[0].x, v[0].y, v[0].z};
+    start(first);
+    for (std::int32_t i = 1; i < lists.vertexCount; ++i) {
+      const double p[3] = {v[i].x, v[i].y, v[i].z};
+      widen(p);
     }
   } else {
     for (std::int32_t i = 0; i < lists.vertexCount; ++i) {
       Coord3 p;
       Point3DToPlane(CoordOf(lists.vertices[i]), p, 1);
-      extend(i, p.c);
+      if (i == 0) {
+        start(p.c);
+      } else {
+        widen(p.c);
+      }
     }
   }
   std::memcpy(MeshFieldsOf(element)->box, box, sizeof box);

@@ -103,6 +103,10 @@ class TTool3D : public TTool {
 
   // ---- Geometry ----
   void ComputeElementBounds(tb::Handle element) override;
+  // The same for a mesh whose caller has the box of its vertices (x, y, z
+  // lowest, then highest; the first vertex widened by the others): without a
+  // view transform that box is the mesh's.
+  void ComputeElementBoundsFromVertexBox(tb::Handle element, const double vertexBox[6]);
   // The 3D box mapped into the current view's plane.
   void ProjectBoundsTo2D(tb::Handle element) override;
   bool GetBounds3D(tb::Handle element, RealBox3D& box) const override;

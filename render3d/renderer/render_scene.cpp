@@ -36,6 +36,9 @@ namespace {
 
 std::vector<RenderMaterialEntry> gTable;
 bool gTableExists = false;
+// The materials the scene's elements used when the table was built (by
+// table index): only their textures were read.
+std::vector<bool> gTableUses;
 
 RenderMemoryFigures SystemMemory() {
   return {double(FreeMemoryTotal()), double(std::max<tb::Size>(AvailableMemoryAtLeast(), 1024000))};
@@ -521,7 +524,6 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
 }
 
 bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
-  if (gTableExists) return true;
   TMaterialsHandler* handler = MaterialsOf(materials);
   const std::int16_t count = MaterialCount(handler);
   // The used flags grow with the table, so every material index is marked.
@@ -531,6 +533,16 @@ bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
     if (const Mesh3DFields* f = MeshFieldsOf(e); f && f->material > 1 && f->material <= count)
       used[std::size_t(f->material)] = true;
   });
+  if (gTableExists) {
+    // The table serves as long as it read every material the scene uses
+    // now; an element that took another material (or a table that grew)
+    // has the textures read again.
+    bool complete = std::size_t(count) == gTable.size();
+    for (std::size_t k = 2; complete && k < used.size(); ++k)
+      complete = !used[k] || (k < gTableUses.size() && gTableUses[k]);
+    if (complete) return true;
+    FreeRenderTextures();
+  }
   double need = double(count) * 360;
   for (std::int16_t k = 2; k <= count; ++k) {
     if (!used[std::size_t(k)]) continue;
@@ -545,6 +557,7 @@ bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
   }
   gTable.assign(std::size_t(count), RenderMaterialEntry{});
   gTableExists = true;
+  gTableUses = used;
   for (std::int16_t k = 2; k <= count; ++k) {
     if (!used[std::size_t(k)]) continue;
     RenderMaterialEntry& e = gTable[std::size_t(k - 1)];
@@ -637,5 +650,6 @@ void FreeRenderTextures() {
   for (std::size_t k = 1; k < gTable.size(); ++k)
     if (gTable[k].raster) tb::DisposeGWorld(gTable[k].raster);
   gTable.clear();
+  gTableUses.clear();
   gTableExists = false;
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/layout.h"
+#include "core/length_texts.h"
 #include "core/stream_stack.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
@@ -91,13 +93,13 @@ TEST_F(TextDescriptionTest, TheWholeTextOfASmallStore) {
       "ELEMENT\tArrow",
       "\tNAME\tArrow 1",
       "\tPOINTS\t2",
-      "\tPOINT\t1\t0.000000 Mts\t0.000000 Mts",
-      "\tRELATIVE POINT\t2\t2.000000 Mts\t1.000000 Mts",
+      "\tPOINT\t1\t0.000000\t0.000000",
+      "\tRELATIVE POINT\t2\t2.000000\t1.000000",
       "ELEMENT\tArrow",
       "\tNAME\tDoor",
       "\tPOINTS\t2",
-      "\tPOINT\t1\t4.000000 Mts\t3.000000 Mts",
-      "\tRELATIVE POINT\t2\t2.000000 Mts\t2.000000 Mts",
+      "\tPOINT\t1\t4.000000\t3.000000",
+      "\tRELATIVE POINT\t2\t2.000000\t2.000000",
       "END DRAWING",
   };
   const doc_test::Bytes bytes =
@@ -134,6 +136,31 @@ TEST_F(TextDescriptionTest, UnitSystemDuringAndAfterTheWrite) {
   }
 }
 
+// The header names the units, so the numbers go bare even while the user
+// has the unit suffixes on; the drawing shows them again afterwards.
+TEST_F(TextDescriptionTest, NumbersAreWrittenWithoutUnitSuffixes) {
+  TLayerHandler& s = Fixture();
+  s.layout->numberStyle = 0;
+  s.layout->decimals = 2;
+  ASSERT_TRUE(CurrentLayOutPreferences().unitSuffixes);
+  // Metres as they are, centimetres in metres, feet and inches in decimal
+  // inches.
+  for (const std::int32_t own : {1, 2, 5}) {
+    s.layout->unitSystem = own;
+    const std::string shown = LayOutLengthText(*s.layout, 2 * s.layout->modelUnitsPerMetre);
+    std::int32_t points = 0;
+    for (const std::string& l : Describe(s, false)) {
+      if (l.find("POINT\t") == std::string::npos) continue;
+      ++points;
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(l.back()))) << own << ": " << l;
+    }
+    EXPECT_EQ(points, 4) << own;
+    // The drawing's own texts keep their suffixes.
+    EXPECT_TRUE(CurrentLayOutPreferences().unitSuffixes);
+    EXPECT_EQ(LayOutLengthText(*s.layout, 2 * s.layout->modelUnitsPerMetre), shown) << own;
+  }
+}
+
 TEST_F(TextDescriptionTest, AFailureMidwayRestoresTheDrawingsState) {
   TLayerHandler& s = Fixture();
   s.layout->unitSystem = 5;
@@ -157,6 +184,7 @@ TEST_F(TextDescriptionTest, AFailureMidwayRestoresTheDrawingsState) {
     code = e.code();
   }
   EXPECT_EQ(code, tb::kDskFulErr);
+  EXPECT_TRUE(CurrentLayOutPreferences().unitSuffixes);
   EXPECT_EQ(s.layout->unitSystem, 5);
   EXPECT_EQ(s.layout->angleStyle, 1);
   EXPECT_EQ(s.layout->numberStyle, 0);

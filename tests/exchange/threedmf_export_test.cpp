@@ -21,63 +21,19 @@
 #include "exchange/threedmf/threedmf_fields.h"
 #include "exchange/threedmf/threedmf_file.h"
 #include "model3d/comp3d_builder.h"
-#include "render3d/renderer/render_scene.h"
 #include "platform/framework/file.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_recording.h"
+#include "render3d/renderer/render_scene.h"
+#include "tests/common/textured_material.h"
 #include "threedmf_test_support.h"
 
 namespace threedmf_test {
 namespace {
 
-// A picture of a blue rectangle, 4 × 2 pixels.
-tb::PicHandle BluePicture() {
-  tb::CGrafPtr port = nullptr;
-  tb::GDHandle device = nullptr;
-  tb::GetGWorld(&port, &device);
-  const tb::Rect frame{0, 0, 2, 4};
-  tb::GWorldPtr world = nullptr;
-  EXPECT_EQ(tb::NewGWorld(&world, 32, &frame, tb::CTabHandle{}, nullptr, 0), 0);
-  tb::SetGWorld(world, nullptr);
-  tb::PicHandle pic = tb::OpenPicture(&frame);
-  const tb::RGBColor blue{0, 0, 65535};
-  tb::RGBForeColor(&blue);
-  tb::PaintRect(&frame);
-  tb::ClosePicture();
-  tb::SetGWorld(port, device);
-  tb::DisposeGWorld(world);
-  return pic;
-}
-
-// A material library file whose texture is the blue picture.
-void WriteTexturedMaterial(const fs::path& path) {
-  std::vector<std::uint8_t> b;
-  const auto put = [&](const void* p, std::size_t n) {
-    b.insert(b.end(), static_cast<const std::uint8_t*>(p), static_cast<const std::uint8_t*>(p) + n);
-  };
-  const std::uint32_t version = kMaterialVersion12;
-  const std::int32_t size = kMaterialRecordSize, none = 0, trailing = 1;
-  put(&version, 4);
-  put(&size, 4);
-  MaterialRecord r;
-  r.name.Assign("Tiles");
-  r.horizontalSize = 2.0f;
-  r.levelSizes[0][1] = 3;
-  put(&r, sizeof r);
-  put(&none, 4);  // no preview
-  tb::PicHandle pic = BluePicture();
-  tb::PictureToFileOrder(pic);
-  const std::int32_t length = tb::GetHandleSize(pic);
-  put(&length, 4);
-  put(tb::Deref(pic), std::size_t(length));
-  tb::DisposeHandle(pic);
-  put(&none, 4);  // no levels
-  put(&trailing, 4);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
+using test_materials::WriteTexturedMaterial;
 
 std::vector<std::uint8_t> ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <map>
 #include <set>
 
 #include "core/memory_blocks.h"
@@ -355,6 +357,126 @@ TEST_F(MeshTest, SplitMergesEachCopyOfASharedVertex) {
   tb::DisposeHandle(pieces);
 }
 
+// A piece of a split build with merging holds what merging its faces on
+// their own gives: each builder vertex its faces name once, in the order they
+// first come, merged as one element. Corners that several faces share stand
+// at one point as vertices of their own (or as one vertex the faces share);
+// a piece flat along an axis has no tolerance there and keeps apart the
+// vertices at one point, joining only the copies of each.
+TEST_F(MeshTest, EachPieceOfASplitBuildIsMergedAsItsFacesAlone) {
+  struct Build {
+    std::vector<MeshVertex> vertices;
+    std::vector<std::vector<std::int32_t>> faces;  // closed loops of vertex numbers
+  };
+  // Two rings of n corners and a closing one at the first corner's point,
+  // at z = 1 and z = 0, capped and joined by quadrilaterals.
+  auto rings = [](std::int32_t n) {
+    Build b;
+    for (double z : {1.0, 0.0})
+      for (std::int32_t i = 0; i <= n; ++i) {
+        const double a = 2 * 3.141592653589793 * double(i % n) / double(n);
+        b.vertices.push_back({100 * std::cos(a), 100 * std::sin(a), z, 0, 0});
+      }
+    const std::int32_t v = n + 1;
+    std::vector<std::int32_t> top, bottom;
+    for (std::int32_t i = 1; i <= v; ++i) {
+      top.push_back(i);
+      bottom.push_back(2 * v + 1 - i);
+    }
+    b.faces = {top, bottom};
+    for (std::int32_t j = 1; j < v; ++j) b.faces.push_back({j, j + v, j + v + 1, j + 1, j});
+    return b;
+  };
+  // Triangles each with corners of its own: a floor of cells x 0.5 by y
+  // 0.25 at z = 0, then a sloping roof over cells of the same size.
+  auto triangles = [](std::int32_t floorCells, std::int32_t roofCells) {
+    Build b;
+    auto add = [&b](double x, double y, double z) {
+      b.vertices.push_back({x, y, z, 0, 0});
+      return std::int32_t(b.vertices.size());
+    };
+    auto cells = [&](std::int32_t count, bool roof) {
+      for (std::int32_t i = 0; i < count; ++i)
+        for (std::int32_t j = 0; j < count; ++j) {
+          auto corner = [&](std::int32_t di, std::int32_t dj) {
+            const double x = (i + di) * 0.5, y = (j + dj) * 0.25;
+            return add(x, y, roof ? 10 + x + 2 * y : 0);
+          };
+          std::int32_t a = corner(0, 0), c = corner(1, 0), d = corner(1, 1);
+          b.faces.push_back({a, c, d, a});
+          a = corner(0, 0), c = corner(1, 1), d = corner(0, 1);
+          b.faces.push_back({a, c, d, a});
+        }
+    };
+    cells(floorCells, false);
+    cells(roofCells, true);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Build build;
+    std::int32_t flatPieces;  // pieces flat along an axis
+  } cases[] = {
+      {"rings of 10,000 corners", rings(10000), 0},
+      {"separate triangles, a flat floor then a roof", triangles(60, 40), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Build& build = c.build;
+    TCreateComp3DElement b;
+    b.Comp3DBegin(handler_, std::int32_t(build.vertices.size()), std::int32_t(build.faces.size()));
+    b.Comp3DAddVertices(build.vertices.data(), std::int32_t(build.vertices.size()), false);
+    for (const auto& f : build.faces) b.Comp3DAddFace(f.data(), std::int32_t(f.size()), 0, false);
+    std::int32_t count = 0;
+    tb::Handle pieces = b.Comp3DFinishSplit(count, true, false);
+    ASSERT_TRUE(pieces);
+    ASSERT_GT(count, 1);
+    std::size_t face = 0;
+    std::int32_t flat = 0;
+    for (std::int32_t k = 0; k < count; ++k) {
+      SCOPED_TRACE(k);
+      MeshLists l;
+      ASSERT_TRUE(GetMeshLists(Keep(tb::Handle(At<std::uint32_t>(pieces, 4 * k))), l));
+      // The piece's faces alone, each builder vertex once.
+      std::map<std::int32_t, std::int32_t> position;
+      std::vector<MeshVertex> own;
+      TCreateComp3DElement alone;
+      alone.Comp3DBegin(handler_, 0, 0);
+      std::vector<std::vector<std::int32_t>> loops;
+      bool rises = false;
+      for (std::int32_t f = 0; f < l.faceCount; ++f) {
+        ASSERT_LT(face, build.faces.size());
+        loops.emplace_back();
+        for (std::int32_t vertex : build.faces[face++]) {
+          auto [at, added] = position.try_emplace(vertex, std::int32_t(own.size()) + 1);
+          if (added) own.push_back(build.vertices[std::size_t(vertex - 1)]);
+          rises = rises || own[std::size_t(at->second - 1)].z != 0;
+          loops.back().push_back(at->second);
+        }
+      }
+      flat += rises ? 0 : 1;
+      alone.Comp3DAddVertices(own.data(), std::int32_t(own.size()), false);
+      for (const auto& loop : loops)
+        alone.Comp3DAddFace(loop.data(), std::int32_t(loop.size()), 0, false);
+      MeshLists r;
+      ASSERT_TRUE(GetMeshLists(Keep(alone.Comp3DFinish(true, false)), r));
+      ASSERT_EQ(l.vertexCount, r.vertexCount);
+      // (Element vertices are packed: their coordinates are copied out.)
+      auto point = [](const MeshVertex& v) { return std::array<double, 3>{v.x, v.y, v.z}; };
+      for (std::int32_t i = 0; i < l.vertexCount; ++i)
+        EXPECT_EQ(point(l.vertices[i]), point(r.vertices[i])) << i;
+      ASSERT_EQ(l.faceCount, r.faceCount);
+      ASSERT_EQ(l.indexCount, r.indexCount);
+      EXPECT_TRUE(std::equal(l.indices, l.indices + l.indexCount, r.indices));
+      EXPECT_EQ(std::memcmp(l.faces, r.faces, sizeof(MeshLoopRecord) * std::size_t(l.faceCount)),
+                0);
+    }
+    EXPECT_EQ(face, build.faces.size()) << "no face lost";
+    EXPECT_EQ(flat, c.flatPieces);
+    tb::DisposeHandle(pieces);
+  }
+}
+
 }  // namespace
 }  // namespace mesh_test
 
@@ -391,7 +513,10 @@ TEST_F(MeshTest, SplitKeepsEachHoleWithItsFace) {
     std::vector<Placed> placed;  // the faces, in the order they come out
   } cases[] = {
       {"within the first piece", 0, {{4, 0}, {4, 1}}, 16000, {{0, 0}, {0, 1}}},
-      {"two holes, then a face without", 0, {{4, 0}, {5, 1}, {4, 1}, {6, 0}}, 16000,
+      {"two holes, then a face without",
+       0,
+       {{4, 0}, {5, 1}, {4, 1}, {6, 0}},
+       16000,
        {{0, 0}, {0, 1}, {0, 1}, {0, 0}}},
       // 15,994 fillers and the face make 15,998 entries; its hole would make
       // 16,002: the face and its hole start the second piece.

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "attributes/colour_picker.h"
 #include "core/alerts.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
@@ -22,6 +23,7 @@
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
+#include "ui/menus/menu_control.h"
 
 namespace renderer_test {
 namespace {
@@ -142,6 +144,46 @@ TEST_F(RenderOptionsWindowTest, LinkedProportionsAndOkStoresTheFields) {
   EXPECT_EQ(+display_->renderSizeKind, 1);
   EXPECT_EQ(+display_->ambientLight, 96);
   EXPECT_EQ(+display_->lens, 500.0);
+}
+
+// The background is picked in the colour picker: the swatch beside it
+// follows at once, OK stores the colour, and Cancel keeps the display's.
+TEST_F(RenderOptionsWindowTest, TheBackgroundComesFromTheColourPicker) {
+  const tb::RGBColor green{0, 0xFFFF, 0}, dark{0x1000, 0x2000, 0x3000};
+  SetPickColourProc([&](tb::RGBColor& colour) {
+    colour = green;
+    return true;
+  });
+  struct Case {
+    const char* name;
+    fw::IDType button;
+    tb::RGBColor stored;
+  };
+  for (const Case& c : {Case{"OK", fw::kOkItem, green}, Case{"Cancel", fw::kCancelItem, dark}}) {
+    SCOPED_TRACE(c.name);
+    display_->backgroundColour = dark;
+    tb::RGBColor shown{}, swatch{};
+    loop = [&](fw::TWindow& w) {
+      auto* picker = dynamic_cast<TVRELColorPicker*>(w.FindSubviewById(fw::MakeID("SBGC")));
+      EXPECT_NE(picker, nullptr);
+      if (!picker) return fw::kCancelItem;
+      shown = ColorPickerResult(picker);
+      auto* control = dynamic_cast<TpelMenuControl*>(picker->FindSubviewById(fw::MakeID("CMPC")));
+      EXPECT_NE(control, nullptr);
+      if (!control || !control->MenuObject()) return fw::kCancelItem;
+      control->MenuObject()->chosenCell = kOtherColourCell;
+      control->DoEvent(fw::mMenuControlHit, nullptr);
+      if (auto* rgb = dynamic_cast<TShowRGBColorView*>(w.FindSubviewById(fw::MakeID("ShCo"))))
+        swatch = rgb->colour;
+      if (c.button == fw::kOkItem) fw_test::ShowWindow(*host_, w, "render_options_background.png");
+      return c.button == fw::kOkItem ? fw_test::PressItem(w, fw::kOkItem) : fw::kCancelItem;
+    };
+    RunRenderOptionsDialog(*display_);
+    EXPECT_EQ(shown, dark) << "the display's background first";
+    EXPECT_EQ(swatch, green) << "the swatch follows the picker";
+    EXPECT_EQ(display_->backgroundColour, c.stored);
+  }
+  SetPickColourProc(nullptr);
 }
 
 TEST_F(RenderOptionsWindowTest, SunPageKeepsItsFieldsInRange) {

@@ -4,6 +4,7 @@
 // layer configuration. Nothing here is recorded for undo.
 #include <string>
 
+#include "attributes/colour_picker.h"
 #include "core/alerts.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -217,11 +218,8 @@ void T3DFloatLayerWindow::EditLayerOptions() {
   auto* password = dynamic_cast<fw::TEditText*>(window->FindSubviewById(kPasswordItem));
   SetEditable(password, gathered.locked == 1);
   if (password) password->SetText("", false);
-  auto* colourButton = dynamic_cast<TColorButton2*>(window->FindSubviewById(kColourItem));
-  if (colourButton) {
-    colourButton->colour = gathered.colour;
-    colourButton->ForceRedraw();
-  }
+  auto* colourPicker = dynamic_cast<TVRELColorPicker*>(window->FindSubviewById(kColourItem));
+  SetPickedColour(colourPicker, gathered.colour, true);
   view->FocusFieldById(kNameItem);
   if (RunModalDialogView(window) != fw::kOkItem) return;
 
@@ -245,8 +243,8 @@ void T3DFloatLayerWindow::EditLayerOptions() {
       if (list->LayerIsLocked(layer) && !newPassword.empty())
         list->LayerSetPassword(layer, tb::Str255(newPassword));
     }
-    if (colourButton && !(colourButton->colour == gathered.colour))
-      list->LayerSetColour(layer, colourButton->colour);
+    if (colourPicker && !(ColorPickerResult(colourPicker) == gathered.colour))
+      list->LayerSetColour(layer, ColorPickerResult(colourPicker));
     if (TLayerConfig* config = list->CurrentConfig())
       config->UpdateLayerState(layer, list->LayerIsVisible(layer), list->LayerIsLocked(layer));
     list->LayerAddToUpdateArea(layer, &area);

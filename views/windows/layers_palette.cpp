@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes/colour_picker.h"
 #include "core/alerts.h"
 #include "core/view_helpers.h"
 #include "document/document_parts.h"
@@ -960,6 +961,7 @@ void LayerDialogsUnitInit() {
   (void)TLayerOptionView::ClassRecord();
   (void)TLayerRowSelectCommand::ClassRecord();
   (void)TColorButton2::ClassRecord();
+  InitColourPickerClasses();
   (void)TTriStateBox::ClassRecord();
   (void)TLayerCommandsPopup::ClassRecord();
 }

@@ -496,9 +496,11 @@ void TReportFloatWindow::ApplyFrameRect(const fw::VRect& globalFrame) {
 
 void TReportFloatWindow::ZoomWithMouse(tb::Point globalStart, std::int16_t part) {
   // While zooming the window may become as large as the screen lets it,
-  // never smaller than 70 by 183; its own limits hold again afterwards.
+  // never smaller than 70 by 183 (at the screen scale); its own limits hold
+  // again afterwards.
   const fw::VRect saved = zoomLimits;
-  zoomLimits = fw::VRect{70, 183, 0, 0};
+  zoomLimits = fw::VRect{static_cast<fw::VCoordinate>(70 * gScreenScale),
+                         static_cast<fw::VCoordinate>(183 * gScreenScale), 0, 0};
   const fw::VPoint before = GetSize();
   T3DFloatWindow::ZoomWithMouse(globalStart, part);
   zoomLimits = saved;

@@ -6,10 +6,13 @@
 
 #include <string>
 
+#include "attributes/colour_picker.h"
 #include "core/view_helpers.h"
 #include "document/element_record.h"
 #include "platform/framework/control_text.h"
+#include "platform/quickdraw/patterns.h"
 #include "tests/views/windows/palette_fixture.h"
+#include "ui/menus/menu_control.h"
 
 namespace palette_test {
 namespace {
@@ -117,31 +120,61 @@ TEST_F(LayerDialogsTest, MixedNamesAndColoursShowEmptyAndWhiteAndAreKeptOnOk) {
   EXPECT_TRUE(dimmed);
 }
 
-bool PickBlue(tb::RGBColor* colour) {
-  *colour = tb::RGBColor{0, 0, 0xFFFF};
-  return true;
-}
-
+// The dialog's colour picker: a palette cell, or the colour chooser, gives
+// every selected layer its colour; a cancelled chooser changes no layer.
 TEST_F(LayerDialogsTest, AColourPickedInTheDialogGoesToEverySelectedLayer) {
-  ViewHelperCalls saved = GetViewHelperCalls();
-  ViewHelperCalls calls = saved;
-  calls.runColourDialog = &PickBlue;
-  SetViewHelperCalls(calls);
-  T3DFloatLayerWindow& palette = PaletteWith({1, 3});
-  const tb::RGBColor before5 = list_->LayerGetColour(5);
-  scripts["Visi"] = [&](fw::TWindow& w) -> fw::IDType {
-    auto* button = dynamic_cast<TColorButton2*>(w.FindSubviewById(kColour));
-    EXPECT_NE(button, nullptr);
-    if (!button) return fw::kCancelItem;
-    button->RespondToEvent(fw::mButtonHit, button, nullptr);
-    EXPECT_EQ(button->colour, (tb::RGBColor{0, 0, 0xFFFF}));
-    return Press(w, fw::kOkItem) ? Dismisser(w) : fw::kCancelItem;
+  const tb::RGBColor blue{0, 0, 0xFFFF};
+  bool chooserConfirms = true;
+  SetPickColourProc([&](tb::RGBColor& colour) {
+    if (chooserConfirms) colour = blue;
+    return chooserConfirms;
+  });
+  tb::RGBColor fifth{};
+  {
+    tb::PaletteHandle p = tb::GetNewPalette(128);
+    ASSERT_TRUE(p);
+    tb::GetEntryColor(p, 4, &fifth);
+    tb::DisposePalette(p);
+  }
+  const tb::RGBColor grey{0x4000, 0x4000, 0x4000};
+  struct Case {
+    const char* name;
+    std::int16_t cell;
+    bool confirms;
+    tb::RGBColor expected;  // of layers 1 and 3
   };
-  palette.EditLayerOptions();
-  SetViewHelperCalls(saved);
-  EXPECT_EQ(list_->LayerGetColour(1), (tb::RGBColor{0, 0, 0xFFFF}));
-  EXPECT_EQ(list_->LayerGetColour(3), (tb::RGBColor{0, 0, 0xFFFF}));
-  EXPECT_EQ(list_->LayerGetColour(5), before5) << "only the selected layers";
+  const Case cases[] = {
+      {"palette cell 5", 5, true, fifth},
+      {"the colour chooser", kOtherColourCell, true, blue},
+      {"the colour chooser, cancelled", kOtherColourCell, false, grey},
+  };
+  T3DFloatLayerWindow& palette = PaletteWith({1, 3});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_->LayerSetColour(1, grey);
+    list_->LayerSetColour(3, grey);
+    const tb::RGBColor before5 = list_->LayerGetColour(5);
+    chooserConfirms = c.confirms;
+    scripts["Visi"] = [&](fw::TWindow& w) -> fw::IDType {
+      auto* picker = dynamic_cast<TVRELColorPicker*>(w.FindSubviewById(kColour));
+      EXPECT_NE(picker, nullptr);
+      if (!picker) return fw::kCancelItem;
+      EXPECT_EQ(ColorPickerResult(picker), grey) << "the layers' colour first";
+      auto* control = dynamic_cast<TpelMenuControl*>(picker->FindSubviewById(fw::MakeID("CMPC")));
+      EXPECT_NE(control, nullptr);
+      if (!control || !control->MenuObject()) return fw::kCancelItem;
+      control->MenuObject()->chosenCell = c.cell;
+      control->DoEvent(fw::mMenuControlHit, nullptr);
+      EXPECT_EQ(ColorPickerResult(picker), c.expected);
+      if (c.confirms && c.cell == kOtherColourCell) SnapshotDialog(w, "layer_options_colour.png");
+      return Press(w, fw::kOkItem) ? Dismisser(w) : fw::kCancelItem;
+    };
+    palette.EditLayerOptions();
+    EXPECT_EQ(list_->LayerGetColour(1), c.expected);
+    EXPECT_EQ(list_->LayerGetColour(3), c.expected);
+    EXPECT_EQ(list_->LayerGetColour(5), before5) << "only the selected layers";
+  }
+  SetPickColourProc(nullptr);
 }
 
 TEST_F(LayerDialogsTest, ANewPasswordMustBeTypedTwiceTheSame) {
