@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <future>
+#include <thread>
 #include <vector>
+
+#include <sched.h>
 
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/patterns.h"
@@ -21,6 +24,16 @@ constexpr std::size_t kMaxImageBytes = 64u << 20;
 // bytes of its channels.
 constexpr std::size_t kPackingThreads = 4;
 constexpr std::size_t kBytesPerPackingThread = 256u << 10;
+
+// The processors this process may run on: a process kept to one packs its
+// images on the calling thread alone (workers would only take turns with
+// it).
+std::size_t UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::size_t(std::max(CPU_COUNT(&set), 1));
+  return std::max<std::size_t>(std::thread::hardware_concurrency(), 1);
+}
 
 bool IsOneBit(BitsRef src) { return src.bitMap || (src.pixMap && src.pixMap->pixelSize == 1); }
 
@@ -318,7 +331,7 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
     };
     const std::size_t imageBytes = std::size_t(width) * 3 * std::size_t(std::max(height, 0));
     const std::size_t most =
-        std::min<std::size_t>(kPackingThreads, std::size_t(std::max(height, 1)));
+        std::min({kPackingThreads, UsableProcessors(), std::size_t(std::max(height, 1))});
     const std::int32_t parts =
         std::int32_t(std::clamp<std::size_t>(imageBytes / kBytesPerPackingThread, 1, most));
     if (!packed || parts == 1) {

@@ -127,14 +127,24 @@ inline void FaceNormalOfValidLoop(double normal[3], const MeshLoopRecord& face,
                                   const MeshLists& mesh) {
   normal[0] = normal[1] = normal[2] = 0;
   double n[3] = {0, 0, 0};
-  if (face.first < face.last) {
+  const auto add = [&n](const MeshVertex* p, const MeshVertex* q) {
+    n[0] += 0.5 * (p->y - q->y) * (p->z + q->z);
+    n[1] += 0.5 * (p->z - q->z) * (p->x + q->x);
+    n[2] += 0.5 * (p->x - q->x) * (p->y + q->y);
+  };
+  if (face.last - face.first == 3) {
+    // A triangle, the most common face: its three edges in turn.
+    const std::int16_t* k = &mesh.indices[face.first - 1];
+    const MeshVertex* v = mesh.vertices - 1;
+    add(v + k[0], v + k[1]);
+    add(v + k[1], v + k[2]);
+    add(v + k[2], v + k[3]);
+  } else if (face.first < face.last) {
     // Each edge's end is the next one's start.
     const MeshVertex* p = &mesh.vertices[mesh.indices[face.first - 1] - 1];
     for (std::int32_t i = face.first; i < face.last; ++i) {
       const MeshVertex* q = &mesh.vertices[mesh.indices[i] - 1];
-      n[0] += 0.5 * (p->y - q->y) * (p->z + q->z);
-      n[1] += 0.5 * (p->z - q->z) * (p->x + q->x);
-      n[2] += 0.5 * (p->x - q->x) * (p->y + q->y);
+      add(p, q);
       p = q;
     }
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/progress.h"
 #include "core/user_abort.h"
@@ -90,6 +91,22 @@ ScreenVertex Project(const TShow3D& d, const ScreenVertex& c, double focal, doub
   return s;
 }
 
+// The plain depth test of the shaded types, the most common fill: columns
+// c0 to end of one row, the depth starting at d and growing by slope.
+inline void FillDepthTestedSpan(float* depth, std::uint32_t* pixel, std::int32_t c0,
+                                std::int32_t end, double d, double slope, std::int32_t item) {
+  const std::uint32_t value = std::uint32_t(item);
+  for (std::int32_t x = c0; x <= end; ++x, d += slope) {
+    const float Z = depth[x];
+    if (std::abs(d - Z) < kEps) {
+      if (item > std::int32_t(pixel[x])) pixel[x] = value;
+    } else if (Z >= d) {
+      depth[x] = float(d);
+      pixel[x] = value;
+    }
+  }
+}
+
 void ResetTrackers(double& smallest, double& largest) {
   smallest = 100000;
   largest = -100000;
@@ -140,6 +157,91 @@ bool InsideClip(const ClipRect& clip, double rmin, double rmax, double cmin, dou
   return rmax <= clip.bottom && clip.top <= rmin && cmax <= clip.right && cmin >= clip.left;
 }
 
+// Hands each crossing of the edges of a closed polygon of n entries, read
+// through at(i), to add(row, column, depth): an edge crosses the rows from
+// its upper end's row to before its lower end's, its depth starting on the
+// polygon's plane depth = -(A row + B column + C).
+template <typename At, typename Add>
+void ForEachEdgeCrossing(At at, std::size_t n, double A, double B, double C, Add add) {
+  for (std::size_t k = 0; k + 1 < n; ++k) {
+    ScreenVertex a = at(k), b = at(k + 1);
+    if (a.row > b.row) std::swap(a, b);
+    const std::int32_t r0 = std::int32_t(a.row), r1 = std::int32_t(b.row);
+    if (r0 == r1) continue;
+    const double dc = (b.column - a.column) / (b.row - a.row);
+    const double dd = (b.depth - a.depth) / (b.row - a.row);
+    // The edge's own column at row r0, so that an edge gives the same
+    // crossings whether or not a tile border clipped it.
+    double column = a.column + (r0 - a.row) * dc;
+    double depth = -(r0 * A + column * B + C);
+    for (std::int32_t r = r0; r < r1; ++r, column += dc, depth += dd) add(r, column, depth);
+  }
+}
+
+// The first and last column of the span between a row's crossings a and b
+// (a to the left), the depth at its first column and the depth's step per
+// column.
+inline void SpanBetween(const Crossing& a, const Crossing& b, std::int32_t& c0, std::int32_t& c1,
+                        double& d, double& slope) {
+  c0 = std::max(std::int32_t(a.column), 0);
+  c1 = std::int32_t(b.column);
+  const double span = double(b.column) - a.column;
+  slope = std::abs(span) > 0.5 ? (double(b.depth) - a.depth) / span : 0;
+  d = a.depth + slope * (c0 - double(a.column));
+}
+
+// Most faces of a fine mesh are small triangles: this fills a triangle that
+// makes a face of its own, with the plain depth test and no plane to
+// record, straight from its edges. A triangle's rows each hold exactly two
+// crossings, one of its longest edge in rows and one of another; they are
+// kept at hand, in the order the edges give them, instead of in the table,
+// and filled as FillSpans fills them, so that the picture is the same.
+// Answers false, having done nothing, when the triangle needs clipping or
+// spans more rows than are kept at hand; the caller then takes the table.
+constexpr std::int32_t kTriangleRowsAtHand = 16;
+
+// The triangle is the closed loop of the screen vertices named by four
+// indices (1-based).
+bool FillTriangle(const ScreenVertex* vertices, const std::int16_t* indices, const ScanParams& p,
+                  std::int32_t item) {
+  // Its corners read once.
+  const ScreenVertex corner[4] = {vertices[indices[0] - 1], vertices[indices[1] - 1],
+                                  vertices[indices[2] - 1], vertices[indices[0] - 1]};
+  const auto at = [&corner](std::size_t k) -> const ScreenVertex& { return corner[k]; };
+  double rmin, rmax, cmin, cmax;
+  LoopBox(at, 3, rmin, rmax, cmin, cmax);
+  if (OutsideClip(p.clip, rmin, rmax, cmin, cmax)) return true;
+  if (!InsideClip(p.clip, rmin, rmax, cmin, cmax)) return false;
+  const std::int32_t first = std::int32_t(rmin), last = std::int32_t(rmax);
+  // Within one row the edges give no crossing.
+  if (first == last) return true;
+  if (first < 0 || last >= kCrossingRows || last - first > kTriangleRowsAtHand) return false;
+  double A, B, C;
+  if (!PolygonPlaneEquationOf(at, 4, A, B, C)) return true;
+  Crossing rows[kTriangleRowsAtHand][2];
+  std::uint8_t counts[kTriangleRowsAtHand];
+  std::memset(counts, 0, sizeof counts);
+  ForEachEdgeCrossing(at, 4, A, B, C, [&](std::int32_t r, double column, double depth) {
+    std::uint8_t& n = counts[r - first];
+    if (n < 2) rows[r - first][n++] = {float(column), float(depth)};
+  });
+  // The rasters carry four spare columns and rows past the tile.
+  const std::int32_t maxColumn = std::max<std::int32_t>(std::int32_t(p.clip.right) + 3, 0);
+  const std::int32_t end = std::min(last - 1, std::int32_t(p.clip.bottom) + 3);
+  for (std::int32_t r = first; r <= end; ++r) {
+    if (counts[r - first] != 2) continue;
+    const Crossing* a = &rows[r - first][0];
+    const Crossing* b = &rows[r - first][1];
+    if (a->column > b->column) std::swap(a, b);
+    std::int32_t c0, c1;
+    double d, slope;
+    SpanBetween(*a, *b, c0, c1, d, slope);
+    FillDepthTestedSpan(p.depthRows[r], p.pixelRows[r], c0, std::min(c1, maxColumn), d, slope,
+                        item);
+  }
+  return true;
+}
+
 // The crossings of a closed polygon that lies inside the clip rectangle,
 // its entries read through at(i), its rows from rmin to rmax.
 template <typename At>
@@ -157,25 +259,13 @@ void AddInsideCrossings(At at, std::size_t n, double rmin, double rmax, double& 
   if (!PolygonPlaneEquationOf(at, n, A, B, C)) return;
   if (planes && index >= 1 && std::size_t(index) <= planes->size())
     (*planes)[std::size_t(index - 1)] = {float(A), float(B), float(C)};
-  for (std::size_t k = 0; k + 1 < n; ++k) {
-    ScreenVertex a = at(k), b = at(k + 1);
-    if (a.row > b.row) std::swap(a, b);
-    const std::int32_t r0 = std::int32_t(a.row), r1 = std::int32_t(b.row);
-    if (r0 == r1) continue;
-    const double dc = (b.column - a.column) / (b.row - a.row);
-    const double dd = (b.depth - a.depth) / (b.row - a.row);
-    // The edge's own column at row r0, so that an edge gives the same
-    // crossings whether or not a tile border clipped it.
-    double column = a.column + (r0 - a.row) * dc;
-    double depth = -(r0 * A + column * B + C);
-    for (std::int32_t r = r0; r < r1; ++r, column += dc, depth += dd) {
-      if (r < 0 || r >= kCrossingRows) continue;
-      // A row holds 63 crossings; the ones past them are dropped.
-      if (gCounts[r] >= kCrossingsPerRow - 1) continue;
-      ++gCounts[r];
-      gTable[r][gCounts[r]] = {float(column), float(depth)};
-    }
-  }
+  ForEachEdgeCrossing(at, n, A, B, C, [](std::int32_t r, double column, double depth) {
+    if (r < 0 || r >= kCrossingRows) return;
+    // A row holds 63 crossings; the ones past them are dropped.
+    if (gCounts[r] >= kCrossingsPerRow - 1) return;
+    ++gCounts[r];
+    gTable[r][gCounts[r]] = {float(column), float(depth)};
+  });
   const std::int32_t lo = std::max<std::int32_t>(std::int32_t(smallestRow), 0);
   const std::int32_t hi = std::min<std::int32_t>(std::int32_t(largestRow), kCrossingRows - 1);
   for (std::int32_t r = lo; r <= hi; ++r)
@@ -253,27 +343,12 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
     for (std::int32_t j = 1; 2 * j <= n; ++j) {
       const Crossing& a = row[2 * j - 1];
       const Crossing& b = row[2 * j];
-      std::int32_t c0 = std::int32_t(a.column);
-      std::int32_t c1 = std::int32_t(b.column);
-      if (c0 < 0) c0 = 0;
-      const double span = double(b.column) - a.column;
-      const double slope = std::abs(span) > 0.5 ? (double(b.depth) - a.depth) / span : 0;
-      double d = a.depth + slope * (c0 - double(a.column));
+      std::int32_t c0, c1;
+      double d, slope;
+      SpanBetween(a, b, c0, c1, d, slope);
       const std::int32_t shift = mode == 3 ? 1 : 0;
       if (mode == 4) {
-        // The plain depth test of the shaded types, the most common fill:
-        // a loop of its own.
-        const std::int32_t end = std::min(c1, maxColumn);
-        const std::uint32_t value = std::uint32_t(item);
-        for (std::int32_t x = c0; x <= end; ++x, d += slope) {
-          const float Z = depth[x];
-          if (std::abs(d - Z) < kEps) {
-            if (item > std::int32_t(pixel[x])) pixel[x] = value;
-          } else if (Z >= d) {
-            depth[x] = float(d);
-            pixel[x] = value;
-          }
-        }
+        FillDepthTestedSpan(depth, pixel, c0, std::min(c1, maxColumn), d, slope, item);
         continue;
       }
       if (mode == 3 && !(record && record->transparency > 0)) {
@@ -374,6 +449,9 @@ void ScanConvertPolygons(const ScanParams& p) {
   if (!p.useClipDistances) nearD = farD = 0.001;
   std::vector<ScreenVertex> camera, screen, loop, work, work2;
   std::vector<std::uint8_t> sides;
+  // Triangles are filled straight from their edges under the plain depth
+  // test when no plane is recorded.
+  const bool fillTriangles = mode == 4 && !p.planes;
   tb::Handle previous;
   double smallest, largest;
   ResetTrackers(smallest, largest);
@@ -447,11 +525,24 @@ void ScanConvertPolygons(const ScanParams& p) {
               n);
         // A face whose vertices all lie past one side of the clip rectangle
         // gives no crossing (AddPolygonCrossings's own test, without its box).
+        const auto side = [&sides, indices](std::size_t k) {
+          return sides[std::size_t(indices[k] - 1)];
+        };
         std::uint8_t past = 0xFF;
-        for (std::size_t k = 0; k < n; ++k) past &= sides[std::size_t(indices[k] - 1)];
-        if (past == 0 && drawnPlain())
-          AddIndexedCrossings(vertices, indices, n, loop, largest, smallest, p.clip, i + 1,
-                              p.planes);
+        if (n == 4) {
+          past = side(0) & side(1) & side(2) & side(3);
+        } else {
+          for (std::size_t k = 0; k < n; ++k) past &= side(k);
+        }
+        if (past == 0 && drawnPlain()) {
+          // A triangle that is a face of its own is filled at once.
+          const bool triangle = fillTriangles && n == 4 && face.hole == 0 &&
+                                (e == L - 1 || mesh.faces[e + 1].hole == 0) &&
+                                vertices[indices[0] - 1] == vertices[indices[3] - 1];
+          if (!(triangle && FillTriangle(vertices, indices, p, i + 1)))
+            AddIndexedCrossings(vertices, indices, n, loop, largest, smallest, p.clip, i + 1,
+                                p.planes);
+        }
       } else {
         // The loop's vertices are written into room made for all of them,
         // then the list is cut to the ones taken.
@@ -489,8 +580,10 @@ void ScanConvertPolygons(const ScanParams& p) {
           ResetTrackers(smallest, largest);
         }
       }
-      ProgressAdvance(1);
     }
+    // The bar moves once for the element's faces: moving it for each face
+    // costs more than a small face's fill.
+    ProgressAdvance(i - firstIndex);
     if (!plain && p.useClipDistances) {
       std::vector<std::vector<ScreenVertex>> caps = EndSectionOutline();
       ResetTrackers(smallest, largest);

@@ -227,7 +227,8 @@ TEST_F(RendererTest, ClipDistancesCutTheBoxAndCapTheCut) {
 // closed solid (whose faces turned away are left out).
 TEST_F(RendererTest, AMeshGivesTheSameRastersReadInPlaceOrCopied) {
   // Row and column steps in pixels: thin and thick ones in turn.
-  const std::vector<double> rows = {0, 0.4, 3.2, 3.5, 7, 7.3, 11.9, 12.2, 16, 20.5, 20.8, 25};
+  // The last band's triangles are taller than a small triangle's rows.
+  const std::vector<double> rows = {0, 0.4, 3.2, 3.5, 7, 7.3, 11.9, 12.2, 16, 20.5, 20.8, 25, 44.6};
   const std::vector<double> columns = {0, 0.6, 4.1, 4.4, 9, 13.3, 13.5, 18, 24.2, 24.5, 31};
   // The sheet in a document of its own, looked at from the front.
   const auto sheet = [&](bool damaged, bool solid) -> TMainDocument& {
@@ -286,58 +287,63 @@ TEST_F(RendererTest, AMeshGivesTheSameRastersReadInPlaceOrCopied) {
     std::vector<PolygonPlane> planes;
     std::int32_t count = 0;
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto render = [&](bool damaged) {
-      TShow3D& display = *sheet(damaged, c.solid).show3D;
-      FreeRenderTextures();
-      EXPECT_TRUE(LoadRenderTextures(display.objectList, display.materials));
-      tb::Rect R = c.tile;
-      double scale = gShow3DInverseScale;
-      RenderSceneOut scene;
-      BuildRenderScene(display, R, scene, scale);
-      Result out;
-      out.count = scene.count;
-      out.planes.assign(std::size_t(scene.count), PolygonPlane{-1, -1, -1});
-      RasterArrays rasters;
-      RenderDriverArgs args;
-      args.tile = args.picture = c.tile;
-      args.scale = scale;
-      args.polygonCount = scene.count;
-      args.polygons = PolygonsOf(scene.polygons);
-      args.planes = &out.planes;
-      gTexturesLocked = false;  // the item buffer as the scan conversion left it
-      EXPECT_EQ(RenderSceneToRasters(rasters, args, display), 0);
-      for (std::size_t r = 0; r < rasters.pixelRows.size(); ++r)
-        for (int k = 0; k < c.tile.right - c.tile.left + 4; ++k) {
-          out.items.push_back(rasters.pixelRows[r][k]);
-          out.depths.push_back(rasters.depthRows[r][k]);
-        }
-      tb::DisposeHandle(scene.polygons);
-      tb::DisposeHandle(scene.frames);
-      return out;
-    };
-    const Result inPlace = render(false), copied = render(true);
-    ASSERT_EQ(copied.count, inPlace.count + 1);
-    EXPECT_EQ(inPlace.items, copied.items);
-    EXPECT_EQ(inPlace.depths, copied.depths);
-    EXPECT_TRUE(std::equal(inPlace.planes.begin(), inPlace.planes.end(), copied.planes.begin(),
-                           [](const PolygonPlane& a, const PolygonPlane& b) {
-                             return a.a == b.a && a.b == b.b && a.c == b.c;
-                           }));
-    const auto drawn = std::count_if(inPlace.items.begin(), inPlace.items.end(),
-                                     [](std::uint32_t v) { return v != 0; });
-    // Whole in the tile and open, every face has its plane, also the ones
-    // thinner than a row.
-    if (c.tile == tb::Rect{0, -10, 50, 50} && !c.solid)
-      EXPECT_TRUE(std::none_of(inPlace.planes.begin(), inPlace.planes.end(),
-                               [](const PolygonPlane& p) { return p.a == -1 && p.c == -1; }));
-    if (c.tile.left >= 30) {
-      EXPECT_EQ(drawn, 0);
-    } else {
-      EXPECT_GT(drawn, 20);
+  // Without planes to record, the sheet's triangles are filled straight
+  // from their edges when read in place, and through the crossing table
+  // when copied: the rasters are the same.
+  for (const Case& c : cases)
+    for (const bool withPlanes : {true, false}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(withPlanes ? "planes recorded" : "no planes");
+      const auto render = [&](bool damaged) {
+        TShow3D& display = *sheet(damaged, c.solid).show3D;
+        FreeRenderTextures();
+        EXPECT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+        tb::Rect R = c.tile;
+        double scale = gShow3DInverseScale;
+        RenderSceneOut scene;
+        BuildRenderScene(display, R, scene, scale);
+        Result out;
+        out.count = scene.count;
+        out.planes.assign(std::size_t(scene.count), PolygonPlane{-1, -1, -1});
+        RasterArrays rasters;
+        RenderDriverArgs args;
+        args.tile = args.picture = c.tile;
+        args.scale = scale;
+        args.polygonCount = scene.count;
+        args.polygons = PolygonsOf(scene.polygons);
+        args.planes = withPlanes ? &out.planes : nullptr;
+        gTexturesLocked = false;  // the item buffer as the scan conversion left it
+        EXPECT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+        for (std::size_t r = 0; r < rasters.pixelRows.size(); ++r)
+          for (int k = 0; k < c.tile.right - c.tile.left + 4; ++k) {
+            out.items.push_back(rasters.pixelRows[r][k]);
+            out.depths.push_back(rasters.depthRows[r][k]);
+          }
+        tb::DisposeHandle(scene.polygons);
+        tb::DisposeHandle(scene.frames);
+        return out;
+      };
+      const Result inPlace = render(false), copied = render(true);
+      ASSERT_EQ(copied.count, inPlace.count + 1);
+      EXPECT_EQ(inPlace.items, copied.items);
+      EXPECT_EQ(inPlace.depths, copied.depths);
+      EXPECT_TRUE(std::equal(inPlace.planes.begin(), inPlace.planes.end(), copied.planes.begin(),
+                             [](const PolygonPlane& a, const PolygonPlane& b) {
+                               return a.a == b.a && a.b == b.b && a.c == b.c;
+                             }));
+      const auto drawn = std::count_if(inPlace.items.begin(), inPlace.items.end(),
+                                       [](std::uint32_t v) { return v != 0; });
+      // Whole in the tile and open, every face has its plane, also the ones
+      // thinner than a row.
+      if (withPlanes && c.tile == tb::Rect{0, -10, 50, 50} && !c.solid)
+        EXPECT_TRUE(std::none_of(inPlace.planes.begin(), inPlace.planes.end(),
+                                 [](const PolygonPlane& p) { return p.a == -1 && p.c == -1; }));
+      if (c.tile.left >= 30) {
+        EXPECT_EQ(drawn, 0);
+      } else {
+        EXPECT_GT(drawn, 20);
+      }
     }
-  }
 }
 
 // ---- rasters and driver --------------------------------------------------

@@ -2,6 +2,7 @@
 // directly, at scale 1 and 2; the bytes form a standard version 2 picture
 // file; spooling through a put routine; the typed byte-order conversion.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -480,6 +481,52 @@ TEST(PictureRecord, DirectPixelsPlayBackExactly) {
     EXPECT_EQ(wrong, 0) << c.name;
     KillPicture(pic);
   }
+  DisposeGWorld(source);
+}
+
+// A large image packs to the same bytes whether the process may run on
+// several processors (its rows packed on worker threads) or on one (packed
+// on the calling thread alone).
+TEST(PictureRecord, ALargeImagePacksAlikeOnOneProcessorOrSeveral) {
+  const Rect bounds{0, 0, 600, 500};
+  GWorldPtr source = nullptr;
+  ASSERT_EQ(NewGWorld(&source, 32, &bounds, kNoHandle, nullptr, 0), 0);
+  const std::int32_t rowBytes = DerefAs<PixMap>(source->portPixMap)->rowBytes & kRowBytesMask;
+  auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(source->portPixMap));
+  // White with a band of varied pixels: runs and literals.
+  for (int v = 0; v < bounds.bottom; ++v)
+    for (int h = 0; h < bounds.right; ++h) {
+      const std::uint32_t p =
+          v > 200 && v < 260 && h > 40 ? std::uint32_t(h * 7919 + v * 31) & 0xFFFFFF : 0xFFFFFF;
+      std::memcpy(base + v * rowBytes + h * 4, &p, 4);
+    }
+  const auto record = [&] {
+    PicHandle pic = OpenPicture(&bounds);
+    CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(source), &bounds, &bounds,
+             srcCopy, kNoHandle);
+    ClosePicture();
+    std::vector<std::uint8_t> bytes;
+    if (pic) {
+      const auto* b = reinterpret_cast<const std::uint8_t*>(Deref(pic));
+      bytes.assign(b, b + GetHandleSize(pic));
+      KillPicture(pic);
+    }
+    return bytes;
+  };
+  const std::vector<std::uint8_t> several = record();
+  cpu_set_t all, one;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &one);
+      break;
+    }
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+  const std::vector<std::uint8_t> single = record();
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  ASSERT_FALSE(several.empty());
+  EXPECT_EQ(several, single);
   DisposeGWorld(source);
 }
 
