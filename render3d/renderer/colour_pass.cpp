@@ -212,6 +212,12 @@ std::uint32_t TexelColorAt(double column, double row, double z, RenderPolygon& p
   return out;
 }
 
+std::uint32_t BackgroundPixel(const TShow3D& d, std::int16_t type) {
+  // Without the textures locked the pass leaves the cells as they are.
+  if (!gTexturesLocked) return 0;
+  return d.naturalLight || type == 1 ? PackRGBToPixel(d.backgroundColour, 1.0) : 0;
+}
+
 void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
                            std::uint32_t* const* pixelRows, std::int16_t type,
                            const ColourPassArea& area, double scale, float* const* depthRows,
@@ -219,8 +225,7 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
   if (!gTexturesLocked) return;
   ResetTextureFrames(polygons, count);
   const double K = RenderFocalFactor(d);
-  const std::uint32_t background =
-      d.naturalLight || type == 1 ? PackRGBToPixel(d.backgroundColour, 1.0) : 0;
+  const std::uint32_t background = BackgroundPixel(d, type);
   const std::uint32_t section = SectionColourPixel();
   // Item values 1..count name a polygon, every other one is background:
   // one unsigned comparison of the value less one.

@@ -24,6 +24,8 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
                            const ColourPassArea& area, double scale, float* const* depthRows,
                            TShow3D& display, std::uint32_t* const* maskRows = nullptr,
                            std::uint32_t key = 0);
+// What the colour pass makes of a cell where nothing was drawn.
+std::uint32_t BackgroundPixel(const TShow3D& display, std::int16_t renderType);
 // The whole rectangle with its progress run (message 20 for pass kind 2,
 // else 6 of 'STR#' 230).
 void ResolveColoursInRects(RenderPolygon* polygons, std::int32_t count,

@@ -1,6 +1,7 @@
 #include "render3d/renderer/raster_arrays.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/progress.h"
 #include "core/user_abort.h"
@@ -27,42 +28,89 @@ struct SpareWorld {
   tb::GWorldPtr world;
   tb::Rect bounds;
   std::int16_t depth;
+  RasterRows dirty;  // the rows that may differ from `clean`
+  std::uint32_t clean;
 };
 std::vector<SpareWorld>& SpareWorlds() {
   static std::vector<SpareWorld> spares;
   return spares;
 }
 
-tb::GWorldPtr TakeSpareWorld(const tb::Rect& rect, std::int16_t depth) {
+// A kept world of that size and depth, one already clear to `clean`
+// first; `dirty` answers the rows that may differ from it (all of them
+// for a world kept clear to another value).
+tb::GWorldPtr TakeSpareWorld(const tb::Rect& rect, std::int16_t depth, std::uint32_t clean,
+                             RasterRows& dirty) {
   std::vector<SpareWorld>& spares = SpareWorlds();
+  auto taken = spares.end();
   for (auto it = spares.begin(); it != spares.end(); ++it)
     if (it->depth == depth && it->bounds == rect) {
-      const tb::GWorldPtr world = it->world;
-      spares.erase(it);
-      return world;
+      if (taken == spares.end()) taken = it;
+      if (it->clean == clean) {
+        taken = it;
+        break;
+      }
     }
-  return nullptr;
+  if (taken == spares.end()) return nullptr;
+  const tb::GWorldPtr world = taken->world;
+  dirty = taken->clean == clean ? taken->dirty : RasterRows{};
+  spares.erase(taken);
+  return world;
 }
 
+std::int16_t TakeOrMakeWorld(const tb::Rect& rect, tb::GWorldPtr& world, std::int16_t depth,
+                             std::uint32_t clean, RasterRows& dirty) {
+  dirty = RasterRows{};
+  world = TakeSpareWorld(rect, depth, clean, dirty);
+  if (world) {
+    ++gLiveWorlds;
+    if (!LockRasterWorldPixels(world)) return kPixelsNotLocked;
+    return 0;
+  }
+  const std::int16_t err = tb::NewGWorld(&world, depth, &rect, tb::CTabHandle{}, nullptr, 136);
+  if (err != 0 || !world) {
+    world = nullptr;
+    return err != 0 ? err : std::int16_t(-108);
+  }
+  ++gLiveWorlds;
+  if (!LockRasterWorldPixels(world)) return kPixelsNotLocked;
+  return 0;
+}
+
+// The row table of the world; the rows `dirty` are set to `value`.
 template <typename Cell>
-void FillRows(tb::GWorldPtr world, std::vector<Cell*>& rows, std::int32_t height, Cell value) {
+void FillRows(tb::GWorldPtr world, std::vector<Cell*>& rows, std::int32_t height, Cell value,
+              const RasterRows& dirty) {
   tb::PixMapHandle pm = tb::GetGWorldPixMap(world);
   auto* base = reinterpret_cast<std::uint8_t*>(tb::GetPixBaseAddr(pm));
   const std::int32_t rowBytes = tb::GetPixRowBytes(pm) & 0x7FFF;
   const tb::Rect b = tb::GetPixBounds(pm);
   const std::int32_t width = b.right - b.left;
   rows.resize(std::size_t(height));
-  for (std::int32_t i = 0; i < height; ++i) {
+  for (std::int32_t i = 0; i < height; ++i)
     rows[std::size_t(i)] = reinterpret_cast<Cell*>(base + std::int64_t(i) * rowBytes);
+  for (std::int32_t i = std::max(dirty.top, 0); i < std::min(dirty.bottom, height); ++i)
     std::fill(rows[std::size_t(i)], rows[std::size_t(i)] + width, value);
-  }
+}
+
+template <typename Cell>
+std::uint32_t CellBits(Cell value) {
+  std::uint32_t bits;
+  static_assert(sizeof bits == sizeof value);
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
 }
 
 }  // namespace
 
 RasterArrays::~RasterArrays() {
-  pixelWorld = DisposeRasterWorld(pixelWorld);
-  depthWorld = DisposeRasterWorld(depthWorld);
+  pixelWorld = DisposeRasterWorld(pixelWorld, pixelDirty, CellBits(0u));
+  ReleaseDepthWorld(*this);
+}
+
+void ReleaseDepthWorld(RasterArrays& arrays) {
+  arrays.depthWorld =
+      DisposeRasterWorld(arrays.depthWorld, arrays.depthDirty, CellBits(kNothingDrawnDepth));
 }
 
 std::int32_t LiveRasterWorlds() { return gLiveWorlds; }
@@ -81,23 +129,11 @@ void UnlockRasterWorldPixels(tb::GWorldPtr world) {
 }
 
 std::int16_t NewRasterWorld(const tb::Rect& rect, tb::GWorldPtr& world, std::int16_t depth) {
-  world = TakeSpareWorld(rect, depth);
-  if (world) {
-    ++gLiveWorlds;
-    if (!LockRasterWorldPixels(world)) return kPixelsNotLocked;
-    return 0;
-  }
-  const std::int16_t err = tb::NewGWorld(&world, depth, &rect, tb::CTabHandle{}, nullptr, 136);
-  if (err != 0 || !world) {
-    world = nullptr;
-    return err != 0 ? err : std::int16_t(-108);
-  }
-  ++gLiveWorlds;
-  if (!LockRasterWorldPixels(world)) return kPixelsNotLocked;
-  return 0;
+  RasterRows dirty;
+  return TakeOrMakeWorld(rect, world, depth, 0, dirty);
 }
 
-tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world) {
+tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world, RasterRows dirty, std::uint32_t clean) {
   if (!world) return nullptr;
   UnlockRasterWorldPixels(world);
   --gLiveWorlds;
@@ -107,7 +143,8 @@ tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world) {
     tb::DisposeGWorld(spares.front().world);
     spares.erase(spares.begin());
   }
-  spares.push_back({world, tb::GetPixBounds(pm), tb::GetPixDepth(pm)});
+  const std::int16_t depth = tb::GetPixDepth(pm);
+  spares.push_back({world, tb::GetPixBounds(pm), depth, depth == 32 ? dirty : RasterRows{}, clean});
   return nullptr;
 }
 
@@ -126,7 +163,12 @@ std::int16_t CreateRasterArray(const tb::Rect& rect, RasterArrays& arrays, std::
     return gFailCode;
   }
   tb::GWorldPtr& world = kind == 1 ? arrays.pixelWorld : arrays.depthWorld;
-  const std::int16_t err = NewRasterWorld(grown, world, 32);
+  RasterRows& dirty = kind == 1 ? arrays.pixelDirty : arrays.depthDirty;
+  RasterRows stale;
+  const std::int16_t err = TakeOrMakeWorld(
+      grown, world, 32, kind == 1 ? CellBits(0u) : CellBits(kNothingDrawnDepth), stale);
+  // Until told otherwise every row may be written.
+  dirty = RasterRows{};
   if (err != 0) return err;
   tb::CGrafPtr port = nullptr;
   tb::GDHandle device = nullptr;
@@ -135,9 +177,9 @@ std::int16_t CreateRasterArray(const tb::Rect& rect, RasterArrays& arrays, std::
   tb::PenNormal();
   const std::int32_t height = grown.bottom - grown.top;
   if (kind == 1) {
-    FillRows<std::uint32_t>(world, arrays.pixelRows, height, 0u);
+    FillRows<std::uint32_t>(world, arrays.pixelRows, height, 0u, stale);
   } else {
-    FillRows<float>(world, arrays.depthRows, height, kNothingDrawnDepth);
+    FillRows<float>(world, arrays.depthRows, height, kNothingDrawnDepth, stale);
   }
   tb::SetGWorld(port, device);
   return 0;
@@ -161,10 +203,12 @@ void SanitizeItemBuffer(std::uint32_t* const* rows, std::int32_t H, std::int32_t
 }
 
 std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, TShow3D& d) {
-  out.pixelWorld = DisposeRasterWorld(out.pixelWorld);
-  out.depthWorld = DisposeRasterWorld(out.depthWorld);
+  out.pixelWorld = DisposeRasterWorld(out.pixelWorld, out.pixelDirty, CellBits(0u));
+  ReleaseDepthWorld(out);
   out.pixelRows.clear();
   out.depthRows.clear();
+  out.coloured = RasterRows{};
+  out.outside = 0;
   const double nearD = a.useClipDistances ? a.nearDepth : 0.001;
   const std::int32_t W = a.tile.right - a.tile.left, H = a.tile.bottom - a.tile.top;
   ScanParams p;
@@ -189,15 +233,33 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, 
   p.useClipDistances = a.useClipDistances;
   // Tiles taller than the crossing table are cut by it.
   p.clip.bottom = std::min(p.clip.bottom, double(kCrossingRows - 4));
+  RasterRows drawn{0, 0};
+  drawn.top = 1 << 30;
+  p.writtenRows = &drawn;
   ScanConvertPolygons(p);
+  p.writtenRows = nullptr;
   ProgressEnd(false);
+  // Without lights and effects nothing but the scan conversion and the
+  // colour pass writes the rasters: both stay as cleared outside the rows
+  // drawn, which the caller that asked for it reads as the background.
+  const bool effects = d.reflectivePolygonCount != 0 || d.transparentPolygonCount != 0;
+  const bool narrowed = a.colourDrawnRowsOnly && a.renderType == 1 && !effects;
+  RasterRows colourRows;
+  if (narrowed) {
+    drawn.top = std::max(drawn.top, 0);
+    drawn.bottom = std::min(drawn.bottom, std::int32_t(out.pixelRows.size()));
+    if (drawn.Empty()) drawn = {0, 0};
+    out.pixelDirty = out.depthDirty = out.coloured = colourRows = drawn;
+    out.outside = BackgroundPixel(d, a.renderType);
+  }
   // The colour pass of a render without lights takes every value that names
   // no polygon as the background itself: the cells are not cleaned first.
   if (a.renderType != 1 || !gTexturesLocked)
     SanitizeItemBuffer(out.pixelRows.data(), H, W, a.polygonCount, a.renderType);
   if (result == 0 && !UserAbortRequested()) {
     tb::MaxBlock();
-    result = ShadeRasters(out, a.tile, a.scale, a.polygonCount, a.polygons, a.renderType, d, 1);
+    result = ShadeRasters(out, a.tile, a.scale, a.polygonCount, a.polygons, a.renderType, d, 1,
+                          nullptr, nullptr, colourRows);
   }
   if (a.renderType == 1 || a.renderType == 2) {
     EffectArgs e;
@@ -229,7 +291,7 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, 
 std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, std::int32_t count,
                           RenderPolygon* polygons, std::int16_t type, TShow3D& d,
                           std::int16_t passKind, const MirrorSet* mirrors,
-                          const std::vector<std::uint16_t>* weights) {
+                          const std::vector<std::uint16_t>* weights, RasterRows rows) {
   if (type != 1 && type != 2) return 0;
   ColourPassArea area;
   area.tileTop = tile.top;
@@ -256,6 +318,10 @@ std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, s
     }
   };
   if (type == 1) {
+    area.rect.top =
+        std::int16_t(std::clamp<std::int32_t>(rows.top, area.rect.top, area.rect.bottom));
+    area.rect.bottom =
+        std::int16_t(std::clamp<std::int32_t>(rows.bottom, area.rect.top, area.rect.bottom));
     colour();
     return 0;
   }

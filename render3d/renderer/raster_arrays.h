@@ -25,6 +25,15 @@ struct RasterArrays {
   tb::GWorldPtr depthWorld = nullptr;
   std::vector<std::uint32_t*> pixelRows;
   std::vector<float*> depthRows;
+  // The rows of each world that may differ from its cleared value (0,
+  // kNothingDrawnDepth); the worlds are given back with them, so that the
+  // next render clears only those.
+  RasterRows pixelDirty;
+  RasterRows depthDirty;
+  // The rows the colour pass worked; the pixels of the other rows are
+  // `outside` (the background) though their cells were left as cleared.
+  RasterRows coloured;
+  std::uint32_t outside = 0;
   RasterArrays() = default;
   RasterArrays(const RasterArrays&) = delete;
   RasterArrays& operator=(const RasterArrays&) = delete;
@@ -42,10 +51,16 @@ struct RenderDriverArgs {
   double nearDepth = 0.001;
   double farDepth = 0.001;
   bool useClipDistances = false;
+  // A render without lights or effects colours only the rows the scene was
+  // drawn into (see RasterArrays::coloured); the caller reads the others as
+  // the background.
+  bool colourDrawnRowsOnly = false;
 };
 
 std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& args,
                                   TShow3D& display);
+// Gives the depth world back before the rasters go (with its written rows).
+void ReleaseDepthWorld(RasterArrays& arrays);
 
 // kind 1 the pixel world (cleared to 0), kind 2 the depth world (1.0e8).
 std::int16_t CreateRasterArray(const tb::Rect& rect, RasterArrays& arrays, std::int16_t kind);
@@ -53,7 +68,11 @@ std::int16_t NewRasterWorld(const tb::Rect& rect, tb::GWorldPtr& world, std::int
 // Unlocks the world and gives it back; answers none so the caller can
 // clear its variable. A few given-back worlds are kept for the next
 // request of the same size and depth (whose pixels the caller sets).
-tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world);
+// A world given back with the rows `dirty` says the others hold `clean`
+// in every cell (32-bit worlds); the kept world is then cleared to that
+// value only in those rows when the next raster of that value takes it.
+tb::GWorldPtr DisposeRasterWorld(tb::GWorldPtr world, RasterRows dirty = {},
+                                 std::uint32_t clean = 0);
 // Disposes the kept worlds (when the scene changes and at the end); how
 // many are kept now.
 void ReleaseSpareRasterWorlds();
@@ -83,8 +102,10 @@ struct MirrorSet {
 // and lit with the camera mirrored in its polygon; with colour weights (one
 // per pixel, rows of width + 4) a pixel's light is weighted by
 // (255 - weight) / 255 and pixels of weight 0 keep their colour.
+// The colour pass of render type 1 works only the tile rows `rows`.
 std::int16_t ShadeRasters(RasterArrays& rasters, const tb::Rect& tile, double scale,
                           std::int32_t polygonCount, RenderPolygon* polygons,
                           std::int16_t renderType, TShow3D& display, std::int16_t passKind,
                           const MirrorSet* mirrors = nullptr,
-                          const std::vector<std::uint16_t>* weights = nullptr);
+                          const std::vector<std::uint16_t>* weights = nullptr,
+                          RasterRows rows = {});

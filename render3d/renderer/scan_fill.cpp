@@ -228,6 +228,7 @@ bool FillTriangle(const ScreenVertex* vertices, const std::int16_t* indices, con
   // The rasters carry four spare columns and rows past the tile.
   const std::int32_t maxColumn = std::max<std::int32_t>(std::int32_t(p.clip.right) + 3, 0);
   const std::int32_t end = std::min(last - 1, std::int32_t(p.clip.bottom) + 3);
+  if (p.writtenRows) p.writtenRows->Add(first, end);
   for (std::int32_t r = first; r <= end; ++r) {
     if (counts[r - first] != 2) continue;
     const Crossing* a = &rows[r - first][0];
@@ -317,6 +318,7 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
                std::int16_t mode) {
   first = std::max<std::int32_t>(first, 0);
   last = std::min<std::int32_t>(last, kCrossingRows - 1);
+  if (p.writtenRows) p.writtenRows->Add(first, last);
   const std::int32_t width = std::int32_t(p.clip.right - p.clip.left);
   // The rasters carry four spare columns and rows past the tile.
   const std::int32_t maxColumn = std::max<std::int32_t>(std::int32_t(p.clip.right) + 3, 0);

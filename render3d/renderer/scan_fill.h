@@ -25,6 +25,18 @@ inline constexpr std::int32_t kMaxSceneVertices = 31999;
 inline constexpr float kNothingDrawnDepth = 1.0e8f;
 inline constexpr float kSectionCapDepth = -1.0e8f;
 
+// Rows [top, bottom) of a raster; the whole raster unless narrowed.
+struct RasterRows {
+  std::int32_t top = 0;
+  std::int32_t bottom = 1 << 30;
+  bool Empty() const { return bottom <= top; }
+  // Widened to hold rows first..last.
+  void Add(std::int32_t first, std::int32_t last) {
+    if (first < top) top = first;
+    if (last + 1 > bottom) bottom = last + 1;
+  }
+};
+
 // One plane per polygon: depth = -(a row + b column + c).
 struct PolygonPlane {
   float a = 0, b = 0, c = 0;
@@ -38,7 +50,7 @@ struct ScanParams {
   std::int16_t renderType = 1;
   TShow3D* display = nullptr;
   double scale = 1;  // pixels per unit in parallel projection
-  ::ClipRect clip;     // tile coordinates
+  ::ClipRect clip;   // tile coordinates
   float* const* depthRows = nullptr;
   std::uint32_t* const* pixelRows = nullptr;
   std::vector<PolygonPlane>* planes = nullptr;
@@ -50,6 +62,9 @@ struct ScanParams {
   std::uint32_t* const* maskIdRows = nullptr;
   std::int16_t maskId = 0;
   std::int16_t facing = 1;
+  // When given, widened to the rows whose cells the conversion may have
+  // written (start it empty).
+  RasterRows* writtenRows = nullptr;
 };
 
 void ScanConvertPolygons(const ScanParams& p);

@@ -87,7 +87,8 @@ struct PixelsOf {
 
 // Averages the aa x aa blocks of picture rows [y0, y1) and columns
 // [x0, x1) from a tile's rasters into `out`; blocks are clamped inside the
-// rendered raster.
+// rendered raster. Raster rows outside the ones coloured read as the
+// tile's `outside` pixel; picture rows made of those alone are filled.
 void AverageInto(const RasterArrays& tile, const tb::Rect& grown, std::int32_t aa,
                  tb::GWorldPtr out, std::int32_t y0, std::int32_t y1, std::int32_t x0,
                  std::int32_t x1) {
@@ -99,6 +100,17 @@ void AverageInto(const RasterArrays& tile, const tb::Rect& grown, std::int32_t a
   for (std::int32_t y = std::max<std::int32_t>(y0, o.bounds.top);
        y < std::min<std::int32_t>(y1, o.bounds.bottom); ++y) {
     std::uint32_t* row = o.Row(y);
+    const auto rasterRow = [&](std::int32_t r) {
+      return std::clamp(r - grown.top, 0, rasterRows - 1);
+    };
+    const auto coloured = [&](std::int32_t r) {
+      return r >= tile.coloured.top && r < tile.coloured.bottom;
+    };
+    if (rasterRow(y * aa) >= tile.coloured.bottom ||
+        rasterRow(y * aa + aa - 1) < tile.coloured.top) {
+      std::fill(row + (xs - o.bounds.left), row + (xe - o.bounds.left), tile.outside & 0xFFFFFF);
+      continue;
+    }
     if (aa == 1) {
       // One raster cell a pixel: the row is copied, the columns outside the
       // raster taking its edge cells.
@@ -120,7 +132,7 @@ void AverageInto(const RasterArrays& tile, const tb::Rect& grown, std::int32_t a
         for (std::int32_t dx = 0; dx < aa; ++dx) {
           const std::int32_t r = std::clamp(y * aa + dy - grown.top, 0, rasterRows - 1);
           const std::int32_t c = std::clamp(x * aa + dx - grown.left, 0, rasterColumns - 1);
-          const std::uint32_t p = tile.pixelRows[std::size_t(r)][c];
+          const std::uint32_t p = coloured(r) ? tile.pixelRows[std::size_t(r)][c] : tile.outside;
           sum[0] += (p >> 16) & 0xFF, sum[1] += (p >> 8) & 0xFF, sum[2] += p & 0xFF;
           ++n;
         }
@@ -315,8 +327,9 @@ std::int16_t RenderShow3DShaded(TShow3D& d, const tb::Rect& R, RenderPolygon* po
         args.nearDepth = d.nearDepth;
         args.farDepth = d.farDepth;
         args.useClipDistances = d.clipDepth != 0;
+        args.colourDrawnRowsOnly = true;
         result = RenderSceneToRasters(rasters, args, d);
-        rasters.depthWorld = DisposeRasterWorld(rasters.depthWorld);
+        ReleaseDepthWorld(rasters);
         if (result != 0 || UserAbortRequested()) break;
         // The picture pixels whose blocks start inside this tile; the last
         // row and column of tiles run to the picture's edge.

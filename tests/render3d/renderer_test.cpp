@@ -445,6 +445,96 @@ TEST_F(RendererTest, KeptRasterWorldsComeBackCleared) {
   tb::DisposeHandle(scene.frames);
 }
 
+// A render that colours only the rows drawn gives the pixels of one that
+// colours the whole tile, reading the other rows as its `outside` pixel;
+// tiles of one size in turn take the worlds the last one gave back, which
+// must come back cleared in every row it wrote.
+TEST_F(RendererTest, ColouringTheDrawnRowsGivesTheWholeTilesPixels) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  AddBox(d, -1.2, 0, -0.6, 0.5, {0, 0, 0xFFFF});
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  LockRenderTextures();
+  const std::uint32_t background = BackgroundPixel(display, 1);
+  struct Case {
+    const char* name;
+    tb::Rect tile;
+    bool drawn;  // the scene shows in the tile
+  };
+  const Case cases[] = {
+      {"the boxes in the middle", {-60, -80, 60, 80}, true},
+      {"the boxes at the tile's bottom", {-110, -80, 10, 80}, true},
+      {"the boxes cut by the tile's top", {0, -80, 120, 80}, true},
+      {"nothing in the tile", {60, -80, 180, 80}, false},
+      {"the boxes in the middle again", {-60, -80, 60, 80}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double scale = gShow3DInverseScale;
+    tb::Rect tile = c.tile;
+    RenderSceneOut scene;
+    BuildRenderScene(display, tile, scene, scale);
+    RenderDriverArgs args;
+    args.tile = args.picture = tile;
+    args.scale = scale;
+    args.polygons = PolygonsOf(scene.polygons);
+    args.polygonCount = scene.count;
+    // The pixel a reader of the rasters takes at each cell the colour pass
+    // works (the tile and one row and column past it).
+    const auto picture = [](const RasterArrays& r) {
+      std::vector<std::uint32_t> cells;
+      for (std::size_t row = 0; row <= 120; ++row)
+        for (int col = 0; col <= 160; ++col)
+          cells.push_back(std::int32_t(row) >= r.coloured.top &&
+                                  std::int32_t(row) < r.coloured.bottom
+                              ? r.pixelRows[row][col]
+                              : r.outside);
+      return cells;
+    };
+    std::vector<std::uint32_t> narrowed, whole;
+    {
+      RasterArrays rasters;
+      args.colourDrawnRowsOnly = true;
+      ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+      ASSERT_EQ(rasters.pixelRows.size(), 124u);
+      EXPECT_EQ(rasters.outside, background);
+      EXPECT_LT(rasters.coloured.bottom - rasters.coloured.top, 124) << "fewer rows coloured";
+      EXPECT_EQ(!rasters.coloured.Empty(), c.drawn);
+      narrowed = picture(rasters);
+      // Outside the rows drawn the cells are as cleared.
+      for (std::size_t row = 0; row < 124; ++row) {
+        if (std::int32_t(row) >= rasters.coloured.top &&
+            std::int32_t(row) < rasters.coloured.bottom)
+          continue;
+        for (int col = 0; col < 164; ++col) {
+          ASSERT_EQ(rasters.pixelRows[row][col], 0u) << row << ", " << col;
+          ASSERT_EQ(rasters.depthRows[row][col], kNothingDrawnDepth) << row << ", " << col;
+        }
+      }
+    }
+    {
+      RasterArrays rasters;
+      args.colourDrawnRowsOnly = false;
+      ASSERT_EQ(RenderSceneToRasters(rasters, args, display), 0);
+      EXPECT_EQ(rasters.coloured.top, 0);
+      EXPECT_GE(rasters.coloured.bottom, 124);
+      whole = picture(rasters);
+    }
+    ASSERT_EQ(narrowed.size(), whole.size());
+    std::int64_t shown = 0;
+    for (std::size_t k = 0; k < whole.size(); ++k) {
+      ASSERT_EQ(narrowed[k], whole[k]) << "cell " << k / 161 << ", " << k % 161;
+      shown += whole[k] != background;
+    }
+    EXPECT_EQ(shown > 0, c.drawn);
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+  UnlockRenderTextures();
+}
+
 // ---- colour pass ---------------------------------------------------------
 
 TEST_F(RendererTest, ColourPassByPixelValue) {
