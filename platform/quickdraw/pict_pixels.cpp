@@ -322,11 +322,25 @@ void WriteBitsOpcode(PictWriter& w, BitsRef src, const Rect& srcRectIn, const Re
     // own, and the buffers go into the opcode in order.
     const auto rowsOf = [&](std::int32_t from, std::int32_t to, std::vector<std::uint8_t>& out) {
       std::vector<std::uint8_t> pixels(static_cast<std::size_t>(packed ? width * 3 : rowBytes));
+      // A row whose pixels are those of the row before gives the same bytes
+      // (the background rows of a rendered picture): they are copied from
+      // that row's instead of made again.
+      const std::uint8_t* previous = nullptr;
+      std::size_t previousAt = 0, previousSize = 0;
       for (std::int32_t y = from; y < to; ++y) {
         const std::uint8_t* p = base + std::ptrdiff_t(y - pm.bounds.top) * sourceRowBytes +
                                 std::ptrdiff_t(srcRect.left - pm.bounds.left) * 4;
+        if (previous && std::memcmp(p, previous, std::size_t(rowBytes)) == 0) {
+          const std::size_t at = out.size();
+          out.resize(at + previousSize);
+          std::memcpy(out.data() + at, out.data() + previousAt, previousSize);
+          continue;
+        }
+        previous = p;
+        previousAt = out.size();
         Direct32Row(p, width, packed, pixels.data());
         AppendRow(out, pixels, rowBytes, packed);
+        previousSize = out.size() - previousAt;
       }
     };
     const std::size_t imageBytes = std::size_t(width) * 3 * std::size_t(std::max(height, 0));

@@ -484,6 +484,58 @@ TEST(PictureRecord, DirectPixelsPlayBackExactly) {
   DisposeGWorld(source);
 }
 
+// Rows equal to the row before are written as that row; rows that differ
+// from it in one pixel or only in the unused top byte, and runs of equal
+// rows across the parts packed apart, play back exactly.
+TEST(PictureRecord, RepeatedRowsPlayBackExactly) {
+  const Rect bounds{0, 0, 400, 600};
+  GWorldPtr source = nullptr;
+  ASSERT_EQ(NewGWorld(&source, 32, &bounds, kNoHandle, nullptr, 0), 0);
+  const std::int32_t rowBytes = DerefAs<PixMap>(source->portPixMap)->rowBytes & kRowBytesMask;
+  auto* base = reinterpret_cast<std::uint8_t*>(GetPixBaseAddr(source->portPixMap));
+  struct Case {
+    const char* name;
+    // The pixel at (h, v) as stored, top byte included.
+    std::uint32_t (*value)(int h, int v);
+  };
+  const Case cases[] = {
+      {"one colour throughout", [](int, int) { return 0x00FFFFFFu; }},
+      {"bands of equal rows",
+       [](int h, int v) {
+         return std::uint32_t((v / 37) * 0x102030 + (h % 5) * 0x10101) & 0xFFFFFF;
+       }},
+      {"the last pixel changes every row",
+       [](int h, int v) { return h == 599 ? std::uint32_t(v) : 0x00FFFFFFu; }},
+      {"the first pixel changes every third row",
+       [](int h, int v) { return h == 0 ? std::uint32_t(v / 3 * 0x010203) : 0x00808080u; }},
+      {"rows alike but for the unused top byte",
+       [](int h, int v) { return std::uint32_t(v & 1) << 24 | std::uint32_t(h * 7) & 0xFFFFFF; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int v = 0; v < bounds.bottom; ++v)
+      for (int h = 0; h < bounds.right; ++h) {
+        const std::uint32_t p = c.value(h, v);
+        std::memcpy(base + v * rowBytes + h * 4, &p, 4);
+      }
+    World played(bounds.right, bounds.bottom);
+    PicHandle pic = OpenPicture(&bounds);
+    ASSERT_TRUE(pic);
+    CopyBits(GetPortBitMapForCopyBits(source), GetPortBitMapForCopyBits(played.port()), &bounds,
+             &bounds, srcCopy, kNoHandle);
+    ClosePicture();
+    const PictPlayResult res = PlayPicture(pic, &bounds);
+    EXPECT_EQ(res.err, 0) << res.what;
+    int wrong = 0;
+    for (int v = 0; v < bounds.bottom; ++v)
+      for (int h = 0; h < bounds.right; ++h)
+        wrong += played.Value(h, v) != (c.value(h, v) & 0xFFFFFF);
+    EXPECT_EQ(wrong, 0);
+    KillPicture(pic);
+  }
+  DisposeGWorld(source);
+}
+
 // A large image packs to the same bytes whether the process may run on
 // several processors (its rows packed on worker threads) or on one (packed
 // on the calling thread alone).
