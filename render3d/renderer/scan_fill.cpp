@@ -530,25 +530,13 @@ void ScanConvertPolygons(const ScanParams& p) {
         const auto side = [&sides, indices](std::size_t k) {
           return sides[std::size_t(indices[k] - 1)];
         };
-        std::uint8_t past = 0xFF, near = 0;
+        std::uint8_t past = 0xFF;
         if (n == 4) {
           past = side(0) & side(1) & side(2) & side(3);
-          near = side(0) | side(1) | side(2) | side(3);
         } else {
-          for (std::size_t k = 0; k < n; ++k) past &= side(k), near |= side(k);
+          for (std::size_t k = 0; k < n; ++k) past &= side(k);
         }
-        // A face inside the clip rectangle whose vertices all lie in one
-        // row gives no crossing (an edge crosses the rows from its upper
-        // end's to before its lower end's): without a plane to record it
-        // is passed over before its record is read. Most faces of a fine
-        // mesh seen from afar are such.
-        bool oneRow = near == 0 && !p.planes && n > 0;
-        if (oneRow) {
-          const std::int32_t row = std::int32_t(vertices[indices[0] - 1].row);
-          for (std::size_t k = 1; k < n; ++k)
-            oneRow &= std::int32_t(vertices[indices[k] - 1].row) == row;
-        }
-        if (past == 0 && !oneRow && drawnPlain()) {
+        if (past == 0 && drawnPlain()) {
           // A triangle that is a face of its own is filled at once.
           const bool triangle = fillTriangles && n == 4 && face.hole == 0 &&
                                 (e == L - 1 || mesh.faces[e + 1].hole == 0) &&
