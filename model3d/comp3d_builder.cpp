@@ -45,10 +45,12 @@ std::uint64_t Mix(std::uint64_t k) {
   return k;
 }
 
-// The smallest power of two that holds n entries at most half full.
+// The smallest power of two that holds n entries at most two thirds full:
+// short probe runs, and a table small enough to stay in the cache for the
+// largest builds.
 std::size_t TableSize(std::int32_t n) {
   std::size_t size = 16;
-  while (size < 2 * std::size_t(std::max(n, 1))) size *= 2;
+  while (2 * size < 3 * std::size_t(std::max(n, 1))) size *= 2;
   return size;
 }
 
@@ -135,6 +137,8 @@ class RepresentativeCells {
     return 0;
   }
   std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
+  // Asks for the home slot of hash h ahead of its search.
+  void Prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & mask_], 1); }
   void Add(std::uint64_t h, std::int32_t p) {
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     std::size_t s = h & mask_;
@@ -260,7 +264,29 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       }
       return best;
     };
+    // Each vertex's cell is found this many vertices ahead of its search,
+    // and its home slot asked for then, so that the search of a large build
+    // does not wait for the table at every vertex.
+    constexpr std::int32_t kAhead = 16;
+    struct Located {
+      std::int64_t c[3];
+      std::uint64_t h;
+      bool finite;
+    };
+    Located ahead[kAhead];
+    auto locate = [&](std::int32_t j) {
+      Located& l = ahead[j & (kAhead - 1)];
+      const double* p = at(j);
+      l.finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+      if (!l.finite) return;
+      for (int a = 0; a < 3; ++a) l.c[a] = cell(p, a);
+      l.h = RepresentativeCells::Hash(l.c[0] >> 6, l.c[1] >> 6, l.c[2] >> 6);
+      cells.Prefetch(l.h);
+    };
+    for (std::int32_t j = 1; j <= std::min(v, kAhead); ++j) locate(j);
     for (std::int32_t i = 1; i <= v; ++i) {
+      const Located here = ahead[i & (kAhead - 1)];
+      if (i + kAhead <= v) locate(i + kAhead);
       const double* vi = at(i);
       std::int32_t best = 0;
       std::int64_t* seen = seenAt ? &seenAt[std::size_t(source[i - 1])] : nullptr;
@@ -273,18 +299,18 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       }
       // A coordinate that is not finite is within no tolerance of any
       // vertex: such a vertex neither joins nor is joined.
-      if (best == 0 && std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
+      if (best == 0 && here.finite) {
         if (seen && *seen <= seenBase) *seen = seenBase + i;
-        std::int64_t own[3], from[3], to[3];
+        std::int64_t from[3], to[3];
         bool edge = false;
         for (int a = 0; a < 3; ++a) {
-          const std::int64_t c = cell(vi, a);
-          own[a] = c >> 6;
-          from[a] = own[a] - ((c & 63) == 0 ? 1 : 0);
-          to[a] = own[a] + ((c & 63) == 63 ? 1 : 0);
+          const std::int64_t c = here.c[a];
+          const std::int64_t own = c >> 6;
+          from[a] = own - ((c & 63) == 0 ? 1 : 0);
+          to[a] = own + ((c & 63) == 63 ? 1 : 0);
           edge |= ((c + 1) & 63) < 2;
         }
-        const std::uint64_t h = RepresentativeCells::Hash(own[0], own[1], own[2]);
+        const std::uint64_t h = here.h;
         if (!edge) {
           best = search(h, vi, 0);
         } else {
@@ -752,11 +778,19 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     gathered.resize(loops.size());
     const std::int32_t shift = loops.front().first - 1;
     bool together = true;
+    // Field by field: copying the packed record whole and then changing its
+    // positions reads back a store the processor cannot hand on, a stall at
+    // every face.
+    std::int32_t previousLast = loops.front().first - 1;
     for (std::size_t j = 0; j < loops.size(); ++j) {
-      together = together && (j == 0 || loops[j].first == loops[j - 1].last + 1);
-      gathered[j] = loops[j];
-      gathered[j].first -= shift;
-      gathered[j].last -= shift;
+      const Comp3DFace& f = loops[j];
+      Comp3DFace& g = gathered[j];
+      together = together && f.first == previousLast + 1;
+      previousLast = f.last;
+      g.first = f.first - shift;
+      g.last = f.last - shift;
+      g.mark = f.mark;
+      g.hole = f.hole;
     }
     if (together) {
       run(loops.front().first, loops.back().last);
