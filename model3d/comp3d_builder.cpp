@@ -610,10 +610,14 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
   if (nv > kComp3DMaxVertices || nl > kComp3DMaxLoopsOrIndices || ni > kComp3DMaxLoopsOrIndices)
     return tb::kNoHandle;
 
-  // A zero-filled block, so that reserved bytes are 0.
+  // Reserved bytes are 0: the header is cleared here, and the lists after it
+  // are written whole below (vertex, loop and index records, each with its
+  // reserved bytes), so that the block is written once rather than cleared
+  // first.
   const tb::Size size = tb::Size(MeshElementSize(nv, nl, ni));
-  tb::Handle element = tb::NewHandleClear(size);
+  tb::Handle element = tb::NewHandle(size);
   tb::FailNIL(element);
+  std::memset(tb::Deref(element), 0, kMeshVertexOffset);
   tb::OwnedHandle guard(element);
   TTool* tool = BoundsTool();
   if (tool) tool->InitElementStyle(element);
@@ -624,7 +628,16 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
   const double* base = Vertex(1);
   // The vertices' box, as the mesh tool takes it: the first vertex widened
   // by the others.
-  double box[6] = {};
+  // Kept in locals while the vertices are written: the box array itself
+  // goes to the mesh tool, and widening it in place would wait on its own
+  // stores at every vertex.
+  double lo0 = 0, lo1 = 0, lo2 = 0, hi0 = 0, hi1 = 0, hi2 = 0;
+  if (nv > 0) {
+    const double* first = base + 3 * (vertices[0] - 1);
+    lo0 = hi0 = first[0];
+    lo1 = hi1 = first[1];
+    lo2 = hi2 = first[2];
+  }
   for (std::int32_t k = 0; k < nv; ++k) {
     const double* p = base + 3 * (vertices[k] - 1);
     vertexOut[k].x = p[0];
@@ -632,11 +645,14 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     vertexOut[k].z = p[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
-    for (int a = 0; a < 3; ++a) {
-      box[a] = k == 0 ? p[a] : std::min(box[a], p[a]);
-      box[a + 3] = k == 0 ? p[a] : std::max(box[a + 3], p[a]);
-    }
+    lo0 = std::min(lo0, p[0]);
+    lo1 = std::min(lo1, p[1]);
+    lo2 = std::min(lo2, p[2]);
+    hi0 = std::max(hi0, p[0]);
+    hi1 = std::max(hi1, p[1]);
+    hi2 = std::max(hi2, p[2]);
   }
+  double box[6] = {lo0, lo1, lo2, hi0, hi1, hi2};
   std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
   const std::int16_t loopCount16 = static_cast<std::int16_t>(nl);
   std::memcpy(loopArea, &loopCount16, 2);
@@ -656,6 +672,7 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     loops[n].last = static_cast<std::int16_t>(written);
     loops[n].mark = static_cast<std::int16_t>(f.mark);
     loops[n].hole = f.hole;
+    loops[n].reserved = 0;
   }
   if (auto* mesh = dynamic_cast<TTool3D*>(tool))
     mesh->ComputeElementBoundsFromVertexBox(element, box);
