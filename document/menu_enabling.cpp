@@ -6,6 +6,8 @@
 // drawing.
 #include "document/menu_enabling.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "core/layout.h"
@@ -18,6 +20,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/planes_axes_records.h"
+#include "document/text_style_palette.h"
 #include "document/universes.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/clipboard_manager.h"
@@ -355,6 +358,33 @@ void UpdateDocumentBarControls(TMainDocument& d) {
   hooks.SetUniversePopup(d.currentUniverse > 2 ? d.currentUniverse - 1 : d.currentUniverse);
 }
 
+namespace {
+
+// The style the attribute bar shows for a selected text element, else the
+// style the tool handler gives new text.
+TextAttributesRecord ShownTextAttributes(const TToolHandler& tools, tb::Handle element) {
+  TextAttributesRecord shown;
+  TTool* tool = element ? ToolOfElement(element) : nullptr;
+  if (tool && tool->IsText()) {
+    TextStyleRecord style;
+    tool->GetTextStyle(element, style);
+    shown.size = style.size;
+    shown.style = style.style;
+    shown.font = style.font;
+    shown.justification = style.justification;
+    shown.colour = style.colour;
+    return shown;
+  }
+  shown.size = static_cast<std::int16_t>(std::clamp(std::lround(tools.textSize), 1L, 32767L));
+  shown.style = tools.textStyle;
+  shown.font = tools.textFont;
+  shown.justification = tools.textJustification;
+  shown.colour = tools.textColour;
+  return shown;
+}
+
+}  // namespace
+
 void TMainDocument::PrepareMenus() {
   MenuPreparationHooks& hooks = GetMenuPreparationHooks();
   // 1. The active drawing window gives the current views.
@@ -410,6 +440,11 @@ void TMainDocument::PrepareMenus() {
     tb::Str255 fontName;
     tb::GetFontName(font, fontName);
     hooks.ShowTextStyle(fontName.Str(), size);
+    // With no editor open, the attribute bar shows the selected text's
+    // whole style, or the style new text gets; an open editor shows the
+    // style at its own selection.
+    if (toolHandler->textEditBusy == 0)
+      TrackMenuExtent(ShownTextAttributes(*toolHandler, selectedElement));
   }
   hooks.EnableTextEditFields(textEditing);
   if (hooks.TextBarExists() && toolHandler &&

@@ -264,6 +264,59 @@ TEST_F(TextStyleBarTest, TheOpenEditorShowsItsStyleInTheBar) {
   }
 }
 
+// With no editor open, the document's menu preparation shows the selected
+// text's style in the bar; with no text selected and a text tool in hand,
+// the style new text gets.
+TEST_F(TextStyleBarTest, ASelectedTextShowsItsStyleWithNoEditorOpen) {
+  struct Case {
+    const char* name;
+    std::int16_t tool;
+    bool keepSelected;
+    std::int16_t shownSize;
+    const char* shownFont;
+    const char* justification;
+  };
+  const Case cases[] = {
+      {"selected_one_line_text", kOneLineTool, true, 18, "Geneva", "CeJu"},
+      {"selected_block", kTextBlockTool, true, 18, "Geneva", "CeJu"},
+      {"nothing_selected_text_tool_in_hand", kOneLineTool, false, 40, "Tahoma", "RiJu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    handler_->textSize = 18;
+    handler_->textFont = FontNumber("Geneva");
+    handler_->textStyle = 0;
+    handler_->textJustification = 1;
+    Place(c.tool);
+    ASSERT_TRUE(Editing(c.tool));
+    Type("Shown");
+    const tb::Handle element = EndEdit(c.tool);
+    ASSERT_TRUE(element);
+    ASSERT_FALSE(Editing(c.tool));
+    TLayerG& list = *doc_->currentSpace->list2D;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      const tb::Handle h = list.ElementAt(i);
+      ToolOfElement(h)->SetSelected(h, c.keepSelected && h == element ? 1 : 0);
+    }
+    // The style of new text differs from the element's.
+    handler_->textSize = 40;
+    handler_->textFont = FontNumber("Tahoma");
+    handler_->textJustification = -1;
+    sizes_->size = 7;
+    fw::GetMenuCommandState().BeginPreparation();
+    doc_->HandleSetupMenus();
+    EXPECT_EQ(sizes_->size, c.shownSize);
+    EXPECT_EQ(fonts_->GetCurrentItemText(), c.shownFont);
+    for (const char* id : {"LeJu", "CeJu", "RiJu"}) {
+      auto* radio = dynamic_cast<fw::TControl*>(
+          bar_->FindSubviewById(fw::MakeID({id[0], id[1], id[2], id[3], 0})));
+      ASSERT_NE(radio, nullptr);
+      EXPECT_EQ(radio->GetValue(), std::string(id) == c.justification ? 1 : 0) << id;
+    }
+    handler_->CancelTool(false);
+  }
+}
+
 // A size, a style or a justification chosen in the bar while a text is
 // typed restyles the text, which keeps it when the edit ends.
 TEST_F(TextStyleBarTest, ChoicesInTheBarRestyleTheOpenText) {
