@@ -157,6 +157,21 @@ class RepresentativeCells {
 // The box a merge measures its tolerances on: its lowest corner and the
 // tolerance of each axis. x and y start at the first vertex, z at 0, so that
 // the z range always holds 0. `at(i)` is the x, y, z of vertex i of 1..v.
+// A box widened point by point. Its bounds are single fields, which stay
+// in registers through a loop; widening an array in place would wait on its
+// own stores at every point.
+struct PointBox {
+  double lo0, lo1, lo2, hi0, hi1, hi2;
+  void Widen(const double* p) {
+    lo0 = std::min(lo0, p[0]);
+    lo1 = std::min(lo1, p[1]);
+    lo2 = std::min(lo2, p[2]);
+    hi0 = std::max(hi0, p[0]);
+    hi1 = std::max(hi1, p[1]);
+    hi2 = std::max(hi2, p[2]);
+  }
+};
+
 struct MergeBox {
   double lo[3];
   double t[3];
@@ -166,19 +181,10 @@ struct MergeBox {
 
 template <class At>
 MergeBox MeasureMerge(At at, std::int32_t v) {
-  double lo0 = at(1)[0], lo1 = at(1)[1], lo2 = 0.0;
-  double hi0 = lo0, hi1 = lo1, hi2 = 0.0;
-  for (std::int32_t k = 1; k <= v; ++k) {
-    const double* p = at(k);
-    lo0 = std::min(lo0, p[0]);
-    lo1 = std::min(lo1, p[1]);
-    lo2 = std::min(lo2, p[2]);
-    hi0 = std::max(hi0, p[0]);
-    hi1 = std::max(hi1, p[1]);
-    hi2 = std::max(hi2, p[2]);
-  }
-  return {{lo0, lo1, lo2},
-          {AxisTolerance(lo0, hi0), AxisTolerance(lo1, hi1), AxisTolerance(lo2, hi2)}};
+  PointBox b{at(1)[0], at(1)[1], 0.0, at(1)[0], at(1)[1], 0.0};
+  for (std::int32_t k = 1; k <= v; ++k) b.Widen(at(k));
+  return {{b.lo0, b.lo1, b.lo2},
+          {AxisTolerance(b.lo0, b.hi0), AxisTolerance(b.lo1, b.hi1), AxisTolerance(b.lo2, b.hi2)}};
 }
 
 // MeasureMerge(at, v).Searchable() for vertices within a box whose every
@@ -628,15 +634,10 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
   const double* base = Vertex(1);
   // The vertices' box, as the mesh tool takes it: the first vertex widened
   // by the others.
-  // Kept in locals while the vertices are written: the box array itself
-  // goes to the mesh tool, and widening it in place would wait on its own
-  // stores at every vertex.
-  double lo0 = 0, lo1 = 0, lo2 = 0, hi0 = 0, hi1 = 0, hi2 = 0;
+  PointBox b{};
   if (nv > 0) {
     const double* first = base + 3 * (vertices[0] - 1);
-    lo0 = hi0 = first[0];
-    lo1 = hi1 = first[1];
-    lo2 = hi2 = first[2];
+    b = {first[0], first[1], first[2], first[0], first[1], first[2]};
   }
   for (std::int32_t k = 0; k < nv; ++k) {
     const double* p = base + 3 * (vertices[k] - 1);
@@ -645,14 +646,9 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     vertexOut[k].z = p[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
-    lo0 = std::min(lo0, p[0]);
-    lo1 = std::min(lo1, p[1]);
-    lo2 = std::min(lo2, p[2]);
-    hi0 = std::max(hi0, p[0]);
-    hi1 = std::max(hi1, p[1]);
-    hi2 = std::max(hi2, p[2]);
+    b.Widen(p);
   }
-  double box[6] = {lo0, lo1, lo2, hi0, hi1, hi2};
+  double box[6] = {b.lo0, b.lo1, b.lo2, b.hi0, b.hi1, b.hi2};
   std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
   const std::int16_t loopCount16 = static_cast<std::int16_t>(nl);
   std::memcpy(loopArea, &loopCount16, 2);
