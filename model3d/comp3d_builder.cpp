@@ -45,10 +45,12 @@ std::uint64_t Mix(std::uint64_t k) {
   return k;
 }
 
-// The smallest power of two that holds n entries at most half full.
+// The smallest power of two that holds n entries at most two thirds full:
+// short probe runs, and a table small enough to stay in the cache for the
+// largest builds.
 std::size_t TableSize(std::int32_t n) {
   std::size_t size = 16;
-  while (size < 2 * std::size_t(std::max(n, 1))) size *= 2;
+  while (2 * size < 3 * std::size_t(std::max(n, 1))) size *= 2;
   return size;
 }
 
@@ -135,6 +137,8 @@ class RepresentativeCells {
     return 0;
   }
   std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
+  // Asks for the home slot of hash h ahead of its search.
+  void Prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & mask_], 1); }
   void Add(std::uint64_t h, std::int32_t p) {
     const auto tag = static_cast<std::uint32_t>(h >> 32);
     std::size_t s = h & mask_;
@@ -153,6 +157,21 @@ class RepresentativeCells {
 // The box a merge measures its tolerances on: its lowest corner and the
 // tolerance of each axis. x and y start at the first vertex, z at 0, so that
 // the z range always holds 0. `at(i)` is the x, y, z of vertex i of 1..v.
+// A box widened point by point. Its bounds are single fields, which stay
+// in registers through a loop; widening an array in place would wait on its
+// own stores at every point.
+struct PointBox {
+  double lo0, lo1, lo2, hi0, hi1, hi2;
+  void Widen(const double* p) {
+    lo0 = std::min(lo0, p[0]);
+    lo1 = std::min(lo1, p[1]);
+    lo2 = std::min(lo2, p[2]);
+    hi0 = std::max(hi0, p[0]);
+    hi1 = std::max(hi1, p[1]);
+    hi2 = std::max(hi2, p[2]);
+  }
+};
+
 struct MergeBox {
   double lo[3];
   double t[3];
@@ -162,19 +181,10 @@ struct MergeBox {
 
 template <class At>
 MergeBox MeasureMerge(At at, std::int32_t v) {
-  double lo0 = at(1)[0], lo1 = at(1)[1], lo2 = 0.0;
-  double hi0 = lo0, hi1 = lo1, hi2 = 0.0;
-  for (std::int32_t k = 1; k <= v; ++k) {
-    const double* p = at(k);
-    lo0 = std::min(lo0, p[0]);
-    lo1 = std::min(lo1, p[1]);
-    lo2 = std::min(lo2, p[2]);
-    hi0 = std::max(hi0, p[0]);
-    hi1 = std::max(hi1, p[1]);
-    hi2 = std::max(hi2, p[2]);
-  }
-  return {{lo0, lo1, lo2},
-          {AxisTolerance(lo0, hi0), AxisTolerance(lo1, hi1), AxisTolerance(lo2, hi2)}};
+  PointBox b{at(1)[0], at(1)[1], 0.0, at(1)[0], at(1)[1], 0.0};
+  for (std::int32_t k = 1; k <= v; ++k) b.Widen(at(k));
+  return {{b.lo0, b.lo1, b.lo2},
+          {AxisTolerance(b.lo0, b.hi0), AxisTolerance(b.lo1, b.hi1), AxisTolerance(b.lo2, b.hi2)}};
 }
 
 // MeasureMerge(at, v).Searchable() for vertices within a box whose every
@@ -260,7 +270,29 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       }
       return best;
     };
+    // Each vertex's cell is found this many vertices ahead of its search,
+    // and its home slot asked for then, so that the search of a large build
+    // does not wait for the table at every vertex.
+    constexpr std::int32_t kAhead = 16;
+    struct Located {
+      std::int64_t c[3];
+      std::uint64_t h;
+      bool finite;
+    };
+    Located ahead[kAhead];
+    auto locate = [&](std::int32_t j) {
+      Located& l = ahead[j & (kAhead - 1)];
+      const double* p = at(j);
+      l.finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+      if (!l.finite) return;
+      for (int a = 0; a < 3; ++a) l.c[a] = cell(p, a);
+      l.h = RepresentativeCells::Hash(l.c[0] >> 6, l.c[1] >> 6, l.c[2] >> 6);
+      cells.Prefetch(l.h);
+    };
+    for (std::int32_t j = 1; j <= std::min(v, kAhead); ++j) locate(j);
     for (std::int32_t i = 1; i <= v; ++i) {
+      const Located here = ahead[i & (kAhead - 1)];
+      if (i + kAhead <= v) locate(i + kAhead);
       const double* vi = at(i);
       std::int32_t best = 0;
       std::int64_t* seen = seenAt ? &seenAt[std::size_t(source[i - 1])] : nullptr;
@@ -273,18 +305,18 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       }
       // A coordinate that is not finite is within no tolerance of any
       // vertex: such a vertex neither joins nor is joined.
-      if (best == 0 && std::isfinite(vi[0]) && std::isfinite(vi[1]) && std::isfinite(vi[2])) {
+      if (best == 0 && here.finite) {
         if (seen && *seen <= seenBase) *seen = seenBase + i;
-        std::int64_t own[3], from[3], to[3];
+        std::int64_t from[3], to[3];
         bool edge = false;
         for (int a = 0; a < 3; ++a) {
-          const std::int64_t c = cell(vi, a);
-          own[a] = c >> 6;
-          from[a] = own[a] - ((c & 63) == 0 ? 1 : 0);
-          to[a] = own[a] + ((c & 63) == 63 ? 1 : 0);
+          const std::int64_t c = here.c[a];
+          const std::int64_t own = c >> 6;
+          from[a] = own - ((c & 63) == 0 ? 1 : 0);
+          to[a] = own + ((c & 63) == 63 ? 1 : 0);
           edge |= ((c + 1) & 63) < 2;
         }
-        const std::uint64_t h = RepresentativeCells::Hash(own[0], own[1], own[2]);
+        const std::uint64_t h = here.h;
         if (!edge) {
           best = search(h, vi, 0);
         } else {
@@ -584,10 +616,14 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
   if (nv > kComp3DMaxVertices || nl > kComp3DMaxLoopsOrIndices || ni > kComp3DMaxLoopsOrIndices)
     return tb::kNoHandle;
 
-  // A zero-filled block, so that reserved bytes are 0.
+  // Reserved bytes are 0: the header is cleared here, and the lists after it
+  // are written whole below (vertex, loop and index records, each with its
+  // reserved bytes), so that the block is written once rather than cleared
+  // first.
   const tb::Size size = tb::Size(MeshElementSize(nv, nl, ni));
-  tb::Handle element = tb::NewHandleClear(size);
+  tb::Handle element = tb::NewHandle(size);
   tb::FailNIL(element);
+  std::memset(tb::Deref(element), 0, kMeshVertexOffset);
   tb::OwnedHandle guard(element);
   TTool* tool = BoundsTool();
   if (tool) tool->InitElementStyle(element);
@@ -598,7 +634,11 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
   const double* base = Vertex(1);
   // The vertices' box, as the mesh tool takes it: the first vertex widened
   // by the others.
-  double box[6] = {};
+  PointBox b{};
+  if (nv > 0) {
+    const double* first = base + 3 * (vertices[0] - 1);
+    b = {first[0], first[1], first[2], first[0], first[1], first[2]};
+  }
   for (std::int32_t k = 0; k < nv; ++k) {
     const double* p = base + 3 * (vertices[k] - 1);
     vertexOut[k].x = p[0];
@@ -606,11 +646,9 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     vertexOut[k].z = p[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
-    for (int a = 0; a < 3; ++a) {
-      box[a] = k == 0 ? p[a] : std::min(box[a], p[a]);
-      box[a + 3] = k == 0 ? p[a] : std::max(box[a + 3], p[a]);
-    }
+    b.Widen(p);
   }
+  double box[6] = {b.lo0, b.lo1, b.lo2, b.hi0, b.hi1, b.hi2};
   std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
   const std::int16_t loopCount16 = static_cast<std::int16_t>(nl);
   std::memcpy(loopArea, &loopCount16, 2);
@@ -630,6 +668,7 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     loops[n].last = static_cast<std::int16_t>(written);
     loops[n].mark = static_cast<std::int16_t>(f.mark);
     loops[n].hole = f.hole;
+    loops[n].reserved = 0;
   }
   if (auto* mesh = dynamic_cast<TTool3D*>(tool))
     mesh->ComputeElementBoundsFromVertexBox(element, box);
@@ -752,11 +791,19 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     gathered.resize(loops.size());
     const std::int32_t shift = loops.front().first - 1;
     bool together = true;
+    // Field by field: copying the packed record whole and then changing its
+    // positions reads back a store the processor cannot hand on, a stall at
+    // every face.
+    std::int32_t previousLast = loops.front().first - 1;
     for (std::size_t j = 0; j < loops.size(); ++j) {
-      together = together && (j == 0 || loops[j].first == loops[j - 1].last + 1);
-      gathered[j] = loops[j];
-      gathered[j].first -= shift;
-      gathered[j].last -= shift;
+      const Comp3DFace& f = loops[j];
+      Comp3DFace& g = gathered[j];
+      together = together && f.first == previousLast + 1;
+      previousLast = f.last;
+      g.first = f.first - shift;
+      g.last = f.last - shift;
+      g.mark = f.mark;
+      g.hole = f.hole;
     }
     if (together) {
       run(loops.front().first, loops.back().last);
