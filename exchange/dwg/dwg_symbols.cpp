@@ -568,11 +568,56 @@ void ImportDwgBlocks(TExpImpAD& t) {
       t.aborted = UserAbortRequested();
     }
   }
-  if (!t.aborted) CollectBlockReferences(t);
+  if (!t.aborted) CollectReferencesConvertingReady(t, true);
   if (!t.aborted) ConvertBlocksInOrder(t);
 }
 
-void CollectBlockReferences(TExpImpAD& t) {
+void CollectBlockReferences(TExpImpAD& t) { CollectReferencesConvertingReady(t, false); }
+
+namespace {
+
+TADBlockHdrEntry* EntryAt(TADBlockHdrList& blocks, fw::ArrayIndex i) {
+  return static_cast<TADBlockHdrEntry*>(blocks.At(i));
+}
+
+// True when every block the entry inserts is a symbol already (an insert of
+// a block the file lacks waits for nothing).
+bool ReferencesConverted(TADBlockHdrList& blocks, const TADBlockHdrEntry& entry) {
+  const fw::TLongintList* references = ReferencesOf(entry);
+  if (!references) return true;
+  for (fw::ArrayIndex k = 1; k <= references->GetSize(); ++k) {
+    const std::int32_t position = references->At(k);
+    if (position <= 0 || position > blocks.GetSize()) continue;
+    if (!EntryAt(blocks, position)->converted) return false;
+  }
+  return true;
+}
+
+// Converts the block of entry i into its symbols and marks the entry. The
+// entry is read and written where it stands, not copied whole: only its
+// handle and name are needed, and only its symbol and mark change. Nothing
+// reads a block's entities once it is a symbol (inserts and dimensions ask
+// for its name only): they are let go while the conversion has them in the
+// cache, not in one walk over the whole drawing when the import ends.
+void ConvertEntryAt(TExpImpAD& t, fw::ArrayIndex i) {
+  ProgressAdvance(1);
+  TADBlockHdrList& blocks = *t.blockList;
+  TADBlockHdrEntry* entry = EntryAt(blocks, i);
+  const cad::Handle handle = cad::BytesToHandle(entry->handle);
+  const std::string name = entry->name.Str();
+  const std::int32_t symbol = ConvertBlockToSymbol(t, handle, name);
+  if (cad::BlockRecord* rec = t.drawing->BlockByHandle(handle))
+    std::vector<cad::Entity>().swap(rec->entities);
+  // Looked up again: the list is not expected to move while a block is
+  // converted, but nothing is written through a stale place.
+  entry = EntryAt(blocks, i);
+  if (symbol >= 0) entry->symbol = symbol;
+  entry->converted = 1;
+}
+
+}  // namespace
+
+void CollectReferencesConvertingReady(TExpImpAD& t, bool convertReady) {
   cad::Drawing& d = *t.drawing;
   TADBlockHdrList& blocks = *t.blockList;
   // Where each block's entry stands (the first entry of a handle, as a
@@ -580,10 +625,13 @@ void CollectBlockReferences(TExpImpAD& t) {
   std::unordered_map<cad::Handle, fw::ArrayIndex> positions;
   positions.reserve(std::size_t(blocks.GetSize()));
   for (fw::ArrayIndex i = 1; i <= blocks.GetSize(); ++i)
-    positions.try_emplace(
-        cad::BytesToHandle(static_cast<const TADBlockHdrEntry*>(blocks.At(i))->handle), i);
+    positions.try_emplace(cad::BytesToHandle(EntryAt(blocks, i)->handle), i);
+  // A block converted here lets its entities go; were its handle another
+  // entry's too, that entry would find them gone, so such a table has its
+  // references collected whole first.
+  if (positions.size() != std::size_t(blocks.GetSize())) convertReady = false;
   for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
-    auto* entry = static_cast<TADBlockHdrEntry*>(blocks.At(i));
+    auto* entry = EntryAt(blocks, i);
     entry->referenceCount = 0;
     const cad::BlockRecord* rec = d.BlockByHandle(cad::BytesToHandle(entry->handle));
     if (!rec) {
@@ -603,56 +651,31 @@ void CollectBlockReferences(TExpImpAD& t) {
         if (fw::TLongintList* references = ReferencesOf(*entry)) references->InsertLast(position);
         ++entry->referenceCount;
       }
+      // The first pass of the conversion in table order, made while the
+      // block's entities are still in the cache: a block whose inserted
+      // blocks are all symbols already is converted at once; the others
+      // wait for the passes after the walk. The blocks become symbols in
+      // the order a pass over the whole table gives.
+      if (convertReady && ReferencesConverted(blocks, *entry)) ConvertEntryAt(t, i);
     }
     t.aborted = UserAbortRequested();
   }
 }
 
-namespace {
-
-// Nothing reads a block's entities once it is a symbol (inserts and
-// dimensions ask for its name only): they are let go while the conversion
-// has them in the cache, not in one walk over the whole drawing when the
-// import ends.
-void ReleaseConvertedBlock(TExpImpAD& t, const TADBlockHdrEntry& entry) {
-  if (cad::BlockRecord* rec = t.drawing->BlockByHandle(cad::BytesToHandle(entry.handle)))
-    std::vector<cad::Entity>().swap(rec->entities);
-}
-
-}  // namespace
-
 void ConvertBlocksInOrder(TExpImpAD& t) {
   TADBlockHdrList& blocks = *t.blockList;
-  auto entryAt = [&](fw::ArrayIndex i) { return static_cast<TADBlockHdrEntry*>(blocks.At(i)); };
   bool forcing = false;
   // The entries before `first` are all converted: a pass starts after them.
   fw::ArrayIndex first = 1;
   for (;;) {
     bool metUnconverted = false, convertedAny = false;
-    while (first <= blocks.GetSize() && entryAt(first)->converted) ++first;
+    while (first <= blocks.GetSize() && EntryAt(blocks, first)->converted) ++first;
     for (fw::ArrayIndex i = first; i <= blocks.GetSize() && !t.aborted; ++i) {
-      // Read in place: a converted entry is passed without a copy.
-      if (entryAt(i)->converted) continue;
+      if (EntryAt(blocks, i)->converted) continue;
       metUnconverted = true;
-      bool ready = true;
-      if (const fw::TLongintList* references = ReferencesOf(*entryAt(i))) {
-        for (fw::ArrayIndex k = 1; k <= references->GetSize() && ready; ++k) {
-          const std::int32_t position = references->At(k);
-          if (position <= 0 || position > blocks.GetSize()) continue;
-          ready = entryAt(position)->converted != 0;
-        }
-      }
-      if (ready || forcing) {
-        ProgressAdvance(1);
-        // The conversion works on a copy: the list may move while the
-        // block's entities are converted.
-        TADBlockHdrEntry entry;
-        blocks.GetBlockEntry(i, entry);
-        ConvertBlockToSymbol(t, entry);
-        ReleaseConvertedBlock(t, entry);
-        entry.converted = 1;
+      if (forcing || ReferencesConverted(blocks, *EntryAt(blocks, i))) {
+        ConvertEntryAt(t, i);
         convertedAny = true;
-        blocks.AtPut(i, &entry);
       }
       t.aborted = UserAbortRequested();
     }
@@ -665,10 +688,15 @@ void ConvertBlocksInOrder(TExpImpAD& t) {
 }
 
 void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
+  const std::int32_t symbol =
+      ConvertBlockToSymbol(t, cad::BytesToHandle(entry.handle), entry.name.Str());
+  if (symbol >= 0) entry.symbol = symbol;
+}
+
+std::int32_t ConvertBlockToSymbol(TExpImpAD& t, cad::Handle handle, const std::string& name) {
   cad::Drawing& d = *t.drawing;
-  const cad::Handle handle = cad::BytesToHandle(entry.handle);
   cad::EntityList list;
-  if (!cad::DwgBlockEntityList(d, handle, list)) return;
+  if (!cad::DwgBlockEntityList(d, handle, list)) return -1;
   TLayerHandler& store = Store(t);
   const std::int32_t from2D = store.list2D->ElementCount();
   const std::int32_t from3D = store.list3D->ElementCount();
@@ -693,6 +721,6 @@ void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
     ConvertDwgEntity(t, header, data);
   }
   EndEntityList(t);
-  EnterNewElementsAsSymbols(t, entry.name.Str(), base, from2D, from3D);
-  entry.symbol = FindNamedEntry(*t.document, entry.name.Str().substr(0, 31), false);
+  EnterNewElementsAsSymbols(t, name, base, from2D, from3D);
+  return FindNamedEntry(*t.document, name.substr(0, 31), false);
 }
