@@ -183,7 +183,7 @@ bool RankNames(const std::vector<std::string>& names, std::vector<std::int32_t>&
 
 }  // namespace
 
-void SortNamedEntries(TMainDocument&, tb::Handle block, std::int32_t count) {
+void SortNamedEntries(TMainDocument& document, tb::Handle block, std::int32_t count) {
   if (!block || count < 2) return;
   count = std::min<std::int32_t>(count, tb::GetHandleSize(block) / kNamedRecordSize);
   if (count < 2) return;
@@ -194,6 +194,18 @@ void SortNamedEntries(TMainDocument&, tb::Handle block, std::int32_t count) {
     std::memcpy(&r, tb::Deref(block) + std::size_t(i) * kNamedRecordSize, sizeof r);
     names[std::size_t(i)] = DefinitionName(tb::Handle(r.definition));
   }
+  SortNamedEntriesByNames(document, block, names);
+}
+
+void SortNamedEntriesByNames(TMainDocument& document, tb::Handle block,
+                             const std::vector<std::string>& names) {
+  if (!block || names.size() < 2) return;
+  // A block that holds fewer records than names is sorted as far as it goes.
+  if (names.size() > std::size_t(tb::GetHandleSize(block) / kNamedRecordSize)) {
+    SortNamedEntries(document, block, std::int32_t(names.size()));
+    return;
+  }
+  const auto count = static_cast<std::int32_t>(names.size());
   std::vector<std::int32_t> ranks;
   const bool ties = RankNames(names, ranks);
   std::vector<std::int32_t> order(static_cast<std::size_t>(count));
@@ -242,6 +254,9 @@ struct NamedEntryBatch::Table {
   // is indexed afresh.
   std::uint32_t indexed = 0;
   std::unordered_map<std::string, std::int32_t> first;  // 1-based entry
+  // The definitions' names in entry order, read as each entry is indexed
+  // (while it is fresh), so that the sort at the end reads none again.
+  std::vector<std::string> names;
 };
 
 NamedEntryBatch::NamedEntryBatch(TMainDocument& document)
@@ -256,7 +271,11 @@ NamedEntryBatch::~NamedEntryBatch() {
   for (std::int16_t t : {2, 3}) {
     if (!TableOf(t).added) continue;
     tb::Handle block = t == 2 ? document_.symbolRecords2D : document_.symbolRecords3D;
-    SortNamedEntries(document_, block, std::int32_t(NamedEntryCount(document_, t)));
+    const Table& table = TableOf(t);
+    if (table.names.size() == NamedEntryCount(document_, t))
+      SortNamedEntriesByNames(document_, block, table.names);
+    else
+      SortNamedEntries(document_, block, std::int32_t(NamedEntryCount(document_, t)));
   }
 }
 
@@ -271,12 +290,13 @@ NamedEntryBatch::Table& NamedEntryBatch::TableOf(std::int16_t table) {
   const std::uint32_t count = NamedEntryCount(document_, table == 3 ? 3 : 2);
   if (t.indexed > count) {
     t.first.clear();
+    t.names.clear();
     t.indexed = 0;
   }
   for (; t.indexed < count; ++t.indexed) {
     const NamedEntryRecord r = NamedEntry(document_, table == 3 ? 3 : 2, t.indexed);
-    t.first.try_emplace(FoldedName(DefinitionName(tb::Handle(r.definition))),
-                        std::int32_t(t.indexed + 1));
+    t.names.push_back(DefinitionName(tb::Handle(r.definition)));
+    t.first.try_emplace(FoldedName(t.names.back()), std::int32_t(t.indexed + 1));
   }
   return t;
 }
@@ -284,6 +304,7 @@ NamedEntryBatch::Table& NamedEntryBatch::TableOf(std::int16_t table) {
 void NamedEntryBatch::Reserve(std::int16_t table, std::uint32_t more) {
   Table& t = TableOf(table == 3 ? 3 : 2);
   t.first.reserve(t.first.size() + more);
+  t.names.reserve(t.names.size() + more);
   ReserveNamedEntries(document_, table == 3 ? 3 : 2, more);
 }
 

@@ -75,6 +75,10 @@ void SetDefinitionsSelected(TMainDocument& document, std::int16_t table, std::in
                             std::uint8_t value);
 // Sorts `count` 78-byte records of the block by definition name.
 void SortNamedEntries(TMainDocument& document, tb::Handle block, std::int32_t count);
+// The same for the first names.size() records, whose definitions' names
+// are given in record order (none is read from its definition).
+void SortNamedEntriesByNames(TMainDocument& document, tb::Handle block,
+                             const std::vector<std::string>& names);
 
 // A run of additions to a document's symbol tables, as a file import makes
 // thousands of them: while it is open, AddNamedEntry appends without

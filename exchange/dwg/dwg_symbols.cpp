@@ -576,6 +576,10 @@ void CollectBlockReferences(TExpImpAD& t) { CollectReferencesConvertingReady(t, 
 
 namespace {
 
+// The entities of the list become the symbols of the name: the 2D
+// symbol's entry (0 when none).
+std::int32_t ConvertEntityListToSymbol(TExpImpAD& t, cad::EntityList list, const std::string& name);
+
 TADBlockHdrEntry* EntryAt(TADBlockHdrList& blocks, fw::ArrayIndex i) {
   return static_cast<TADBlockHdrEntry*>(blocks.At(i));
 }
@@ -599,15 +603,22 @@ bool ReferencesConverted(TADBlockHdrList& blocks, const TADBlockHdrEntry& entry)
 // reads a block's entities once it is a symbol (inserts and dimensions ask
 // for its name only): they are let go while the conversion has them in the
 // cache, not in one walk over the whole drawing when the import ends.
-void ConvertEntryAt(TExpImpAD& t, fw::ArrayIndex i) {
+void ConvertEntryAt(TExpImpAD& t, fw::ArrayIndex i, cad::BlockRecord* rec) {
   ProgressAdvance(1);
   TADBlockHdrList& blocks = *t.blockList;
+  cad::Drawing& d = *t.drawing;
   TADBlockHdrEntry* entry = EntryAt(blocks, i);
   const cad::Handle handle = cad::BytesToHandle(entry->handle);
   const std::string name = entry->name.Str();
-  const std::int32_t symbol = ConvertBlockToSymbol(t, handle, name);
-  if (cad::BlockRecord* rec = t.drawing->BlockByHandle(handle))
-    std::vector<cad::Entity>().swap(rec->entities);
+  if (!rec) rec = d.BlockByHandle(handle);
+  std::int32_t symbol = -1;
+  if (rec) {
+    // The walk starts where the record stands: it is not looked up again.
+    const auto where = static_cast<std::size_t>(rec - d.blocks.data());
+    symbol = ConvertEntityListToSymbol(t, cad::EntityList{handle, 0, where}, name);
+    if (where < d.blocks.size() && d.blocks[where].handle == handle)
+      std::vector<cad::Entity>().swap(d.blocks[where].entities);
+  }
   // Looked up again: the list is not expected to move while a block is
   // converted, but nothing is written through a stale place.
   entry = EntryAt(blocks, i);
@@ -633,7 +644,7 @@ void CollectReferencesConvertingReady(TExpImpAD& t, bool convertReady) {
   for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
     auto* entry = EntryAt(blocks, i);
     entry->referenceCount = 0;
-    const cad::BlockRecord* rec = d.BlockByHandle(cad::BytesToHandle(entry->handle));
+    cad::BlockRecord* rec = d.BlockByHandle(cad::BytesToHandle(entry->handle));
     if (!rec) {
       entry->converted = 1;
     } else {
@@ -656,7 +667,7 @@ void CollectReferencesConvertingReady(TExpImpAD& t, bool convertReady) {
       // blocks are all symbols already is converted at once; the others
       // wait for the passes after the walk. The blocks become symbols in
       // the order a pass over the whole table gives.
-      if (convertReady && ReferencesConverted(blocks, *entry)) ConvertEntryAt(t, i);
+      if (convertReady && ReferencesConverted(blocks, *entry)) ConvertEntryAt(t, i, rec);
     }
     t.aborted = UserAbortRequested();
   }
@@ -674,7 +685,7 @@ void ConvertBlocksInOrder(TExpImpAD& t) {
       if (EntryAt(blocks, i)->converted) continue;
       metUnconverted = true;
       if (forcing || ReferencesConverted(blocks, *EntryAt(blocks, i))) {
-        ConvertEntryAt(t, i);
+        ConvertEntryAt(t, i, nullptr);
         convertedAny = true;
       }
       t.aborted = UserAbortRequested();
@@ -694,9 +705,16 @@ void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
 }
 
 std::int32_t ConvertBlockToSymbol(TExpImpAD& t, cad::Handle handle, const std::string& name) {
-  cad::Drawing& d = *t.drawing;
   cad::EntityList list;
-  if (!cad::DwgBlockEntityList(d, handle, list)) return -1;
+  if (!cad::DwgBlockEntityList(*t.drawing, handle, list)) return -1;
+  return ConvertEntityListToSymbol(t, list, name);
+}
+
+namespace {
+
+std::int32_t ConvertEntityListToSymbol(TExpImpAD& t, cad::EntityList list,
+                                       const std::string& name) {
+  cad::Drawing& d = *t.drawing;
   TLayerHandler& store = Store(t);
   const std::int32_t from2D = store.list2D->ElementCount();
   const std::int32_t from3D = store.list3D->ElementCount();
@@ -724,3 +742,5 @@ std::int32_t ConvertBlockToSymbol(TExpImpAD& t, cad::Handle handle, const std::s
   EnterNewElementsAsSymbols(t, name, base, from2D, from3D);
   return FindNamedEntry(*t.document, name.substr(0, 31), false);
 }
+
+}  // namespace

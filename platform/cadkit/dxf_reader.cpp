@@ -1465,40 +1465,45 @@ void Reader::ReadObjects() {
 
 void Reader::Finish() {
   EnsureSpaces();
-  std::unordered_map<Handle, std::size_t> blockAt;
-  blockAt.reserve(d_.blocks.size());
-  for (std::size_t i = 0; i < d_.blocks.size(); ++i) blockAt.emplace(d_.blocks[i].handle, i);
-  auto entityAt = [&](const EntityRef& r) -> Entity& {
-    return d_.blocks[blockAt.at(r.block)].entities[r.index];
-  };
-  // Block names, case-blind (the first block of a name wins, as the
-  // look-ups by name do).
-  std::unordered_map<std::string, Handle> blockNamed;
-  blockNamed.reserve(d_.blocks.size());
-  for (const auto& b : d_.blocks) blockNamed.emplace(UpperName(b.name), b.handle);
-  // An insert of a block the file lacks keeps no block: it places nothing,
-  // and the rest of the file still reads.
-  for (const auto& r : insertRefs_) {
-    auto it = blockNamed.find(UpperName(r.name));
-    std::get<InsertData>(entityAt(r).data).block = it == blockNamed.end() ? 0 : it->second;
-  }
-  for (const auto& r : dimBlocks_)
-    if (auto it = blockNamed.find(UpperName(r.name)); it != blockNamed.end())
-      std::get<DimensionData>(entityAt(r).data).block = it->second;
-  for (const auto& r : mlineRefs_)
-    if (MLineStyleObject* s = d_.MLineStyleByName(r.name))
-      std::get<MLineData>(entityAt(r).data).style = s->handle;
+  // Checked before any handle is given out below, which could take one a
+  // dangling reference names.
   for (const auto& r : refs_)
     if (!handles_.Contains(r.handle)) {
       char buf[24];
       std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(r.handle));
       Fail(r.where, std::string("the ") + r.what + " handle " + buf + " refers to nothing");
     }
+  // The entity a reference was noted for, found through the drawing's own
+  // index of blocks by handle (made here, and kept for the look-ups of
+  // whoever reads the drawing next).
+  auto entityAt = [&](const EntityRef& r) -> Entity* {
+    BlockRecord* b = d_.BlockByHandle(r.block);
+    return b && r.index < b->entities.size() ? &b->entities[r.index] : nullptr;
+  };
+  // Block names, case-blind (the first block of a name wins, as the
+  // look-ups by name do). The same walk over the blocks gives a block
+  // without its BLOCK or ENDBLK handle, or its layer, these.
+  std::unordered_map<std::string, Handle> blockNamed;
+  blockNamed.reserve(d_.blocks.size());
   for (auto& b : d_.blocks) {
+    blockNamed.emplace(UpperName(b.name), b.handle);
     if (b.beginHandle == 0) b.beginHandle = TakeHandle(0);
     if (b.endHandle == 0) b.endHandle = TakeHandle(0);
     if (b.layer == 0) b.layer = LayerHandle("0");
   }
+  // An insert of a block the file lacks keeps no block: it places nothing,
+  // and the rest of the file still reads.
+  for (const auto& r : insertRefs_) {
+    auto it = blockNamed.find(UpperName(r.name));
+    if (Entity* e = entityAt(r))
+      std::get<InsertData>(e->data).block = it == blockNamed.end() ? 0 : it->second;
+  }
+  for (const auto& r : dimBlocks_)
+    if (auto it = blockNamed.find(UpperName(r.name)); it != blockNamed.end())
+      if (Entity* e = entityAt(r)) std::get<DimensionData>(e->data).block = it->second;
+  for (const auto& r : mlineRefs_)
+    if (MLineStyleObject* s = d_.MLineStyleByName(r.name))
+      if (Entity* e = entityAt(r)) std::get<MLineData>(e->data).style = s->handle;
   if (!d_.LayerByName("0")) LayerHandle("0");
   // Room reserved for entities the file turned out not to hold (large ones,
   // such as hatches, take more bytes each) is given back.
