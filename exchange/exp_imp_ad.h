@@ -18,6 +18,7 @@
 #include "exchange/dwg_name_lists.h"
 #include "platform/cadkit/drawing.h"
 #include "platform/cadkit/entities.h"
+#include "platform/cadkit/handle_slots.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
@@ -97,6 +98,10 @@ class TExpImpAD : public fw::TObject {
   // Export: the names of the drawing's blocks, made on the first block the
   // export adds, deletes or looks up by name, and kept in step by those.
   std::optional<cad::BlockNames> blockNames;
+  // Import: by each converted block's handle, the 3D and 2D symbol entries
+  // the block's name finds (0 where it found none when the block was
+  // converted), so that each of its inserts need not look the name up.
+  cad::HandleSlots<std::array<std::int32_t, 2>> symbolsOfBlock;
 };
 
 // Unit conversion of a unit code: 0.01 (2), 0.001 (3), 0.0254 (6), else 1.

@@ -159,10 +159,6 @@ void ConvertDwgPoint(TExpImpAD& transfer, const cad::EntityHeader& header,
 // inserts and converts the blocks, every one after those it inserts.
 void ImportDwgBlocks(TExpImpAD& transfer);
 void CollectBlockReferences(TExpImpAD& transfer);
-// As CollectBlockReferences; with `convertReady`, each block whose inserted
-// blocks are all symbols already is converted as soon as its references
-// are known (the first pass of ConvertBlocksInOrder, made in the same walk).
-void CollectReferencesConvertingReady(TExpImpAD& transfer, bool convertReady);
 void ConvertBlocksInOrder(TExpImpAD& transfer);
 // The block's entities become a 2D and a 3D symbol named like the block.
 void ConvertBlockToSymbol(TExpImpAD& transfer, TADBlockHdrEntry& entry);

@@ -4,6 +4,7 @@
 // entities that place them, with their arrays, scales, rotation, extrusion
 // direction and attributes; and the POINT entities.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -416,7 +417,7 @@ void AddSectionCuts(TExpImpAD& t, tb::Handle element) {
 // than kMaxInsertCopies, more records than kMaxInsertRecords, or more
 // elements than the list holds. The message names the file, the block
 // and the insert's handle.
-void CheckInsertSize(TExpImpAD& t, const cad::EntityHeader& header, const std::string& block,
+void CheckInsertSize(TExpImpAD& t, const cad::EntityHeader& header, cad::Handle blockHandle,
                      std::int64_t copies, tb::Handle definition, const TLayerG& list) {
   const std::int64_t records = copies * RecordsPerCopy(definition);
   std::string why;
@@ -435,6 +436,8 @@ void CheckInsertSize(TExpImpAD& t, const cad::EntityHeader& header, const std::s
   } else {
     return;
   }
+  const cad::BlockRecord* record = t.drawing->BlockByHandle(blockHandle);
+  const std::string block = record ? record->name : std::string();
   char handle[24];
   std::snprintf(handle, sizeof handle, "%llX", static_cast<unsigned long long>(header.handle));
   tb::Failure(cad::kKitDamagedFile, 0,
@@ -446,11 +449,21 @@ void CheckInsertSize(TExpImpAD& t, const cad::EntityHeader& header, const std::s
 
 void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::InsertData& insert) {
   t.pendingInsert = tb::kNoHandle;
-  // Only the block's name is needed: the record (with its entities) is not
-  // copied for each insert.
-  const cad::BlockRecord* block = t.drawing->BlockByHandle(insert.block);
-  if (!block) return;
-  const std::string blockName = block->name;
+  // The symbols the block's name finds, noted when the block became them;
+  // else (and for a table where the name found none then) the block's name
+  // is looked up. Only the name is needed: the record (with its entities)
+  // is not copied for each insert.
+  const std::array<std::int32_t, 2>* known =
+      NamedEntryBatch::Of(*t.document) ? t.symbolsOfBlock.find(insert.block) : nullptr;
+  const cad::BlockRecord* block = known ? nullptr : t.drawing->BlockByHandle(insert.block);
+  if (!known && !block) return;
+  auto entryOf = [&](bool in3D) -> std::int32_t {
+    if (known && (*known)[in3D ? 0 : 1] > 0) return (*known)[in3D ? 0 : 1];
+    // An empty table finds no name.
+    if (NamedEntryCount(*t.document, in3D ? 3 : 2) == 0) return 0;
+    if (!block) block = t.drawing->BlockByHandle(insert.block);
+    return block ? FindNamedEntry(*t.document, block->name, in3D) : 0;
+  };
   // Counted wide: 32767 columns by 32767 rows pass 32 bits' worth of cells
   // long before they are placed.
   const std::int32_t columns = std::max<std::int32_t>(insert.columns, 1);
@@ -463,12 +476,12 @@ void ImportDwgInsert(TExpImpAD& t, const cad::EntityHeader& header, const cad::I
   const cad::Point3& n = header.extrusion;
   const bool tilted = !(n.x == 0 && n.y == 0 && n.z == 1);
   for (const bool in3D : {true, false}) {
-    const std::int32_t entry = FindNamedEntry(*t.document, blockName, in3D);
+    const std::int32_t entry = entryOf(in3D);
     if (entry == 0) continue;
     const tb::Handle definition = NamedEntryObject(*t.document, in3D ? 2 : 1, entry);
     TTool* definitionKind = definition ? ToolOfElement(definition) : nullptr;
     if (!definitionKind) continue;
-    CheckInsertSize(t, header, blockName, copies, definition,
+    CheckInsertSize(t, header, insert.block, copies, definition,
                     in3D ? *Store(t).list3D : *Store(t).list2D);
     const ElementRecord* bounds = ElementHeader(definition);
     const double width = std::max(bounds->maxH - bounds->minH, 1e-6);
@@ -535,8 +548,32 @@ void RenameBlock(cad::Drawing& d, cad::BlockRecord& rec, const std::string& name
 
 }  // namespace
 
+namespace {
+
+// The block list as the walks over it need it: where each block's entry
+// stands (the first entry of a handle, as a search from the start finds
+// it), for the nested inserts, and the drawing's record each entry was made
+// from, in entry order (empty when not known).
+struct BlockTable {
+  std::unordered_map<cad::Handle, fw::ArrayIndex> positions;
+  std::vector<std::size_t> records;
+};
+
+TADBlockHdrEntry* EntryAt(TADBlockHdrList& blocks, fw::ArrayIndex i) {
+  return static_cast<TADBlockHdrEntry*>(blocks.At(i));
+}
+
+// Collects the blocks each entry inserts; with `convertReady`, each block
+// whose inserted blocks are all symbols already is converted as soon as its
+// references are known (the first pass of ConvertBlocksInOrder, made in the
+// same walk).
+void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady);
+
+}  // namespace
+
 void ImportDwgBlocks(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
+  BlockTable table;
   if (cad::DwgBlockRewind(d)) {
     const std::int32_t count = cad::DwgBlockCount(d) - 2;
     if (count > 0) {
@@ -548,6 +585,11 @@ void ImportDwgBlocks(TExpImpAD& t) {
       }
     }
     std::optional<cad::BlockNames> names;
+    if (count > 0) {
+      table.positions.reserve(std::size_t(count));
+      table.records.reserve(std::size_t(count));
+      t.symbolsOfBlock.reserve(std::size_t(count));
+    }
     for (std::int32_t i = 0; i < count && !t.aborted; ++i) {
       // The records after model and paper space, read where they stand:
       // their entities are not copied.
@@ -564,25 +606,30 @@ void ImportDwgBlocks(TExpImpAD& t) {
         entry.name = tb::Str255(name.substr(0, 255));
         entry.handle = cad::HandleToBytes(rec.handle);
         t.blockList->AppendBlockEntry(entry);
+        table.positions.try_emplace(rec.handle, t.blockList->GetSize());
+        table.records.push_back(std::size_t(i) + 2);
       }
       t.aborted = UserAbortRequested();
     }
   }
-  if (!t.aborted) CollectReferencesConvertingReady(t, true);
+  if (!t.aborted) CollectReferences(t, table, true);
   if (!t.aborted) ConvertBlocksInOrder(t);
 }
 
-void CollectBlockReferences(TExpImpAD& t) { CollectReferencesConvertingReady(t, false); }
+void CollectBlockReferences(TExpImpAD& t) {
+  BlockTable table;
+  TADBlockHdrList& blocks = *t.blockList;
+  table.positions.reserve(std::size_t(blocks.GetSize()));
+  for (fw::ArrayIndex i = 1; i <= blocks.GetSize(); ++i)
+    table.positions.try_emplace(cad::BytesToHandle(EntryAt(blocks, i)->handle), i);
+  CollectReferences(t, table, false);
+}
 
 namespace {
 
 // The entities of the list become the symbols of the name: the 2D
 // symbol's entry (0 when none).
 std::int32_t ConvertEntityListToSymbol(TExpImpAD& t, cad::EntityList list, const std::string& name);
-
-TADBlockHdrEntry* EntryAt(TADBlockHdrList& blocks, fw::ArrayIndex i) {
-  return static_cast<TADBlockHdrEntry*>(blocks.At(i));
-}
 
 // True when every block the entry inserts is a symbol already (an insert of
 // a block the file lacks waits for nothing).
@@ -616,6 +663,14 @@ void ConvertEntryAt(TExpImpAD& t, fw::ArrayIndex i, cad::BlockRecord* rec) {
     // The walk starts where the record stands: it is not looked up again.
     const auto where = static_cast<std::size_t>(rec - d.blocks.data());
     symbol = ConvertEntityListToSymbol(t, cad::EntityList{handle, 0, where}, name);
+    // What the block's inserts will find by its name, noted while the run
+    // of additions keeps the entries where they are (positive entries stay:
+    // a later symbol of the same name replaces the contents, not the entry).
+    if (symbol >= 0 && NamedEntryBatch::Of(*t.document)) {
+      const std::string& blockName = d.blocks[where].name;
+      t.symbolsOfBlock.try_emplace(handle, {FindNamedEntry(*t.document, blockName, true),
+                                            FindNamedEntry(*t.document, blockName, false)});
+    }
     if (where < d.blocks.size() && d.blocks[where].handle == handle)
       std::vector<cad::Entity>().swap(d.blocks[where].entities);
   }
@@ -626,25 +681,27 @@ void ConvertEntryAt(TExpImpAD& t, fw::ArrayIndex i, cad::BlockRecord* rec) {
   entry->converted = 1;
 }
 
-}  // namespace
-
-void CollectReferencesConvertingReady(TExpImpAD& t, bool convertReady) {
+void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady) {
   cad::Drawing& d = *t.drawing;
   TADBlockHdrList& blocks = *t.blockList;
-  // Where each block's entry stands (the first entry of a handle, as a
-  // search from the start finds it), made once for all the nested inserts.
-  std::unordered_map<cad::Handle, fw::ArrayIndex> positions;
-  positions.reserve(std::size_t(blocks.GetSize()));
-  for (fw::ArrayIndex i = 1; i <= blocks.GetSize(); ++i)
-    positions.try_emplace(cad::BytesToHandle(EntryAt(blocks, i)->handle), i);
+  const auto& positions = table.positions;
   // A block converted here lets its entities go; were its handle another
   // entry's too, that entry would find them gone, so such a table has its
   // references collected whole first.
   if (positions.size() != std::size_t(blocks.GetSize())) convertReady = false;
+  const bool placed = table.records.size() == std::size_t(blocks.GetSize());
   for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
     auto* entry = EntryAt(blocks, i);
     entry->referenceCount = 0;
-    cad::BlockRecord* rec = d.BlockByHandle(cad::BytesToHandle(entry->handle));
+    // The record the entry was made from, where it stands (a handle names
+    // one record only), else found by its handle.
+    const cad::Handle handle = cad::BytesToHandle(entry->handle);
+    cad::BlockRecord* rec = nullptr;
+    if (const std::size_t k = placed ? table.records[std::size_t(i - 1)] : d.blocks.size();
+        k < d.blocks.size() && d.blocks[k].handle == handle)
+      rec = &d.blocks[k];
+    else
+      rec = d.BlockByHandle(handle);
     if (!rec) {
       entry->converted = 1;
     } else {
@@ -672,6 +729,8 @@ void CollectReferencesConvertingReady(TExpImpAD& t, bool convertReady) {
     t.aborted = UserAbortRequested();
   }
 }
+
+}  // namespace
 
 void ConvertBlocksInOrder(TExpImpAD& t) {
   TADBlockHdrList& blocks = *t.blockList;

@@ -6,6 +6,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include "platform/cadkit/handle_slots.h"
 
 namespace cad {
 
@@ -213,58 +214,6 @@ namespace {
 // handle the index does not hold is searched in the list itself. The two
 // maps are made each on its first look-up: a drawing whose blocks are only
 // looked up by handle (as an import does) never hashes their names.
-// Block positions by handle in one flat table (open addressing, linear
-// probing, handle 0 marking a free slot): a look-up reads one slot instead
-// of a bucket and a node kept elsewhere, which counts in a drawing of
-// thousands of blocks that no longer fits in the cache.
-class HandleSlots {
- public:
-  void clear() {
-    slots_.clear();
-    used_ = 0;
-  }
-  void reserve(std::size_t n) {
-    if (2 * n > slots_.size()) Rehash(2 * n);
-  }
-  // Keeps the first position of a handle, as a map's try_emplace does.
-  void try_emplace(Handle key, std::size_t at) {
-    if (2 * (used_ + 1) > slots_.size()) Rehash(2 * (used_ + 1));
-    Slot& s = SlotOf(key);
-    if (s.key != 0) return;
-    s = Slot{key, at};
-    ++used_;
-  }
-  // The position of the handle, null when none.
-  const std::size_t* find(Handle key) const {
-    if (slots_.empty() || key == 0) return nullptr;
-    const Slot& s = const_cast<HandleSlots*>(this)->SlotOf(key);
-    return s.key == key ? &s.at : nullptr;
-  }
-
- private:
-  struct Slot {
-    Handle key = 0;
-    std::size_t at = 0;
-  };
-  // The slot of the key, or the free slot where it would go.
-  Slot& SlotOf(Handle key) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
-    return slots_[i];
-  }
-  void Rehash(std::size_t atLeast) {
-    std::size_t size = 16;
-    while (size < atLeast) size *= 2;
-    std::vector<Slot> old(size);
-    old.swap(slots_);
-    for (const Slot& s : old)
-      if (s.key != 0) SlotOf(s.key) = s;
-  }
-  std::vector<Slot> slots_;
-  std::size_t used_ = 0;
-};
-
 // Block positions by name, in a map.
 class NameSlots {
  public:
@@ -284,7 +233,7 @@ template <class Key>
 struct BlockMap {
   const std::vector<BlockRecord>* blocks = nullptr;
   std::size_t indexed = 0;
-  std::conditional_t<std::is_same_v<Key, Handle>, HandleSlots, NameSlots> at;
+  std::conditional_t<std::is_same_v<Key, Handle>, HandleSlots<std::size_t>, NameSlots> at;
 };
 thread_local BlockMap<Handle> tBlocksByHandle;
 thread_local BlockMap<std::string> tBlocksByName;

@@ -1,0 +1,69 @@
+// cad::HandleSlots: values by handle in one flat table (open addressing,
+// linear probing, handle 0 marking a free slot). A look-up reads one slot
+// instead of a bucket and a node kept elsewhere, which counts when a
+// drawing of thousands of blocks no longer fits in the cache and each
+// look-up is a miss.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "platform/cadkit/cad_types.h"
+
+namespace cad {
+
+template <class Value>
+class HandleSlots {
+ public:
+  void clear() {
+    slots_.clear();
+    used_ = 0;
+  }
+  void reserve(std::size_t n) {
+    if (2 * n > slots_.size()) Rehash(2 * n);
+  }
+  // Keeps the first value of a handle, as a map's try_emplace does;
+  // handle 0 is not kept.
+  void try_emplace(Handle key, Value value) {
+    if (key == 0) return;
+    if (2 * (used_ + 1) > slots_.size()) Rehash(2 * (used_ + 1));
+    Slot& s = SlotOf(key);
+    if (s.key != 0) return;
+    s = Slot{key, value};
+    ++used_;
+  }
+  // The value of the handle, null when none.
+  const Value* find(Handle key) const {
+    if (slots_.empty() || key == 0) return nullptr;
+    const Slot& s = slots_[IndexOf(key)];
+    return s.key == key ? &s.value : nullptr;
+  }
+  std::size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    Handle key = 0;
+    Value value{};
+  };
+  // Where the key stands, or the free slot where it would go.
+  std::size_t IndexOf(Handle key) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
+    return i;
+  }
+  Slot& SlotOf(Handle key) { return slots_[IndexOf(key)]; }
+  // At least `atLeast` slots, a power of two, the kept values placed again.
+  void Rehash(std::size_t atLeast) {
+    std::size_t size = 16;
+    while (size < atLeast) size *= 2;
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    for (const Slot& s : old)
+      if (s.key != 0) SlotOf(s.key) = s;
+  }
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace cad
