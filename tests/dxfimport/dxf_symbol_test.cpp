@@ -179,6 +179,58 @@ TEST_F(DxfSymbolTest, BlocksBecomeSymbolsAfterTheBlocksTheyInsert) {
   EXPECT_TRUE(Symbol("BOTH", true));
 }
 
+TEST_F(DxfSymbolTest, ASecondFilesInsertsPlaceTheSymbolsItsBlocksReplacedOrAdded) {
+  // The document holds symbols of a first file; the second file's blocks
+  // replace those of their names (case aside) and add the others, and its
+  // inserts place the symbols their blocks' names find, old and new.
+  const fs::path first = WriteDxf("first.dxf", [&](Drawing& d, EntityList&) {
+    EntityList a = ListOf(d, AddBlock(d, "ALPHA")), b = ListOf(d, AddBlock(d, "BETA"));
+    AddLine(d, a, {0, 0, 0}, {1, 0, 0});
+    AddLine(d, b, {0, 0, 0}, {0, 1, 0});
+    EntityList g = ListOf(d, AddBlock(d, "GAMMA"));
+    Add(d, g, kEnt3dFace, "0", 256, [](EntityHeader&, EntityBody& body) {
+      auto& f = std::get<FaceData>(body);
+      f.corners = {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{1, 1, 1}, Point3{1, 1, 1}};
+    });
+  });
+  ASSERT_EQ(Import(first), 0);
+  const fs::path second = WriteDxf("second.dxf", [&](Drawing& d, EntityList& ms) {
+    const Handle beta = AddBlock(d, "beta"), delta = AddBlock(d, "DELTA");
+    const Handle gamma = AddBlock(d, "gamma");
+    EntityList b = ListOf(d, beta), l = ListOf(d, delta), g = ListOf(d, gamma);
+    AddLine(d, b, {0, 0, 0}, {2, 2, 0});
+    AddLine(d, l, {0, 0, 0}, {3, 0, 0});
+    AddLine(d, g, {0, 0, 0}, {0, 4, 0});
+    AddInsert(d, ms, beta, {10, 0, 0});
+    AddInsert(d, ms, delta, {20, 0, 0});
+    AddInsert(d, ms, gamma, {30, 0, 0});
+  });
+  ASSERT_EQ(Import(second), 0);
+  EXPECT_EQ(NamedEntryCount(*doc_, 2), 4u);  // ALPHA, BETA, DELTA, gamma
+  EXPECT_EQ(NamedEntryCount(*doc_, 3), 1u);  // GAMMA
+  struct Case {
+    const char* what;
+    double x, y;  // the end of the placed copy's line
+  };
+  const Case cases[] = {
+      {"beta: the first file's BETA with the new line", 12, 2},
+      {"DELTA: a new symbol", 23, 0},
+      {"gamma: a new 2D symbol", 30, 4},
+  };
+  ASSERT_EQ(List2D().ElementCount(), 3);
+  for (std::int32_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(cases[i].what);
+    const tb::Handle line = FirstLine(List2D().ElementAt(i));
+    ASSERT_TRUE(line);
+    ExpectPoint(XY(line, 2), cases[i].x, cases[i].y);
+  }
+  // gamma's insert also places the 3D symbol its name finds: the first
+  // file's GAMMA.
+  EXPECT_EQ(List3D().ElementCount(), 1);
+  // The replaced symbol takes the second file's spelling of the name.
+  EXPECT_EQ(DefinitionName(Symbol("BETA", false)), "beta");
+}
+
 TEST_F(DxfSymbolTest, ABlockOfMoreElementsThanAGroupHoldsBecomesAGroupOfGroups) {
   const fs::path path = WriteDxf("many.dxf", [&](Drawing& d, EntityList&) {
     EntityList l = ListOf(d, AddBlock(d, "MANY"));
