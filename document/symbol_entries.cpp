@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <unordered_map>
 #include <utility>
 
 #include "core/alerts.h"
@@ -253,10 +252,69 @@ struct NamedEntryBatch::Table {
   // The number of records indexed; a table changed behind the run's back
   // is indexed afresh.
   std::uint32_t indexed = 0;
-  std::unordered_map<std::string, std::int32_t> first;  // 1-based entry
   // The definitions' names in entry order, read as each entry is indexed
   // (while it is fresh), so that the sort at the end reads none again.
   std::vector<std::string> names;
+  // The first entry of each name (ASCII capitals folded), in one flat
+  // table (open addressing, linear probing) of the folded name's hash and
+  // the 1-based entry, 0 marking a free slot: a name the table lacks is
+  // answered from one slot, and the table goes in one piece, not a node
+  // per name.
+  struct Slot {
+    std::size_t hash = 0;
+    std::int32_t entry = 0;
+  };
+  std::vector<Slot> slots;
+  std::size_t used = 0;
+
+  static std::size_t HashOf(std::string_view name) {
+    return std::hash<std::string_view>()(FoldedName(name));
+  }
+  // The slot that holds the name's first entry, or the free one where it
+  // would go.
+  Slot& SlotOf(std::string_view name, std::size_t hash) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots[i].entry != 0 &&
+           (slots[i].hash != hash ||
+            CompareEntryNames(names[std::size_t(slots[i].entry - 1)], name) != 0))
+      i = (i + 1) & mask;
+    return slots[i];
+  }
+  void Grow(std::size_t atLeast) {
+    if (2 * atLeast <= slots.size()) return;
+    std::size_t size = 16;
+    while (size < 2 * atLeast) size *= 2;
+    std::vector<Slot> old(size);
+    old.swap(slots);
+    const std::size_t mask = slots.size() - 1;
+    for (const Slot& s : old) {
+      if (s.entry == 0) continue;
+      std::size_t i = s.hash & mask;
+      while (slots[i].entry != 0) i = (i + 1) & mask;
+      slots[i] = s;
+    }
+  }
+  // Entry `entry` (1-based), whose name is names[entry - 1]; an earlier
+  // entry of the name keeps its place.
+  void Index(std::int32_t entry) {
+    Grow(used + 1);
+    const std::string& name = names[std::size_t(entry - 1)];
+    const std::size_t hash = HashOf(name);
+    Slot& s = SlotOf(name, hash);
+    if (s.entry != 0) return;
+    s = Slot{hash, entry};
+    ++used;
+  }
+  std::int32_t Find(std::string_view name) {
+    if (slots.empty()) return 0;
+    return SlotOf(name, HashOf(name)).entry;
+  }
+  void Clear() {
+    names.clear();
+    slots.clear();
+    used = 0;
+  }
 };
 
 NamedEntryBatch::NamedEntryBatch(TMainDocument& document)
@@ -289,29 +347,26 @@ NamedEntryBatch::Table& NamedEntryBatch::TableOf(std::int16_t table) {
   Table& t = *tables_[table == 3 ? 1 : 0];
   const std::uint32_t count = NamedEntryCount(document_, table == 3 ? 3 : 2);
   if (t.indexed > count) {
-    t.first.clear();
-    t.names.clear();
+    t.Clear();
     t.indexed = 0;
   }
   for (; t.indexed < count; ++t.indexed) {
     const NamedEntryRecord r = NamedEntry(document_, table == 3 ? 3 : 2, t.indexed);
     t.names.push_back(DefinitionName(tb::Handle(r.definition)));
-    t.first.try_emplace(FoldedName(t.names.back()), std::int32_t(t.indexed + 1));
+    t.Index(std::int32_t(t.indexed + 1));
   }
   return t;
 }
 
 void NamedEntryBatch::Reserve(std::int16_t table, std::uint32_t more) {
   Table& t = TableOf(table == 3 ? 3 : 2);
-  t.first.reserve(t.first.size() + more);
+  t.Grow(t.used + more);
   t.names.reserve(t.names.size() + more);
   ReserveNamedEntries(document_, table == 3 ? 3 : 2, more);
 }
 
 std::int32_t NamedEntryBatch::Find(std::string_view name, bool table3) {
-  Table& t = TableOf(table3 ? 3 : 2);
-  const auto it = t.first.find(FoldedName(name));
-  return it == t.first.end() ? 0 : it->second;
+  return TableOf(table3 ? 3 : 2).Find(name);
 }
 
 void NamedEntryBatch::Append(std::int16_t table, const NamedEntryRecord& record) {

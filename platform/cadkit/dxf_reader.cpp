@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -19,6 +20,7 @@
 
 #include "platform/cadkit/dwg_reader.h"
 #include "platform/cadkit/dxf_tokenizer.h"
+#include "platform/cadkit/handle_slots.h"
 #include "platform/cadkit/kit_state.h"
 
 namespace cad {
@@ -573,13 +575,22 @@ void Reader::ReadBlocks() {
   std::uint32_t blockWhere = 0;
   currentBlock_ = SIZE_MAX;
   // The block records of the table by handle and by name (case-blind), so
-  // that each BLOCK finds its record at once.
-  std::unordered_map<Handle, std::size_t> recordAt;
-  std::unordered_map<std::string, std::size_t> recordNamed;
-  for (std::size_t i = 0; i < d_.blocks.size(); ++i) {
-    recordAt.emplace(d_.blocks[i].handle, i);
-    recordNamed.emplace(UpperName(d_.blocks[i].name), i);
-  }
+  // that each BLOCK finds its record at once. The names are indexed on the
+  // first BLOCK that its owner does not place (files of R12 have no owners):
+  // in other files no name is hashed, nor a node made and freed per block.
+  HandleSlots<std::size_t> recordAt;
+  recordAt.reserve(d_.blocks.size());
+  for (std::size_t i = 0; i < d_.blocks.size(); ++i) recordAt.try_emplace(d_.blocks[i].handle, i);
+  std::optional<std::unordered_map<std::string, std::size_t>> recordNamed;
+  auto named = [&]() -> std::unordered_map<std::string, std::size_t>& {
+    if (!recordNamed) {
+      recordNamed.emplace();
+      recordNamed->reserve(d_.blocks.size());
+      for (std::size_t i = 0; i < d_.blocks.size(); ++i)
+        recordNamed->emplace(UpperName(d_.blocks[i].name), i);
+    }
+    return *recordNamed;
+  };
   while (ReadRecord()) {
     if (recName_ == "ENDSEC") {
       if (currentBlock_ != SIZE_MAX) Fail(blockWhere, "a block has no ENDBLK");
@@ -606,9 +617,9 @@ void Reader::ReadBlocks() {
           Store(bd, g, kFields);
       }
       std::size_t index = SIZE_MAX;
-      if (auto it = recordAt.find(owner); owner != 0 && it != recordAt.end())
-        index = it->second;
-      else if (auto nt = recordNamed.find(UpperName(bd.name)); nt != recordNamed.end())
+      if (const std::size_t* at = owner != 0 ? recordAt.find(owner) : nullptr)
+        index = *at;
+      else if (auto nt = named().find(UpperName(bd.name)); nt != named().end())
         index = nt->second;
       if (index == SIZE_MAX) {
         // Files of R12 have no block records: the block makes its own.
@@ -616,8 +627,8 @@ void Reader::ReadBlocks() {
         r.name = bd.name;
         r.handle = TakeHandle(0);
         index = d_.blocks.size();
-        recordAt.emplace(r.handle, index);
-        recordNamed.emplace(UpperName(r.name), index);
+        recordAt.try_emplace(r.handle, index);
+        if (recordNamed) recordNamed->emplace(UpperName(r.name), index);
         d_.blocks.push_back(std::move(r));
       }
       const Handle layerHandle = LayerHandle(layer);
