@@ -38,6 +38,7 @@ namespace {
 
 constexpr std::int16_t kMessagesListId = 162;
 constexpr std::int16_t kNoSweepSectionMessage = 95;
+constexpr std::int16_t kNoSweepRailMessage = 246;
 constexpr std::int16_t kNothingSelectedMessage = 97;
 constexpr std::int16_t kNotCombinableMessage = 101;
 constexpr std::int16_t kNoMemoryToDuplicateMessage = 119;
@@ -460,6 +461,14 @@ void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
       if (tool) tool->SetSelected(element, 1);
     }
   } reselect{sectionSelected ? sectionTool : nullptr, section};
+  // The rails are 2D elements: a polyline drawn in Modelling is a solid at
+  // once and cannot be swept along. With no 2D element selected besides the
+  // section the user is told so, and the drawing is left untouched.
+  if (mode == 3 && (!space->list2D || SelectedSlots(*space->list2D).empty())) {
+    AlertMessage(kNoSweepRailMessage);
+    return;
+  }
+  const std::int32_t solidsBefore = space->list3D ? space->list3D->ElementCount() : 0;
   const std::int16_t saved = tools->mode3D;
   tools->mode3D = mode;
   struct Restore {
@@ -468,6 +477,9 @@ void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
     ~Restore() { tools->mode3D = mode; }
   } restore{tools, saved};
   TransformSelection(9);
+  // Selected 2D elements without an outline (texts, dimensions) give no rail.
+  const std::int32_t solidsAfter = space->list3D ? space->list3D->ElementCount() : 0;
+  if (mode == 3 && solidsAfter == solidsBefore) AlertMessage(kNoSweepRailMessage);
 }
 
 void TVrelCommand::ApplyKind11() { TransformSelection(11); }

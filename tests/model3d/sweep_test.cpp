@@ -8,6 +8,9 @@
 #include "core/alerts.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
+#include "document/main_document.h"
+#include "document/undo_file.h"
+#include "document/vrel_command.h"
 #include "editing/memory_kinds.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/sweep.h"
@@ -98,6 +101,57 @@ TEST_F(SweepTest, AResultBeyondOneMeshIsAGroupOfPieces) {
   ASSERT_GT(GroupMemberCount(h), 1);
   for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i)
     EXPECT_EQ(ClosedSolid(GroupMember(h, i)), 0);
+}
+
+// Modify > Sweep Selection sweeps the selected 2D rails with the current
+// section. A polyline drawn in Modelling is extruded at once: it is a solid,
+// no rail, and with no rail selected the user is told and nothing changes.
+TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone) {
+  const tb::Handle section = MakeSection(Polygon(8, 1));
+  const tools2d_test::Figure path = {{0, 0}, {10, 0}, {10, 10}};
+  const tb::Handle drafted = NewPolylineElement(Polyline(), path.data(), 3);
+  store_->AddElement(drafted, false, false, false);
+  tb::Handle modelled = NewPolylineElement(Polyline(), path.data(), 3);
+  handler_->mode3D = 1;
+  ToolOfElement(modelled)->ConvertElementTo3D(&modelled);
+  handler_->mode3D = 3;
+  ASSERT_TRUE(modelled && ToolOfElement(modelled)->Is3D(modelled));
+  store_->AddElement(modelled, false, true, false);
+  handler_->mode3D = 1;
+
+  struct Case {
+    const char* what;
+    std::vector<tb::Handle> selected;
+    int swept;  // sweep elements added to the 3D list
+  };
+  const Case cases[] = {
+      {"a rail drawn in Drafting and the section", {drafted, section}, 1},
+      {"the rail drawn in Drafting alone", {drafted}, 1},
+      {"a rail extruded in Modelling and the section", {modelled, section}, 0},
+      {"the section alone", {section}, 0},
+      {"both rails and the section", {drafted, modelled, section}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts_.clear();
+    store_->DeselectAll(false);
+    for (tb::Handle h : c.selected) ToolOfElement(h)->SetSelected(h, 1);
+    doc_->undo->hasRecords = false;
+    const std::int32_t before = store_->list3D->ElementCount();
+    PerformVrelCommand(*doc_, 2202);
+    int swept = 0;
+    for (std::int32_t i = before; i < store_->list3D->ElementCount(); ++i) {
+      const tb::Handle h = store_->list3D->ElementAt(i);
+      if (h && ToolOfElement(h)->IsSweepGroup()) ++swept;
+    }
+    EXPECT_EQ(swept, c.swept);
+    EXPECT_EQ(store_->list3D->ElementCount() - before, c.swept) << "nothing else is added";
+    EXPECT_EQ(alerts_, c.swept ? std::vector<std::string>{}
+                               : std::vector<std::string>{Message(246)});
+    if (!c.swept) EXPECT_FALSE(doc_->undo->hasRecords) << "the drawing is left as it was";
+    EXPECT_EQ(handler_->mode3D, 1) << "the mode is put back";
+    EXPECT_FALSE(ToolOfElement(section)->Is3D(section)) << "the section is not swept";
+  }
 }
 
 TEST_F(SweepTest, WithoutASectionTheDrawnElementStays) {
