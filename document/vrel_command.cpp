@@ -462,10 +462,12 @@ void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
     }
   } reselect{sectionSelected ? sectionTool : nullptr, section};
   // The rails are 2D elements: a polyline drawn in Modelling is a solid at
-  // once and cannot be swept along. With no 2D element selected besides the
-  // section the user is told so, and the drawing is left untouched.
+  // once and cannot be swept along. With only solids selected the user is
+  // told so; with nothing selected besides the section the command has only
+  // made the sweep the construction mode. Either way the drawing is left
+  // untouched.
   if (mode == 3 && (!space->list2D || SelectedSlots(*space->list2D).empty())) {
-    AlertMessage(kNoSweepRailMessage);
+    if (space->list3D && !SelectedSlots(*space->list3D).empty()) AlertMessage(kNoSweepRailMessage);
     return;
   }
   const std::int32_t solidsBefore = space->list3D ? space->list3D->ElementCount() : 0;

@@ -2,6 +2,7 @@
 // scales, the upright section, split results and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -18,6 +19,7 @@
 #include "platform/resources/resource_strings.h"
 #include "sweep_fixture.h"
 #include "tools/sweep_hooks.h"
+#include "tools2d/one_line_text.h"
 
 namespace extrusion_test {
 namespace {
@@ -105,7 +107,8 @@ TEST_F(SweepTest, AResultBeyondOneMeshIsAGroupOfPieces) {
 
 // Modify > Sweep Selection sweeps the selected 2D rails with the current
 // section. A polyline drawn in Modelling is extruded at once: it is a solid,
-// no rail, and with no rail selected the user is told and nothing changes.
+// no rail, and with only solids selected the user is told and nothing
+// changes.
 TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone) {
   const tb::Handle section = MakeSection(Polygon(8, 1));
   const tools2d_test::Figure path = {{0, 0}, {10, 0}, {10, 10}};
@@ -118,18 +121,34 @@ TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone)
   ASSERT_TRUE(modelled && ToolOfElement(modelled)->Is3D(modelled));
   store_->AddElement(modelled, false, true, false);
   handler_->mode3D = 1;
+  // A text has no outline to sweep along.
+  auto* textTool = dynamic_cast<TOneLineTextTool*>(handler_->ToolOfKind(35));
+  ASSERT_TRUE(textTool);
+  tb::Handle text = tb::NewHandleClear(510);
+  textTool->InitElementStyle(text);
+  TextElement& t = *TextRecord(text);
+  t.header.pointCount = 2;
+  t.direction = Point2DRecord{0, 1, 0};
+  t.pointSize = 12;
+  t.font = 1;
+  SetOneLineTextString(*textTool, text, tb::Str255("Rail"));
+  store_->AddElement(text, false, false, false);
 
   struct Case {
     const char* what;
     std::vector<tb::Handle> selected;
     int swept;  // sweep elements added to the 3D list
+    bool told;
   };
   const Case cases[] = {
-      {"a rail drawn in Drafting and the section", {drafted, section}, 1},
-      {"the rail drawn in Drafting alone", {drafted}, 1},
-      {"a rail extruded in Modelling and the section", {modelled, section}, 0},
-      {"the section alone", {section}, 0},
-      {"both rails and the section", {drafted, modelled, section}, 1},
+      {"a rail drawn in Drafting and the section", {drafted, section}, 1, false},
+      {"the rail drawn in Drafting alone", {drafted}, 1, false},
+      {"a rail extruded in Modelling and the section", {modelled, section}, 0, true},
+      {"the rail extruded in Modelling alone", {modelled}, 0, true},
+      {"both rails and the section", {drafted, modelled, section}, 1, false},
+      {"a text and the section", {text, section}, 0, true},
+      // The command then only makes the sweep the construction mode.
+      {"the section alone", {section}, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,9 +165,15 @@ TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone)
     }
     EXPECT_EQ(swept, c.swept);
     EXPECT_EQ(store_->list3D->ElementCount() - before, c.swept) << "nothing else is added";
-    EXPECT_EQ(alerts_, c.swept ? std::vector<std::string>{}
-                               : std::vector<std::string>{Message(246)});
-    if (!c.swept) EXPECT_FALSE(doc_->undo->hasRecords) << "the drawing is left as it was";
+    EXPECT_EQ(alerts_,
+              c.told ? std::vector<std::string>{Message(246)} : std::vector<std::string>{});
+    // With no 2D element selected the conversion does not even begin.
+    const bool only3D = std::count(c.selected.begin(), c.selected.end(), drafted) +
+                            std::count(c.selected.begin(), c.selected.end(), text) ==
+                        0;
+    if (only3D) EXPECT_FALSE(doc_->undo->hasRecords) << "the drawing is left as it was";
+    std::int32_t at = -1;
+    EXPECT_TRUE(store_->list2D->ObjectListIndexOf(text, &at)) << "the text stays";
     EXPECT_EQ(handler_->mode3D, 1) << "the mode is put back";
     EXPECT_FALSE(ToolOfElement(section)->Is3D(section)) << "the section is not swept";
   }
