@@ -461,14 +461,22 @@ void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
       if (tool) tool->SetSelected(element, 1);
     }
   } reselect{sectionSelected ? sectionTool : nullptr, section};
-  // The rails are 2D elements: a polyline drawn in Modelling is a solid at
-  // once and cannot be swept along. With only solids selected the user is
-  // told so; with nothing selected besides the section the command has only
-  // made the sweep the construction mode. Either way the drawing is left
-  // untouched.
-  if (mode == 3 && (!space->list2D || SelectedSlots(*space->list2D).empty())) {
-    if (space->list3D && !SelectedSlots(*space->list3D).empty()) AlertMessage(kNoSweepRailMessage);
-    return;
+  // The rails are 2D elements, converted by the walk over the 2D list, which
+  // edits that list only while it is open to edits (in Modelling it is
+  // Drafting's, closed unless shown). A polyline drawn in Modelling is a
+  // solid at once and no rail. With nothing to sweep the drawing is left
+  // untouched: the user is told when something else was selected; with
+  // nothing selected besides the section the command has only made the sweep
+  // the construction mode.
+  if (mode == 3) {
+    auto selected = [](const TLayerG* list) { return list && !SelectedSlots(*list).empty(); };
+    TLayerG* list2D = space->list2D;
+    const bool rails =
+        selected(list2D) && (list2D->active || NonInteractiveFlag) && !list2D->readOnly;
+    if (!rails) {
+      if (selected(list2D) || selected(space->list3D)) AlertMessage(kNoSweepRailMessage);
+      return;
+    }
   }
   const std::int32_t solidsBefore = space->list3D ? space->list3D->ElementCount() : 0;
   const std::int16_t saved = tools->mode3D;

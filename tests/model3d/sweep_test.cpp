@@ -139,6 +139,7 @@ TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone)
     std::vector<tb::Handle> selected;
     int swept;  // sweep elements added to the 3D list
     bool told;
+    bool listClosed = false;  // the 2D list closed to edits, as in Modelling
   };
   const Case cases[] = {
       {"a rail drawn in Drafting and the section", {drafted, section}, 1, false},
@@ -146,6 +147,7 @@ TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone)
       {"a rail extruded in Modelling and the section", {modelled, section}, 0, true},
       {"the rail extruded in Modelling alone", {modelled}, 0, true},
       {"both rails and the section", {drafted, modelled, section}, 1, false},
+      {"a rail drawn in Drafting, chosen in Modelling", {drafted, section}, 0, true, true},
       {"a text and the section", {text, section}, 0, true},
       // The command then only makes the sweep the construction mode.
       {"the section alone", {section}, 0, false},
@@ -157,7 +159,10 @@ TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone)
     for (tb::Handle h : c.selected) ToolOfElement(h)->SetSelected(h, 1);
     doc_->undo->hasRecords = false;
     const std::int32_t before = store_->list3D->ElementCount();
+    const auto open = store_->list2D->active;
+    if (c.listClosed) store_->list2D->active = 0;
     PerformVrelCommand(*doc_, 2202);
+    store_->list2D->active = open;
     int swept = 0;
     for (std::int32_t i = before; i < store_->list3D->ElementCount(); ++i) {
       const tb::Handle h = store_->list3D->ElementAt(i);
@@ -167,11 +172,12 @@ TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone)
     EXPECT_EQ(store_->list3D->ElementCount() - before, c.swept) << "nothing else is added";
     EXPECT_EQ(alerts_,
               c.told ? std::vector<std::string>{Message(246)} : std::vector<std::string>{});
-    // With no 2D element selected the conversion does not even begin.
-    const bool only3D = std::count(c.selected.begin(), c.selected.end(), drafted) +
-                            std::count(c.selected.begin(), c.selected.end(), text) ==
-                        0;
-    if (only3D) EXPECT_FALSE(doc_->undo->hasRecords) << "the drawing is left as it was";
+    // With no 2D element to convert the conversion does not even begin.
+    const bool no2D =
+        c.listClosed || std::count(c.selected.begin(), c.selected.end(), drafted) +
+                                std::count(c.selected.begin(), c.selected.end(), text) ==
+                            0;
+    if (no2D) EXPECT_FALSE(doc_->undo->hasRecords) << "the drawing is left as it was";
     std::int32_t at = -1;
     EXPECT_TRUE(store_->list2D->ObjectListIndexOf(text, &at)) << "the text stays";
     EXPECT_EQ(handler_->mode3D, 1) << "the mode is put back";
