@@ -87,10 +87,11 @@ told = s.shot("rail-refused", 1.5)
 CAPTION = "380x12+445+294"
 MESSAGE = "360x40+450+322"
 caption = colour_pixels(told, CAPTION, "000080")
-text = colour_pixels(told, MESSAGE, "000000")
+face = colour_pixels(told, MESSAGE, "C0C0C0")
+text = 360 * 40 - face
 s.check("Sweep Selection on a rail drawn in Modelling shows an alert that says why",
-        caption > 3000 and text > 300,
-        f"{caption} caption pixels, {text} pixels of message text")
+        caption > 3000 and face > 8000 and text > 300,
+        f"{caption} caption pixels; message area {face} pixels of the alert's face, {text} of text")
 s.key("Return")
 s.move(1000, 1010)
 after = s.shot("rail-refused-dismissed", 1.5)
