@@ -11,22 +11,42 @@ import time
 from driver import AREA, Session, colour_pixels, differing_pixels, light_pixels, strokes_box
 
 s = Session("sweep")
+
+
+def draw_section():
+    """The section: a small square drawn in Drafting (Ctrl+2)."""
+    s.key("ctrl+2")
+    s.key("ctrl+r")
+    s.click(600, 450)
+    s.click(640, 490)
+
+
+def draw_rail(y, end):
+    """A rail: Draw > Polyline (Ctrl+Y), two clicks along y and a double
+    click at `end`."""
+    s.key("ctrl+y")
+    s.click(400, y)
+    s.click(700, y)
+    s.double_click(*end)
+    s.move(1000, 1010)
+
+
+def sweep_selection():
+    s.modify_scrolled()
+    s.click(260, 162)  # Modify > Sweep Selection
+    s.move(1000, 1010)
+
+
 s.start(bars=False)
 s.new_drawing()
-
-# The section: a small square drawn in Drafting (Ctrl+2).
-s.key("ctrl+2")
-s.key("ctrl+r")
-s.click(600, 450)
-s.click(640, 490)
+draw_section()
 
 # Modelling (Ctrl+3), Modify > Sweep Selection with nothing selected: the
 # sweep becomes the construction mode and the Sweep Sections window lists
 # the square, which a click on its row picks.
 s.key("ctrl+3")
 s.move(1000, 1010)
-s.modify_scrolled()
-s.click(260, 162)  # Modify > Sweep Selection
+sweep_selection()
 FIRST_ROW = "160x12+312+98"
 listed = colour_pixels(s.shot("sweep-sections", 1), FIRST_ROW, "FFFFFF")
 s.check("Modify > Sweep Selection shows the Sweep Sections window with the square in it",
@@ -39,11 +59,7 @@ empty = s.shot("plan-before-rail", 1)
 # The rail: Draw > Polyline (Ctrl+Y), two clicks and a double click. Swept,
 # its outline in plan is a band as wide as the section along the first
 # segment, where a line alone would be one pixel high.
-s.key("ctrl+y")
-s.click(400, 700)
-s.click(700, 700)
-s.double_click(850, 550)
-s.move(1000, 1010)
+draw_rail(700, (850, 550))
 plan = s.shot("plan-swept", 1.5)
 changed = differing_pixels(empty, plan, AREA)
 band = strokes_box(plan, "200x80+450+680") or (0, 0, 0, 0)
@@ -67,22 +83,13 @@ s.check("the 3D view shows the swept solid", lit > 800 and w > 300 and h >= 20,
 # extruded at once and stays selected.
 s.restart()
 s.new_drawing()
-s.key("ctrl+2")
-s.key("ctrl+r")
-s.click(600, 450)
-s.click(640, 490)
+draw_section()
 s.key("ctrl+3")
-s.key("ctrl+y")
-s.click(400, 700)
-s.click(700, 700)
-s.double_click(850, 550)
-s.move(1000, 1010)
+draw_rail(700, (850, 550))
 solid = s.shot("rail-drawn-in-modelling", 1.5)
 
 # Modify > Sweep Selection: a solid is no rail, and an alert says so.
-s.modify_scrolled()
-s.click(260, 162)  # Modify > Sweep Selection
-s.move(1000, 1010)
+sweep_selection()
 told = s.shot("rail-refused", 1.5)
 CAPTION = "380x12+445+294"
 MESSAGE = "360x40+450+322"
@@ -107,15 +114,9 @@ s.check("nothing was swept: the plan shows the extruded rail as it was", changed
 # alone is one pixel high.
 s.click(900, 32)
 s.key("ctrl+2")
-s.key("ctrl+y")
-s.click(400, 860)
-s.click(700, 860)
-s.double_click(850, 780)
-s.move(1000, 1010)
+draw_rail(860, (850, 780))
 s.shot("rail-drawn-in-drafting", 1.5)
-s.modify_scrolled()
-s.click(260, 162)  # Modify > Sweep Selection
-s.move(1000, 1010)
+sweep_selection()
 s.shot("rail-swept-in-drafting", 1.5)
 s.click(900, 32)
 s.key("ctrl+3")
