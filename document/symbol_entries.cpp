@@ -258,7 +258,7 @@ struct NamedEntryBatch::Table {
   // The first entry of each name (ASCII capitals folded), in one flat
   // table (open addressing, linear probing) of the folded name's hash and
   // the 1-based entry, 0 marking a free slot: a name the table lacks is
-  // answered from one slot, and the table goes in one piece, not a node
+  // answered from one slot, and the table is freed at once, not a node
   // per name.
   struct Slot {
     std::size_t hash = 0;

@@ -574,6 +574,8 @@ void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady)
 void ImportDwgBlocks(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
   BlockTable table;
+  // Entries noted for another drawing's blocks are no answer for this one.
+  t.symbolsOfBlock.clear();
   if (cad::DwgBlockRewind(d)) {
     const std::int32_t count = cad::DwgBlockCount(d) - 2;
     if (count > 0) {
@@ -663,16 +665,18 @@ void ConvertEntryAt(TExpImpAD& t, fw::ArrayIndex i, cad::BlockRecord* rec) {
     // The walk starts where the record stands: it is not looked up again.
     const auto where = static_cast<std::size_t>(rec - d.blocks.data());
     symbol = ConvertEntityListToSymbol(t, cad::EntityList{handle, 0, where}, name);
-    // What the block's inserts will find by its name, noted while the run
-    // of additions keeps the entries where they are (positive entries stay:
-    // a later symbol of the same name replaces the contents, not the entry).
-    if (symbol >= 0 && NamedEntryBatch::Of(*t.document)) {
-      const std::string& blockName = d.blocks[where].name;
-      t.symbolsOfBlock.try_emplace(handle, {FindNamedEntry(*t.document, blockName, true),
-                                            FindNamedEntry(*t.document, blockName, false)});
-    }
-    if (where < d.blocks.size() && d.blocks[where].handle == handle)
+    if (where < d.blocks.size() && d.blocks[where].handle == handle) {
+      // What the block's inserts will find by its name, noted while the run
+      // of additions keeps the entries where they are (positive entries
+      // stay: a later symbol of the same name replaces the contents, not
+      // the entry).
+      if (symbol >= 0 && NamedEntryBatch::Of(*t.document)) {
+        const std::string& blockName = d.blocks[where].name;
+        t.symbolsOfBlock.try_emplace(handle, {FindNamedEntry(*t.document, blockName, true),
+                                              FindNamedEntry(*t.document, blockName, false)});
+      }
       std::vector<cad::Entity>().swap(d.blocks[where].entities);
+    }
   }
   // Looked up again: the list is not expected to move while a block is
   // converted, but nothing is written through a stale place.
