@@ -1361,5 +1361,98 @@ TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
   w32::FreeLibrary(engine);
 }
 
+// The module's output driver, answering `gFailAtElement`'s element (from 1)
+// with an error of its own.
+FilterDriverProc gModuleOutput = nullptr;
+int gFailAtElement = 0;
+int gElementsSeen = 0;
+constexpr std::int32_t kRefused = 77;
+
+std::int32_t RefusingOutput(std::uint32_t reserved, std::int32_t message, void* data,
+                            std::uint32_t size) {
+  if (message == kFilterDriverElement && ++gElementsSeen == gFailAtElement) return kRefused;
+  return gModuleOutput(reserved, message, data, size);
+}
+
+// The engine hands each call to the module as it comes: the file grows in
+// a temporary file while the calls are made. However the run ends before
+// the commit (stopped, a call refused, the handle given up without a
+// close), the temporary file goes and the target keeps its bytes.
+TEST_F(FilterExportFiles, TheFileGrowsAsTheCallsComeAndGoesUnlessCommitted) {
+  const fs::path target = folder_ / "kept.cgm";
+  const std::string old = "the user's old file";
+  w32::HMODULE engine = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "ISGDI32.DLL").c_str());
+  w32::HMODULE module = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "EMCGM2.FLT").c_str());
+  ASSERT_TRUE(engine && module);
+  gModuleOutput = reinterpret_cast<FilterDriverProc>(w32::GetProcAddress(module, "dd_entry"));
+  auto open =
+      reinterpret_cast<std::uintptr_t (*)(std::int32_t)>(w32::GetProcAddress(engine, "C_OpenCGI"));
+  auto tableOf =
+      reinterpret_cast<CgiEntry* (*)(std::uintptr_t)>(w32::GetProcAddress(engine, "C_GetGDSFAddr"));
+  ASSERT_TRUE(gModuleOutput && open && tableOf);
+  struct Case {
+    const char* name;
+    bool stop;
+    int failAtElement;
+    bool close;
+    std::int32_t closeAnswer;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"stopped after the calls went out", true, 0, true, 0, false},
+      {"a call refused by the module", false, 6, true, kRefused, false},
+      {"given up without a close", false, 0, false, 0, false},
+      {"committed", false, 0, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(target, std::ios::trunc) << old; }
+    gFailAtElement = c.failAtElement;
+    gElementsSeen = 0;
+    FilterStatusInfo status{};
+    FilterDriverRecord driver{};
+    driver.statusInfo = &status;
+    driver.outputDriver = reinterpret_cast<void*>(&RefusingOutput);
+    const std::uintptr_t handle = open(0);
+    ASSERT_NE(handle, 0u);
+    CgiEntry* table = tableOf(handle);
+    ASSERT_EQ(table[302](handle, target.c_str(), "", 0, std::uintptr_t(0),
+                         reinterpret_cast<std::uintptr_t>(&driver)),
+              0);
+    table[304](handle, target.c_str());
+    table[5](handle, "PICTURE 1");
+    table[6](handle);
+    const double points[6] = {0, 0, 10, 0, 10, 5};
+    for (int k = 0; k < 4; ++k) table[96](handle, 3, points);
+    table[7](handle);
+    table[305](handle);
+    EXPECT_EQ(Leftovers().size(), 1u) << "the file is written while the calls come";
+    std::int32_t pending = 0;
+    std::int16_t code = 0;
+    table[299](handle, 1, &pending, &code);
+    EXPECT_EQ(code, c.failAtElement ? kRefused : 0);
+    status.stop = c.stop ? 1 : 0;
+    if (c.close) {
+      EXPECT_EQ(table[306](handle), c.closeAnswer);
+    }
+    table[307](handle);
+    EXPECT_TRUE(Leftovers().empty());
+    const std::string now = Read(target);
+    if (c.replaced) {
+      const std::vector<CgmElement> elements = CgmElements(now);
+      ASSERT_GE(elements.size(), 2u);
+      EXPECT_EQ(elements.front().cls * 100 + elements.front().id, 1) << "BEGIN METAFILE";
+      EXPECT_EQ(std::count_if(elements.begin(), elements.end(),
+                              [](const CgmElement& e) { return e.cls == 4 && e.id == 1; }),
+                4);
+      EXPECT_EQ(elements.back().cls * 100 + elements.back().id, 2) << "END METAFILE";
+    } else {
+      EXPECT_EQ(now, old);
+    }
+  }
+  w32::FreeLibrary(module);
+  w32::FreeLibrary(engine);
+}
+
 }  // namespace
 }  // namespace filter_test
