@@ -239,7 +239,11 @@ bool InsertInFile(int fd, std::uint64_t at, std::uint64_t end,
 
 class CgmWriter final : public ExportWriter {
  public:
-  explicit CgmWriter(FILE* file) : file_(file), e_(file) {}
+  explicit CgmWriter(FILE* file) : file_(file), e_(file) {
+    // The encoder hands the stream whole blocks: each goes out in one
+    // write, without passing through the stream's own buffer.
+    setvbuf(file, nullptr, _IONBF, 0);
+  }
 
   // Each call is read in place: most are a few numbers, and copying every
   // record into a call first would cost more than encoding it.
