@@ -129,9 +129,10 @@ class Encoder {
   std::uint64_t Finished() const { return drained_ + start_; }
   // The finished elements not written yet.
   std::span<const std::uint8_t> Held() const { return {out_.Data(), start_}; }
-  // Writes the finished elements when a block of them has gathered.
+  // Writes the finished elements when a block of them has gathered: a
+  // quarter of a megabyte, few writes that still fit the cache.
   void Flush() {
-    if (!f_ || out_.Size() < 65536) return;
+    if (!f_ || out_.Size() < kBlock) return;
     Drain();
   }
   // Writes every finished element; the parameters of one not finished
@@ -148,6 +149,7 @@ class Encoder {
   }
 
  private:
+  static constexpr std::size_t kBlock = std::size_t(1) << 18;
   static constexpr std::size_t kHeaderRoom = 4;
   static constexpr std::size_t kLongPart = 32766;
 
