@@ -1254,6 +1254,55 @@ TEST_F(FilterExportFiles, ALongPolylineGoesInTwoParts) {
   EXPECT_EQ((std::uint8_t(bytes[end]) << 8) | std::uint8_t(bytes[end + 1]), 0x00A0);
 }
 
+// The font list belongs to the descriptor at the head of the file, but the
+// fonts are known only at the end: it is put in its place then, the bytes
+// after it moved up. A file of a few megabytes moves in several blocks;
+// every element must come through whole and in order.
+TEST_F(FilterExportFiles, TheFontListOfALargeCgmSitsInItsDescriptor) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  const double mm = doc_->layout->drawingScale / 1000;
+  std::vector<std::array<double, 2>> points;
+  for (int k = 0; k < 2100; ++k) points.push_back({0.05 * mm * k, 0.1 * mm * (k % 13)});
+  constexpr int kPolylines = 100;
+  for (int i = 0; i < kPolylines / 2; ++i) Add(kPolylineCommand, points);
+  const tb::Handle text = Add(kOneLineTextCommand, {{50 * mm, 45 * mm}, {50 * mm, 75 * mm}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Orbidraft"));
+  for (int i = 0; i < kPolylines / 2; ++i) Add(kPolylineCommand, points);
+
+  const fs::path out = folder_ / "large.cgm";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
+  const std::string bytes = Read(out);
+  ASSERT_GT(bytes.size(), std::size_t(3) << 20) << "several blocks to move";
+  const std::vector<CgmElement> elements = CgmElements(bytes);
+  ASSERT_FALSE(elements.empty());
+  auto is = [](const CgmElement& e, int cls, int id) { return e.cls == cls && e.id == id; };
+  EXPECT_TRUE(is(elements.back(), 0, 2)) << "the file ends with END METAFILE";
+  std::vector<std::size_t> fontLists, pictures, polylines;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (is(elements[k], 1, 13)) fontLists.push_back(k);
+    if (is(elements[k], 0, 3)) pictures.push_back(k);
+    if (is(elements[k], 4, 1)) polylines.push_back(k);
+  }
+  ASSERT_EQ(fontLists.size(), 1u);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_LT(fontLists[0], pictures[0]);
+  EXPECT_TRUE(is(elements[fontLists[0] - 1], 1, 12)) << "after the VDC precision";
+  const std::string& list = elements[fontLists[0]].params;
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(std::size_t(std::uint8_t(list[0])) + 1, list.size()) << "one font name";
+  EXPECT_TRUE(std::any_of(elements.begin(), elements.end(), [&](const CgmElement& e) {
+    return is(e, 4, 4);
+  })) << "the text";
+  ASSERT_EQ(polylines.size(), std::size_t(kPolylines));
+  for (std::size_t k : polylines) {
+    EXPECT_EQ(elements[k].params.size(), points.size() * 16);
+    EXPECT_EQ(elements[k].params, elements[polylines[0]].params) << "polyline at element " << k;
+  }
+}
+
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   testing_core::ScopedRecordingHost scoped;
