@@ -79,7 +79,7 @@ constexpr std::int16_t kNoOutputDriver = 20;
 constexpr std::int16_t kOutputNotOpen = 21;
 
 // The status block's stop flag (the program sets it when the export was
-// cancelled or failed): the output then writes nothing.
+// cancelled or failed): the output then discards what it wrote.
 bool Stopped(const FilterDriverRecord* driver) {
   if (!driver || !driver->statusInfo) return false;
   // The stop word follows the owner window, the two instance words, the
