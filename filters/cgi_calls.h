@@ -350,14 +350,16 @@ class CgiRecordStore {
   ChunkedList<Record> records_;
 };
 
-// Records call `index` from its arguments straight into `store`: the same
-// record ReadCgiCall and WriteCgiRecord make, without gathering the
-// arguments into a call's arrays first. The arguments are read once into
-// slots (a signature has at most six), measured, and written into the
-// record's room. False for an index without a signature or one whose
-// arguments are out addresses (the error query), which is never recorded.
-// Throws std::bad_alloc with nothing added.
-[[gnu::always_inline]] inline bool RecordCgiCall(int index, va_list args, CgiRecordStore* store) {
+// Records call `index` from its arguments straight into `store` (a
+// CgiRecordStore, or anything else whose Add answers the room for a record
+// of a given size): the same record ReadCgiCall and WriteCgiRecord make,
+// without gathering the arguments into a call's arrays first. The
+// arguments are read once into slots (a signature has at most six),
+// measured, and written into the record's room. False for an index without
+// a signature or one whose arguments are out addresses (the error query),
+// which is never recorded. Throws std::bad_alloc with nothing added.
+template <class Store>
+[[gnu::always_inline]] inline bool RecordCgiCall(int index, va_list args, Store* store) {
   const char* sig = CgiSignature(index);
   if (!sig) return false;
   union Slot {

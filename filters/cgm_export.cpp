@@ -2,14 +2,19 @@
 // metafile. Version 1 elements, plus the figure delimiters of filled
 // outlines; VDC values are 64-bit floating-point reals in millimetres
 // (metric scaling, factor 1), colours direct with 8 bits a component,
-// line and edge widths absolute. The fonts the texts use are gathered
-// first, since the font list belongs to the metafile descriptor. Layers go
-// out as escapes (identifier 255, the layer's number and name) that other
-// readers pass over.
+// line and edge widths absolute. The calls are encoded as they arrive and
+// go to the file a block at a time. The font list belongs to the metafile
+// descriptor, but the fonts are known only once every text has come: the
+// fonts are numbered in the order of first use, and the list is put in its
+// place in the descriptor when the file is finished. Layers go out as
+// escapes (identifier 255, the layer's number and name) that other readers
+// pass over.
 #include <cmath>
 #include <map>
+#include <span>
 #include <string_view>
 
+#define ORB_EXPORT_WRITES_AS_CALLS_ARRIVE
 #include "filters/export_support.h"
 
 namespace {
@@ -50,6 +55,7 @@ class ByteBuffer {
 // parameters up by two bytes). Whole elements go to the file in blocks.
 class Encoder {
  public:
+  // With no file, the elements stay in the encoder (Finished).
   explicit Encoder(FILE* f) : f_(f) { Open(); }
 
   // Element header (short or long form) and the parameters, padded to even.
@@ -119,16 +125,23 @@ class Encoder {
     return *this;
   }
   bool Failed() const { return failed_; }
-  // Writes the finished elements when a block of them has gathered.
+  // The bytes of the elements finished so far, written or not.
+  std::uint64_t Finished() const { return drained_ + start_; }
+  // The finished elements not written yet.
+  std::span<const std::uint8_t> Held() const { return {out_.Data(), start_}; }
+  // Writes the finished elements when a block of them has gathered: a
+  // quarter of a megabyte, few writes that still fit the cache.
   void Flush() {
-    if (out_.Size() < 65536) return;
+    if (!f_ || out_.Size() < kBlock) return;
     Drain();
   }
   // Writes every finished element; the parameters of one not finished
   // yet stay.
   void Drain() {
+    if (!f_) return;
     if (start_ && fwrite(out_.Data(), 1, start_, f_) != start_) failed_ = true;
     writeBack_.Wrote(f_, start_);
+    drained_ += start_;
     const std::size_t pending = out_.Size() - start_;
     if (start_ && pending) std::memmove(out_.At(0), out_.At(start_), pending);
     out_.Truncate(pending);
@@ -136,6 +149,7 @@ class Encoder {
   }
 
  private:
+  static constexpr std::size_t kBlock = std::size_t(1) << 18;
   static constexpr std::size_t kHeaderRoom = 4;
   static constexpr std::size_t kLongPart = 32766;
 
@@ -178,7 +192,8 @@ class Encoder {
   FILE* f_;
   exportmod::WriteBack writeBack_;
   ByteBuffer out_;
-  std::size_t start_ = 0;  // where the element being encoded starts
+  std::size_t start_ = 0;      // where the element being encoded starts
+  std::uint64_t drained_ = 0;  // the bytes written to the file
   bool failed_ = false;
 };
 
@@ -189,201 +204,267 @@ void Points(Encoder& e, const CgiRecordView& c, std::size_t count, std::size_t f
   e.Reals(c, first, 2 * count);
 }
 
-}  // namespace
-
-std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
-  // The fonts, in the order of first use.
-  std::map<std::string, int, std::less<>> fontIndex;
-  std::vector<std::string> fonts;
-  for (std::size_t k = 0; calls.CountOf(208) != 0 && k < calls.size(); ++k) {
-    if (calls.IndexOf(k) != 208) continue;
-    const CgiRecordView font = calls.View(k);
-    if (font.TextCount() && !fontIndex.count(font.Text(0))) {
-      fonts.emplace_back(font.Text(0));
-      fontIndex.emplace(font.Text(0), int(fonts.size()));
-    }
+// Reads `n` bytes at `at` of the file, or writes them; false on an error.
+bool ReadAt(int fd, std::uint8_t* p, std::size_t n, off_t at) {
+  while (n) {
+    const ssize_t got = pread(fd, p, n, at);
+    if (got <= 0) return false;
+    p += got, n -= std::size_t(got), at += got;
   }
-  Encoder e(file);
-  bool descriptorDone = false;
-  auto descriptor = [&] {
-    if (descriptorDone) return;
-    descriptorDone = true;
-    e.I16(1).Element(1, 1);  // metafile version
-    e.Str("Orbidraft drawing").Element(1, 2);
-    e.I16(1).Element(1, 3);  // VDC type real
-    e.I16(16).Element(1, 4);
-    e.I16(0).I16(12).I16(52).Element(1, 5);  // reals: 64-bit floating point
-    e.I16(16).Element(1, 6);
-    e.I16(8).Element(1, 7);
-    e.I16(8).Element(1, 8);
-    e.U8(0).U8(0).U8(0).U8(255).U8(255).U8(255).Element(1, 10);  // colour value extent
+  return true;
+}
+bool WriteAt(int fd, const std::uint8_t* p, std::size_t n, off_t at) {
+  while (n) {
+    const ssize_t put = pwrite(fd, p, n, at);
+    if (put <= 0) return false;
+    p += put, n -= std::size_t(put), at += put;
+  }
+  return true;
+}
+
+// Puts `bytes` into the file at `at`, moving what lies from there to `end`
+// up by their length (from the back, a block at a time).
+bool InsertInFile(int fd, std::uint64_t at, std::uint64_t end,
+                  std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> block(std::size_t(std::min<std::uint64_t>(end - at, 1 << 20)));
+  for (std::uint64_t high = end; high > at;) {
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(block.size(), high - at));
+    const std::uint64_t low = high - n;
+    if (!ReadAt(fd, block.data(), n, off_t(low)) ||
+        !WriteAt(fd, block.data(), n, off_t(low + bytes.size()))) {
+      return false;
+    }
+    high = low;
+  }
+  return WriteAt(fd, bytes.data(), bytes.size(), off_t(at));
+}
+
+class CgmWriter final : public ExportWriter {
+ public:
+  explicit CgmWriter(FILE* file) : file_(file), e_(file) {
+    // The encoder hands the stream whole blocks: each goes out in one
+    // write, without passing through the stream's own buffer.
+    setvbuf(file, nullptr, _IONBF, 0);
+  }
+
+  // Each call is read in place: most are a few numbers, and copying every
+  // record into a call first would cost more than encoding it.
+  std::int32_t Call(const std::uint8_t* record, std::size_t) override {
+    Encode(CgiRecordView(record));
+    return e_.Failed() ? exportmod::kWriteFailed : 0;
+  }
+
+  std::int32_t Finish() override {
+    e_.Drain();
+    if (e_.Failed()) return exportmod::kWriteFailed;
+    if (!descriptorDone_ || fonts_.empty()) return 0;
+    Encoder list(nullptr);
+    for (const std::string& f : fonts_) list.Str(f);
+    list.Element(1, 13);
+    if (fflush(file_) != 0) return exportmod::kWriteFailed;
+    return InsertInFile(fileno(file_), fontListAt_, e_.Finished(), list.Held())
+               ? 0
+               : exportmod::kWriteFailed;
+  }
+
+ private:
+  void Descriptor() {
+    if (descriptorDone_) return;
+    descriptorDone_ = true;
+    e_.I16(1).Element(1, 1);  // metafile version
+    e_.Str("Orbidraft drawing").Element(1, 2);
+    e_.I16(1).Element(1, 3);  // VDC type real
+    e_.I16(16).Element(1, 4);
+    e_.I16(0).I16(12).I16(52).Element(1, 5);  // reals: 64-bit floating point
+    e_.I16(16).Element(1, 6);
+    e_.I16(8).Element(1, 7);
+    e_.I16(8).Element(1, 8);
+    e_.U8(0).U8(0).U8(0).U8(255).U8(255).U8(255).Element(1, 10);  // colour value extent
     // Metafile element list: the drawing set.
-    e.I16(1).I16(-1).I16(0).Element(1, 11);
+    e_.I16(1).I16(-1).I16(0).Element(1, 11);
     // The VDC values' precision, as a default for every picture.
     // Header 0x3046: class 3, id 2, 6 bytes: floating, 12, 52.
     const std::uint8_t vdcPrecision[] = {0x30, 0x46, 0x00, 0x00, 0x00, 0x0C, 0x00, 0x34};
-    e.Raw(vdcPrecision, sizeof vdcPrecision).Element(1, 12);
-    if (!fonts.empty()) {
-      for (const std::string& f : fonts) e.Str(f);
-      e.Element(1, 13);
-    }
-  };
-  // Each call is read in place: most are a few numbers, and copying every
-  // record into a call first would cost more than encoding it.
-  for (std::size_t k = 0; k < calls.size(); ++k) {
-    const CgiRecordView c = calls.View(k);
-    switch (c.Index()) {
-      case 304:
-        e.Str(c.Text(0)).Element(0, 1);
-        break;
-      case 5:
-        descriptor();
-        e.Str(c.Text(0)).Element(0, 3);
-        e.I16(1).Element(2, 2);  // colour selection mode direct
-        break;
-      case 51:
-        // The factor is a real of the declared precision (64-bit floating).
-        e.I16(N(c, 0)).F64(R(c, 0)).Element(2, 1);
-        break;
-      case 62:
-        e.I16(0).Element(2, 4);
-        break;
-      case 54:
-        e.I16(0).Element(2, 3);
-        break;
-      case 56:
-        e.I16(0).Element(2, 5);
-        break;
-      case 58:
-        e.F64(R(c, 0)).F64(R(c, 1)).F64(R(c, 2)).F64(R(c, 3)).Element(2, 6);
-        break;
-      case 59:
-        e.Colour(c).Element(2, 7);
-        break;
-      case 6:
-        e.Element(0, 4);
-        break;
-      case 7:
-        e.Element(0, 5);
-        break;
-      case 305:
-        e.Element(0, 2);
-        break;
-      case 255:
-        e.I16(255).Str(std::to_string(N(c, 0)) + " " + std::string(c.Text(0)));
-        e.Element(6, 1);
-        break;
-      case 96:
-      case 97:
-      case 105: {
-        const std::size_t n = std::size_t(std::max<std::int64_t>(N(c, 0), 0));
-        Points(e, c, n);
-        e.Element(4, c.Index() == 96 ? 1 : c.Index() == 97 ? 2 : 7);
-        break;
-      }
-      case 106: {
-        const std::size_t n = std::size_t(std::max<std::int64_t>(N(c, 0), 0));
-        for (std::size_t k = 0; k < n; ++k) {
-          e.F64(R(c, 2 * k)).F64(R(c, 2 * k + 1)).I16(std::int32_t(N(c, 1 + k)));
-        }
-        e.Element(4, 8);
-        break;
-      }
-      case 109:
-        Points(e, c, 2);
-        e.Element(4, 11);
-        break;
-      case 110:
-        Points(e, c, 1);
-        e.F64(R(c, 2)).Element(4, 12);
-        break;
-      case 116:
-        Points(e, c, 3);
-        e.Element(4, 17);
-        break;
-      case 149:
-        e.F64(R(c, 0)).Element(5, 3);
-        break;
-      case 150:
-        e.Colour(c).Element(5, 4);
-        break;
-      case 168:
-        e.I16(std::int32_t(N(c, 0))).Element(5, 22);
-        break;
-      case 169:
-        e.Colour(c).Element(5, 23);
-        break;
-      case 171:
-        e.I16(std::int32_t(N(c, 0))).Element(5, 25);
-        break;
-      case 174:
-        e.F64(R(c, 0)).Element(5, 28);
-        break;
-      case 175:
-        e.Colour(c).Element(5, 29);
-        break;
-      case 176:
-        e.I16(std::int32_t(N(c, 0))).Element(5, 30);
-        break;
-      case 178: {
-        // Pattern table: index, 8 x 8 cells, local precision 8; a set bit
-        // is black, a clear one white.
-        e.I16(std::int32_t(N(c, 0))).I16(8).I16(8).I16(8);
-        for (int row = 0; row < 8; ++row) {
-          const std::uint8_t bits = row < int(c.ByteCount()) ? c.Bytes()[row] : 0;
-          for (int col = 0; col < 8; ++col) {
-            const std::uint8_t v = (bits >> (7 - col)) & 1 ? 0 : 255;
-            e.U8(v).U8(v).U8(v);
-          }
-        }
-        e.Element(5, 32);
-        break;
-      }
-      case 190:
-        e.Element(0, 8);
-        break;
-      case 191:
-        e.Element(0, 9);
-        break;
-      case 208: {
-        const auto it = c.TextCount() == 0 ? fontIndex.end() : fontIndex.find(c.Text(0));
-        e.I16(it == fontIndex.end() ? 1 : it->second).Element(5, 10);
-        break;
-      }
-      case 157:
-        e.I16(std::int32_t(N(c, 0))).Element(5, 11);
-        break;
-      case 160:
-        e.Colour(c).Element(5, 14);
-        break;
-      case 161:
-        e.F64(R(c, 0)).Element(5, 15);
-        break;
-      case 162:
-        e.F64(R(c, 0)).F64(R(c, 1)).F64(R(c, 2)).F64(R(c, 3)).Element(5, 16);
-        break;
-      case 100:
-        Points(e, c, 1);
-        e.I16(std::int32_t(N(c, 0))).Str(c.Text(0));
-        e.Element(4, 4);
-        break;
-      case 107: {
-        const std::int64_t cols = N(c, 0), rows = N(c, 1);
-        if (cols <= 0 || rows <= 0 || std::int64_t(c.ByteCount()) < cols * rows * 3) break;
-        Points(e, c, 3);
-        e.I16(std::int32_t(cols)).I16(std::int32_t(rows)).I16(8).I16(1);
-        const std::size_t rowBytes = std::size_t(cols) * 3;
-        for (std::int64_t y = 0; y < rows; ++y) {
-          e.Raw(c.Bytes() + std::size_t(y) * rowBytes, rowBytes);
-          if (rowBytes & 1) e.U8(0);  // rows start on a word
-        }
-        e.Element(4, 9);
-        break;
-      }
-      default:
-        break;
-    }
+    e_.Raw(vdcPrecision, sizeof vdcPrecision).Element(1, 12);
+    // The font list follows, once the fonts are known.
+    fontListAt_ = e_.Finished();
   }
-  e.Drain();
-  return e.Failed() ? exportmod::kWriteFailed : 0;
+
+  // The font's number in the list, numbered in the order of first use.
+  int FontNumber(std::string_view name) {
+    auto it = fontIndex_.find(name);
+    if (it == fontIndex_.end()) {
+      fonts_.emplace_back(name);
+      it = fontIndex_.emplace(fonts_.back(), int(fonts_.size())).first;
+    }
+    return it->second;
+  }
+
+  void Encode(const CgiRecordView& c);
+
+  FILE* file_;
+  Encoder e_;
+  std::map<std::string, int, std::less<>> fontIndex_;
+  std::vector<std::string> fonts_;
+  bool descriptorDone_ = false;
+  std::uint64_t fontListAt_ = 0;
+};
+
+void CgmWriter::Encode(const CgiRecordView& c) {
+  Encoder& e = e_;
+  switch (c.Index()) {
+    case 304:
+      e.Str(c.Text(0)).Element(0, 1);
+      break;
+    case 5:
+      Descriptor();
+      e.Str(c.Text(0)).Element(0, 3);
+      e.I16(1).Element(2, 2);  // colour selection mode direct
+      break;
+    case 51:
+      // The factor is a real of the declared precision (64-bit floating).
+      e.I16(N(c, 0)).F64(R(c, 0)).Element(2, 1);
+      break;
+    case 62:
+      e.I16(0).Element(2, 4);
+      break;
+    case 54:
+      e.I16(0).Element(2, 3);
+      break;
+    case 56:
+      e.I16(0).Element(2, 5);
+      break;
+    case 58:
+      e.F64(R(c, 0)).F64(R(c, 1)).F64(R(c, 2)).F64(R(c, 3)).Element(2, 6);
+      break;
+    case 59:
+      e.Colour(c).Element(2, 7);
+      break;
+    case 6:
+      e.Element(0, 4);
+      break;
+    case 7:
+      e.Element(0, 5);
+      break;
+    case 305:
+      e.Element(0, 2);
+      break;
+    case 255:
+      e.I16(255).Str(std::to_string(N(c, 0)) + " " + std::string(c.Text(0)));
+      e.Element(6, 1);
+      break;
+    case 96:
+    case 97:
+    case 105: {
+      const std::size_t n = std::size_t(std::max<std::int64_t>(N(c, 0), 0));
+      Points(e, c, n);
+      e.Element(4, c.Index() == 96 ? 1 : c.Index() == 97 ? 2 : 7);
+      break;
+    }
+    case 106: {
+      const std::size_t n = std::size_t(std::max<std::int64_t>(N(c, 0), 0));
+      for (std::size_t k = 0; k < n; ++k) {
+        e.F64(R(c, 2 * k)).F64(R(c, 2 * k + 1)).I16(std::int32_t(N(c, 1 + k)));
+      }
+      e.Element(4, 8);
+      break;
+    }
+    case 109:
+      Points(e, c, 2);
+      e.Element(4, 11);
+      break;
+    case 110:
+      Points(e, c, 1);
+      e.F64(R(c, 2)).Element(4, 12);
+      break;
+    case 116:
+      Points(e, c, 3);
+      e.Element(4, 17);
+      break;
+    case 149:
+      e.F64(R(c, 0)).Element(5, 3);
+      break;
+    case 150:
+      e.Colour(c).Element(5, 4);
+      break;
+    case 168:
+      e.I16(std::int32_t(N(c, 0))).Element(5, 22);
+      break;
+    case 169:
+      e.Colour(c).Element(5, 23);
+      break;
+    case 171:
+      e.I16(std::int32_t(N(c, 0))).Element(5, 25);
+      break;
+    case 174:
+      e.F64(R(c, 0)).Element(5, 28);
+      break;
+    case 175:
+      e.Colour(c).Element(5, 29);
+      break;
+    case 176:
+      e.I16(std::int32_t(N(c, 0))).Element(5, 30);
+      break;
+    case 178: {
+      // Pattern table: index, 8 x 8 cells, local precision 8; a set bit
+      // is black, a clear one white.
+      e.I16(std::int32_t(N(c, 0))).I16(8).I16(8).I16(8);
+      for (int row = 0; row < 8; ++row) {
+        const std::uint8_t bits = row < int(c.ByteCount()) ? c.Bytes()[row] : 0;
+        for (int col = 0; col < 8; ++col) {
+          const std::uint8_t v = (bits >> (7 - col)) & 1 ? 0 : 255;
+          e.U8(v).U8(v).U8(v);
+        }
+      }
+      e.Element(5, 32);
+      break;
+    }
+    case 190:
+      e.Element(0, 8);
+      break;
+    case 191:
+      e.Element(0, 9);
+      break;
+    case 208:
+      e.I16(c.TextCount() == 0 ? 1 : FontNumber(c.Text(0))).Element(5, 10);
+      break;
+    case 157:
+      e.I16(std::int32_t(N(c, 0))).Element(5, 11);
+      break;
+    case 160:
+      e.Colour(c).Element(5, 14);
+      break;
+    case 161:
+      e.F64(R(c, 0)).Element(5, 15);
+      break;
+    case 162:
+      e.F64(R(c, 0)).F64(R(c, 1)).F64(R(c, 2)).F64(R(c, 3)).Element(5, 16);
+      break;
+    case 100:
+      Points(e, c, 1);
+      e.I16(std::int32_t(N(c, 0))).Str(c.Text(0));
+      e.Element(4, 4);
+      break;
+    case 107: {
+      const std::int64_t cols = N(c, 0), rows = N(c, 1);
+      if (cols <= 0 || rows <= 0 || std::int64_t(c.ByteCount()) < cols * rows * 3) break;
+      Points(e, c, 3);
+      e.I16(std::int32_t(cols)).I16(std::int32_t(rows)).I16(8).I16(1);
+      const std::size_t rowBytes = std::size_t(cols) * 3;
+      for (std::int64_t y = 0; y < rows; ++y) {
+        e.Raw(c.Bytes() + std::size_t(y) * rowBytes, rowBytes);
+        if (rowBytes & 1) e.U8(0);  // rows start on a word
+      }
+      e.Element(4, 9);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<ExportWriter> NewExportWriter(FILE* file) {
+  return std::make_unique<CgmWriter>(file);
 }

@@ -5,9 +5,11 @@
 // capability array), frames every element in its 16-byte header, reports
 // the file position to the program's progress callback and closes the
 // driver at the end. For an export it offers the CGI handle and its
-// function table: every call is recorded as an element record of the
-// handle's metafile, which "close the output" hands to the filter's output
-// driver ("dd_entry"), unless an error is pending or the run was stopped.
+// function table: every call is recorded as an element record and handed
+// at once to the filter's output driver ("dd_entry"), which "open the
+// output" opened; "close the output" closes it, committing the file only
+// when no error is pending and the run was not stopped.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -38,16 +40,37 @@ struct Stream {
 constexpr std::uint32_t kReplySize = 256;
 constexpr std::uint32_t kWorkSize = 4096;
 
-// One CGI handle of an export: the metafile recorded so far (every call
-// as an element record, one after the other in one block, with where each
-// starts), the target and driver record the output was opened with, the
-// pending error, and the call being read (reused from call to call).
+// The room of one record, reused from call to call: each call goes to the
+// output driver as soon as it is recorded, so only one is held at a time.
+class RecordRoom {
+ public:
+  std::uint8_t* Add(std::size_t size) {
+    if (bytes_.size() < size) bytes_.resize(std::max(size, 2 * bytes_.size()));
+    size_ = size;
+    return bytes_.data();
+  }
+  const std::uint8_t* Data() const { return bytes_.data(); }
+  std::size_t Size() const { return size_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t size_ = 0;
+};
+
+// One CGI handle of an export: the calls made before the output opened
+// (handed over when it opens), the room of the call being handed over, the
+// target and driver record the output was opened with, the output driver
+// while it is open, the pending error, and the call being read (reused
+// from call to call).
 struct CgiHandle {
-  CgiRecordStore metafile;
+  CgiRecordStore early;
+  RecordRoom room;
   CgiCall call;
   std::string target;
   FilterDriverRecord* driver = nullptr;
+  FilterDriverProc output = nullptr;
   bool opened = false;
+  bool closed = false;
   std::int16_t pendingError = 0;
 };
 
@@ -56,7 +79,7 @@ constexpr std::int16_t kNoOutputDriver = 20;
 constexpr std::int16_t kOutputNotOpen = 21;
 
 // The status block's stop flag (the program sets it when the export was
-// cancelled or failed): the output then writes nothing.
+// cancelled or failed): the output then discards what it wrote.
 bool Stopped(const FilterDriverRecord* driver) {
   if (!driver || !driver->statusInfo) return false;
   // The stop word follows the owner window, the two instance words, the
@@ -73,27 +96,51 @@ bool Stopped(const FilterDriverRecord* driver) {
   return static_cast<const StatusHead*>(driver->statusInfo)->stop != 0;
 }
 
-// Hands the recorded metafile to the filter's output driver: open with the
-// target, every record, close. The driver's non-zero answers become the
-// pending error. The records stay where they are, unchanged, until the
-// close has returned (the handle is deleted only after), so the driver may
-// read them there instead of copying each one.
-void WriteOutput(CgiHandle& h) {
+void Fail(CgiHandle& h, std::int32_t code) {
+  if (h.pendingError == 0) h.pendingError = std::int16_t(code);
+}
+
+// Hands one record to the open output driver; before the output opens it
+// is kept for the opening, and once an error is pending nothing more goes
+// out. The driver's non-zero answer becomes the pending error.
+void Hand(CgiHandle& h, const std::uint8_t* record, std::size_t size) {
+  if (h.pendingError != 0) return;
+  if (h.output) {
+    const std::int32_t result =
+        h.output(0, kFilterDriverElement, const_cast<std::uint8_t*>(record), 0);
+    if (result != 0) Fail(h, result);
+  } else if (!h.opened && !h.closed) {
+    h.early.Append(record, size);
+  }
+}
+
+// Opens the filter's output driver with the target and hands it the calls
+// made so far.
+void OpenOutput(CgiHandle& h) {
+  if (h.pendingError != 0) return;
   auto output = h.driver ? reinterpret_cast<FilterDriverProc>(h.driver->outputDriver) : nullptr;
   if (!output) {
-    h.pendingError = kNoOutputDriver;
+    Fail(h, kNoOutputDriver);
     return;
   }
   CgiOutputOpen open{h.target.c_str()};
-  std::int32_t result = output(0, kFilterDriverOpen, &open, 0);
-  for (std::size_t k = 0; result == 0 && k < h.metafile.size(); ++k)
-    result = output(0, kFilterDriverElement, const_cast<std::uint8_t*>(h.metafile.Data(k)), 0);
-  // The close commits the file only when nothing failed; with a result
-  // pending it discards what was written.
-  std::int32_t commit = result == 0 ? 1 : 0;
-  const std::int32_t closed = output(0, kFilterDriverClose, &commit, 0);
-  if (result == 0) result = closed;
-  if (result != 0) h.pendingError = std::int16_t(result);
+  const std::int32_t result = output(0, kFilterDriverOpen, &open, 0);
+  if (result != 0) {
+    Fail(h, result);
+    return;
+  }
+  h.output = output;
+  for (std::size_t k = 0; k < h.early.size(); ++k) Hand(h, h.early.Data(k), h.early.Size(k));
+  h.early.Clear();
+}
+
+// Closes the output driver when it is open. It commits the file only with
+// `commit`; otherwise it discards what was written.
+std::int32_t CloseOutput(CgiHandle& h, bool commit) {
+  const FilterDriverProc output = std::exchange(h.output, nullptr);
+  if (!output) return 0;
+  std::int32_t flag = commit ? 1 : 0;
+  return output(0, kFilterDriverClose, &flag, 0);
 }
 
 template <int I>
@@ -105,9 +152,9 @@ std::int32_t Entry(std::uintptr_t handle, ...) {
     va_list args;
     va_start(args, handle);
     try {
-      RecordCgiCall(I, args, &h->metafile);
+      if (RecordCgiCall(I, args, &h->room)) Hand(*h, h->room.Data(), h->room.Size());
     } catch (const std::bad_alloc&) {
-      h->pendingError = -108;
+      Fail(*h, -108);
     }
     va_end(args);
     return 0;
@@ -125,20 +172,34 @@ std::int32_t Entry(std::uintptr_t handle, ...) {
       if (call.codeOut) *call.codeOut = h->pendingError;
       return 0;
     case 302:
+      // An output still open is given up for the new one.
+      CloseOutput(*h, false);
       h->target = call.texts.empty() ? std::string() : call.texts[0];
       h->driver = reinterpret_cast<FilterDriverRecord*>(call.ints.empty() ? 0 : call.ints.back());
       h->opened = !h->target.empty();
+      h->closed = false;
       if (!h->opened) return kOutputNotOpen;
+      try {
+        OpenOutput(*h);
+      } catch (const std::bad_alloc&) {
+        Fail(*h, -108);
+      }
       break;
-    case 306:
+    case 306: {
       if (!h->opened) {
-        h->pendingError = kOutputNotOpen;
+        Fail(*h, kOutputNotOpen);
         return kOutputNotOpen;
       }
       h->opened = false;
-      if (h->pendingError == 0 && !Stopped(h->driver)) WriteOutput(*h);
+      h->closed = true;
+      const bool commit = h->pendingError == 0 && !Stopped(h->driver);
+      const std::int32_t closed = CloseOutput(*h, commit);
+      if (commit && closed != 0) Fail(*h, closed);
       return h->pendingError;
+    }
     case 307:
+      // A handle given up with its output open leaves no file behind.
+      CloseOutput(*h, false);
       delete h;
       return 0;
     default:
@@ -146,9 +207,10 @@ std::int32_t Entry(std::uintptr_t handle, ...) {
   }
   try {
     const std::size_t length = CgiRecordLength(call);
-    WriteCgiRecord(call, length, h->metafile.Add(16 + length));
+    WriteCgiRecord(call, length, h->room.Add(16 + length));
+    Hand(*h, h->room.Data(), h->room.Size());
   } catch (const std::bad_alloc&) {
-    h->pendingError = -108;
+    Fail(*h, -108);
   }
   return 0;
 }

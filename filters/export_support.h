@@ -1,14 +1,17 @@
 // What every export module of this folder shares: the setup entries (no
 // options: "EditSetup" answers 1 at once) and the output driver "dd_entry",
-// which receives the engine's recorded metafile (open with the target,
-// every record, close) and lets the module's writer turn the calls into
-// the file.
+// which receives the engine's calls as they are made (open with the
+// target, each call's record, close with a commit flag) and lets the
+// module's writer turn them into the file.
 //
-// The file is written through a temporary file in the target's folder and
-// renamed over the target only when the writer succeeded and the engine
-// commits the close; otherwise the temporary file is deleted and an
-// existing target stays as it was. A module defines WriteExportFile and
-// includes this header in exactly one source file.
+// The file is written through a temporary file in the target's folder,
+// created when the output opens, and renamed over the target only when the
+// writer succeeded and the engine commits the close; otherwise the
+// temporary file is deleted and an existing target stays as it was. A
+// module includes this header in exactly one source file and defines
+// either WriteExportFile, which gets the whole metafile at the close, or,
+// with ORB_EXPORT_WRITES_AS_CALLS_ARRIVE defined before the include,
+// NewExportWriter, whose writer takes each call as it arrives.
 #pragma once
 
 #include <fcntl.h>
@@ -20,18 +23,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filters/cgi_calls.h"
 #include "filters/filter_abi.h"
 
-// The metafile as the output driver received it: the engine's records
-// where the engine keeps them (they stay, unchanged, until the close
-// message has returned), or copies the list keeps. Walking it reads each record into one call that
-// the walk reuses, so a writer's pass over many calls does not go to the
-// heap for each one (a call is valid until the walk moves on).
+// The metafile as the output driver received it, copies of the engine's
+// records. Walking it reads each record into one call that the walk
+// reuses, so a writer's pass over many calls does not go to the heap for
+// each one (a call is valid until the walk moves on).
 class CgiCallList {
  public:
   class Iterator {
@@ -83,12 +87,6 @@ class CgiCallList {
     records_.push_back(Record{copies_.Data(copies_.size() - 1), size});
     Count(record);
   }
-  // The record where it is: its holder keeps it, unchanged, for as long as
-  // the list reads it.
-  void Refer(const std::uint8_t* record, std::size_t size) {
-    records_.push_back(Record{record, size});
-    Count(record);
-  }
   void Clear() {
     records_.clear();
     copies_.Clear();
@@ -118,6 +116,20 @@ class CgiCallList {
 
 // Writes the metafile's calls into the open file; answers 0 or an error.
 std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file);
+
+// A module's writer, fed the calls as they arrive.
+class ExportWriter {
+ public:
+  virtual ~ExportWriter() = default;
+  // One call's record (checked; valid only during the call): 0 or an
+  // error, which ends the export.
+  virtual std::int32_t Call(const std::uint8_t* record, std::size_t size) = 0;
+  // Every call has come: writes what is left into the file; 0 or an error.
+  virtual std::int32_t Finish() = 0;
+};
+
+// The module's writer into the new, empty `file`.
+std::unique_ptr<ExportWriter> NewExportWriter(FILE* file);
 
 namespace exportmod {
 
@@ -188,7 +200,8 @@ class WriteBack {
 struct Output {
   std::string target;
   std::string temporary;
-  CgiCallList calls;
+  FILE* file = nullptr;
+  std::unique_ptr<ExportWriter> writer;
   bool open = false;
 };
 
@@ -219,26 +232,83 @@ inline FILE* CreateTemporary(const std::string& target, std::string* path) {
   return file;
 }
 
+// Gives up the file being written: the temporary file goes, the target
+// stays as it was.
+inline void Discard(Output& out) {
+  out.writer.reset();
+  if (out.file) fclose(out.file);
+  out.file = nullptr;
+  if (!out.temporary.empty()) unlink(out.temporary.c_str());
+  out.temporary.clear();
+  out.open = false;
+}
+
+inline std::int32_t Start(const char* target) {
+  Output& out = State();
+  Discard(out);
+  out.target = target;
+  out.file = CreateTemporary(out.target, &out.temporary);
+  if (!out.file) return kCannotCreate;
+  try {
+    out.writer = NewExportWriter(out.file);
+  } catch (const std::bad_alloc&) {
+    Discard(out);
+    return -108;
+  }
+  out.open = true;
+  return 0;
+}
+
 inline std::int32_t Finish(bool commit) {
   Output& out = State();
   if (!out.open) return kNotOpen;
+  if (!commit) {
+    Discard(out);
+    return 0;
+  }
+  std::int32_t result = 0;
+  try {
+    result = out.writer->Finish();
+  } catch (const std::bad_alloc&) {
+    result = -108;
+  }
+  out.writer.reset();
+  FILE* file = std::exchange(out.file, nullptr);
   out.open = false;
-  CgiCallList calls;
-  calls.Swap(out.calls);
-  if (!commit) return 0;
-  std::string temporary;
-  FILE* file = CreateTemporary(out.target, &temporary);
-  if (!file) return kCannotCreate;
-  std::int32_t result = WriteExportFile(calls, file);
   if (fflush(file) != 0 || ferror(file)) result = result ? result : kWriteFailed;
   if (fsync(fileno(file)) != 0 && result == 0) result = kWriteFailed;
   if (fclose(file) != 0 && result == 0) result = kWriteFailed;
-  if (result == 0 && rename(temporary.c_str(), out.target.c_str()) != 0) result = kWriteFailed;
-  if (result != 0) unlink(temporary.c_str());
+  if (result == 0 && rename(out.temporary.c_str(), out.target.c_str()) != 0) result = kWriteFailed;
+  if (result != 0) unlink(out.temporary.c_str());
+  out.temporary.clear();
   return result;
 }
 
+#ifndef ORB_EXPORT_WRITES_AS_CALLS_ARRIVE
+// A writer that needs the whole metafile: the calls are kept until the
+// close, then WriteExportFile writes them.
+class WholeMetafileWriter final : public ExportWriter {
+ public:
+  explicit WholeMetafileWriter(FILE* file) : file_(file) {}
+  std::int32_t Call(const std::uint8_t* record, std::size_t size) override {
+    calls_.Append(record, size);
+    return 0;
+  }
+  std::int32_t Finish() override { return WriteExportFile(calls_, file_); }
+
+ private:
+  FILE* file_;
+  CgiCallList calls_;
+};
+#endif
+
 }  // namespace exportmod
+
+#ifndef ORB_EXPORT_WRITES_AS_CALLS_ARRIVE
+std::unique_ptr<ExportWriter> NewExportWriter(FILE* file) {
+  return std::make_unique<exportmod::WholeMetafileWriter>(file);
+}
+#endif
 
 #define ORB_EXPORT_ENTRY extern "C" __attribute__((visibility("default")))
 
@@ -263,8 +333,8 @@ ORB_EXPORT_ENTRY std::int32_t GetFilterInfo(std::int32_t, std::int32_t, std::uin
   return 2;
 }
 
-// The output driver: open (the target), elements (the metafile's records),
-// close (commit flag).
+// The output driver: open (the target), elements (each call's record, as
+// the engine makes it), close (commit flag).
 ORB_EXPORT_ENTRY std::int32_t dd_entry(std::uint32_t, std::int32_t message, void* data,
                                        std::uint32_t) {
   exportmod::Output& out = exportmod::State();
@@ -272,10 +342,7 @@ ORB_EXPORT_ENTRY std::int32_t dd_entry(std::uint32_t, std::int32_t message, void
     case kFilterDriverOpen: {
       const auto* open = static_cast<const CgiOutputOpen*>(data);
       if (!open || !open->target || !*open->target) return exportmod::kCannotCreate;
-      out = exportmod::Output{};
-      out.target = open->target;
-      out.open = true;
-      return 0;
+      return exportmod::Start(open->target);
     }
     case kFilterDriverElement: {
       if (!out.open || !data) return exportmod::kNotOpen;
@@ -285,13 +352,10 @@ ORB_EXPORT_ENTRY std::int32_t dd_entry(std::uint32_t, std::int32_t message, void
       if (!DecodeCgiRecord(record, 16 + std::size_t(length), nullptr))
         return exportmod::kDamagedRecord;
       try {
-        // The engine keeps its records until the close has returned, and
-        // the file is written within the close: no copy is needed.
-        out.calls.Refer(record, 16 + std::size_t(length));
+        return out.writer->Call(record, 16 + std::size_t(length));
       } catch (const std::bad_alloc&) {
         return -108;
       }
-      return 0;
     }
     case kFilterDriverClose: {
       const bool commit = data && *static_cast<const std::int32_t*>(data) != 0;

@@ -1,6 +1,8 @@
 // The export's state, its set-up and tear-down, the extent and scale, the
 // writer the engine run calls, and the walk over the element lists.
+#include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
@@ -72,6 +74,16 @@ void SetExportScale(FilterExportContext& c) {
   }
 }
 
+// Starts loading every cache line of an element's record (its first 512
+// bytes at most). The writers read the vertices behind the header and what
+// follows them; asked for together, the lines arrive at once instead of
+// each being waited for in turn.
+void AskForRecord(std::span<const std::uint8_t> record) {
+  const std::size_t asked = std::min<std::size_t>(record.size(), 512);
+  for (std::size_t at = 64; at < asked; at += 64) __builtin_prefetch(record.data() + at);
+  __builtin_prefetch(record.data() + asked - 1);
+}
+
 // Walks both lists in the export's order and filter, calling `each` for
 // every element that goes out, with `layerChange` before the first element
 // of each run of one layer and `listEnd` after each list.
@@ -91,8 +103,10 @@ void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange,
     }
     while (byLayer ? list->ObjectListNextInLayer(&element) : list->ObjectListNext(&element)) {
       if (c.status != 0) continue;
-      const ElementRecord* header = ElementHeader(element);
-      if (!header) continue;
+      const std::span<const std::uint8_t> bytes = tb::Bytes(element);
+      if (bytes.size() < std::size_t(kElementRecordSize)) continue;
+      AskForRecord(bytes);
+      const auto* header = reinterpret_cast<const ElementRecord*>(bytes.data());
       if (visibleOnly && (header->hidden || !list->LayerIsVisible(header->layer))) continue;
       if (!anyLayer || header->layer != previous) {
         layerChange(*list, anyLayer, header->layer);

@@ -1254,6 +1254,55 @@ TEST_F(FilterExportFiles, ALongPolylineGoesInTwoParts) {
   EXPECT_EQ((std::uint8_t(bytes[end]) << 8) | std::uint8_t(bytes[end + 1]), 0x00A0);
 }
 
+// The font list belongs to the descriptor at the head of the file, but the
+// fonts are known only at the end: it is put in its place then, the bytes
+// after it moved up. A file of a few megabytes moves in several blocks;
+// every element must come through whole and in order.
+TEST_F(FilterExportFiles, TheFontListOfALargeCgmSitsInItsDescriptor) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  const double mm = doc_->layout->drawingScale / 1000;
+  std::vector<std::array<double, 2>> points;
+  for (int k = 0; k < 2100; ++k) points.push_back({0.05 * mm * k, 0.1 * mm * (k % 13)});
+  constexpr int kPolylines = 100;
+  for (int i = 0; i < kPolylines / 2; ++i) Add(kPolylineCommand, points);
+  const tb::Handle text = Add(kOneLineTextCommand, {{50 * mm, 45 * mm}, {50 * mm, 75 * mm}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Orbidraft"));
+  for (int i = 0; i < kPolylines / 2; ++i) Add(kPolylineCommand, points);
+
+  const fs::path out = folder_ / "large.cgm";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, 6), 0);
+  const std::string bytes = Read(out);
+  ASSERT_GT(bytes.size(), std::size_t(3) << 20) << "several blocks to move";
+  const std::vector<CgmElement> elements = CgmElements(bytes);
+  ASSERT_FALSE(elements.empty());
+  auto is = [](const CgmElement& e, int cls, int id) { return e.cls == cls && e.id == id; };
+  EXPECT_TRUE(is(elements.back(), 0, 2)) << "the file ends with END METAFILE";
+  std::vector<std::size_t> fontLists, pictures, polylines;
+  for (std::size_t k = 0; k < elements.size(); ++k) {
+    if (is(elements[k], 1, 13)) fontLists.push_back(k);
+    if (is(elements[k], 0, 3)) pictures.push_back(k);
+    if (is(elements[k], 4, 1)) polylines.push_back(k);
+  }
+  ASSERT_EQ(fontLists.size(), 1u);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_LT(fontLists[0], pictures[0]);
+  EXPECT_TRUE(is(elements[fontLists[0] - 1], 1, 12)) << "after the VDC precision";
+  const std::string& list = elements[fontLists[0]].params;
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(std::size_t(std::uint8_t(list[0])) + 1, list.size()) << "one font name";
+  EXPECT_TRUE(std::any_of(elements.begin(), elements.end(), [&](const CgmElement& e) {
+    return is(e, 4, 4);
+  })) << "the text";
+  ASSERT_EQ(polylines.size(), std::size_t(kPolylines));
+  for (std::size_t k : polylines) {
+    EXPECT_EQ(elements[k].params.size(), points.size() * 16);
+    EXPECT_EQ(elements[k].params, elements[polylines[0]].params) << "polyline at element " << k;
+  }
+}
+
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   testing_core::ScopedRecordingHost scoped;
@@ -1356,6 +1405,99 @@ TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
     }
     EXPECT_TRUE(fs::is_directory(folder_));
     EXPECT_TRUE(Leftovers().empty());
+  }
+  w32::FreeLibrary(module);
+  w32::FreeLibrary(engine);
+}
+
+// The module's output driver, answering `gFailAtElement`'s element (from 1)
+// with an error of its own.
+FilterDriverProc gModuleOutput = nullptr;
+int gFailAtElement = 0;
+int gElementsSeen = 0;
+constexpr std::int32_t kRefused = 77;
+
+std::int32_t RefusingOutput(std::uint32_t reserved, std::int32_t message, void* data,
+                            std::uint32_t size) {
+  if (message == kFilterDriverElement && ++gElementsSeen == gFailAtElement) return kRefused;
+  return gModuleOutput(reserved, message, data, size);
+}
+
+// The engine hands each call to the module as it comes: the file grows in
+// a temporary file while the calls are made. However the run ends before
+// the commit (stopped, a call refused, the handle given up without a
+// close), the temporary file goes and the target keeps its bytes.
+TEST_F(FilterExportFiles, TheFileGrowsAsTheCallsComeAndGoesUnlessCommitted) {
+  const fs::path target = folder_ / "kept.cgm";
+  const std::string old = "the user's old file";
+  w32::HMODULE engine = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "ISGDI32.DLL").c_str());
+  w32::HMODULE module = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "EMCGM2.FLT").c_str());
+  ASSERT_TRUE(engine && module);
+  gModuleOutput = reinterpret_cast<FilterDriverProc>(w32::GetProcAddress(module, "dd_entry"));
+  auto open =
+      reinterpret_cast<std::uintptr_t (*)(std::int32_t)>(w32::GetProcAddress(engine, "C_OpenCGI"));
+  auto tableOf =
+      reinterpret_cast<CgiEntry* (*)(std::uintptr_t)>(w32::GetProcAddress(engine, "C_GetGDSFAddr"));
+  ASSERT_TRUE(gModuleOutput && open && tableOf);
+  struct Case {
+    const char* name;
+    bool stop;
+    int failAtElement;
+    bool close;
+    std::int32_t closeAnswer;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"stopped after the calls went out", true, 0, true, 0, false},
+      {"a call refused by the module", false, 6, true, kRefused, false},
+      {"given up without a close", false, 0, false, 0, false},
+      {"committed", false, 0, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    { std::ofstream(target, std::ios::trunc) << old; }
+    gFailAtElement = c.failAtElement;
+    gElementsSeen = 0;
+    FilterStatusInfo status{};
+    FilterDriverRecord driver{};
+    driver.statusInfo = &status;
+    driver.outputDriver = reinterpret_cast<void*>(&RefusingOutput);
+    const std::uintptr_t handle = open(0);
+    ASSERT_NE(handle, 0u);
+    CgiEntry* table = tableOf(handle);
+    ASSERT_EQ(table[302](handle, target.c_str(), "", 0, std::uintptr_t(0),
+                         reinterpret_cast<std::uintptr_t>(&driver)),
+              0);
+    table[304](handle, target.c_str());
+    table[5](handle, "PICTURE 1");
+    table[6](handle);
+    const double points[6] = {0, 0, 10, 0, 10, 5};
+    for (int k = 0; k < 4; ++k) table[96](handle, 3, points);
+    table[7](handle);
+    table[305](handle);
+    EXPECT_EQ(Leftovers().size(), 1u) << "the file is written while the calls come";
+    std::int32_t pending = 0;
+    std::int16_t code = 0;
+    table[299](handle, 1, &pending, &code);
+    EXPECT_EQ(code, c.failAtElement ? kRefused : 0);
+    status.stop = c.stop ? 1 : 0;
+    if (c.close) {
+      EXPECT_EQ(table[306](handle), c.closeAnswer);
+    }
+    table[307](handle);
+    EXPECT_TRUE(Leftovers().empty());
+    const std::string now = Read(target);
+    if (c.replaced) {
+      const std::vector<CgmElement> elements = CgmElements(now);
+      ASSERT_GE(elements.size(), 2u);
+      EXPECT_EQ(elements.front().cls * 100 + elements.front().id, 1) << "BEGIN METAFILE";
+      EXPECT_EQ(std::count_if(elements.begin(), elements.end(),
+                              [](const CgmElement& e) { return e.cls == 4 && e.id == 1; }),
+                4);
+      EXPECT_EQ(elements.back().cls * 100 + elements.back().id, 2) << "END METAFILE";
+    } else {
+      EXPECT_EQ(now, old);
+    }
   }
   w32::FreeLibrary(module);
   w32::FreeLibrary(engine);
