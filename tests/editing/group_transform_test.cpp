@@ -3,8 +3,11 @@
 // and a member removed by an edit.
 #include <gtest/gtest.h>
 
+#include "core/alerts.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "model3d/extrusion.h"
+#include "model3d/model3d_unit.h"
 #include "tests/editing/editing_test_support.h"
 #include "tests/tools/mesh_support.h"
 #include "tools/tool3d.h"
@@ -125,12 +128,47 @@ TEST_F(GroupTest, CopyIntoThreeDimensionsGivesAThreeDimensionalGroup) {
   EXPECT_EQ(Groups().ElementSpace(copy), 2);
 }
 
-TEST_F(GroupTest, AMemberAnEditRemovesDropsTheGroupFreeingEachPartOnce) {
+// The 3D kinds registered as the program registers them, so that a line's
+// copy into 3D is extruded as it is there.
+class GroupWith3DKindsTest : public GroupTest {
+ protected:
+  void SetUp() override {
+    InitModel3DUnit();
+    GroupTest::SetUp();
+    previous_ = SetAlertPresenter([this](const AlertRequest&) {
+      ++alerts_;
+      return std::int16_t(1);
+    });
+  }
+  void TearDown() override {
+    SetAlertPresenter(previous_);
+    GroupTest::TearDown();
+  }
+  int alerts_ = 0;
+  AlertPresenter previous_;
+};
+
+TEST_F(GroupWith3DKindsTest, AMemberAnEditRemovesDropsTheGroupFreeingEachPartOnce) {
   TTool3D& meshes = *dynamic_cast<TTool3D*>(handler_->ToolOfKind(TToolHandler::kMeshKind));
   auto box = [&] { return mesh_views_test::MakeBox(meshes, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}}); };
-  // A copy into 3D: the line's copy cannot turn 3D and comes back none. The
-  // copy made so far (the first box's) and the copy's record go; the
-  // source keeps its three members.
+  // With the walls chosen the line's copy is a wall: every member goes.
+  {
+    tb::Handle& source = OwnedGroup({box(), Line(0, 0, 1, 1), box()});
+    TransformRecord r;
+    TransformRecordInit(r);
+    r.code = 9;
+    tb::Handle copy = source;
+    ASSERT_TRUE(Groups().ApplyTransform(&copy, r, nullptr, nullptr));
+    Own(copy);
+    ASSERT_NE(copy, source);
+    EXPECT_EQ(GroupType(copy), kGroupOf3D);
+    EXPECT_EQ(ElementHeader(copy)->pointCount, 3);
+  }
+  // A copy into 3D with none of the walls and caps chosen: the line's copy
+  // cannot turn 3D and comes back none. The copy made so far (the first
+  // box's) and the copy's record go; the source keeps its three members.
+  handler_->sideFlags[kSideFlag] = handler_->sideFlags[kFrontFlag] =
+      handler_->sideFlags[kBackFlag] = 0;
   tb::Handle& source = OwnedGroup({box(), Line(0, 0, 1, 1), box()});
   const tb::Handle members[3] = {GroupMember(source, 1), GroupMember(source, 2),
                                  GroupMember(source, 3)};
@@ -141,6 +179,7 @@ TEST_F(GroupTest, AMemberAnEditRemovesDropsTheGroupFreeingEachPartOnce) {
   tb::Handle copy = source;
   Groups().ApplyTransform(&copy, r, nullptr, nullptr);
   EXPECT_FALSE(copy);
+  EXPECT_EQ(alerts_, 1);
   for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(GroupMember(source, i), members[i - 1]);
   EXPECT_TRUE(Groups().IsValidElement(source));
   // In place: a selected box removed by the edit takes the group along;
