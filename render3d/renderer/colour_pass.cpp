@@ -140,6 +140,7 @@ bool FaceTextureFrame(tb::Handle element, const MeshLists& mesh, std::int32_t fa
 }
 
 void PolygonTextureFrame(RenderPolygon& p, TShow3D& d) {
+  PolygonShading(d).Make(p);
   const std::int32_t capacity =
       d.textureFrames ? std::int32_t(tb::GetHandleSize(d.textureFrames) / sizeof(TextureFrame)) : 0;
   double o[3], u[3], v[3];
@@ -156,6 +157,7 @@ void PolygonTextureFrame(RenderPolygon& p, TShow3D& d) {
 
 std::uint32_t TexelColorAt(double column, double row, double z, RenderPolygon& p, std::int16_t type,
                            double scale, TShow3D& d, double K) {
+  PolygonShading(d).Make(p);
   const std::uint32_t flat = type == 1 ? p.shadedColour : p.fullColour;
   const RenderMaterialEntry* e = RenderMaterialEntryAt(p.material);
   if (!e || !e->raster || !gTexturesLocked) return flat;
@@ -230,9 +232,11 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
   // Item values 1..count name a polygon, every other one is background:
   // one unsigned comparison of the value less one.
   const std::uint32_t items = std::uint32_t(std::max(count, 0));
+  PolygonShading shading(d);
   // The colour of a pixel that shows polygon v.
   auto polygonColour = [&](std::uint32_t v, std::int32_t r, std::int32_t c, float z) {
     RenderPolygon& p = polygons[v - 1];
+    shading.Make(p);
     // Polygons without a texture take their colour straight away.
     if (p.material <= 1 || !HasTexture(p.material))
       return type == 1 ? p.shadedColour : p.fullColour;

@@ -664,12 +664,19 @@ TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   EXPECT_EQ(scene.tileRows, 1);
   EXPECT_EQ(scene.tileColumns, 1);
   EXPECT_EQ(scene.steps, 2);
-  const RenderPolygon* p = PolygonsOf(scene.polygons);
+  RenderPolygon* p = PolygonsOf(scene.polygons);
   EXPECT_EQ(ElementOf(p[0]), box);
   EXPECT_EQ(p[0].loopCount, 6);
   EXPECT_EQ(p[5].loopIndex, 6);
   EXPECT_FLOAT_EQ(p[0].centre[2], float(0.5 * U()));
   EXPECT_NEAR(p[0].radius, std::sqrt(0.75) * U(), 1e-5 * U());
+  // The normals and shading are made when a pass first reads a polygon.
+  PolygonShading shading(display);
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(p[k].shadeLevel, kShadingPending) << k;
+    EXPECT_EQ(p[k].fullColour, k < 6 ? 0xFF0000u : 0x808080u) << k;
+    shading.Make(p[k]);
+  }
   // The face towards the sun (normal -y) at full light, the top at ambient.
   for (int k = 0; k < 6; ++k) {
     if (p[k].normal[1] < -0.5) {
