@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "core/progress.h"
@@ -83,10 +84,10 @@ void ShadeShownPolygons(RenderPolygon* polygons, std::uint32_t items,
                         std::uint32_t* const* pixelRows, const tb::Rect& rect,
                         std::uint32_t* const* maskRows, std::uint32_t key,
                         PolygonShading& shading) {
-  std::vector<bool> shown(items, false);
+  std::vector<std::uint8_t> shown(items, 0);
   bool any = false;
   const auto see = [&](std::uint32_t v) {
-    if (v - 1 < items) shown[v - 1] = true, any = true;
+    if (v - 1 < items) shown[v - 1] = 1, any = true;
   };
   for (std::int32_t r = rect.top; r < rect.bottom; ++r) {
     const std::uint32_t* row = pixelRows[r];
@@ -103,8 +104,14 @@ void ShadeShownPolygons(RenderPolygon* polygons, std::uint32_t items,
     for (; c < rect.right; ++c) see(row[c]);
   }
   if (!any) return;
-  for (std::uint32_t k = 0; k < items; ++k)
-    if (shown[k]) shading.Make(polygons[k]);
+  // Their indices in order, gathered without a branch on each.
+  const auto list = std::make_unique_for_overwrite<std::uint32_t[]>(items);
+  std::size_t n = 0;
+  for (std::uint32_t k = 0; k < items; ++k) {
+    list[n] = k;
+    n += shown[k];
+  }
+  for (std::size_t j = 0; j < n; ++j) shading.Make(polygons[list[j]]);
 }
 
 bool HasTexture(std::int16_t material) {

@@ -276,9 +276,33 @@ void PolygonShading::MakeNow(RenderPolygon& p) {
     lastEntry_ = &at->second;
   }
   const Element& e = *lastEntry_;
+  const MeshLists& mesh = e.mesh;
+  const std::int32_t loop = p.loopIndex;
   double n[3] = {0, 0, 0};
-  if (e.meshRead) FaceNormal(n, p.loopIndex, e.mesh);
-  for (int k = 0; k < 3; ++k) p.normal[k] = float(n[k]);
+  const MeshLoopRecord* face =
+      e.meshRead && loop >= 1 && loop <= mesh.faceCount ? &mesh.faces[loop - 1] : nullptr;
+  const std::int16_t* k = face ? mesh.indices + (face->first - 1) : nullptr;
+  const auto names = [&mesh](std::int16_t v) { return v >= 1 && v <= mesh.vertexCount; };
+  if (face && face->last - face->first == 3 && face->first >= 1 && names(k[0]) && names(k[1]) &&
+      names(k[2]) && names(k[3])) {
+    // A triangle, the most common face: FaceNormal's sums in its order,
+    // kept at hand.
+    const MeshVertex* v = mesh.vertices - 1;
+    double s[3] = {0, 0, 0};
+    for (int j = 0; j < 3; ++j) {
+      const MeshVertex& a = v[k[j]];
+      const MeshVertex& b = v[k[j + 1]];
+      s[0] += 0.5 * (a.y - b.y) * (a.z + b.z);
+      s[1] += 0.5 * (a.z - b.z) * (a.x + b.x);
+      s[2] += 0.5 * (a.x - b.x) * (a.y + b.y);
+    }
+    const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+    if (len > 0)
+      for (int j = 0; j < 3; ++j) n[j] = s[j] / len;
+  } else if (face) {
+    FaceNormal(n, loop, mesh);
+  }
+  for (int j = 0; j < 3; ++j) p.normal[j] = float(n[j]);
   const double g = ShadingFactor(sun_, ambient_, p.normal);
   p.shadeLevel = std::int16_t(g * 255);
   p.shadedColour = PackRGBToPixel(e.colour, g);
