@@ -509,11 +509,13 @@ void ScanConvertPolygons(const ScanParams& p) {
       const MeshLoopRecord& face = mesh.faces[e];
       const RenderPolygon& rec = p.polygons[i];
       if (face.hole == 0) faceFirst = i;
-      const bool taken = TakesRecord(p.renderType, rec, d);
-      // Only the faces of closed solids are culled by their facing.
-      const bool cull = solid && rec.transparency == 0;
+      // The record is read only for a face that may be drawn: most faces of
+      // a large scene lie outside the tile.
+      const auto taken = [&] { return TakesRecord(p.renderType, rec, d); };
       const auto drawnPlain = [&] {
-        return taken && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing);
+        // Only the faces of closed solids are culled by their facing.
+        const bool cull = solid && rec.transparency == 0;
+        return taken() && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing);
       };
       if (indicesValid && face.first >= 1 && face.last <= mesh.indexCount) {
         const std::int16_t* indices = mesh.indices + (face.first - 1);
@@ -538,9 +540,10 @@ void ScanConvertPolygons(const ScanParams& p) {
         }
         if (past == 0 && drawnPlain()) {
           // A triangle that is a face of its own is filled at once.
-          const bool triangle = fillTriangles && n == 4 && face.hole == 0 &&
-                                (e == L - 1 || mesh.faces[e + 1].hole == 0) &&
-                                vertices[indices[0] - 1] == vertices[indices[3] - 1];
+          const bool triangle =
+              fillTriangles && n == 4 && face.hole == 0 &&
+              (e == L - 1 || mesh.faces[e + 1].hole == 0) &&
+              (indices[0] == indices[3] || vertices[indices[0] - 1] == vertices[indices[3] - 1]);
           if (!(triangle && FillTriangle(vertices, indices, p, i + 1)))
             AddIndexedCrossings(vertices, indices, n, loop, largest, smallest, p.clip, i + 1,
                                 p.planes);
@@ -566,7 +569,7 @@ void ScanConvertPolygons(const ScanParams& p) {
             work = work2;
           }
           for (ScreenVertex& v : work) v = Project(d, v, F, p.scale, p);
-          if (taken && i + 1 != p.excluded && !work.empty())
+          if (!work.empty() && taken() && i + 1 != p.excluded)
             AddPolygonCrossings(work, largest, smallest, p.clip, i + 1, p.planes);
         }
       }
