@@ -111,7 +111,7 @@ void ShadeShownPolygons(RenderPolygon* polygons, std::uint32_t items,
     list[n] = k;
     n += shown[k];
   }
-  for (std::size_t j = 0; j < n; ++j) shading.Make(polygons[list[j]]);
+  shading.MakeAll(polygons, list.get(), n);
 }
 
 bool HasTexture(std::int16_t material) {

@@ -264,8 +264,7 @@ PolygonShading::PolygonShading(const TShow3D& d)
     : sun_{d.sunDirection[0], d.sunDirection[1], d.sunDirection[2]},
       ambient_(d.ambientLight / 255.0) {}
 
-void PolygonShading::MakeNow(RenderPolygon& p) {
-  const tb::Handle element = ElementOf(p);
+const PolygonShading::Element& PolygonShading::EntryOf(tb::Handle element) {
   if (!lastEntry_ || element != last_) {
     const auto [at, added] = elements_.try_emplace(element.id);
     if (added) {
@@ -275,37 +274,80 @@ void PolygonShading::MakeNow(RenderPolygon& p) {
     last_ = element;
     lastEntry_ = &at->second;
   }
-  const Element& e = *lastEntry_;
+  return *lastEntry_;
+}
+
+bool PolygonShading::TriangleSums(const Element& e, std::int32_t loop, double s[3]) {
   const MeshLists& mesh = e.mesh;
-  const std::int32_t loop = p.loopIndex;
-  double n[3] = {0, 0, 0};
-  const MeshLoopRecord* face =
-      e.meshRead && loop >= 1 && loop <= mesh.faceCount ? &mesh.faces[loop - 1] : nullptr;
-  const std::int16_t* k = face ? mesh.indices + (face->first - 1) : nullptr;
+  if (!e.meshRead || loop < 1 || loop > mesh.faceCount) return false;
+  const MeshLoopRecord& face = mesh.faces[loop - 1];
+  const std::int16_t* k = mesh.indices + (face.first - 1);
   const auto names = [&mesh](std::int16_t v) { return v >= 1 && v <= mesh.vertexCount; };
-  if (face && face->last - face->first == 3 && face->first >= 1 && names(k[0]) && names(k[1]) &&
-      names(k[2]) && names(k[3])) {
-    // A triangle, the most common face: FaceNormal's sums in its order,
-    // kept at hand.
-    const MeshVertex* v = mesh.vertices - 1;
-    double s[3] = {0, 0, 0};
-    for (int j = 0; j < 3; ++j) {
-      const MeshVertex& a = v[k[j]];
-      const MeshVertex& b = v[k[j + 1]];
-      s[0] += 0.5 * (a.y - b.y) * (a.z + b.z);
-      s[1] += 0.5 * (a.z - b.z) * (a.x + b.x);
-      s[2] += 0.5 * (a.x - b.x) * (a.y + b.y);
-    }
-    const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
-    if (len > 0)
-      for (int j = 0; j < 3; ++j) n[j] = s[j] / len;
-  } else if (face) {
-    FaceNormal(n, loop, mesh);
+  if (face.last - face.first != 3 || face.first < 1 || !names(k[0]) || !names(k[1]) ||
+      !names(k[2]) || !names(k[3]))
+    return false;
+  // A triangle, the most common face: FaceNormal's sums in its order.
+  const MeshVertex* v = mesh.vertices - 1;
+  s[0] = s[1] = s[2] = 0;
+  for (int j = 0; j < 3; ++j) {
+    const MeshVertex& a = v[k[j]];
+    const MeshVertex& b = v[k[j + 1]];
+    s[0] += 0.5 * (a.y - b.y) * (a.z + b.z);
+    s[1] += 0.5 * (a.z - b.z) * (a.x + b.x);
+    s[2] += 0.5 * (a.x - b.x) * (a.y + b.y);
   }
+  return true;
+}
+
+void PolygonShading::Finish(RenderPolygon& p, const double s[3], const tb::RGBColor& colour) {
+  // FaceNormal's unit normal of the sums.
+  const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+  double n[3] = {0, 0, 0};
+  if (len > 0)
+    for (int j = 0; j < 3; ++j) n[j] = s[j] / len;
+  for (int j = 0; j < 3; ++j) p.normal[j] = float(n[j]);
+  const double g = ShadingFactor(sun_, ambient_, p.normal);
+  p.shadeLevel = std::int16_t(g * 255);
+  p.shadedColour = PackRGBToPixel(colour, g);
+}
+
+void PolygonShading::MakeNow(RenderPolygon& p) {
+  const Element& e = EntryOf(ElementOf(p));
+  double s[3];
+  if (TriangleSums(e, p.loopIndex, s)) return Finish(p, s, e.colour);
+  double n[3] = {0, 0, 0};
+  if (e.meshRead) FaceNormal(n, p.loopIndex, e.mesh);
   for (int j = 0; j < 3; ++j) p.normal[j] = float(n[j]);
   const double g = ShadingFactor(sun_, ambient_, p.normal);
   p.shadeLevel = std::int16_t(g * 255);
   p.shadedColour = PackRGBToPixel(e.colour, g);
+}
+
+void PolygonShading::MakeAll(RenderPolygon* polygons, const std::uint32_t* list,
+                             std::size_t count) {
+  // A run of triangles is summed first, then each one's root, normal and
+  // shading made: the runs' long chains of operations side by side.
+  constexpr std::size_t kRun = 8;
+  for (std::size_t at = 0; at < count; at += kRun) {
+    const std::size_t m = std::min(kRun, count - at);
+    RenderPolygon* run[kRun];
+    const tb::RGBColor* colour[kRun];
+    double s[kRun][3];
+    for (std::size_t j = 0; j < m; ++j) {
+      RenderPolygon& p = polygons[list[at + j]];
+      run[j] = nullptr;
+      if (p.shadeLevel != kShadingPending) continue;
+      const Element& e = EntryOf(ElementOf(p));
+      if (TriangleSums(e, p.loopIndex, s[j])) {
+        run[j] = &p;
+        colour[j] = &e.colour;
+      } else {
+        MakeNow(p);
+      }
+    }
+    for (std::size_t j = 0; j < m; ++j)
+      if (run[j]) Finish(*run[j], s[j], *colour[j]);
+  }
 }
 
 bool MeshIndicesNameVertices(const MeshLists& mesh) {

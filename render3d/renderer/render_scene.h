@@ -163,6 +163,8 @@ class PolygonShading {
   void Make(RenderPolygon& p) {
     if (p.shadeLevel == kShadingPending) MakeNow(p);
   }
+  // Make for polygons list[0..count) of `polygons`.
+  void MakeAll(RenderPolygon* polygons, const std::uint32_t* list, std::size_t count);
 
  private:
   struct Element {
@@ -171,6 +173,11 @@ class PolygonShading {
     tb::RGBColor colour{};
   };
   void MakeNow(RenderPolygon& p);
+  const Element& EntryOf(tb::Handle element);
+  // The sums of the normal of loop `loop` when it is a triangle whose
+  // indices name vertices of the element's mesh.
+  static bool TriangleSums(const Element& e, std::int32_t loop, double s[3]);
+  void Finish(RenderPolygon& p, const double s[3], const tb::RGBColor& colour);
   double sun_[3];
   double ambient_;
   // The element of the last polygon made, and the ones met before.

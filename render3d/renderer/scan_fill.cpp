@@ -214,6 +214,13 @@ class TriangleSpans {
   // Fills the queued spans in order.
   void Fill(const ScanParams& p) {
     for (std::int32_t k = 0; k < count_; ++k) {
+      // The cells of a span a few on are asked for ahead, so that their
+      // fetches overlap.
+      if (k + kAhead < count_) {
+        const Span& next = spans_[k + kAhead];
+        __builtin_prefetch(p.depthRows[next.row] + next.c0, 1);
+        __builtin_prefetch(p.pixelRows[next.row] + next.c0, 1);
+      }
       const Span& s = spans_[k];
       FillDepthTestedSpan(p.depthRows[s.row], p.pixelRows[s.row], s.c0, s.end, s.d, s.slope,
                           s.item);
@@ -227,6 +234,7 @@ class TriangleSpans {
     double d, slope;
   };
   static constexpr std::int32_t kSpans = 32 * kTriangleRowsAtHand;
+  static constexpr std::int32_t kAhead = 8;
   Span spans_[kSpans];
   std::int32_t count_ = 0;
 };
