@@ -281,11 +281,14 @@ bool TTool::MapSelectedVertices(tb::Handle* element, TransformRecord& r, BeforeC
 bool TTool::ConvertCopyTo3D(tb::Handle* element, TransformRecord&, BeforeChangeProc, void*) {
   ConvertElementTo3D(element);
   // A copy that stayed 2D is no solid: it goes, and its source stays as it
-  // is in the drawing.
-  if (*element && !Is3D(*element)) DisposeElement(element);
-  if (*element) {
-    if (TTool* t = ToolOfElement(*element)) t->ComputeElementBounds(*element);
+  // is in the drawing. The conversion hands back an element of another kind
+  // (a mesh, a sweep element), so that kind answers whether it is 3D.
+  TTool* converted = *element ? ToolOfElement(*element) : nullptr;
+  if (*element && !(converted && converted->Is3D(*element))) {
+    (converted ? converted : this)->DisposeElement(element);
+    converted = nullptr;
   }
+  if (converted) converted->ComputeElementBounds(*element);
   return true;
 }
 

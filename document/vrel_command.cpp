@@ -38,6 +38,7 @@ namespace {
 
 constexpr std::int16_t kMessagesListId = 162;
 constexpr std::int16_t kNoSweepSectionMessage = 95;
+constexpr std::int16_t kNoSweepRailMessage = 246;
 constexpr std::int16_t kNothingSelectedMessage = 97;
 constexpr std::int16_t kNotCombinableMessage = 101;
 constexpr std::int16_t kNoMemoryToDuplicateMessage = 119;
@@ -460,6 +461,24 @@ void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
       if (tool) tool->SetSelected(element, 1);
     }
   } reselect{sectionSelected ? sectionTool : nullptr, section};
+  // The rails are 2D elements, converted by the walk over the 2D list, which
+  // edits that list only while it is open to edits (in Modelling it is
+  // Drafting's, closed unless shown). A polyline drawn in Modelling is a
+  // solid at once and no rail. With nothing to sweep the drawing is left
+  // untouched: the user is told when something else was selected; with
+  // nothing selected besides the section the command has only made the sweep
+  // the construction mode.
+  if (mode == 3) {
+    auto selected = [](const TLayerG* list) { return list && !SelectedSlots(*list).empty(); };
+    TLayerG* list2D = space->list2D;
+    const bool rails =
+        selected(list2D) && (list2D->active || NonInteractiveFlag) && !list2D->readOnly;
+    if (!rails) {
+      if (selected(list2D) || selected(space->list3D)) AlertMessage(kNoSweepRailMessage);
+      return;
+    }
+  }
+  const std::int32_t solidsBefore = space->list3D ? space->list3D->ElementCount() : 0;
   const std::int16_t saved = tools->mode3D;
   tools->mode3D = mode;
   struct Restore {
@@ -468,6 +487,9 @@ void TVrelCommand::MakeSolidsFromSelection(std::int16_t mode) {
     ~Restore() { tools->mode3D = mode; }
   } restore{tools, saved};
   TransformSelection(9);
+  // Selected 2D elements without an outline (texts, dimensions) give no rail.
+  const std::int32_t solidsAfter = space->list3D ? space->list3D->ElementCount() : 0;
+  if (mode == 3 && solidsAfter == solidsBefore) AlertMessage(kNoSweepRailMessage);
 }
 
 void TVrelCommand::ApplyKind11() { TransformSelection(11); }

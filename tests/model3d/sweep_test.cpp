@@ -2,12 +2,16 @@
 // scales, the upright section, split results and the refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "core/alerts.h"
 #include "document/element_edits.h"
 #include "document/group_tool.h"
+#include "document/main_document.h"
+#include "document/undo_file.h"
+#include "document/vrel_command.h"
 #include "editing/memory_kinds.h"
 #include "model3d/comp3d_builder.h"
 #include "model3d/sweep.h"
@@ -15,6 +19,7 @@
 #include "platform/resources/resource_strings.h"
 #include "sweep_fixture.h"
 #include "tools/sweep_hooks.h"
+#include "tools2d/one_line_text.h"
 
 namespace extrusion_test {
 namespace {
@@ -98,6 +103,86 @@ TEST_F(SweepTest, AResultBeyondOneMeshIsAGroupOfPieces) {
   ASSERT_GT(GroupMemberCount(h), 1);
   for (std::int32_t i = 1; i <= GroupMemberCount(h); ++i)
     EXPECT_EQ(ClosedSolid(GroupMember(h, i)), 0);
+}
+
+// Modify > Sweep Selection sweeps the selected 2D rails with the current
+// section. A polyline drawn in Modelling is extruded at once: it is a solid,
+// no rail, and with only solids selected the user is told and nothing
+// changes.
+TEST_F(SweepTest, SweepSelectionSweepsTheSelected2DRailsAndTellsWhenThereIsNone) {
+  const tb::Handle section = MakeSection(Polygon(8, 1));
+  const tools2d_test::Figure path = {{0, 0}, {10, 0}, {10, 10}};
+  const tb::Handle drafted = NewPolylineElement(Polyline(), path.data(), 3);
+  store_->AddElement(drafted, false, false, false);
+  tb::Handle modelled = NewPolylineElement(Polyline(), path.data(), 3);
+  handler_->mode3D = 1;
+  ToolOfElement(modelled)->ConvertElementTo3D(&modelled);
+  handler_->mode3D = 3;
+  ASSERT_TRUE(modelled && ToolOfElement(modelled)->Is3D(modelled));
+  store_->AddElement(modelled, false, true, false);
+  handler_->mode3D = 1;
+  // A text has no outline to sweep along.
+  auto* textTool = dynamic_cast<TOneLineTextTool*>(handler_->ToolOfKind(35));
+  ASSERT_TRUE(textTool);
+  tb::Handle text = tb::NewHandleClear(510);
+  textTool->InitElementStyle(text);
+  TextElement& t = *TextRecord(text);
+  t.header.pointCount = 2;
+  t.direction = Point2DRecord{0, 1, 0};
+  t.pointSize = 12;
+  t.font = 1;
+  SetOneLineTextString(*textTool, text, tb::Str255("Rail"));
+  store_->AddElement(text, false, false, false);
+
+  struct Case {
+    const char* what;
+    std::vector<tb::Handle> selected;
+    int swept;  // sweep elements added to the 3D list
+    bool told;
+    bool listClosed = false;  // the 2D list closed to edits, as in Modelling
+  };
+  const Case cases[] = {
+      {"a rail drawn in Drafting and the section", {drafted, section}, 1, false},
+      {"the rail drawn in Drafting alone", {drafted}, 1, false},
+      {"a rail extruded in Modelling and the section", {modelled, section}, 0, true},
+      {"the rail extruded in Modelling alone", {modelled}, 0, true},
+      {"both rails and the section", {drafted, modelled, section}, 1, false},
+      {"a rail drawn in Drafting, chosen in Modelling", {drafted, section}, 0, true, true},
+      {"a text and the section", {text, section}, 0, true},
+      // The command then only makes the sweep the construction mode.
+      {"the section alone", {section}, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alerts_.clear();
+    store_->DeselectAll(false);
+    for (tb::Handle h : c.selected) ToolOfElement(h)->SetSelected(h, 1);
+    doc_->undo->hasRecords = false;
+    const std::int32_t before = store_->list3D->ElementCount();
+    const auto open = store_->list2D->active;
+    if (c.listClosed) store_->list2D->active = 0;
+    PerformVrelCommand(*doc_, 2202);
+    store_->list2D->active = open;
+    int swept = 0;
+    for (std::int32_t i = before; i < store_->list3D->ElementCount(); ++i) {
+      const tb::Handle h = store_->list3D->ElementAt(i);
+      if (h && ToolOfElement(h)->IsSweepGroup()) ++swept;
+    }
+    EXPECT_EQ(swept, c.swept);
+    EXPECT_EQ(store_->list3D->ElementCount() - before, c.swept) << "nothing else is added";
+    EXPECT_EQ(alerts_,
+              c.told ? std::vector<std::string>{Message(246)} : std::vector<std::string>{});
+    // With no 2D element to convert the conversion does not even begin.
+    const bool no2D =
+        c.listClosed || std::count(c.selected.begin(), c.selected.end(), drafted) +
+                                std::count(c.selected.begin(), c.selected.end(), text) ==
+                            0;
+    if (no2D) EXPECT_FALSE(doc_->undo->hasRecords) << "the drawing is left as it was";
+    std::int32_t at = -1;
+    EXPECT_TRUE(store_->list2D->ObjectListIndexOf(text, &at)) << "the text stays";
+    EXPECT_EQ(handler_->mode3D, 1) << "the mode is put back";
+    EXPECT_FALSE(ToolOfElement(section)->Is3D(section)) << "the section is not swept";
+  }
 }
 
 TEST_F(SweepTest, WithoutASectionTheDrawnElementStays) {
