@@ -153,10 +153,10 @@ bool MeshIndicesNameVertices(const struct MeshLists& mesh);
 inline tb::Handle ElementOf(const RenderPolygon& p) { return tb::Handle(p.elementId); }
 
 // Makes the normal, shade level and shaded colour of the polygons a pass
-// reads, each once: the display's sun direction and ambient light shade the
-// face's colour as the scene build would. The mesh and colour of every
-// element met are kept at hand (reading a mesh's lists measures the whole
-// mesh); the elements must not change while it is in use.
+// reads, each once: the face's normal towards the display's sun direction,
+// with its ambient light, shades the element's colour. The mesh and colour
+// of every element met are kept at hand (reading a mesh's lists measures
+// the whole mesh); the elements must not change while it is in use.
 class PolygonShading {
  public:
   explicit PolygonShading(const TShow3D& display);
