@@ -167,6 +167,7 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
                             std::uint32_t* const* maskRows, std::uint32_t key) {
   LightRecord* lights = LightRecords(d);
   if (!lights) return 0;
+  MakeRenderRecords(polygons, count);
   PixelFrame f;
   f.K = RenderFocalFactor(d);
   f.perspective = d.perspective != 0;

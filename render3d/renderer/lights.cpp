@@ -224,6 +224,7 @@ void AddLightRecord(TShow3D& d, tb::Handle element) {
 }
 
 bool RenderShadowRasters(TShow3D& d, std::int32_t count, RenderPolygon* polygons) {
+  MakeRenderRecords(polygons, count);
   const std::uint8_t perspective = d.perspective, clip = d.clipDepth;
   double eye[3];
   std::copy(d.eyePoint, d.eyePoint + 3, eye);

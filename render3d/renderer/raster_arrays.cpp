@@ -219,6 +219,11 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, 
   std::int16_t result = CreateRasterArray(a.tile, out, 1);
   if (result == 0) result = CreateRasterArray(a.tile, out, 2);
   if (result != 0) return result;
+  // Without lights and effects, only the scan conversion and the colour
+  // pass read records, each made as they reach it; every other pass reads
+  // the records as they stand.
+  const bool effects = d.reflectivePolygonCount != 0 || d.transparentPolygonCount != 0;
+  if (a.renderType != 1 || effects || d.lightRecords) MakeRenderRecords(a.polygons, a.polygonCount);
   ProgressBegin(a.polygonCount, a.renderType == 3 ? 9 : 2, 0);
   p.polygonCount = a.polygonCount;
   p.polygons = a.polygons;
@@ -242,7 +247,6 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, 
   // Without lights and effects nothing but the scan conversion and the
   // colour pass writes the rasters: both stay as cleared outside the rows
   // drawn, which the caller that asked for it reads as the background.
-  const bool effects = d.reflectivePolygonCount != 0 || d.transparentPolygonCount != 0;
   const bool narrowed = a.colourDrawnRowsOnly && a.renderType == 1 && !effects;
   RasterRows colourRows;
   if (narrowed) {

@@ -131,13 +131,27 @@ tb::RGBColor RenderColourOf(tb::Handle element) {
   return colour;
 }
 
-struct SceneBuild {
-  TShow3D* display = nullptr;
-  tb::Handle polygons;
-};
+// The records of the last build not made yet.
+PendingRecords gPending;
 
-// Writes the element's records after the display's count; answers whether
-// one of them has a transparency.
+void ForgetPendingRecords() {
+  gPending.block = tb::kNoHandle;
+  gPending.base = nullptr;
+  gPending.count = 0;
+  gPending.starts.clear();
+}
+
+// Starts the pending records of a build into `polygons` of room for
+// `records` records.
+void BeginPendingRecords(tb::Handle polygons, std::int32_t records) {
+  ForgetPendingRecords();
+  gPending.block = polygons;
+  gPending.base = PolygonsOf(polygons);
+  gPending.made.assign(std::size_t(std::max(records, 0)), 0);
+}
+
+// Writes the element's first record after the display's count and counts
+// its records; answers whether they have a transparency.
 bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   MeshLists mesh;
   if (!GetMeshLists(element, mesh) || mesh.faceCount <= 0) return false;
@@ -173,39 +187,41 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   // could otherwise alias it).
   const bool computeTransparency = d.computeTransparency != 0;
   std::int32_t written = d.polygonCount;
-  bool seeThrough = false;
-  for (std::int32_t f = 1; f <= mesh.faceCount && written < capacity; ++f) {
-    // Written in place, every field: a record built aside and copied over
-    // costs more than the fields themselves.
-    RenderPolygon& p = *new (out + written) RenderPolygon;
-    p.loopCount = std::int16_t(mesh.faceCount);
-    p.material = m;
-    if (record) {
-      p.highlightStrength = Cap254(record->brightness1);
-      p.highlightExponent = Cap254(record->brightness2);
-      p.reflection = Cap254(record->reflection);
-      p.transparency = computeTransparency ? Cap254(record->transparency) : 0;
-      if (p.reflection == 254) p.transparency = 0;
-      if (p.reflection > 1) ++d.reflectivePolygonCount;
-      if (p.transparency > 1 && p.transparency < 254) ++d.transparentPolygonCount;
-      seeThrough |= p.transparency != 0;
-    } else {
-      p.material = 1;
-    }
-    // The normal and the shading wait for a pass to need them.
-    p.shadeLevel = kShadingPending;
-    p.fullColour = full;
-    p.elementId = element.id;
-    p.loopIndex = std::int16_t(f);
-    std::copy(centre, centre + 3, p.centre);
-    p.radius = radius;
-    ++written;
+  const std::int32_t loops = std::min(mesh.faceCount, capacity - written);
+  if (loops <= 0) return false;
+  // The element's first record is written here, the others are made from
+  // it when a pass first reads them.
+  RenderPolygon& p = *new (out + written) RenderPolygon;
+  p.loopCount = std::int16_t(mesh.faceCount);
+  p.material = m;
+  if (record) {
+    p.highlightStrength = Cap254(record->brightness1);
+    p.highlightExponent = Cap254(record->brightness2);
+    p.reflection = Cap254(record->reflection);
+    p.transparency = computeTransparency ? Cap254(record->transparency) : 0;
+    if (p.reflection == 254) p.transparency = 0;
+    if (p.reflection > 1) d.reflectivePolygonCount += loops;
+    if (p.transparency > 1 && p.transparency < 254) d.transparentPolygonCount += loops;
+  } else {
+    p.material = 1;
   }
+  // The normal and the shading wait for a pass to need them.
+  p.shadeLevel = kShadingPending;
+  p.fullColour = full;
+  p.elementId = element.id;
+  p.loopIndex = 1;
+  std::copy(centre, centre + 3, p.centre);
+  p.radius = radius;
+  const bool seeThrough = p.transparency != 0;
+  gPending.made[std::size_t(written)] = 1;
+  gPending.starts.push_back(written);
+  written += loops;
   d.polygonCount = written;
   return seeThrough;
 }
 
 void FreeSceneBlock(tb::Handle& h) {
+  if (h && h == gPending.block) ForgetPendingRecords();
   if (h) tb::DisposeHandle(h);
   h = tb::kNoHandle;
 }
@@ -230,6 +246,36 @@ tb::Handle NewPolygonBlock(std::int32_t records, std::int32_t used) {
 }
 
 }  // namespace
+
+void PendingRecords::Make(std::int32_t index) {
+  // The element's first record is the last start at or before the index.
+  const auto after = std::upper_bound(starts.begin(), starts.end(), index);
+  const std::int32_t first = after == starts.begin() ? index : *(after - 1);
+  RenderPolygon& p = base[index];
+  if (first != index) {
+    // The element's fields; what passes have written since is not copied.
+    p = base[first];
+    p.shadowMark = 0;
+    p.shadedColour = 0;
+    p.shadeLevel = kShadingPending;
+    p.loopIndex = std::int16_t(index - first + 1);
+    p.textureFrame = 0;
+    std::fill(p.normal, p.normal + 3, 0.0f);
+  }
+  made[std::size_t(index)] = 1;
+}
+
+RenderRecords::RenderRecords(RenderPolygon* polygons) : base_(polygons) {
+  if (polygons && polygons == gPending.base && gPending.count > 0 &&
+      tb::Deref(gPending.block) == reinterpret_cast<tb::Ptr>(polygons))
+    pending_ = &gPending;
+}
+
+void MakeRenderRecords(RenderPolygon* polygons, std::int32_t count) {
+  RenderRecords records(polygons);
+  for (std::int32_t i = 0; i < count; ++i) records.At(i);
+  if (polygons == gPending.base && count >= gPending.count) ForgetPendingRecords();
+}
 
 std::vector<RenderMaterialEntry>& RenderMaterialTable() { return gTable; }
 bool RenderMaterialTableExists() { return gTableExists; }
@@ -328,13 +374,14 @@ void PolygonShading::MakeAll(RenderPolygon* polygons, const std::uint32_t* list,
   // A run of triangles is summed first, then each one's root, normal and
   // shading made: the runs' long chains of operations side by side.
   constexpr std::size_t kRun = 8;
+  RenderRecords records(polygons);
   for (std::size_t at = 0; at < count; at += kRun) {
     const std::size_t m = std::min(kRun, count - at);
     RenderPolygon* run[kRun];
     const tb::RGBColor* colour[kRun];
     double s[kRun][3];
     for (std::size_t j = 0; j < m; ++j) {
-      RenderPolygon& p = polygons[list[at + j]];
+      RenderPolygon& p = records.At(std::int32_t(list[at + j]));
       run[j] = nullptr;
       if (p.shadeLevel != kShadingPending) continue;
       const Element& e = EntryOf(ElementOf(p));
@@ -519,9 +566,11 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     }
     if (!CheckTempDiskSpace(d, bytes + 5120000)) return abandon();
     frames = tb::NewHandleClear((d.materialPolygonCount + 1) * std::int32_t(sizeof(TextureFrame)));
-    // Every record below the count is written whole by the build.
+    // Every record below the count is written by the build or made from
+    // the element's first record before it is read.
     polygons = NewPolygonBlock(d.polygonCount + 4, d.polygonCount);
     if (!frames || !polygons) tb::Failure(-108, 0);
+    BeginPendingRecords(polygons, d.polygonCount + 4);
     d.lightCount = d.polygonCount = d.reflectivePolygonCount = d.transparentPolygonCount = 0;
     bool seeThrough = false;
     VisitSceneElements(d.objectList, byLayer, [&](tb::Handle e, TTool&) {
@@ -533,8 +582,10 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     });
     // Opaque polygons first, then the see-through ones, each in build order
     // (already so when none has a transparency).
+    gPending.count = d.polygonCount;
     if (seeThrough) {
       RenderPolygon* p = PolygonsOf(polygons);
+      MakeRenderRecords(p, d.polygonCount);
       std::stable_partition(p, p + d.polygonCount,
                             [](const RenderPolygon& r) { return r.transparency == 0; });
     }
@@ -690,6 +741,7 @@ void UnlockRenderTextures() {
 
 void ReleaseRenderPolygonBlock(tb::Handle& polygons) {
   if (!polygons) return;
+  if (polygons == gPending.block) ForgetPendingRecords();
   FreeSceneBlock(gSparePolygons);
   gSparePolygons = std::exchange(polygons, tb::kNoHandle);
 }

@@ -15,6 +15,13 @@
 // A polygon's normal, shade level and shaded colour are made when a pass
 // first needs them (PolygonShading): most polygons of a large scene end up
 // hidden or cover no pixel. The build leaves them at kShadingPending.
+//
+// The build writes only the first record of each element: the others are
+// made from it when a pass first reads them (RenderRecords), which for most
+// of a large scene is never. The scan conversion and the colour pass make
+// the records they reach; the light, shadow, mirror and see-through passes
+// make them all first (MakeRenderRecords), and so does a caller that reads
+// or changes the records itself after the build.
 #pragma once
 
 #include <cstddef>
@@ -163,7 +170,8 @@ class PolygonShading {
   void Make(RenderPolygon& p) {
     if (p.shadeLevel == kShadingPending) MakeNow(p);
   }
-  // Make for polygons list[0..count) of `polygons`.
+  // Make for polygons list[0..count) of `polygons`, their records made
+  // first where they are not yet.
   void MakeAll(RenderPolygon* polygons, const std::uint32_t* list, std::size_t count);
 
  private:
@@ -185,6 +193,37 @@ class PolygonShading {
   const Element* lastEntry_ = nullptr;
   std::unordered_map<std::uint32_t, Element> elements_;
 };
+
+// The records of the last build still to be made: each element's first
+// record is written by the build, the others are copies of it with their
+// own loop index and nothing made yet.
+struct PendingRecords {
+  tb::Handle block;
+  RenderPolygon* base = nullptr;
+  std::int32_t count = 0;
+  std::vector<std::uint8_t> made;    // per record
+  std::vector<std::int32_t> starts;  // each element's first record, ascending
+  void Make(std::int32_t index);
+};
+
+// The records of one block as a pass reads them: each is made on its first
+// read when the block is the last build's and the record is not made yet.
+class RenderRecords {
+ public:
+  explicit RenderRecords(RenderPolygon* polygons);
+  RenderPolygon& At(std::int32_t index) {  // 0-based
+    if (pending_ && index < pending_->count && !pending_->made[std::size_t(index)])
+      pending_->Make(index);
+    return base_[index];
+  }
+
+ private:
+  RenderPolygon* base_;
+  PendingRecords* pending_ = nullptr;
+};
+
+// Makes every record of the block not made yet (of the first `count`).
+void MakeRenderRecords(RenderPolygon* polygons, std::int32_t count);
 
 inline RenderPolygon* PolygonsOf(tb::Handle block) {
   return reinterpret_cast<RenderPolygon*>(tb::Deref(block));

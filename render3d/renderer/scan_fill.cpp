@@ -364,7 +364,10 @@ void FillSpans(std::int32_t first, std::int32_t last, std::int32_t item, const S
   const std::int32_t maxColumn = std::max<std::int32_t>(std::int32_t(p.clip.right) + 3, 0);
   const std::int32_t maxRow = std::int32_t(p.clip.bottom) + 3;
   (void)width;
-  RenderPolygon* record = item >= 1 ? &p.polygons[item - 1] : nullptr;
+  // Only the fills of the light rasters and of see-through polygons read
+  // the record.
+  RenderPolygon* record =
+      item >= 1 && (mode == 1 || mode == 3) ? &RenderRecords(p.polygons).At(item - 1) : nullptr;
   std::uint32_t filter = 0;
   if (mode == 1 && record) filter = 0;
   for (std::int32_t r = first; r <= last; ++r) {
@@ -498,10 +501,11 @@ void ScanConvertPolygons(const ScanParams& p) {
   tb::Handle previous;
   double smallest, largest;
   ResetTrackers(smallest, largest);
+  RenderRecords records(p.polygons);
   std::int32_t i = 0;
   while (i < p.polygonCount) {
     if (UserAbortRequested()) return triangles.Fill(p);
-    const RenderPolygon& first = p.polygons[i];
+    const RenderPolygon& first = records.At(i);
     const tb::Handle element = ElementOf(first);
     const bool inView = element != previous && SphereInView(p, first, F, nearD, farD);
     previous = element;
@@ -548,14 +552,16 @@ void ScanConvertPolygons(const ScanParams& p) {
     int facing = 1;
     for (std::int32_t e = 0; e < L && i < p.polygonCount; ++e, ++i) {
       const MeshLoopRecord& face = mesh.faces[e];
-      const RenderPolygon& rec = p.polygons[i];
+      // Made when a face may be drawn: most faces of a large scene lie
+      // outside the tile.
+      const auto rec = [&]() -> const RenderPolygon& { return records.At(i); };
       if (face.hole == 0) faceFirst = i;
       // The record is read only for a face that may be drawn: most faces of
       // a large scene lie outside the tile.
-      const auto taken = [&] { return TakesRecord(p.renderType, rec, d); };
+      const auto taken = [&] { return TakesRecord(p.renderType, rec(), d); };
       const auto drawnPlain = [&] {
         // Only the faces of closed solids are culled by their facing.
-        const bool cull = solid && rec.transparency == 0;
+        const bool cull = solid && rec().transparency == 0;
         return taken() && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing);
       };
       if (indicesValid && face.first >= 1 && face.last <= mesh.indexCount) {

@@ -23,6 +23,7 @@ class EffectsTest : public RendererTest {
     RenderSceneOut scene;
     BuildRenderScene(d, R, scene, scale);
     RenderPolygon* p = PolygonsOf(scene.polygons);
+    MakeRenderRecords(p, scene.count);
     shadingDisplay_ = &d;
     tweak(p, scene.count);
     // See-through polygons after the opaque ones, as the scene orders them.

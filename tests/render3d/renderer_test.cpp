@@ -611,6 +611,7 @@ TEST_F(RendererTest, ColourPassShadesThePolygonsItShows) {
     BuildRenderScene(display, rect, scene, scale);
     ASSERT_EQ(scene.count, 7);
     RenderPolygon* p = PolygonsOf(scene.polygons);
+    MakeRenderRecords(p, scene.count);
     std::vector<RenderPolygon> made(p, p + scene.count);
     PolygonShading shading(display);
     for (RenderPolygon& m : made) shading.Make(m);
@@ -706,6 +707,16 @@ TEST_F(RendererTest, ColourPassAcrossBlocksOfCells) {
 
 // ---- scene and planner ---------------------------------------------------
 
+// The scene of a 100 x 120 rectangle at scale 40, its texture frames let go.
+RenderSceneOut BuildSceneWithoutFrames(TShow3D& display) {
+  tb::Rect rect{-50, -60, 50, 60};
+  double scale = 40;
+  RenderSceneOut scene;
+  BuildRenderScene(display, rect, scene, scale);
+  tb::DisposeHandle(scene.frames);
+  return scene;
+}
+
 TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   TMainDocument& d = NewDocument();
   TShow3D& display = *d.show3D;
@@ -728,6 +739,7 @@ TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   EXPECT_EQ(scene.tileColumns, 1);
   EXPECT_EQ(scene.steps, 2);
   RenderPolygon* p = PolygonsOf(scene.polygons);
+  MakeRenderRecords(p, scene.count);
   EXPECT_EQ(ElementOf(p[0]), box);
   EXPECT_EQ(p[0].loopCount, 6);
   EXPECT_EQ(p[5].loopIndex, 6);
@@ -754,6 +766,64 @@ TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   }
   tb::DisposeHandle(scene.polygons);
   tb::DisposeHandle(scene.frames);
+}
+
+// The build writes each element's first record; the others are made when a
+// pass first reads them. Made in any order, after passes have written their
+// scratch into the first records, they are the records a whole build gives.
+TEST_F(RendererTest, RecordsMadeOnFirstReadAreTheWholeBuildsRecords) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  AddBox(d, 2, 0, 0, 1, {0, 0, 0xFFFF});
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  const auto build = [&display] { return BuildSceneWithoutFrames(display); };
+  RenderSceneOut whole = build();
+  ASSERT_EQ(whole.count, 13);
+  MakeRenderRecords(PolygonsOf(whole.polygons), whole.count);
+  const std::vector<std::uint8_t> expected(
+      tb::Deref(whole.polygons), tb::Deref(whole.polygons) + std::size_t(13 * kRenderPolygonSize));
+  // A finished render's block, full of its scratch, is taken by the next build.
+  std::memset(tb::Deref(whole.polygons), 0xAB, std::size_t(13 * kRenderPolygonSize));
+  ReleaseRenderPolygonBlock(whole.polygons);
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> order;  // records read one by one, then the rest at once
+  };
+  const Case cases[] = {
+      {"forwards", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+      {"backwards", {12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+      {"a few, the rest at once", {5, 12, 8}},
+      {"none, all at once", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderSceneOut scene = build();
+    ASSERT_EQ(scene.count, 13);
+    RenderPolygon* p = PolygonsOf(scene.polygons);
+    // What a pass writes into a record it reads: the element's first ones.
+    PolygonShading shading(display);
+    RenderRecords records(p);
+    for (const std::int32_t first : {0, 6, 7}) {
+      RenderPolygon& r = records.At(first);
+      shading.Make(r);
+      r.shadowMark = 7;
+      r.textureFrame = 3;
+    }
+    for (const std::int32_t k : c.order) records.At(k);
+    MakeRenderRecords(p, scene.count);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+    for (std::int32_t k = 0; k < 13; ++k) {
+      if (k == 0 || k == 6 || k == 7) continue;
+      EXPECT_TRUE(std::equal(bytes + k * kRenderPolygonSize, bytes + (k + 1) * kRenderPolygonSize,
+                             expected.begin() + k * kRenderPolygonSize))
+          << "record " << k;
+    }
+    EXPECT_EQ(p[0].shadowMark, 7u) << "a made record is left as the pass wrote it";
+    ReleaseRenderPolygonBlock(scene.polygons);
+  }
 }
 
 // The scene takes the elements layer by layer (the layer at the back of the
@@ -789,7 +859,8 @@ TEST_F(RendererTest, SceneFollowsTheDocumentsLayerOrder) {
     RenderSceneOut scene;
     BuildRenderScene(display, rect, scene, scale);
     ASSERT_EQ(scene.count, 7) << "the box on the hidden layer is left out";
-    const RenderPolygon* p = PolygonsOf(scene.polygons);
+    RenderPolygon* p = PolygonsOf(scene.polygons);
+    MakeRenderRecords(p, scene.count);
     EXPECT_EQ(ElementOf(p[0]), c.first);
     EXPECT_EQ(ElementOf(p[6]), c.last);
     tb::DisposeHandle(scene.polygons);
@@ -807,11 +878,8 @@ TEST_F(RendererTest, TheNextBuildTakesTheGivenBackPolygonBlock) {
   AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
   AddFloor(d, {0x8000, 0x8000, 0x8000});
   auto build = [&display] {
-    tb::Rect rect{-50, -60, 50, 60};
-    double scale = 40;
-    RenderSceneOut scene;
-    BuildRenderScene(display, rect, scene, scale);
-    tb::DisposeHandle(scene.frames);
+    RenderSceneOut scene = BuildSceneWithoutFrames(display);
+    MakeRenderRecords(PolygonsOf(scene.polygons), scene.count);
     return scene;
   };
   RenderSceneOut first = build();
