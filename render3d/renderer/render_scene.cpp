@@ -139,6 +139,7 @@ void ForgetPendingRecords() {
   gPending.base = nullptr;
   gPending.count = 0;
   gPending.starts.clear();
+  gPending.elementFirst = gPending.elementEnd = 0;
 }
 
 // Starts the pending records of a build into `polygons` of room for
@@ -248,9 +249,13 @@ tb::Handle NewPolygonBlock(std::int32_t records, std::int32_t used) {
 }  // namespace
 
 void PendingRecords::Make(std::int32_t index) {
-  // The element's first record is the last start at or before the index.
-  const auto after = std::upper_bound(starts.begin(), starts.end(), index);
-  const std::int32_t first = after == starts.begin() ? index : *(after - 1);
+  if (index < elementFirst || index >= elementEnd) {
+    // The element's first record is the last start at or before the index.
+    const auto after = std::upper_bound(starts.begin(), starts.end(), index);
+    elementFirst = after == starts.begin() ? index : *(after - 1);
+    elementEnd = after == starts.end() ? count : *after;
+  }
+  const std::int32_t first = elementFirst;
   RenderPolygon& p = base[index];
   if (first != index) {
     // The element's fields; what passes have written since is not copied.

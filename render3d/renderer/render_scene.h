@@ -203,6 +203,10 @@ struct PendingRecords {
   std::int32_t count = 0;
   std::vector<std::uint8_t> made;    // per record
   std::vector<std::int32_t> starts;  // each element's first record, ascending
+  // The records [elementFirst, elementEnd) of the element last met: passes
+  // read an element's records one after the other.
+  std::int32_t elementFirst = 0;
+  std::int32_t elementEnd = 0;
   void Make(std::int32_t index);
 };
 
