@@ -5,11 +5,12 @@
 // the damaged-file error naming its line or byte offset and leaves no
 // drawing.
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -17,6 +18,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/cadkit/dwg_reader.h"
 #include "platform/cadkit/dxf_tokenizer.h"
@@ -236,7 +241,27 @@ class Reader {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   std::unordered_map<std::string, Handle, NameHash, std::equal_to<>> layerCache_;
+  // Block records by their names upper-cased, noted as the BLOCK of each is
+  // read (while the record is in the cache); 0 for a name two records
+  // share. Once every record is noted, an insert finds its block here as
+  // it is read, and is not visited again when the file ends.
+  std::unordered_map<std::string, Handle> blockNamed_;
+  std::size_t blocksNamed_ = 0;
+  // The records whose BLOCK and ENDBLK handles and layer are all set.
+  std::size_t blocksComplete_ = 0;
+  Handle BlockNamedNow(std::string_view name) const;
 };
+
+Handle Reader::BlockNamedNow(std::string_view name) const {
+  // A record not yet noted could hold the name. Model and paper space may
+  // still be moved to the front of the records, or made, so their names
+  // wait for the end.
+  if (blocksNamed_ == 0 || blocksNamed_ != d_.blocks.size()) return 0;
+  for (std::string_view space : {"*Model_Space", "$MODEL_SPACE", "*Paper_Space", "$PAPER_SPACE"})
+    if (SameName(name, space)) return 0;
+  const auto it = blockNamed_.find(UpperName(std::string(name)));
+  return it == blockNamed_.end() ? 0 : it->second;
+}
 
 void Reader::Progress() {
   if (tk_.Size() == 0) return;
@@ -633,6 +658,12 @@ void Reader::ReadBlocks() {
       }
       const Handle layerHandle = LayerHandle(layer);
       BlockRecord* b = &d_.blocks[index];
+      if (b->beginHandle == 0) {
+        // The record's first BLOCK: its name is noted.
+        const auto [at, fresh] = blockNamed_.try_emplace(UpperName(b->name), b->handle);
+        if (!fresh && at->second != b->handle) at->second = 0;
+        ++blocksNamed_;
+      }
       b->beginHandle = TakeHandle(h);
       b->flags = bd.flags;
       b->base = bd.base;
@@ -647,7 +678,9 @@ void Reader::ReadBlocks() {
       Handle h = 0;
       for (const auto& g : rec_)
         if (g.code == 5) h = static_cast<Handle>(g.integer);
-      d_.blocks[currentBlock_].endHandle = TakeHandle(h);
+      BlockRecord& b = d_.blocks[currentBlock_];
+      if (b.endHandle == 0 && b.beginHandle != 0 && b.layer != 0) ++blocksComplete_;
+      b.endHandle = TakeHandle(h);
       currentBlock_ = SIZE_MAX;
       continue;
     }
@@ -670,9 +703,11 @@ void Reader::ReadEntities() {
   target_ = 0;
   const std::size_t rest = tk_.Size() - tk_.Position();
   // Model space gets room for about as many entities as the rest of the
-  // file holds (a short entity takes some 160 bytes), so that it seldom
-  // moves while it grows.
-  if (loadEntities_) d_.blocks[0].entities.reserve(d_.blocks[0].entities.size() + rest / 160);
+  // file holds (the shortest, such as an insert or a line, take 100 to 130
+  // bytes), so that it seldom moves while it grows: a move copies every
+  // entity read so far, and on a large drawing none of them is in the
+  // cache any more. Room far beyond what was used is given back at the end.
+  if (loadEntities_) d_.blocks[0].entities.reserve(d_.blocks[0].entities.size() + rest / 100);
   while (ReadRecord()) {
     if (recName_ == "ENDSEC") return;
     if (!loadEntities_) continue;
@@ -1144,8 +1179,10 @@ void Reader::ParseTyped(Entity& e) {
         Store(d, g, kFields);
       }
     });
+    // The block is found now when it can be; else when the file ends.
+    d.block = BlockNamedNow(blockName);
+    if (d.block == 0) insertRefs_.push_back(RefHere(where, blockName));
     e.data = d;
-    insertRefs_.push_back(RefHere(where, blockName));
   } else if (type == kEntDimension) {
     static constexpr Field<DimensionData> kFields[] = {
         PointAt(10, &DimensionData::definition), PointAt(11, &DimensionData::textMid),
@@ -1492,15 +1529,20 @@ void Reader::Finish() {
     return b && r.index < b->entities.size() ? &b->entities[r.index] : nullptr;
   };
   // Block names, case-blind (the first block of a name wins, as the
-  // look-ups by name do). The same walk over the blocks gives a block
-  // without its BLOCK or ENDBLK handle, or its layer, these.
+  // look-ups by name do), for the references still to resolve. The same
+  // walk over the blocks gives a block without its BLOCK or ENDBLK handle,
+  // or its layer, these; it is not made when every block has them all and
+  // no reference waits.
+  const bool byName = !insertRefs_.empty() || !dimBlocks_.empty();
   std::unordered_map<std::string, Handle> blockNamed;
-  blockNamed.reserve(d_.blocks.size());
-  for (auto& b : d_.blocks) {
-    blockNamed.emplace(UpperName(b.name), b.handle);
-    if (b.beginHandle == 0) b.beginHandle = TakeHandle(0);
-    if (b.endHandle == 0) b.endHandle = TakeHandle(0);
-    if (b.layer == 0) b.layer = LayerHandle("0");
+  if (byName || blocksComplete_ != d_.blocks.size()) {
+    if (byName) blockNamed.reserve(d_.blocks.size());
+    for (auto& b : d_.blocks) {
+      if (byName) blockNamed.emplace(UpperName(b.name), b.handle);
+      if (b.beginHandle == 0) b.beginHandle = TakeHandle(0);
+      if (b.endHandle == 0) b.endHandle = TakeHandle(0);
+      if (b.layer == 0) b.layer = LayerHandle("0");
+    }
   }
   // An insert of a block the file lacks keeps no block: it places nothing,
   // and the rest of the file still reads.
@@ -1575,29 +1617,40 @@ std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes) {
 }
 
 std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t, std::int16_t) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     DwgKitSetError(kKitFileNotFound, path);
     return nullptr;
   }
-  // Read whole in one piece where the file tells its size, into a buffer
-  // the read fills (not cleared first: a large drawing's bytes are not
-  // written twice), else as a stream.
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // Read with read() straight into the buffer the reader parses, sized from
+  // the file with one byte to spare, so that the read which finds the end
+  // needs no more room: the bytes are written once (not through a stream's
+  // buffer, and not cleared first). A file that tells no size, or grows
+  // while it is read, is read on into a larger buffer; a read that fails
+  // ends the data there, as the end of the file does.
+  struct stat st {};
+  std::size_t capacity = std::size_t{1} << 16;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    capacity = static_cast<std::size_t>(st.st_size) + 1;
   std::unique_ptr<char[]> whole;
-  std::string streamed;
-  std::string_view bytes;
+  std::size_t size = 0;
   try {
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (size > 0 && in) {
-      whole = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(size));
-      in.read(whole.get(), size);
-      bytes = std::string_view(whole.get(), static_cast<std::size_t>(in.gcount()));
-    } else {
-      in.clear();
-      streamed.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      bytes = streamed;
+    whole = std::make_unique_for_overwrite<char[]>(capacity);
+    for (;;) {
+      if (size == capacity) {
+        auto more = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::memcpy(more.get(), whole.get(), size);
+        whole = std::move(more);
+        capacity *= 2;
+      }
+      const ssize_t r = ::read(fd, whole.get() + size, capacity - size);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      size += static_cast<std::size_t>(r);
     }
   } catch (const std::bad_alloc&) {
     DwgKitSetError(kKitNoMemory);
@@ -1606,6 +1659,7 @@ std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t, std:
     DwgKitSetError(kKitNoMemory);
     return nullptr;
   }
+  const std::string_view bytes(whole.get(), size);
   auto& hooks = kit::Get().hooks;
   if (hooks.start) hooks.start();
   auto d = DwgLoadMemory(bytes);

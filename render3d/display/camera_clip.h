@@ -9,6 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/quickdraw/qd_types.h"
 #include "tools/mesh_element.h"
 
@@ -95,6 +99,18 @@ double ViewKindDepthSign(std::int16_t kind);
 // A screen coordinate as a pixel coordinate (nearest, limited to 16 bits).
 std::int16_t ScreenToPixel(double v);
 
+// The square root of a sum of squares, by the processor's own instruction
+// where it has one: the library call the compiler may emit instead (to set
+// errno for a negative value, which a sum of squares never is) costs more
+// than the root. The same correctly rounded result either way.
+inline double RootOfSquares(double x) {
+#if defined(__SSE2__)
+  return _mm_cvtsd_f64(_mm_sqrt_sd(_mm_setzero_pd(), _mm_set_sd(x)));
+#else
+  return std::sqrt(x);
+#endif
+}
+
 template <typename At>
 bool PolygonPlaneEquationOf(At at, std::size_t n, double& a, double& b, double& c) {
   a = b = c = 0;
@@ -109,7 +125,7 @@ bool PolygonPlaneEquationOf(At at, std::size_t n, double& a, double& b, double& 
     // planes tilted along the rows get their slope the right way round.
     nr -= 0.5 * (p.column - q.column) * (p.depth + q.depth);
   }
-  const double len = std::sqrt(nd * nd + nc * nc + nr * nr);
+  const double len = RootOfSquares(nd * nd + nc * nc + nr * nr);
   if (len == 0) return false;
   nd /= len, nc /= len, nr /= len;
   if (std::abs(nd) < 0.001) return false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "core/progress.h"
 #include "core/user_abort.h"
@@ -55,6 +57,61 @@ bool Texel(const RenderMaterialEntry& e, int k, std::int32_t iu, std::int32_t iv
     return false;
   out = e.rows[std::size_t(row)][column] & 0x00FFFFFF;
   return true;
+}
+
+// Eight cells at a time: four to a vector, the comparisons giving all ones
+// where true.
+constexpr std::int32_t kBlock = 8;
+using Cells = std::uint32_t __attribute__((vector_size(16)));
+
+// Whether none of the eight cells from `cells` names a polygon (item
+// values 1..items do): a test the compiler does side by side.
+inline bool NoPolygonInBlock(const std::uint32_t* cells, std::uint32_t items) {
+  const Cells one = Cells{} + 1u, itemsV = Cells{} + items;
+  Cells v[2];
+  std::memcpy(v, cells, sizeof v);
+  const Cells allBackground = Cells(v[0] - one >= itemsV) & Cells(v[1] - one >= itemsV);
+  std::uint64_t halves[2];
+  std::memcpy(halves, &allBackground, sizeof halves);
+  return (halves[0] & halves[1]) == ~std::uint64_t(0);
+}
+
+// Makes the shading of the polygons the area's cells show (under the mask
+// when given) before they are coloured, in the polygons' order: each
+// element's mesh is then read front to back, and no shading waits on
+// another, instead of one polygon at a time in the order of the cells.
+void ShadeShownPolygons(RenderPolygon* polygons, std::uint32_t items,
+                        std::uint32_t* const* pixelRows, const tb::Rect& rect,
+                        std::uint32_t* const* maskRows, std::uint32_t key,
+                        PolygonShading& shading) {
+  std::vector<std::uint8_t> shown(items, 0);
+  bool any = false;
+  const auto see = [&](std::uint32_t v) {
+    if (v - 1 < items) shown[v - 1] = 1, any = true;
+  };
+  for (std::int32_t r = rect.top; r < rect.bottom; ++r) {
+    const std::uint32_t* row = pixelRows[r];
+    if (maskRows) {
+      const std::uint32_t* mask = maskRows[r];
+      for (std::int32_t c = rect.left; c < rect.right; ++c)
+        if (mask[c] == key) see(row[c]);
+      continue;
+    }
+    std::int32_t c = rect.left;
+    for (; c + kBlock <= rect.right; c += kBlock)
+      if (!NoPolygonInBlock(row + c, items))
+        for (std::int32_t k = c; k < c + kBlock; ++k) see(row[k]);
+    for (; c < rect.right; ++c) see(row[c]);
+  }
+  if (!any) return;
+  // Their indices in order, gathered without a branch on each.
+  const auto list = std::make_unique_for_overwrite<std::uint32_t[]>(items);
+  std::size_t n = 0;
+  for (std::uint32_t k = 0; k < items; ++k) {
+    list[n] = k;
+    n += shown[k];
+  }
+  shading.MakeAll(polygons, list.get(), n);
 }
 
 bool HasTexture(std::int16_t material) {
@@ -140,6 +197,7 @@ bool FaceTextureFrame(tb::Handle element, const MeshLists& mesh, std::int32_t fa
 }
 
 void PolygonTextureFrame(RenderPolygon& p, TShow3D& d) {
+  PolygonShading(d).Make(p);
   const std::int32_t capacity =
       d.textureFrames ? std::int32_t(tb::GetHandleSize(d.textureFrames) / sizeof(TextureFrame)) : 0;
   double o[3], u[3], v[3];
@@ -156,6 +214,7 @@ void PolygonTextureFrame(RenderPolygon& p, TShow3D& d) {
 
 std::uint32_t TexelColorAt(double column, double row, double z, RenderPolygon& p, std::int16_t type,
                            double scale, TShow3D& d, double K) {
+  PolygonShading(d).Make(p);
   const std::uint32_t flat = type == 1 ? p.shadedColour : p.fullColour;
   const RenderMaterialEntry* e = RenderMaterialEntryAt(p.material);
   if (!e || !e->raster || !gTexturesLocked) return flat;
@@ -230,9 +289,12 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
   // Item values 1..count name a polygon, every other one is background:
   // one unsigned comparison of the value less one.
   const std::uint32_t items = std::uint32_t(std::max(count, 0));
+  PolygonShading shading(d);
+  ShadeShownPolygons(polygons, items, pixelRows, area.rect, maskRows, key, shading);
   // The colour of a pixel that shows polygon v.
   auto polygonColour = [&](std::uint32_t v, std::int32_t r, std::int32_t c, float z) {
     RenderPolygon& p = polygons[v - 1];
+    shading.Make(p);
     // Polygons without a texture take their colour straight away.
     if (p.material <= 1 || !HasTexture(p.material))
       return type == 1 ? p.shadedColour : p.fullColour;
@@ -252,23 +314,13 @@ void ResolvePolygonColours(RenderPolygon* polygons, std::int32_t count,
       }
     } else {
       // Eight pixels at a time while all of them are background (most of a
-      // picture, and a test the compiler does side by side), one by one
-      // where a polygon shows.
-      constexpr std::int32_t kBlock = 8;
-      // Four cells to a vector; the comparisons give all ones where true.
-      using Cells = std::uint32_t __attribute__((vector_size(16)));
+      // picture), one by one where a polygon shows.
       using Depths = float __attribute__((vector_size(16)));
-      const Cells one = Cells{} + 1u, itemsV = Cells{} + items;
       const Cells backgroundV = Cells{} + background, changeV = Cells{} + (background ^ section);
       const Depths cap = Depths{} + kSectionCapDepth;
       std::int32_t c = area.rect.left;
       for (; c + kBlock <= area.rect.right; c += kBlock) {
-        Cells v[2];
-        std::memcpy(v, row + c, sizeof v);
-        const Cells allBackground = Cells(v[0] - one >= itemsV) & Cells(v[1] - one >= itemsV);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &allBackground, sizeof halves);
-        if ((halves[0] & halves[1]) == ~std::uint64_t(0)) {
+        if (NoPolygonInBlock(row + c, items)) {
           // The section colour where a cap was drawn, chosen by a mask.
           Depths z[2];
           std::memcpy(z, depth + c, sizeof z);

@@ -128,7 +128,8 @@ void MirrorCameraInPolygon(RenderPolygon* polygons, std::int32_t index, TShow3D&
   std::copy(d.eyePoint, d.eyePoint + 3, gSavedCamera.eye);
   gSavedCamera.saved = true;
   if (index < 1) return;
-  const RenderPolygon& p = polygons[index - 1];
+  RenderPolygon& p = polygons[index - 1];
+  PolygonShading(d).Make(p);
   const double n[3] = {p.normal[0], p.normal[1], p.normal[2]};
   double X[3];
   if (!PolygonFirstVertex(p, X)) return;

@@ -175,6 +175,7 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
   f.tileLeft = tile.left;
   const std::int32_t H = tile.bottom - tile.top, W = tile.right - tile.left;
   std::vector<float> lightNormals(std::size_t(count + 1) * 3);
+  PolygonShading shading(d);
   for (std::int32_t li = 0; li < d.lightCount && !UserAbortRequested(); ++li) {
     const LightRecord L = lights[li];
     std::vector<LightRaster> rasters;
@@ -208,6 +209,7 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
         const std::int32_t J = std::int32_t(r.pixelRows[std::size_t(row)][col] & 0x00FFFFFF);
         if (J == 0 || J > count) continue;
         RenderPolygon& P = polygons[J - 1];
+        shading.Make(P);
         const double n[3] = {P.normal[0], P.normal[1], P.normal[2]};
         if (P.shadowMark == kUndecided) {
           if (L.kind == kSunLight) {

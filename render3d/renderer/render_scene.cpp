@@ -120,37 +120,15 @@ double ShadingFactor(const double sun[3], double a, const float n[3]) {
   return (1 - a) * e + a;
 }
 
-// FaceNormal of a loop that starts inside the index list and whose indices
-// all name vertices of the mesh: the same sums in the same order, without
-// the checks.
-inline void FaceNormalOfValidLoop(double normal[3], const MeshLoopRecord& face,
-                                  const MeshLists& mesh) {
-  normal[0] = normal[1] = normal[2] = 0;
-  double n[3] = {0, 0, 0};
-  const auto add = [&n](const MeshVertex* p, const MeshVertex* q) {
-    n[0] += 0.5 * (p->y - q->y) * (p->z + q->z);
-    n[1] += 0.5 * (p->z - q->z) * (p->x + q->x);
-    n[2] += 0.5 * (p->x - q->x) * (p->y + q->y);
-  };
-  if (face.last - face.first == 3) {
-    // A triangle, the most common face: its three edges in turn.
-    const std::int16_t* k = &mesh.indices[face.first - 1];
-    const MeshVertex* v = mesh.vertices - 1;
-    add(v + k[0], v + k[1]);
-    add(v + k[1], v + k[2]);
-    add(v + k[2], v + k[3]);
-  } else if (face.first < face.last) {
-    // Each edge's end is the next one's start.
-    const MeshVertex* p = &mesh.vertices[mesh.indices[face.first - 1] - 1];
-    for (std::int32_t i = face.first; i < face.last; ++i) {
-      const MeshVertex* q = &mesh.vertices[mesh.indices[i] - 1];
-      add(p, q);
-      p = q;
-    }
-  }
-  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (len > 0)
-    for (int k = 0; k < 3; ++k) normal[k] = n[k] / len;
+// The colour an element renders in: its pen colour. The application's
+// black would stay black under every light (the light pass leaves black
+// pixels alone); with the preference on it is rendered in the application's
+// white.
+tb::RGBColor RenderColourOf(tb::Handle element) {
+  const Mesh3DFields* fields = MeshFieldsOf(element);
+  const tb::RGBColor colour = fields ? fields->penColour : tb::RGBColor{0, 0, 0};
+  if (ShowBlackAsWhite() && colour == tb::RGBColor{0, 0, 0}) return {0xFFFF, 0xFFFF, 0xFFFF};
+  return colour;
 }
 
 struct SceneBuild {
@@ -164,11 +142,6 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   MeshLists mesh;
   if (!GetMeshLists(element, mesh) || mesh.faceCount <= 0) return false;
   const Mesh3DFields* fields = MeshFieldsOf(element);
-  tb::RGBColor colour = fields ? fields->penColour : tb::RGBColor{0, 0, 0};
-  // The application's black would stay black under every light (the light
-  // pass leaves black pixels alone); with the preference on it is rendered
-  // in the application's white.
-  if (ShowBlackAsWhite() && colour == tb::RGBColor{0, 0, 0}) colour = {0xFFFF, 0xFFFF, 0xFFFF};
   const std::int16_t own = fields ? fields->material : 1;
   std::int16_t m = own != 0 && d.useMaterials ? own : 1;
   const std::int16_t count = std::int16_t(gTable.size());
@@ -195,30 +168,18 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   // The block does not move while the element's records are written.
   const std::int32_t capacity = std::int32_t(tb::GetHandleSize(polygons) / kRenderPolygonSize);
   RenderPolygon* out = PolygonsOf(polygons);
-  const std::uint32_t full = PackRGBToPixel(colour, 1.0);
-  // The display's fields the loop reads, taken once (the records written
-  // could otherwise alias them).
-  const double sun[3] = {d.sunDirection[0], d.sunDirection[1], d.sunDirection[2]};
-  const double ambient = d.ambientLight / 255.0;
+  const std::uint32_t full = PackRGBToPixel(RenderColourOf(element), 1.0);
+  // The display's field the loop reads, taken once (the records written
+  // could otherwise alias it).
   const bool computeTransparency = d.computeTransparency != 0;
   std::int32_t written = d.polygonCount;
   bool seeThrough = false;
-  // With every index of the element naming one of its vertices, the face
-  // normals are summed without checking each edge's ends.
-  const bool indicesValid = MeshIndicesNameVertices(mesh);
   for (std::int32_t f = 1; f <= mesh.faceCount && written < capacity; ++f) {
     // Written in place, every field: a record built aside and copied over
     // costs more than the fields themselves.
     RenderPolygon& p = *new (out + written) RenderPolygon;
     p.loopCount = std::int16_t(mesh.faceCount);
     p.material = m;
-    double n[3];
-    if (indicesValid && mesh.faces[f - 1].first >= 1) {
-      FaceNormalOfValidLoop(n, mesh.faces[f - 1], mesh);
-    } else {
-      FaceNormal(n, f, mesh);
-    }
-    for (int k = 0; k < 3; ++k) p.normal[k] = float(n[k]);
     if (record) {
       p.highlightStrength = Cap254(record->brightness1);
       p.highlightExponent = Cap254(record->brightness2);
@@ -231,9 +192,8 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
     } else {
       p.material = 1;
     }
-    const double g = ShadingFactor(sun, ambient, p.normal);
-    p.shadeLevel = std::int16_t(g * 255);
-    p.shadedColour = PackRGBToPixel(colour, g);
+    // The normal and the shading wait for a pass to need them.
+    p.shadeLevel = kShadingPending;
     p.fullColour = full;
     p.elementId = element.id;
     p.loopIndex = std::int16_t(f);
@@ -298,6 +258,96 @@ void FaceNormal(double normal[3], std::int32_t loop, const MeshLists& mesh) {
   const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
   if (len > 0)
     for (int k = 0; k < 3; ++k) normal[k] = n[k] / len;
+}
+
+PolygonShading::PolygonShading(const TShow3D& d)
+    : sun_{d.sunDirection[0], d.sunDirection[1], d.sunDirection[2]},
+      ambient_(d.ambientLight / 255.0) {}
+
+const PolygonShading::Element& PolygonShading::EntryOf(tb::Handle element) {
+  if (!lastEntry_ || element != last_) {
+    const auto [at, added] = elements_.try_emplace(element.id);
+    if (added) {
+      at->second.meshRead = GetMeshLists(element, at->second.mesh);
+      at->second.colour = RenderColourOf(element);
+    }
+    last_ = element;
+    lastEntry_ = &at->second;
+  }
+  return *lastEntry_;
+}
+
+bool PolygonShading::TriangleSums(const Element& e, std::int32_t loop, double s[3]) {
+  const MeshLists& mesh = e.mesh;
+  if (!e.meshRead || loop < 1 || loop > mesh.faceCount) return false;
+  const MeshLoopRecord& face = mesh.faces[loop - 1];
+  const std::int16_t* k = mesh.indices + (face.first - 1);
+  const auto names = [&mesh](std::int16_t v) { return v >= 1 && v <= mesh.vertexCount; };
+  if (face.last - face.first != 3 || face.first < 1 || !names(k[0]) || !names(k[1]) ||
+      !names(k[2]) || !names(k[3]))
+    return false;
+  // A triangle, the most common face: FaceNormal's sums in its order.
+  const MeshVertex* v = mesh.vertices - 1;
+  s[0] = s[1] = s[2] = 0;
+  for (int j = 0; j < 3; ++j) {
+    const MeshVertex& a = v[k[j]];
+    const MeshVertex& b = v[k[j + 1]];
+    s[0] += 0.5 * (a.y - b.y) * (a.z + b.z);
+    s[1] += 0.5 * (a.z - b.z) * (a.x + b.x);
+    s[2] += 0.5 * (a.x - b.x) * (a.y + b.y);
+  }
+  return true;
+}
+
+void PolygonShading::Finish(RenderPolygon& p, const double s[3], const tb::RGBColor& colour) {
+  // FaceNormal's unit normal of the sums.
+  const double len = std::sqrt(s[0] * s[0] + s[1] * s[1] + s[2] * s[2]);
+  double n[3] = {0, 0, 0};
+  if (len > 0)
+    for (int j = 0; j < 3; ++j) n[j] = s[j] / len;
+  for (int j = 0; j < 3; ++j) p.normal[j] = float(n[j]);
+  const double g = ShadingFactor(sun_, ambient_, p.normal);
+  p.shadeLevel = std::int16_t(g * 255);
+  p.shadedColour = PackRGBToPixel(colour, g);
+}
+
+void PolygonShading::MakeNow(RenderPolygon& p) {
+  const Element& e = EntryOf(ElementOf(p));
+  double s[3];
+  if (TriangleSums(e, p.loopIndex, s)) return Finish(p, s, e.colour);
+  double n[3] = {0, 0, 0};
+  if (e.meshRead) FaceNormal(n, p.loopIndex, e.mesh);
+  for (int j = 0; j < 3; ++j) p.normal[j] = float(n[j]);
+  const double g = ShadingFactor(sun_, ambient_, p.normal);
+  p.shadeLevel = std::int16_t(g * 255);
+  p.shadedColour = PackRGBToPixel(e.colour, g);
+}
+
+void PolygonShading::MakeAll(RenderPolygon* polygons, const std::uint32_t* list,
+                             std::size_t count) {
+  // A run of triangles is summed first, then each one's root, normal and
+  // shading made: the runs' long chains of operations side by side.
+  constexpr std::size_t kRun = 8;
+  for (std::size_t at = 0; at < count; at += kRun) {
+    const std::size_t m = std::min(kRun, count - at);
+    RenderPolygon* run[kRun];
+    const tb::RGBColor* colour[kRun];
+    double s[kRun][3];
+    for (std::size_t j = 0; j < m; ++j) {
+      RenderPolygon& p = polygons[list[at + j]];
+      run[j] = nullptr;
+      if (p.shadeLevel != kShadingPending) continue;
+      const Element& e = EntryOf(ElementOf(p));
+      if (TriangleSums(e, p.loopIndex, s[j])) {
+        run[j] = &p;
+        colour[j] = &e.colour;
+      } else {
+        MakeNow(p);
+      }
+    }
+    for (std::size_t j = 0; j < m; ++j)
+      if (run[j]) Finish(*run[j], s[j], *colour[j]);
+  }
 }
 
 bool MeshIndicesNameVertices(const MeshLists& mesh) {

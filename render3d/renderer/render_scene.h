@@ -11,16 +11,22 @@
 // also lets go of the blocks and raster worlds kept for the next render).
 // Records of one element are consecutive, in its loop order; after the
 // build every polygon without transparency comes before the others.
+//
+// A polygon's normal, shade level and shaded colour are made when a pass
+// first needs them (PolygonShading): most polygons of a large scene end up
+// hidden or cover no pixel. The build leaves them at kShadingPending.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "attributes/material_library.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/qd_types.h"
+#include "tools/mesh_element.h"
 
 class TShow3D;
 class TLayerG;
@@ -35,7 +41,7 @@ struct RenderPolygon {
   std::int16_t loopCount = 0;    // loops of the owning element
   std::uint32_t fullColour = 0;
   std::uint32_t shadedColour = 0;
-  std::int16_t shadeLevel = 0;    // shading factor x 255
+  std::int16_t shadeLevel = 0;    // shading factor x 255, kShadingPending until made
   std::uint32_t elementId = 0;    // the owning element's handle
   std::int16_t loopIndex = 0;     // 1-based within the element
   std::int32_t textureFrame = 0;  // 1-based entry of the display's frames, 0 none
@@ -63,6 +69,9 @@ static_assert(offsetof(RenderPolygon, elementId) == 18 &&
 static_assert(sizeof(TextureFrame) == 36);
 
 inline constexpr std::int32_t kRenderPolygonSize = 60;
+// The shade level of a record whose normal, shade level and shaded colour
+// are not made yet.
+inline constexpr std::int16_t kShadingPending = -1;
 // Message items of 'STR#' 162.
 inline constexpr std::int16_t kRenderMemoryMessage = 38;
 inline constexpr std::int16_t kRenderDiskMessage = 39;
@@ -142,6 +151,40 @@ void FaceNormal(double normal[3], std::int32_t loop, const struct MeshLists& mes
 bool MeshIndicesNameVertices(const struct MeshLists& mesh);
 
 inline tb::Handle ElementOf(const RenderPolygon& p) { return tb::Handle(p.elementId); }
+
+// Makes the normal, shade level and shaded colour of the polygons a pass
+// reads, each once: the face's normal towards the display's sun direction,
+// with its ambient light, shades the element's colour. The mesh and colour
+// of every element met are kept at hand (reading a mesh's lists measures
+// the whole mesh); the elements must not change while it is in use.
+class PolygonShading {
+ public:
+  explicit PolygonShading(const TShow3D& display);
+  void Make(RenderPolygon& p) {
+    if (p.shadeLevel == kShadingPending) MakeNow(p);
+  }
+  // Make for polygons list[0..count) of `polygons`.
+  void MakeAll(RenderPolygon* polygons, const std::uint32_t* list, std::size_t count);
+
+ private:
+  struct Element {
+    bool meshRead = false;
+    MeshLists mesh;
+    tb::RGBColor colour{};
+  };
+  void MakeNow(RenderPolygon& p);
+  const Element& EntryOf(tb::Handle element);
+  // The sums of the normal of loop `loop` when it is a triangle whose
+  // indices name vertices of the element's mesh.
+  static bool TriangleSums(const Element& e, std::int32_t loop, double s[3]);
+  void Finish(RenderPolygon& p, const double s[3], const tb::RGBColor& colour);
+  double sun_[3];
+  double ambient_;
+  // The element of the last polygon made, and the ones met before.
+  tb::Handle last_;
+  const Element* lastEntry_ = nullptr;
+  std::unordered_map<std::uint32_t, Element> elements_;
+};
 
 inline RenderPolygon* PolygonsOf(tb::Handle block) {
   return reinterpret_cast<RenderPolygon*>(tb::Deref(block));

@@ -190,20 +190,57 @@ inline void SpanBetween(const Crossing& a, const Crossing& b, std::int32_t& c0, 
   d = a.depth + slope * (c0 - double(a.column));
 }
 
-// Most faces of a fine mesh are small triangles: this fills a triangle that
-// makes a face of its own, with the plain depth test and no plane to
+// Most faces of a fine mesh are small triangles: a triangle that makes a
+// face of its own is filled with the plain depth test and no plane to
 // record, straight from its edges. A triangle's rows each hold exactly two
 // crossings, one of its longest edge in rows and one of another; they are
 // kept at hand, in the order the edges give them, instead of in the table,
 // and filled as FillSpans fills them, so that the picture is the same.
-// Answers false, having done nothing, when the triangle needs clipping or
-// spans more rows than are kept at hand; the caller then takes the table.
 constexpr std::int32_t kTriangleRowsAtHand = 16;
 
-// The triangle is the closed loop of the screen vertices named by four
-// indices (1-based).
-bool FillTriangle(const ScreenVertex* vertices, const std::int16_t* indices, const ScanParams& p,
-                  std::int32_t item) {
+// The spans of the triangles set up and not yet filled, in the order they
+// are to be filled. A triangle's setup (its plane, edges and spans) reads
+// nothing of the rasters, so the setups of a run of triangles are made
+// one after the other, where the processor can overlap their long chains
+// of divisions, and their spans filled after, in order.
+class TriangleSpans {
+ public:
+  // Sets up the triangle, the closed loop of the screen vertices named by
+  // four indices (1-based). Answers false, having done nothing, when it
+  // needs clipping or spans more rows than are kept at hand; the caller then
+  // fills what is queued and takes the table.
+  bool Add(const ScreenVertex* vertices, const std::int16_t* indices, const ScanParams& p,
+           std::int32_t item);
+  // Fills the queued spans in order.
+  void Fill(const ScanParams& p) {
+    for (std::int32_t k = 0; k < count_; ++k) {
+      // The cells of a span a few on are asked for ahead, so that their
+      // fetches overlap.
+      if (k + kAhead < count_) {
+        const Span& next = spans_[k + kAhead];
+        __builtin_prefetch(p.depthRows[next.row] + next.c0, 1);
+        __builtin_prefetch(p.pixelRows[next.row] + next.c0, 1);
+      }
+      const Span& s = spans_[k];
+      FillDepthTestedSpan(p.depthRows[s.row], p.pixelRows[s.row], s.c0, s.end, s.d, s.slope,
+                          s.item);
+    }
+    count_ = 0;
+  }
+
+ private:
+  struct Span {
+    std::int32_t row, c0, end, item;
+    double d, slope;
+  };
+  static constexpr std::int32_t kSpans = 32 * kTriangleRowsAtHand;
+  static constexpr std::int32_t kAhead = 8;
+  Span spans_[kSpans];
+  std::int32_t count_ = 0;
+};
+
+bool TriangleSpans::Add(const ScreenVertex* vertices, const std::int16_t* indices,
+                        const ScanParams& p, std::int32_t item) {
   // Its corners read once.
   const ScreenVertex corner[4] = {vertices[indices[0] - 1], vertices[indices[1] - 1],
                                   vertices[indices[2] - 1], vertices[indices[0] - 1]};
@@ -229,6 +266,7 @@ bool FillTriangle(const ScreenVertex* vertices, const std::int16_t* indices, con
   const std::int32_t maxColumn = std::max<std::int32_t>(std::int32_t(p.clip.right) + 3, 0);
   const std::int32_t end = std::min(last - 1, std::int32_t(p.clip.bottom) + 3);
   if (p.writtenRows) p.writtenRows->Add(first, end);
+  if (count_ + kTriangleRowsAtHand > kSpans) Fill(p);
   for (std::int32_t r = first; r <= end; ++r) {
     if (counts[r - first] != 2) continue;
     const Crossing* a = &rows[r - first][0];
@@ -237,8 +275,7 @@ bool FillTriangle(const ScreenVertex* vertices, const std::int16_t* indices, con
     std::int32_t c0, c1;
     double d, slope;
     SpanBetween(*a, *b, c0, c1, d, slope);
-    FillDepthTestedSpan(p.depthRows[r], p.pixelRows[r], c0, std::min(c1, maxColumn), d, slope,
-                        item);
+    spans_[count_++] = {r, c0, std::min(c1, maxColumn), item, d, slope};
   }
   return true;
 }
@@ -454,12 +491,13 @@ void ScanConvertPolygons(const ScanParams& p) {
   // Triangles are filled straight from their edges under the plain depth
   // test when no plane is recorded.
   const bool fillTriangles = mode == 4 && !p.planes;
+  TriangleSpans triangles;
   tb::Handle previous;
   double smallest, largest;
   ResetTrackers(smallest, largest);
   std::int32_t i = 0;
   while (i < p.polygonCount) {
-    if (UserAbortRequested()) return;
+    if (UserAbortRequested()) return triangles.Fill(p);
     const RenderPolygon& first = p.polygons[i];
     const tb::Handle element = ElementOf(first);
     const bool inView = element != previous && SphereInView(p, first, F, nearD, farD);
@@ -509,11 +547,13 @@ void ScanConvertPolygons(const ScanParams& p) {
       const MeshLoopRecord& face = mesh.faces[e];
       const RenderPolygon& rec = p.polygons[i];
       if (face.hole == 0) faceFirst = i;
-      const bool taken = TakesRecord(p.renderType, rec, d);
-      // Only the faces of closed solids are culled by their facing.
-      const bool cull = solid && rec.transparency == 0;
+      // The record is read only for a face that may be drawn: most faces of
+      // a large scene lie outside the tile.
+      const auto taken = [&] { return TakesRecord(p.renderType, rec, d); };
       const auto drawnPlain = [&] {
-        return taken && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing);
+        // Only the faces of closed solids are culled by their facing.
+        const bool cull = solid && rec.transparency == 0;
+        return taken() && i + 1 != p.excluded && (p.renderType == 3 || !cull || facing == p.facing);
       };
       if (indicesValid && face.first >= 1 && face.last <= mesh.indexCount) {
         const std::int16_t* indices = mesh.indices + (face.first - 1);
@@ -538,14 +578,18 @@ void ScanConvertPolygons(const ScanParams& p) {
         }
         if (past == 0 && drawnPlain()) {
           // A triangle that is a face of its own is filled at once.
-          const bool triangle = fillTriangles && n == 4 && face.hole == 0 &&
-                                (e == L - 1 || mesh.faces[e + 1].hole == 0) &&
-                                vertices[indices[0] - 1] == vertices[indices[3] - 1];
-          if (!(triangle && FillTriangle(vertices, indices, p, i + 1)))
+          const bool triangle =
+              fillTriangles && n == 4 && face.hole == 0 &&
+              (e == L - 1 || mesh.faces[e + 1].hole == 0) &&
+              (indices[0] == indices[3] || vertices[indices[0] - 1] == vertices[indices[3] - 1]);
+          if (!(triangle && triangles.Add(vertices, indices, p, i + 1))) {
+            triangles.Fill(p);
             AddIndexedCrossings(vertices, indices, n, loop, largest, smallest, p.clip, i + 1,
                                 p.planes);
+          }
         }
       } else {
+        triangles.Fill(p);
         // The loop's vertices are written into room made for all of them,
         // then the list is cut to the ones taken.
         loop.resize(std::size_t(std::max(face.last - face.first + 1, 0)));
@@ -566,7 +610,7 @@ void ScanConvertPolygons(const ScanParams& p) {
             work = work2;
           }
           for (ScreenVertex& v : work) v = Project(d, v, F, p.scale, p);
-          if (taken && i + 1 != p.excluded && !work.empty())
+          if (!work.empty() && taken() && i + 1 != p.excluded)
             AddPolygonCrossings(work, largest, smallest, p.clip, i + 1, p.planes);
         }
       }
@@ -587,6 +631,7 @@ void ScanConvertPolygons(const ScanParams& p) {
     // costs more than a small face's fill.
     ProgressAdvance(i - firstIndex);
     if (!plain && p.useClipDistances) {
+      triangles.Fill(p);
       std::vector<std::vector<ScreenVertex>> caps = EndSectionOutline();
       ResetTrackers(smallest, largest);
       for (std::vector<ScreenVertex>& cap : caps) {
@@ -601,4 +646,5 @@ void ScanConvertPolygons(const ScanParams& p) {
     }
     i = std::max(i, firstIndex + L);
   }
+  triangles.Fill(p);
 }

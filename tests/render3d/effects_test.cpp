@@ -23,6 +23,7 @@ class EffectsTest : public RendererTest {
     RenderSceneOut scene;
     BuildRenderScene(d, R, scene, scale);
     RenderPolygon* p = PolygonsOf(scene.polygons);
+    shadingDisplay_ = &d;
     tweak(p, scene.count);
     // See-through polygons after the opaque ones, as the scene orders them.
     std::stable_partition(p, p + scene.count,
@@ -41,7 +42,17 @@ class EffectsTest : public RendererTest {
     tb::DisposeHandle(scene.frames);
     d.textureFrames = tb::kNoHandle;
   }
-  static bool IsFloor(const RenderPolygon& p) { return p.loopCount == 1 && p.normal[2] != 0; }
+  // A record as a pass sees it once its normal and shading are made; the
+  // record itself is left for the passes to make them.
+  RenderPolygon Shaded(const RenderPolygon& p) const {
+    RenderPolygon made = p;
+    PolygonShading(*shadingDisplay_).Make(made);
+    return made;
+  }
+  bool IsFloor(const RenderPolygon& p) const {
+    return p.loopCount == 1 && Shaded(p).normal[2] != 0;
+  }
+  const TShow3D* shadingDisplay_ = nullptr;
 };
 
 TEST_F(EffectsTest, TheFloorMirrorsTheBoxByItsReflection) {
@@ -66,7 +77,7 @@ TEST_F(EffectsTest, TheFloorMirrorsTheBoxByItsReflection) {
   ASSERT_EQ(image, 0xFF0000u);
   for (std::uint8_t reflection : {std::uint8_t(254), std::uint8_t(2)}) {
     SCOPED_TRACE(int(reflection));
-    Render(display, [reflection](RenderPolygon* p, std::int32_t n) {
+    Render(display, [this, reflection](RenderPolygon* p, std::int32_t n) {
       for (std::int32_t i = 0; i < n; ++i)
         if (IsFloor(p[i])) p[i].reflection = reflection;
     });
@@ -114,7 +125,7 @@ TEST_F(EffectsTest, AHalfPaneFiltersTheBoxAndAddsItsColour) {
       if (p[i].loopCount == 1) {
         p[i].transparency = 128;
         paneFull = p[i].fullColour;
-        paneShaded = p[i].shadedColour;
+        paneShaded = Shaded(p[i]).shadedColour;
       }
   });
   SavePng("renderer_box_pane.png");

@@ -580,6 +580,69 @@ TEST_F(RendererTest, ColourPassByPixelValue) {
   gTexturesLocked = false;
 }
 
+// The records straight from the scene build carry no shading yet: the
+// colour pass makes it for the polygons its cells show (and only those),
+// with or without a mask, giving each cell the polygon's shaded colour in
+// render type 1 and its full colour in type 2.
+TEST_F(RendererTest, ColourPassShadesThePolygonsItShows) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  display.ambientLight = 51;
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  AddFloor(d, {0x8000, 0x8000, 0x8000});
+  ASSERT_TRUE(LoadRenderTextures(display.objectList, display.materials));
+  struct Case {
+    const char* name;
+    std::int16_t type;
+    bool masked;
+  };
+  const Case cases[] = {
+      {"type 1", 1, false}, {"type 1 under a mask", 1, true}, {"type 2", 2, false}};
+  // Cells 0..6 show polygons 1..7 (the box's six faces, the floor); with a
+  // mask, the cells of polygons 2 and 5 are outside it.
+  constexpr int kCells = 21;
+  gTexturesLocked = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tb::Rect rect{-50, -60, 50, 60};
+    double scale = 40;
+    RenderSceneOut scene;
+    BuildRenderScene(display, rect, scene, scale);
+    ASSERT_EQ(scene.count, 7);
+    RenderPolygon* p = PolygonsOf(scene.polygons);
+    std::vector<RenderPolygon> made(p, p + scene.count);
+    PolygonShading shading(display);
+    for (RenderPolygon& m : made) shading.Make(m);
+    SmallRasters r(1, kCells), mask(1, kCells);
+    for (int k = 0; k < 7; ++k) {
+      r.P(0, 3 * k) = std::uint32_t(k + 1);
+      r.Z(0, 3 * k) = 5;
+      mask.P(0, 3 * k) = k == 1 || k == 4 ? 2 : 1;
+    }
+    ColourPassArea area;
+    area.rect = {0, 0, 1, kCells};
+    ResolvePolygonColours(p, scene.count, r.pixelRows.data(), c.type, area, 1, r.depthRows.data(),
+                          display, c.masked ? mask.pixelRows.data() : nullptr, 1);
+    for (int k = 0; k < 7; ++k) {
+      const bool outside = c.masked && (k == 1 || k == 4);
+      if (outside) {
+        EXPECT_EQ(r.P(0, 3 * k), std::uint32_t(k + 1)) << k;
+        EXPECT_EQ(p[k].shadeLevel, kShadingPending) << k;
+        continue;
+      }
+      EXPECT_EQ(r.P(0, 3 * k),
+                c.type == 1 ? made[std::size_t(k)].shadedColour : made[std::size_t(k)].fullColour)
+          << k;
+      EXPECT_EQ(p[k].shadeLevel, made[std::size_t(k)].shadeLevel) << k;
+      EXPECT_EQ(p[k].shadedColour, made[std::size_t(k)].shadedColour) << k;
+    }
+    tb::DisposeHandle(scene.polygons);
+    tb::DisposeHandle(scene.frames);
+  }
+  gTexturesLocked = false;
+}
+
 // A row of cells crosses whole blocks of eight and a short end; every cell
 // is coloured as it would be alone: a polygon's colour, the section colour
 // over a cap, else the background (also for values past the count, which
@@ -664,12 +727,19 @@ TEST_F(RendererTest, SceneOfABoxAndAFloor) {
   EXPECT_EQ(scene.tileRows, 1);
   EXPECT_EQ(scene.tileColumns, 1);
   EXPECT_EQ(scene.steps, 2);
-  const RenderPolygon* p = PolygonsOf(scene.polygons);
+  RenderPolygon* p = PolygonsOf(scene.polygons);
   EXPECT_EQ(ElementOf(p[0]), box);
   EXPECT_EQ(p[0].loopCount, 6);
   EXPECT_EQ(p[5].loopIndex, 6);
   EXPECT_FLOAT_EQ(p[0].centre[2], float(0.5 * U()));
   EXPECT_NEAR(p[0].radius, std::sqrt(0.75) * U(), 1e-5 * U());
+  // The normals and shading are made when a pass first reads a polygon.
+  PolygonShading shading(display);
+  for (int k = 0; k < 7; ++k) {
+    EXPECT_EQ(p[k].shadeLevel, kShadingPending) << k;
+    EXPECT_EQ(p[k].fullColour, k < 6 ? 0xFF0000u : 0x808080u) << k;
+    shading.Make(p[k]);
+  }
   // The face towards the sun (normal -y) at full light, the top at ambient.
   for (int k = 0; k < 6; ++k) {
     if (p[k].normal[1] < -0.5) {
