@@ -1,5 +1,6 @@
 #include "platform/quickdraw/pict_packbits.h"
 
+#include <bit>
 #include <cstring>
 
 #include <algorithm>
@@ -30,11 +31,20 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
     // Long runs (the white of a drawing) are measured eight bytes at a time.
     const std::size_t limit = std::min<std::size_t>(128, n - i);
     const std::uint64_t pattern = 0x0101010101010101ull * b;
+    bool ended = false;
     for (std::uint64_t word; run + 8 <= limit; run += 8) {
       std::memcpy(&word, p + i + run, 8);
-      if (word != pattern) break;
+      if (word == pattern) continue;
+      if constexpr (std::endian::native == std::endian::little) {
+        // The bytes before the first that differs (the lowest one in
+        // memory order) still belong to the run.
+        run += std::size_t(std::countr_zero(word ^ pattern)) / 8;
+        ended = true;
+      }
+      break;
     }
-    while (run < limit && p[i + run] == b) ++run;
+    if (!ended)
+      while (run < limit && p[i + run] == b) ++run;
     if (run >= 3) {
       *o++ = static_cast<std::uint8_t>(1 - static_cast<int>(run));
       *o++ = b;
@@ -69,10 +79,20 @@ void PackBitsAppend(std::span<const std::uint8_t> src, std::vector<std::uint8_t>
         std::memcpy(&b1, p + i + 1, 8);
         std::memcpy(&b2, p + i + 2, 8);
         const std::uint64_t same = (a ^ b1) | (a ^ b2);
-        if (((same - 0x0101010101010101ull) & ~same & 0x8080808080808080ull) == 0) {
+        const std::uint64_t starts = (same - 0x0101010101010101ull) & ~same & 0x8080808080808080ull;
+        if (starts == 0) {
           i += 8;
           len += 8;
           continue;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+          // The lowest marked byte is the first position that starts three
+          // equal bytes (a borrow marks only bytes above a true one): the
+          // literal bytes end there.
+          const std::size_t k = std::size_t(std::countr_zero(starts)) / 8;
+          i += k;
+          len += k;
+          break;
         }
       }
       if (i + 2 < n && p[i] == p[i + 1] && p[i] == p[i + 2]) break;

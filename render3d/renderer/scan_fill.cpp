@@ -96,14 +96,17 @@ ScreenVertex Project(const TShow3D& d, const ScreenVertex& c, double focal, doub
 inline void FillDepthTestedSpan(float* depth, std::uint32_t* pixel, std::int32_t c0,
                                 std::int32_t end, double d, double slope, std::int32_t item) {
   const std::uint32_t value = std::uint32_t(item);
+  // Both cells are written back whatever the test gives, as selections
+  // rather than branches: the outcome changes from cell to cell along the
+  // seams of a fine mesh, where a branch would be mispredicted often.
   for (std::int32_t x = c0; x <= end; ++x, d += slope) {
     const float Z = depth[x];
-    if (std::abs(d - Z) < kEps) {
-      if (item > std::int32_t(pixel[x])) pixel[x] = value;
-    } else if (Z >= d) {
-      depth[x] = float(d);
-      pixel[x] = value;
-    }
+    const std::uint32_t P = pixel[x];
+    const bool tie = std::abs(d - Z) < kEps;
+    const bool nearer = !tie && Z >= d;
+    const bool takes = nearer || (tie && item > std::int32_t(P));
+    depth[x] = nearer ? float(d) : Z;
+    pixel[x] = takes ? value : P;
   }
 }
 

@@ -71,6 +71,31 @@ TEST(PicturePackBits, ARunOfThreeEndsALiteralWhereverItStarts) {
   }
 }
 
+// A run ends exactly at its first other byte, wherever that falls among the
+// eight bytes the scan compares together; the next byte starts afresh.
+TEST(PicturePackBits, ARunEndsAtItsFirstOtherByte) {
+  for (int length = 3; length <= 140; ++length) {
+    std::vector<std::uint8_t> row = Row({{0x5A, length}, {0x11, 1}, {0x22, 1}});
+    std::vector<std::uint8_t> packed;
+    PackBitsAppend(row, packed);
+    std::vector<std::uint8_t> expected;
+    for (int left = length; left > 0; left -= 128) {
+      const int run = std::min(left, 128);
+      if (run >= 3) {
+        expected.push_back(static_cast<std::uint8_t>(1 - run));
+        expected.push_back(0x5A);
+      } else {
+        // A remainder of one or two bytes goes literal with the two after.
+        expected.push_back(static_cast<std::uint8_t>(run + 1));
+        expected.insert(expected.end(), static_cast<std::size_t>(run), 0x5A);
+        expected.insert(expected.end(), {0x11, 0x22});
+      }
+    }
+    if (length % 128 == 0 || length % 128 >= 3) expected.insert(expected.end(), {1, 0x11, 0x22});
+    EXPECT_EQ(packed, expected) << "run of " << length;
+  }
+}
+
 TEST(PicturePackBits, DamagedDataIsRefused) {
   std::vector<std::uint8_t> out(8);
   struct Case {
