@@ -20,21 +20,23 @@
 namespace {
 
 // A growing byte buffer written through raw pointers: appending a few
-// bytes is a bounds check and a copy, with no per-byte container call.
+// bytes is a bounds check and a copy, with no per-byte container call. Its
+// room is never cleared: every byte up to the size was written.
 class ByteBuffer {
  public:
+  explicit ByteBuffer(std::size_t room = 0) { Expand(room); }
   [[gnu::always_inline]] std::uint8_t* Grow(std::size_t n) {
-    if (size_ + n > bytes_.size()) [[unlikely]]
+    if (size_ + n > room_) [[unlikely]]
       Expand(size_ + n);
-    std::uint8_t* at = bytes_.data() + size_;
+    std::uint8_t* at = bytes_.get() + size_;
     size_ += n;
     return at;
   }
   [[gnu::always_inline]] void Put(const void* from, std::size_t n) {
     if (n) std::memcpy(Grow(n), from, n);
   }
-  std::uint8_t* At(std::size_t k) { return bytes_.data() + k; }
-  const std::uint8_t* Data() const { return bytes_.data(); }
+  std::uint8_t* At(std::size_t k) { return bytes_.get() + k; }
+  const std::uint8_t* Data() const { return bytes_.get(); }
   std::size_t Size() const { return size_; }
   // Keeps the first n bytes (n not beyond the size).
   void Truncate(std::size_t n) { size_ = n; }
@@ -42,10 +44,16 @@ class ByteBuffer {
  private:
   // The slow path, out of line: appends stay a compare and a copy.
   [[gnu::noinline]] void Expand(std::size_t need) {
-    bytes_.resize(std::max(2 * bytes_.size(), need));
+    if (need <= room_) return;
+    const std::size_t room = std::max(2 * room_, need);
+    std::unique_ptr<std::uint8_t[]> bytes(new std::uint8_t[room]);
+    if (size_) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    room_ = room;
   }
 
-  std::vector<std::uint8_t> bytes_;
+  std::unique_ptr<std::uint8_t[]> bytes_;
+  std::size_t room_ = 0;
   std::size_t size_ = 0;
 };
 
@@ -56,7 +64,9 @@ class ByteBuffer {
 class Encoder {
  public:
   // With no file, the elements stay in the encoder (Finished).
-  explicit Encoder(FILE* f) : f_(f) { Open(); }
+  // A file's encoder has the room of a block and an element from the
+  // start, so that its buffer does not grow while the block gathers.
+  explicit Encoder(FILE* f) : f_(f), out_(f ? kBlock + kFirstRoom : 0) { Open(); }
 
   // Element header (short or long form) and the parameters, padded to even.
   void Element(int cls, int id) {
@@ -130,7 +140,7 @@ class Encoder {
   // The finished elements not written yet.
   std::span<const std::uint8_t> Held() const { return {out_.Data(), start_}; }
   // Writes the finished elements when a block of them has gathered: a
-  // quarter of a megabyte, few writes that still fit the cache.
+  // megabyte, one write for each stretch whose disk writes are started.
   void Flush() {
     if (!f_ || out_.Size() < kBlock) return;
     Drain();
@@ -149,7 +159,8 @@ class Encoder {
   }
 
  private:
-  static constexpr std::size_t kBlock = std::size_t(1) << 18;
+  static constexpr std::size_t kBlock = std::size_t(1) << 20;
+  static constexpr std::size_t kFirstRoom = std::size_t(1) << 16;
   static constexpr std::size_t kHeaderRoom = 4;
   static constexpr std::size_t kLongPart = 32766;
 

@@ -32,6 +32,16 @@ TransformRecord Map(std::int16_t code, double m1, double m2, double m3, double m
   return r;
 }
 
+// The group's copy into 3D; none when the copy could not be made.
+tb::Handle CopyInto3D(TGroupTool& groups, tb::Handle source) {
+  TransformRecord r;
+  TransformRecordInit(r);
+  r.code = 9;
+  tb::Handle copy = source;
+  groups.ApplyTransform(&copy, r, nullptr, nullptr);
+  return copy;
+}
+
 TEST_F(GroupTest, ReferencePointFollowsALibraryPartButNeverAPlainGroup) {
   struct Step {
     const char* what;
@@ -116,11 +126,8 @@ TEST_F(GroupTest, CopyIntoThreeDimensionsGivesAThreeDimensionalGroup) {
   TTool3D& meshes = *dynamic_cast<TTool3D*>(handler_->ToolOfKind(TToolHandler::kMeshKind));
   tb::Handle& g =
       OwnedGroup({mesh_views_test::MakeBox(meshes, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}})});
-  TransformRecord r;
-  TransformRecordInit(r);
-  r.code = 9;
-  tb::Handle copy = g;
-  ASSERT_TRUE(Groups().ApplyTransform(&copy, r, nullptr, nullptr));
+  tb::Handle copy = CopyInto3D(Groups(), g);
+  ASSERT_TRUE(copy);
   Own(copy);
   ASSERT_NE(copy, g);
   EXPECT_EQ(GroupType(copy), kGroupOf3D);
@@ -154,11 +161,8 @@ TEST_F(GroupWith3DKindsTest, AMemberAnEditRemovesDropsTheGroupFreeingEachPartOnc
   // With the walls chosen the line's copy is a wall: every member goes.
   {
     tb::Handle& source = OwnedGroup({box(), Line(0, 0, 1, 1), box()});
-    TransformRecord r;
-    TransformRecordInit(r);
-    r.code = 9;
-    tb::Handle copy = source;
-    ASSERT_TRUE(Groups().ApplyTransform(&copy, r, nullptr, nullptr));
+    tb::Handle copy = CopyInto3D(Groups(), source);
+    ASSERT_TRUE(copy);
     Own(copy);
     ASSERT_NE(copy, source);
     EXPECT_EQ(GroupType(copy), kGroupOf3D);
@@ -173,12 +177,7 @@ TEST_F(GroupWith3DKindsTest, AMemberAnEditRemovesDropsTheGroupFreeingEachPartOnc
   const tb::Handle members[3] = {GroupMember(source, 1), GroupMember(source, 2),
                                  GroupMember(source, 3)};
   ConversionTo3DNoticeGiven() = true;  // no message in the middle
-  TransformRecord r;
-  TransformRecordInit(r);
-  r.code = 9;
-  tb::Handle copy = source;
-  Groups().ApplyTransform(&copy, r, nullptr, nullptr);
-  EXPECT_FALSE(copy);
+  EXPECT_FALSE(CopyInto3D(Groups(), source));
   EXPECT_EQ(alerts_, 1);
   for (std::int32_t i = 1; i <= 3; ++i) EXPECT_EQ(GroupMember(source, i), members[i - 1]);
   EXPECT_TRUE(Groups().IsValidElement(source));
