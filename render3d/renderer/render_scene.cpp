@@ -31,6 +31,7 @@
 #include "tools/mesh_element.h"
 
 bool gTexturesLocked = false;
+PendingRecords gPendingRecords;
 
 namespace {
 
@@ -131,24 +132,22 @@ tb::RGBColor RenderColourOf(tb::Handle element) {
   return colour;
 }
 
-// The records of the last build not made yet.
-PendingRecords gPending;
 
 void ForgetPendingRecords() {
-  gPending.block = tb::kNoHandle;
-  gPending.base = nullptr;
-  gPending.count = 0;
-  gPending.starts.clear();
-  gPending.elementFirst = gPending.elementEnd = 0;
+  gPendingRecords.block = tb::kNoHandle;
+  gPendingRecords.base = nullptr;
+  gPendingRecords.count = 0;
+  gPendingRecords.starts.clear();
+  gPendingRecords.elementFirst = gPendingRecords.elementEnd = 0;
 }
 
 // Starts the pending records of a build into `polygons` of room for
 // `records` records.
 void BeginPendingRecords(tb::Handle polygons, std::int32_t records) {
   ForgetPendingRecords();
-  gPending.block = polygons;
-  gPending.base = PolygonsOf(polygons);
-  gPending.made.assign(std::size_t(std::max(records, 0)), 0);
+  gPendingRecords.block = polygons;
+  gPendingRecords.base = PolygonsOf(polygons);
+  gPendingRecords.made.assign(std::size_t(std::max(records, 0)), 0);
 }
 
 // Writes the element's first record after the display's count and counts
@@ -214,15 +213,15 @@ bool AddElementPolygons(TShow3D& d, tb::Handle element, tb::Handle polygons) {
   std::copy(centre, centre + 3, p.centre);
   p.radius = radius;
   const bool seeThrough = p.transparency != 0;
-  gPending.made[std::size_t(written)] = 1;
-  gPending.starts.push_back(written);
+  gPendingRecords.made[std::size_t(written)] = 1;
+  gPendingRecords.starts.push_back(written);
   written += loops;
   d.polygonCount = written;
   return seeThrough;
 }
 
 void FreeSceneBlock(tb::Handle& h) {
-  if (h && h == gPending.block) ForgetPendingRecords();
+  if (h && h == gPendingRecords.block) ForgetPendingRecords();
   if (h) tb::DisposeHandle(h);
   h = tb::kNoHandle;
 }
@@ -270,16 +269,26 @@ void PendingRecords::Make(std::int32_t index) {
   made[std::size_t(index)] = 1;
 }
 
-RenderRecords::RenderRecords(RenderPolygon* polygons) : base_(polygons) {
-  if (polygons && polygons == gPending.base && gPending.count > 0 &&
-      tb::Deref(gPending.block) == reinterpret_cast<tb::Ptr>(polygons))
-    pending_ = &gPending;
+PendingRecords* PendingRecordsOf(RenderPolygon* polygons) {
+  if (polygons && polygons == gPendingRecords.base && gPendingRecords.count > 0 &&
+      tb::Deref(gPendingRecords.block) == reinterpret_cast<tb::Ptr>(polygons))
+    return &gPendingRecords;
+  return nullptr;
 }
 
 void MakeRenderRecords(RenderPolygon* polygons, std::int32_t count) {
-  RenderRecords records(polygons);
-  for (std::int32_t i = 0; i < count; ++i) records.At(i);
-  if (polygons == gPending.base && count >= gPending.count) ForgetPendingRecords();
+  PendingRecords* r = PendingRecordsOf(polygons);
+  if (!r) return;
+  // Element by element: each record is made from the first one at hand.
+  const std::int32_t n = std::min(count, r->count);
+  const std::size_t elements = r->starts.size();
+  for (std::size_t e = 0; e < elements && r->starts[e] < n; ++e) {
+    r->elementFirst = r->starts[e];
+    r->elementEnd = e + 1 < elements ? r->starts[e + 1] : r->count;
+    for (std::int32_t i = r->elementFirst + 1; i < std::min(r->elementEnd, n); ++i)
+      if (!r->made[std::size_t(i)]) r->Make(i);
+  }
+  if (count >= r->count) ForgetPendingRecords();
 }
 
 std::vector<RenderMaterialEntry>& RenderMaterialTable() { return gTable; }
@@ -587,7 +596,7 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     });
     // Opaque polygons first, then the see-through ones, each in build order
     // (already so when none has a transparency).
-    gPending.count = d.polygonCount;
+    gPendingRecords.count = d.polygonCount;
     if (seeThrough) {
       RenderPolygon* p = PolygonsOf(polygons);
       MakeRenderRecords(p, d.polygonCount);
@@ -746,7 +755,7 @@ void UnlockRenderTextures() {
 
 void ReleaseRenderPolygonBlock(tb::Handle& polygons) {
   if (!polygons) return;
-  if (polygons == gPending.block) ForgetPendingRecords();
+  if (polygons == gPendingRecords.block) ForgetPendingRecords();
   FreeSceneBlock(gSparePolygons);
   gSparePolygons = std::exchange(polygons, tb::kNoHandle);
 }

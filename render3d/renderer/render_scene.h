@@ -210,11 +210,18 @@ struct PendingRecords {
   void Make(std::int32_t index);
 };
 
+// The records of the last build not made yet (no block once all are made).
+extern PendingRecords gPendingRecords;
+// The pending records when `polygons` are the last build's live block.
+PendingRecords* PendingRecordsOf(RenderPolygon* polygons);
+
 // The records of one block as a pass reads them: each is made on its first
 // read when the block is the last build's and the record is not made yet.
 class RenderRecords {
  public:
-  explicit RenderRecords(RenderPolygon* polygons);
+  explicit RenderRecords(RenderPolygon* polygons) : base_(polygons) {
+    if (polygons && polygons == gPendingRecords.base) pending_ = PendingRecordsOf(polygons);
+  }
   RenderPolygon& At(std::int32_t index) {  // 0-based
     if (pending_ && index < pending_->count && !pending_->made[std::size_t(index)])
       pending_->Make(index);
