@@ -13,6 +13,7 @@
 #include "core/file_kinds.h"
 #include "core/layout.h"
 #include "core/progress.h"
+#include "core/real_rects.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -85,7 +86,8 @@ void AskForRecord(std::span<const std::uint8_t> record) {
 }
 
 // Walks both lists in the export's order and filter, calling `each` for
-// every element that goes out, with `layerChange` before the first element
+// every element that goes out (with its record), with `layerChange` before
+// the first element
 // of each run of one layer and `listEnd` after each list.
 template <class Each, class LayerChange, class ListEnd>
 void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange, ListEnd listEnd) {
@@ -113,7 +115,7 @@ void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange,
         anyLayer = true;
         previous = header->layer;
       }
-      each(element);
+      each(element, bytes);
     }
     listEnd(anyLayer);
   }
@@ -131,16 +133,29 @@ void MeasureExportExtent(FilterExportContext& c) {
     // As the walk starts: every element on a layer of the walk's range.
     if (byLayer) list->RebuildLayerLists();
     const std::array<bool, kLayerCount> walked = list->LayersInWalk();
+    // The slots are read where they lie and the bounds gathered here, in
+    // the same order and with the same unions as the running bounds would.
+    const auto* slots = tb::DerefAs<const std::uint32_t>(list->ElementBlock());
+    if (!slots) continue;
+    bool empty = RunningBoundsEmpty();
+    RealRect bounds = RunningBounds();
     for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
-      const ElementRecord* header = ElementHeader(list->ElementAt(i));
+      const ElementRecord* header = ElementHeader(tb::Handle(slots[i]));
       if (!header) continue;
       if (byLayer && (header->layer < 0 || header->layer >= kLayerCount ||
                       !walked[std::size_t(header->layer)])) {
         continue;
       }
       if (visibleOnly && (header->hidden || !list->LayerIsVisible(header->layer))) continue;
-      AddToRunningBounds(ElementBounds(*header));
+      if (empty) {
+        bounds = ElementBounds(*header);
+        empty = false;
+      } else {
+        UnionRealRects(bounds, ElementBounds(*header), bounds);
+      }
     }
+    ResetRunningBounds();
+    if (!empty) AddToRunningBounds(bounds);
   }
   const RealRect& r = RunningBounds();
   const double v[4] = {r.minFirst, r.minSecond, r.maxFirst, r.maxSecond};
@@ -329,8 +344,8 @@ void ExportElementLists(FilterExportContext& c) {
   }
   WalkExportLists(
       c,
-      [&](tb::Handle element) {
-        ExportElement(c, element);
+      [&](tb::Handle element, std::span<const std::uint8_t> record) {
+        ExportElementRecord(c, element, record);
         OutputModeFlag = false;
         ShowImportProgress([&] { ProgressAdvance(1); });
         OutputModeFlag = true;
@@ -350,14 +365,42 @@ void ExportElementLists(FilterExportContext& c) {
 }
 
 void ExportElement(FilterExportContext& c, tb::Handle element) {
-  const ElementRecord* header = ElementHeader(element);
-  if (c.status != 0 || !header) return;
-  TTool* tool = ToolOfRecord(*header);
+  ExportElementRecord(c, element, tb::Bytes(element));
+}
+
+namespace {
+
+// The writer of the element's kind, the element's record at hand.
+void ExportRecordOfKind(FilterExportContext& c, tb::Handle element, TTool* tool,
+                        std::span<const std::uint8_t> record) {
+  c.current = element;
+  const std::int16_t kind = tool ? tool->kind : -1;
+  switch (kind) {
+    case 2:
+      ExportPolyFiguresRecord(c, element, record);
+      return;
+    case 4:
+    case 5:
+    case 28:
+      ExportPolylineRecord(c, record, kind == 28);
+      return;
+    default:
+      ExportElementOfKind(c, element, tool);
+      return;
+  }
+}
+
+}  // namespace
+
+void ExportElementRecord(FilterExportContext& c, tb::Handle element,
+                         std::span<const std::uint8_t> record) {
+  if (c.status != 0 || record.size() < std::size_t(kElementRecordSize)) return;
+  TTool* tool = ToolOfRecord(*reinterpret_cast<const ElementRecord*>(record.data()));
   // A failure inside a writer (no memory) stops the walk, never the
   // closing of the picture and the output.
   const tb::OSErr failed = tb::CatchFailure([&] {
     try {
-      ExportElementOfKind(c, element, tool);
+      ExportRecordOfKind(c, element, tool, record);
     } catch (const std::bad_alloc&) {
       tb::Failure(tb::kMemFullErr);
     }
