@@ -265,7 +265,7 @@ TEST_F(SymbolEntriesTest, SortingKeepsTheExchangeSortsOrderAmongEqualNames) {
       {{"Bb", "BB", "a"}, {"a", "BB", "Bb"}},
       {{"c", "B", "b", "a"}, {"a", "b", "B", "c"}},
       {{"x", "X", "x2", "X1"}, {"x", "X", "X1", "x2"}},
-      // Names that part at the ninth byte, or after the sixteenth, or where
+      // Names that differ at the ninth byte, or after the sixteenth, or where
       // one is the start of another.
       {{"abcdefgh2", "ABCDEFGH10", "abcdefgh1"}, {"abcdefgh1", "ABCDEFGH10", "abcdefgh2"}},
       {{"ABCDEFGHIJKLMNOPz", "abcdefghijklmnopY", "ABCDEFGHIJKLMNOP"},
