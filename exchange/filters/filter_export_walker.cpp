@@ -13,7 +13,6 @@
 #include "core/file_kinds.h"
 #include "core/layout.h"
 #include "core/progress.h"
-#include "core/real_rects.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -87,8 +86,7 @@ void AskForRecord(std::span<const std::uint8_t> record) {
 
 // Walks both lists in the export's order and filter, calling `each` for
 // every element that goes out (with its record), with `layerChange` before
-// the first element
-// of each run of one layer and `listEnd` after each list.
+// the first element of each run of one layer and `listEnd` after each list.
 template <class Each, class LayerChange, class ListEnd>
 void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange, ListEnd listEnd) {
   const bool visibleOnly = (c.flags & kExportVisibleOnly) != 0;
@@ -133,29 +131,16 @@ void MeasureExportExtent(FilterExportContext& c) {
     // As the walk starts: every element on a layer of the walk's range.
     if (byLayer) list->RebuildLayerLists();
     const std::array<bool, kLayerCount> walked = list->LayersInWalk();
-    // The slots are read where they lie and the bounds gathered here, in
-    // the same order and with the same unions as the running bounds would.
-    const auto* slots = tb::DerefAs<const std::uint32_t>(list->ElementBlock());
-    if (!slots) continue;
-    bool empty = RunningBoundsEmpty();
-    RealRect bounds = RunningBounds();
     for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
-      const ElementRecord* header = ElementHeader(tb::Handle(slots[i]));
+      const ElementRecord* header = ElementHeader(list->ElementAt(i));
       if (!header) continue;
       if (byLayer && (header->layer < 0 || header->layer >= kLayerCount ||
                       !walked[std::size_t(header->layer)])) {
         continue;
       }
       if (visibleOnly && (header->hidden || !list->LayerIsVisible(header->layer))) continue;
-      if (empty) {
-        bounds = ElementBounds(*header);
-        empty = false;
-      } else {
-        UnionRealRects(bounds, ElementBounds(*header), bounds);
-      }
+      AddToRunningBounds(ElementBounds(*header));
     }
-    ResetRunningBounds();
-    if (!empty) AddToRunningBounds(bounds);
   }
   const RealRect& r = RunningBounds();
   const double v[4] = {r.minFirst, r.minSecond, r.maxFirst, r.maxSecond};
