@@ -228,8 +228,7 @@ bool MergeSearchable(At at, std::int32_t v) {
 }
 
 // Merges vertices 1..v, vertex i at builder vertex source[i - 1] of the
-// block `vertices` (x, y, z each; without `source`, vertex i is builder
-// vertex i): buffers.rep[i] is the earlier vertex that
+// block `vertices` (x, y, z each): buffers.rep[i] is the earlier vertex that
 // vertex i joins, 0 when it joins none. With `seenAt` (a split build's
 // pieces), seenAt[k] > seenBase tells where builder vertex k came first in
 // this merge: a later copy of it joins that one (or its representative)
@@ -237,6 +236,10 @@ bool MergeSearchable(At at, std::int32_t v) {
 // When an axis leaves no tolerance to search with, only such copies join.
 // buffers.onlyAtPoints tells whether the merge joined only vertices at one
 // point (false without a search).
+//
+// The merge of a whole build (kWhole) takes vertex i at builder vertex i,
+// without `source` or `seenAt`, and after a search buffers.rep[i] is the
+// vertex that vertex i stands at: the one it joins, or itself.
 template <bool kWhole, class Slot>
 void MergeByCellsOf(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
                     std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers) {
@@ -323,7 +326,7 @@ void MergeByCellsOf(tb::Handle vertices, const std::int32_t* source, std::int32_
       if (i + kAhead <= v) locate(i + kAhead);
       const double* vi = at(i);
       std::int32_t best = 0;
-      std::int64_t* seen = seenAt ? &seenAt[std::size_t(sourceOf(i))] : nullptr;
+      std::int64_t* seen = !kWhole && seenAt ? &seenAt[std::size_t(sourceOf(i))] : nullptr;
       if (seen && *seen > seenBase) {
         // Another copy of the same builder vertex came before (so its
         // coordinates are finite): its representative, when it was one
@@ -363,7 +366,9 @@ void MergeByCellsOf(tb::Handle vertices, const std::int32_t* source, std::int32_
       } else if (best == 0) {
         onlyAtPoints = false;  // not finite
       }
-      rep[i] = best;
+      // A whole build's merge names each vertex's point: a representative's
+      // is the vertex itself.
+      rep[i] = kWhole && best == 0 ? i : best;
       if (progress && i > 1 && ++pending == kProgressStep) {
         ProgressAdvance(pending);
         pending = 0;
@@ -375,7 +380,7 @@ void MergeByCellsOf(tb::Handle vertices, const std::int32_t* source, std::int32_
     // An axis without extent leaves no tolerance to search with; the copies
     // of one builder vertex that a split build holds still join.
     std::fill(rep.begin(), rep.end(), 0);
-    for (std::int32_t i = 1; seenAt && i <= v; ++i) {
+    for (std::int32_t i = 1; !kWhole && seenAt && i <= v; ++i) {
       std::int64_t& seen = seenAt[std::size_t(sourceOf(i))];
       if (seen > seenBase) {
         const auto q = static_cast<std::int32_t>(seen - seenBase);
@@ -392,15 +397,10 @@ void MergeByCellsOf(tb::Handle vertices, const std::int32_t* source, std::int32_
 
 void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
                   std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers) {
-  const bool small = v <= kSmallSlotVertices;
-  if (source && small)
+  if (v <= kSmallSlotVertices)
     MergeByCellsOf<false, SmallCellSlot>(vertices, source, v, progress, seenAt, seenBase, buffers);
-  else if (source)
-    MergeByCellsOf<false, CellSlot>(vertices, source, v, progress, seenAt, seenBase, buffers);
-  else if (small)
-    MergeByCellsOf<true, SmallCellSlot>(vertices, nullptr, v, progress, seenAt, seenBase, buffers);
   else
-    MergeByCellsOf<true, CellSlot>(vertices, nullptr, v, progress, seenAt, seenBase, buffers);
+    MergeByCellsOf<false, CellSlot>(vertices, source, v, progress, seenAt, seenBase, buffers);
 }
 
 // Merges the v vertices of a whole build (the block `vertices`) to find the
@@ -413,13 +413,13 @@ bool MergeToPoints(tb::Handle vertices, std::int32_t v, bool progress,
   if (v <= 0) return false;
   BufferLease<MergeBuffers> lease;
   MergeBuffers& buffers = *lease;
-  MergeByCells(vertices, nullptr, v, progress, nullptr, 0, buffers);
+  if (v <= kSmallSlotVertices)
+    MergeByCellsOf<true, SmallCellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers);
+  else
+    MergeByCellsOf<true, CellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers);
   if (!buffers.onlyAtPoints) return false;
-  // The representatives become points in place, and the array changes hands.
-  std::vector<std::int32_t>& rep = buffers.rep;
-  for (std::int32_t k = 1; k <= v; ++k)
-    if (rep[std::size_t(k)] == 0) rep[std::size_t(k)] = k;
-  pointOf.swap(rep);
+  // The merge named the points; the array changes hands.
+  pointOf.swap(buffers.rep);
   return true;
 }
 
@@ -678,14 +678,17 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     const double* first = base + 3 * (vertices[0] - 1);
     b = {first[0], first[1], first[2], first[0], first[1], first[2]};
   }
+  // The coordinates are read once, before the record's stores, which the
+  // compiler could otherwise take to change them (or the vertex number).
   for (std::int32_t k = 0; k < nv; ++k) {
     const double* p = base + 3 * (vertices[k] - 1);
-    vertexOut[k].x = p[0];
-    vertexOut[k].y = p[1];
-    vertexOut[k].z = p[2];
+    const double c[3] = {p[0], p[1], p[2]};
+    b.Widen(c);
+    vertexOut[k].x = c[0];
+    vertexOut[k].y = c[1];
+    vertexOut[k].z = c[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
-    b.Widen(p);
   }
   double box[6] = {b.lo0, b.lo1, b.lo2, b.hi0, b.hi1, b.hi2};
   std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
@@ -808,19 +811,28 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     // point, the piece needs neither its copies nor which vertices they
     // share.
     auto take = [&](std::int32_t from, std::int32_t to, auto keyOf, auto byVertex) {
+      // Copies of the pointers, which the loop keeps in registers rather
+      // than reading them again through the references after each store.
+      const std::int32_t* const in = indices;
+      std::int32_t* const entryOut = out;
+      std::int32_t* const firstOut = firsts;
+      std::int32_t* const copyOut = copies;
+      std::uint8_t* const severalOut = several;
+      std::int64_t* const marks = seenAt;
+      const std::int64_t b = base;
       std::int32_t n = e, c = count;
       for (std::int32_t i = from - 1; i < to; ++i, ++n) {
-        const std::int32_t k = indices[i];
-        if constexpr (byVertex) copies[n] = k;
-        std::int64_t& at = seenAt[std::size_t(keyOf(k))];
-        if (at <= base) {
-          firsts[c] = k;
-          if constexpr (byVertex) several[c] = 0;
-          at = base + ++c;
+        const std::int32_t k = in[i];
+        if constexpr (byVertex) copyOut[n] = k;
+        std::int64_t& at = marks[std::size_t(keyOf(k))];
+        if (at <= b) {
+          firstOut[c] = k;
+          if constexpr (byVertex) severalOut[c] = 0;
+          at = b + ++c;
         } else if constexpr (byVertex) {
-          several[at - base - 1] = 1;
+          severalOut[at - b - 1] = 1;
         }
-        out[n] = static_cast<std::int32_t>(at - base);
+        entryOut[n] = static_cast<std::int32_t>(at - b);
       }
       e = n;
       count = c;
