@@ -200,12 +200,21 @@ struct MergeBox {
   bool Searchable() const { return t[0] > 0 && t[1] > 0 && t[2] > 0; }
 };
 
-template <class At>
-MergeBox MeasureMerge(At at, std::int32_t v) {
-  PointBox b{at(1)[0], at(1)[1], 0.0, at(1)[0], at(1)[1], 0.0};
-  for (std::int32_t k = 1; k <= v; ++k) b.Widen(at(k));
+// The box a merge starts from: x and y at the first vertex, z at 0.
+PointBox MergeStart(const double* first) {
+  return {first[0], first[1], 0.0, first[0], first[1], 0.0};
+}
+
+MergeBox MergeTolerances(const PointBox& b) {
   return {{b.lo0, b.lo1, b.lo2},
           {AxisTolerance(b.lo0, b.hi0), AxisTolerance(b.lo1, b.hi1), AxisTolerance(b.lo2, b.hi2)}};
+}
+
+template <class At>
+MergeBox MeasureMerge(At at, std::int32_t v) {
+  PointBox b = MergeStart(at(1));
+  for (std::int32_t k = 1; k <= v; ++k) b.Widen(at(k));
+  return MergeTolerances(b);
 }
 
 // MeasureMerge(at, v).Searchable() for vertices within a box whose every
@@ -239,17 +248,19 @@ bool MergeSearchable(At at, std::int32_t v) {
 //
 // The merge of a whole build (kWhole) takes vertex i at builder vertex i,
 // without `source` or `seenAt`, and after a search buffers.rep[i] is the
-// vertex that vertex i stands at: the one it joins, or itself.
+// vertex that vertex i stands at: the one it joins, or itself. `measured`,
+// when given, is the box of its vertices, which it then need not measure.
 template <bool kWhole, class Slot>
 void MergeByCellsOf(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
-                    std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers) {
+                    std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers,
+                    const PointBox* measured = nullptr) {
   if (NonInteractiveFlag) progress = false;
   // The builder vertex of vertex i, and its position; `base` is refreshed
   // whenever something may have moved the vertex block.
   auto sourceOf = [source](std::int32_t i) { return kWhole ? i : source[i - 1]; };
   const double* base = reinterpret_cast<const double*>(tb::Deref(vertices));
   auto at = [&](std::int32_t i) { return base + 3 * (sourceOf(i) - 1); };
-  const MergeBox box = MeasureMerge(at, v);
+  const MergeBox box = measured ? MergeTolerances(*measured) : MeasureMerge(at, v);
   const double* lo = box.lo;
   const double* t = box.t;
   // Each vertex joins the last earlier vertex within the tolerances that
@@ -403,20 +414,22 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
     MergeByCellsOf<false, CellSlot>(vertices, source, v, progress, seenAt, seenBase, buffers);
 }
 
-// Merges the v vertices of a whole build (the block `vertices`) to find the
-// point each stands at: pointOf[k] is the first vertex at the point of
-// vertex k. False when the merge could join vertices that do not stand at
-// one point: a vertex that is not finite, an axis without a tolerance, or a
-// vertex that joined another at other coordinates.
+// Merges the v vertices of a whole build (the block `vertices`, whose box
+// `measured` may give) to find the point each stands at: pointOf[k] is the
+// first vertex at the point of vertex k. False when the merge could join
+// vertices that do not stand at one point: a vertex that is not finite, an
+// axis without a tolerance, or a vertex that joined another at other
+// coordinates.
 bool MergeToPoints(tb::Handle vertices, std::int32_t v, bool progress,
-                   std::vector<std::int32_t>& pointOf) {
+                   std::vector<std::int32_t>& pointOf, const PointBox* measured) {
   if (v <= 0) return false;
   BufferLease<MergeBuffers> lease;
   MergeBuffers& buffers = *lease;
   if (v <= kSmallSlotVertices)
-    MergeByCellsOf<true, SmallCellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers);
+    MergeByCellsOf<true, SmallCellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers,
+                                        measured);
   else
-    MergeByCellsOf<true, CellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers);
+    MergeByCellsOf<true, CellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers, measured);
   if (!buffers.onlyAtPoints) return false;
   // The merge named the points; the array changes hands.
   pointOf.swap(buffers.rep);
@@ -495,12 +508,39 @@ void TCreateComp3DElement::AppendFaceRecord(std::int32_t n, std::uint8_t hole) {
   ++faceCount_;
 }
 
+template <class PointAt>
+void TCreateComp3DElement::AppendPoints(std::int32_t n, PointAt point) {
+  if (n <= 0) return;
+  // The box is widened in locals and kept only when it covers every vertex
+  // so far: until then no count is marked as covered, so that an append
+  // that fails part way leaves it unused.
+  const bool fresh = vertexCount_ == 0;
+  const bool kept = fresh || boxed_ == vertexCount_;
+  boxed_ = -1;
+  double first[3];
+  point(0, first);
+  PointBox b =
+      fresh ? MergeStart(first) : PointBox{box_[0], box_[1], box_[2], box_[3], box_[4], box_[5]};
+  for (std::int32_t i = 0; i < n; ++i) {
+    double p[3];
+    point(i, p);
+    AppendVertex(p[0], p[1], p[2]);
+    b.Widen(p);
+  }
+  if (!kept) return;
+  const double box[6] = {b.lo0, b.lo1, b.lo2, b.hi0, b.hi1, b.hi2};
+  std::memcpy(box_, box, sizeof box_);
+  boxed_ = vertexCount_;
+}
+
 void TCreateComp3DElement::Comp3DAddVertices(const MeshVertex* vertices, std::int32_t n,
                                              bool reverse) {
-  for (std::int32_t i = 0; i < n; ++i) {
+  AppendPoints(n, [&](std::int32_t i, double* p) {
     const MeshVertex& v = vertices[reverse ? n - 1 - i : i];
-    AppendVertex(v.x, v.y, v.z);
-  }
+    p[0] = v.x;
+    p[1] = v.y;
+    p[2] = v.z;
+  });
 }
 
 void TCreateComp3DElement::Comp3DAddPoints(tb::Handle points, std::int32_t n, bool reverse) {
@@ -509,10 +549,9 @@ void TCreateComp3DElement::Comp3DAddPoints(tb::Handle points, std::int32_t n, bo
   // Copied first: appending may move blocks.
   std::vector<double> copy(std::size_t(n) * 3);
   std::memcpy(copy.data(), tb::Deref(points), copy.size() * sizeof(double));
-  for (std::int32_t i = 0; i < n; ++i) {
-    const double* p = copy.data() + 3 * (reverse ? n - 1 - i : i);
-    AppendVertex(p[0], p[1], p[2]);
-  }
+  AppendPoints(n, [&](std::int32_t i, double* p) {
+    std::memcpy(p, copy.data() + 3 * (reverse ? n - 1 - i : i), 3 * sizeof(double));
+  });
 }
 
 void TCreateComp3DElement::Comp3DAddFace(const std::int32_t* vertexNumbers, std::int32_t n,
@@ -773,7 +812,9 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   std::int32_t droppedTotal = 0;
   std::vector<std::int64_t>& seen = lease->seen;
   if (seen.size() < std::size_t(vertexCount_) + 1) seen.resize(std::size_t(vertexCount_) + 1);
-  const bool byPoint = merge && MergeToPoints(vertices_, vertexCount_, progress, lease->pointOf);
+  const PointBox measured{box_[0], box_[1], box_[2], box_[3], box_[4], box_[5]};
+  const bool byPoint = merge && MergeToPoints(vertices_, vertexCount_, progress, lease->pointOf,
+                                              boxed_ == vertexCount_ ? &measured : nullptr);
   // seen[k] > repeats.base: the key k is at position seen[k] - base of the
   // piece's source (of the copy by copy merge, its first copy).
   RepeatMemo repeats{seen.data(), lease->seenBase};
