@@ -460,7 +460,7 @@ void TCreateComp3DElement::Comp3DBegin(TToolHandler* owner, std::int32_t expecte
   prepare(vertices_, expectedVertices, kVertexBytes);
   prepare(indices_, expectedVertices, sizeof(std::int32_t));
   prepare(faces_, expectedFaces, sizeof(Comp3DFace));
-  vertexCount_ = indexCount_ = faceCount_ = 0;
+  vertexCount_ = indexCount_ = faceCount_ = holeFaces_ = 0;
   growths_ = 0;
 }
 
@@ -506,6 +506,7 @@ void TCreateComp3DElement::AppendFaceRecord(std::int32_t n, std::uint8_t hole) {
   f.mark = -1;
   f.hole = hole;
   ++faceCount_;
+  if (hole != 0) ++holeFaces_;
 }
 
 template <class PointAt>
@@ -622,7 +623,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
   tb::Handle element =
       FinishElement(source.data(), v, loops.data(), static_cast<std::int32_t>(loops.size()),
                     entries.data(), merge, progress);
-  if (element) vertexCount_ = indexCount_ = faceCount_ = 0;
+  if (element) vertexCount_ = indexCount_ = faceCount_ = holeFaces_ = 0;
   return element;
 }
 
@@ -1029,8 +1030,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // A face and the holes that follow it (the loops with the hole flag) go
   // to one piece, so that each hole keeps its flag and its face. Together
   // too large for any element, they go loop by loop, as faces of their own.
-  bool anyHole = false;
-  for (std::int32_t j = 0; j < faceCount_; ++j) anyHole = anyHole || faces[j].hole != 0;
+  const bool anyHole = holeFaces_ > 0;
   std::vector<std::int32_t> unit;
   // Without holes each face is a unit of its own, and a piece gathered by
   // point is always finished whole: the pieces are runs of faces, each as
@@ -1083,7 +1083,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // A carried face may itself fill a piece; finishing again ends it.
   while (!loops.empty()) finishPiece();
   if (droppedFaces) *droppedFaces = droppedTotal;
-  vertexCount_ = indexCount_ = faceCount_ = 0;
+  vertexCount_ = indexCount_ = faceCount_ = holeFaces_ = 0;
   return resultGuard.release();
 }
 

@@ -131,5 +131,6 @@ class TCreateComp3DElement : public fw::TObject {
   std::int32_t boxed_ = -1;
   std::int32_t indexCount_ = 0;
   std::int32_t faceCount_ = 0;
+  std::int32_t holeFaces_ = 0;  // the faces with the hole flag
   std::int32_t growths_ = 0;
 };
