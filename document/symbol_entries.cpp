@@ -157,25 +157,55 @@ void SetDefinitionsSelected(TMainDocument& d, std::int16_t table, std::int32_t i
 
 namespace {
 
+// A name's first 16 bytes, ASCII capitals folded, as two numbers that
+// order as the bytes do (zeros past the end): names whose keys differ
+// compare as their keys do, so a sort compares the names themselves only
+// where the keys are equal.
+struct KeyedName {
+  std::uint64_t high = 0, low = 0;
+  std::int32_t index = 0;
+};
+
+KeyedName KeyOfName(std::string_view name, std::int32_t index) {
+  KeyedName k;
+  k.index = index;
+  const std::size_t n = std::min<std::size_t>(name.size(), 16);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t byte = Fold(static_cast<unsigned char>(name[i]));
+    if (i < 8)
+      k.high |= byte << (8 * (7 - i));
+    else
+      k.low |= byte << (8 * (15 - i));
+  }
+  return k;
+}
+
 // The names' order as numbers: equal ranks for names that compare equal,
 // rising with the comparison; answers whether any two names are equal.
+// The names are sorted by keys kept next to their numbers, not read through
+// the numbers at each comparison.
 bool RankNames(const std::vector<std::string>& names, std::vector<std::int32_t>& ranks) {
-  std::vector<std::int32_t> order(names.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = std::int32_t(i);
-  std::stable_sort(order.begin(), order.end(), [&](std::int32_t a, std::int32_t b) {
-    return CompareEntryNames(names[std::size_t(a)], names[std::size_t(b)]) < 0;
-  });
+  std::vector<KeyedName> order(names.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = KeyOfName(names[i], std::int32_t(i));
+  // -1, 0 or 1 as a orders before, with or after b.
+  auto compare = [&](const KeyedName& a, const KeyedName& b) {
+    if (a.high != b.high) return a.high < b.high ? -1 : 1;
+    if (a.low != b.low) return a.low < b.low ? -1 : 1;
+    return CompareEntryNames(names[std::size_t(a.index)], names[std::size_t(b.index)]);
+  };
+  std::stable_sort(order.begin(), order.end(),
+                   [&](const KeyedName& a, const KeyedName& b) { return compare(a, b) < 0; });
   ranks.assign(names.size(), 0);
   bool ties = false;
   std::int32_t rank = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
     if (k > 0) {
-      if (CompareEntryNames(names[std::size_t(order[k - 1])], names[std::size_t(order[k])]) < 0)
+      if (compare(order[k - 1], order[k]) < 0)
         ++rank;
       else
         ties = true;
     }
-    ranks[std::size_t(order[k])] = rank;
+    ranks[std::size_t(order[k].index)] = rank;
   }
   return ties;
 }
@@ -306,6 +336,9 @@ struct NamedEntryBatch::Table {
     s = Slot{hash, entry};
     ++used;
   }
+  void Prefetch(std::string_view name) const {
+    if (!slots.empty()) __builtin_prefetch(&slots[HashOf(name) & (slots.size() - 1)]);
+  }
   std::int32_t Find(std::string_view name) {
     if (slots.empty()) return 0;
     return SlotOf(name, HashOf(name)).entry;
@@ -367,6 +400,10 @@ void NamedEntryBatch::Reserve(std::int16_t table, std::uint32_t more) {
 
 std::int32_t NamedEntryBatch::Find(std::string_view name, bool table3) {
   return TableOf(table3 ? 3 : 2).Find(name);
+}
+
+void NamedEntryBatch::Prefetch(std::string_view name, bool table3) const {
+  tables_[table3 ? 1 : 0]->Prefetch(name);
 }
 
 void NamedEntryBatch::Append(std::int16_t table, const NamedEntryRecord& record) {

@@ -103,6 +103,10 @@ class NamedEntryBatch {
   void Reserve(std::int16_t table, std::uint32_t more);
   // As FindNamedEntry.
   std::int32_t Find(std::string_view name, bool table3);
+  // Asks for the place where the name is looked up first in table 2 or 3
+  // to be brought into the cache, ahead of a look-up or an addition of the
+  // name; changes nothing.
+  void Prefetch(std::string_view name, bool table3) const;
   // Appends the record to table 2 or 3, unsorted, and indexes its name.
   void Append(std::int16_t table, const NamedEntryRecord& record);
 

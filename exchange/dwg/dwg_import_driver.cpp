@@ -110,6 +110,17 @@ void FreeDwgWorkBuffers() { gLastKitPosition = 0; }
 
 namespace {
 
+// Asks for the next entity of the walk, and for an insert the slot its
+// block's symbols were noted in, to be brought into the cache while the
+// entity before it converts: in a drawing of thousands of blocks both were
+// written long before and would otherwise each wait for memory.
+void ReadAheadOfWalk(const TExpImpAD& t, const cad::Entity* next) {
+  if (!next) return;
+  cad::PrefetchEntity(next);
+  if (const auto* insert = std::get_if<cad::InsertData>(&next->data))
+    t.symbolsOfBlock.prefetch(insert->block);
+}
+
 void ConvertEntityList(TExpImpAD& t, cad::Handle block) {
   cad::Drawing& d = *t.drawing;
   cad::EntityList list;
@@ -119,6 +130,7 @@ void ConvertEntityList(TExpImpAD& t, cad::Handle block) {
   while (!t.aborted) {
     ProgressAdvance(1);
     if (!cad::DwgEntityListNext(d, list, header, data)) break;
+    ReadAheadOfWalk(t, cad::DwgEntityListPeek(d, list));
     ConvertDwgEntity(t, header, data);
     t.aborted = UserAbortRequested();
   }

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <numbers>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/geometry_records.h"
@@ -30,6 +30,7 @@
 #include "editing/symbol_instance.h"
 #include "exchange/dwg/dwg_build.h"
 #include "exchange/dwg/dwg_import.h"
+#include "platform/cadkit/handle_slots.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/list.h"
@@ -555,7 +556,7 @@ namespace {
 // it), for the nested inserts, and the drawing's record each entry was made
 // from, in entry order (empty when not known).
 struct BlockTable {
-  std::unordered_map<cad::Handle, fw::ArrayIndex> positions;
+  cad::HandleSlots<fw::ArrayIndex> positions;
   std::vector<std::size_t> records;
 };
 
@@ -567,7 +568,13 @@ TADBlockHdrEntry* EntryAt(TADBlockHdrList& blocks, fw::ArrayIndex i) {
 // whose inserted blocks are all symbols already is converted as soon as its
 // references are known (the first pass of ConvertBlocksInOrder, made in the
 // same walk).
-void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady);
+// Answers the first entry the walk left unconverted (one past the last
+// when none).
+fw::ArrayIndex CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady);
+
+// Converts the blocks not converted yet in table order, each after those it
+// inserts; the entries before `first` are all converted.
+void ConvertBlocksFrom(TExpImpAD& t, fw::ArrayIndex first);
 
 }  // namespace
 
@@ -614,8 +621,11 @@ void ImportDwgBlocks(TExpImpAD& t) {
       t.aborted = UserAbortRequested();
     }
   }
-  if (!t.aborted) CollectReferences(t, table, true);
-  if (!t.aborted) ConvertBlocksInOrder(t);
+  // The walk converts what it can; the passes after it start at the first
+  // block it left, not with a look at every entry before.
+  fw::ArrayIndex first = 1;
+  if (!t.aborted) first = CollectReferences(t, table, true);
+  if (!t.aborted) ConvertBlocksFrom(t, first);
 }
 
 void CollectBlockReferences(TExpImpAD& t) {
@@ -685,7 +695,44 @@ void ConvertEntryAt(TExpImpAD& t, fw::ArrayIndex i, cad::BlockRecord* rec) {
   entry->converted = 1;
 }
 
-void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady) {
+// Asks for what the walk over the table reads next to be brought into the
+// cache while entry i is worked on: in a table of thousands of blocks the
+// entries, records and entities were written long before and the look-ups
+// land anywhere in their tables, so each would otherwise wait for memory.
+// Entry i + 2 and its record are fetched; for entry i + 1 (fetched a step
+// before), its record's first entities and the slots its handle and name
+// are looked up in. Nothing is changed.
+void ReadAheadOfTable(TExpImpAD& t, const BlockTable& table, fw::ArrayIndex i) {
+  TADBlockHdrList& blocks = *t.blockList;
+  cad::Drawing& d = *t.drawing;
+  const fw::ArrayIndex size = blocks.GetSize();
+  const bool placed = table.records.size() == std::size_t(size);
+  auto record = [&](fw::ArrayIndex k) -> const cad::BlockRecord* {
+    const std::size_t at = placed ? table.records[std::size_t(k - 1)] : d.blocks.size();
+    return at < d.blocks.size() ? &d.blocks[at] : nullptr;
+  };
+  if (i + 2 <= size) {
+    const auto* ahead = reinterpret_cast<const char*>(EntryAt(blocks, i + 2));
+    __builtin_prefetch(ahead);
+    __builtin_prefetch(ahead + offsetof(TADBlockHdrEntry, handle));
+    if (const cad::BlockRecord* rec = record(i + 2)) {
+      __builtin_prefetch(rec);
+      __builtin_prefetch(&rec->entities);
+    }
+  }
+  if (i + 1 > size) return;
+  const TADBlockHdrEntry& next = *EntryAt(blocks, i + 1);
+  if (const cad::BlockRecord* rec = record(i + 1); rec && !rec->entities.empty())
+    cad::PrefetchEntity(rec->entities.data());
+  t.symbolsOfBlock.prefetch(cad::BytesToHandle(next.handle));
+  if (const NamedEntryBatch* batch = NamedEntryBatch::Of(*t.document)) {
+    const std::string_view name = next.name.View().substr(0, 31);
+    batch->Prefetch(name, false);
+    batch->Prefetch(name, true);
+  }
+}
+
+fw::ArrayIndex CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady) {
   cad::Drawing& d = *t.drawing;
   TADBlockHdrList& blocks = *t.blockList;
   const auto& positions = table.positions;
@@ -694,7 +741,9 @@ void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady)
   // references collected whole first.
   if (positions.size() != std::size_t(blocks.GetSize())) convertReady = false;
   const bool placed = table.records.size() == std::size_t(blocks.GetSize());
+  fw::ArrayIndex firstLeft = 0;
   for (fw::ArrayIndex i = 1; i <= blocks.GetSize() && !t.aborted; ++i) {
+    if (convertReady) ReadAheadOfTable(t, table, i);
     auto* entry = EntryAt(blocks, i);
     entry->referenceCount = 0;
     // The record the entry was made from, where it stands (a handle names
@@ -716,8 +765,7 @@ void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady)
         std::int32_t position = 0;
         if (const cad::BlockRecord* inserted =
                 d.BlockByHandle(std::get<cad::InsertData>(e.data).block)) {
-          if (const auto it = positions.find(inserted->handle); it != positions.end())
-            position = it->second;
+          if (const fw::ArrayIndex* at = positions.find(inserted->handle)) position = *at;
         }
         if (entry->references == 0) entry->references = (new fw::TLongintList())->GetObjectId();
         if (fw::TLongintList* references = ReferencesOf(*entry)) references->InsertLast(position);
@@ -730,17 +778,23 @@ void CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady)
       // the order a pass over the whole table gives.
       if (convertReady && ReferencesConverted(blocks, *entry)) ConvertEntryAt(t, i, rec);
     }
+    // Only entry i is converted at step i: the first left stays the first.
+    if (firstLeft == 0 && !EntryAt(blocks, i)->converted) firstLeft = i;
     t.aborted = UserAbortRequested();
   }
+  return firstLeft != 0 ? firstLeft : blocks.GetSize() + 1;
 }
 
 }  // namespace
 
-void ConvertBlocksInOrder(TExpImpAD& t) {
+void ConvertBlocksInOrder(TExpImpAD& t) { ConvertBlocksFrom(t, 1); }
+
+namespace {
+
+void ConvertBlocksFrom(TExpImpAD& t, fw::ArrayIndex first) {
   TADBlockHdrList& blocks = *t.blockList;
   bool forcing = false;
   // The entries before `first` are all converted: a pass starts after them.
-  fw::ArrayIndex first = 1;
   for (;;) {
     bool metUnconverted = false, convertedAny = false;
     while (first <= blocks.GetSize() && EntryAt(blocks, first)->converted) ++first;
@@ -760,6 +814,8 @@ void ConvertBlocksInOrder(TExpImpAD& t) {
     if (!convertedAny) forcing = true;
   }
 }
+
+}  // namespace
 
 void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
   const std::int32_t symbol =

@@ -477,6 +477,12 @@ bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, Entit
   return true;
 }
 
+const Entity* DwgEntityListPeek(Drawing& d, EntityList& list) {
+  const BlockRecord* b = BlockOfList(d, list);
+  if (!b || list.position == 0 || list.position > b->entities.size()) return nullptr;
+  return &b->entities[list.position - 1];
+}
+
 bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header,
                          const EntityBody& data) {
   BlockRecord* b = BlockOfList(d, list);

@@ -123,6 +123,70 @@ class HandleSet {
   std::unordered_set<Handle> sparse_;
 };
 
+// Block handles by their names upper-cased, in one flat table (open
+// addressing, linear probing) of each name's hash, its place among the
+// names kept one after the other, and the handle: a drawing of thousands of
+// blocks makes no node per name, and lets the table go as two blocks of
+// memory, not a node at a time. A name noted with two handles answers 0.
+class BlockNameTable {
+ public:
+  void Reserve(std::size_t n) {
+    if (2 * n > slots_.size()) Rehash(2 * n);
+    names_.reserve(n * 12);
+  }
+  void Note(const std::string& upperName, Handle h) {
+    if (2 * (used_ + 1) > slots_.size()) Rehash(2 * (used_ + 1));
+    const std::size_t hash = std::hash<std::string_view>()(upperName);
+    Slot& s = slots_[IndexOf(upperName, hash)];
+    if (s.used) {
+      if (s.handle != h) s.handle = 0;
+      return;
+    }
+    s = Slot{hash, names_.size(), upperName.size(), h, true};
+    names_ += upperName;
+    ++used_;
+  }
+  // The handle noted under the name; 0 when none, or two.
+  Handle Find(const std::string& upperName) const {
+    if (slots_.empty()) return 0;
+    const Slot& s = slots_[IndexOf(upperName, std::hash<std::string_view>()(upperName))];
+    return s.used ? s.handle : 0;
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t at = 0, size = 0;
+    Handle handle = 0;
+    bool used = false;
+  };
+  // Where the name stands, or the free slot where it would go.
+  std::size_t IndexOf(std::string_view name, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    while (slots_[i].used && (slots_[i].hash != hash || std::string_view(names_).substr(
+                                                            slots_[i].at, slots_[i].size) != name))
+      i = (i + 1) & mask;
+    return i;
+  }
+  void Rehash(std::size_t atLeast) {
+    std::size_t size = 16;
+    while (size < atLeast) size *= 2;
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& s : old) {
+      if (!s.used) continue;
+      std::size_t i = s.hash & mask;
+      while (slots_[i].used) i = (i + 1) & mask;
+      slots_[i] = s;
+    }
+  }
+  std::string names_;
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
 struct PendingRef {
   Handle handle;
   std::uint32_t where;
@@ -245,7 +309,7 @@ class Reader {
   // read (while the record is in the cache); 0 for a name two records
   // share. Once every record is noted, an insert finds its block here as
   // it is read, and is not visited again when the file ends.
-  std::unordered_map<std::string, Handle> blockNamed_;
+  BlockNameTable blockNamed_;
   std::size_t blocksNamed_ = 0;
   // The records whose BLOCK and ENDBLK handles and layer are all set.
   std::size_t blocksComplete_ = 0;
@@ -259,8 +323,7 @@ Handle Reader::BlockNamedNow(std::string_view name) const {
   if (blocksNamed_ == 0 || blocksNamed_ != d_.blocks.size()) return 0;
   for (std::string_view space : {"*Model_Space", "$MODEL_SPACE", "*Paper_Space", "$PAPER_SPACE"})
     if (SameName(name, space)) return 0;
-  const auto it = blockNamed_.find(UpperName(std::string(name)));
-  return it == blockNamed_.end() ? 0 : it->second;
+  return blockNamed_.Find(UpperName(std::string(name)));
 }
 
 void Reader::Progress() {
@@ -605,6 +668,7 @@ void Reader::ReadBlocks() {
   // in other files no name is hashed, nor a node made and freed per block.
   HandleSlots<std::size_t> recordAt;
   recordAt.reserve(d_.blocks.size());
+  blockNamed_.Reserve(d_.blocks.size());
   for (std::size_t i = 0; i < d_.blocks.size(); ++i) recordAt.try_emplace(d_.blocks[i].handle, i);
   std::optional<std::unordered_map<std::string, std::size_t>> recordNamed;
   auto named = [&]() -> std::unordered_map<std::string, std::size_t>& {
@@ -660,8 +724,7 @@ void Reader::ReadBlocks() {
       BlockRecord* b = &d_.blocks[index];
       if (b->beginHandle == 0) {
         // The record's first BLOCK: its name is noted.
-        const auto [at, fresh] = blockNamed_.try_emplace(UpperName(b->name), b->handle);
-        if (!fresh && at->second != b->handle) at->second = 0;
+        blockNamed_.Note(UpperName(b->name), b->handle);
         ++blocksNamed_;
       }
       b->beginHandle = TakeHandle(h);

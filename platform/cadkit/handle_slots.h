@@ -39,16 +39,25 @@ class HandleSlots {
     return s.key == key ? &s.value : nullptr;
   }
   std::size_t size() const { return used_; }
+  // Asks for the slot where the handle is looked up first to be brought
+  // into the cache, ahead of a look-up or an addition that will want it.
+  void prefetch(Handle key) const {
+    if (key != 0 && !slots_.empty()) __builtin_prefetch(&slots_[FirstIndex(key)]);
+  }
 
  private:
   struct Slot {
     Handle key = 0;
     Value value{};
   };
+  // The slot a key's search starts from.
+  std::size_t FirstIndex(Handle key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+  }
   // Where the key stands, or the free slot where it would go.
   std::size_t IndexOf(Handle key) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    std::size_t i = FirstIndex(key);
     while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
     return i;
   }

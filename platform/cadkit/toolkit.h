@@ -10,6 +10,7 @@
 // `DwgKitErrorText`; nothing throws.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -217,6 +218,17 @@ struct EntityList {
 bool DwgBlockEntityList(Drawing& d, Handle block, EntityList& out);
 // Reads the next entity of the list; false at its end.
 bool DwgEntityListNext(Drawing& d, EntityList& list, EntityHeader& header, EntityBody& data);
+// The entity the next DwgEntityListNext reads, where the block holds it;
+// null when that is the block's BLOCK or ENDBLK, past the end, or the block
+// is gone. For a walk that reads ahead; valid while the block is unchanged.
+const Entity* DwgEntityListPeek(Drawing& d, EntityList& list);
+// Asks for the entity's first lines (its header and the start of its data)
+// to be brought into the cache, ahead of a read that will want them.
+inline void PrefetchEntity(const Entity* e) {
+  const auto* first = reinterpret_cast<const char*>(e);
+  for (std::size_t line = 0; e && line < sizeof(Entity) && line < 512; line += 64)
+    __builtin_prefetch(first + line);
+}
 // Appends an entity; BLOCK and ENDBLK set the block's base point and end
 // handle instead of joining the list. False when the block is gone.
 bool DwgEntityListAppend(Drawing& d, EntityList& list, const EntityHeader& header,

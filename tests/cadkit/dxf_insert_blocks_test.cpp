@@ -3,6 +3,7 @@
 // them, and none for a name no block has.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,23 @@ TEST_F(DxfInsertBlocks, EachInsertPlacesTheFirstBlockOfItsName) {
     Handle handle;
     const char* made = nullptr;
   };
+  // Forty blocks without a table, each inserted in another case and in the
+  // reverse order: the names are noted one by one as the blocks come, past
+  // the room the index of names starts with.
+  std::vector<std::string> shelves;
+  for (int i = 0; i < 40; ++i) shelves.push_back("Shelf" + std::to_string(i));
+  std::string shelfBlocks, shelfInserts;
+  std::vector<Expected> shelfPlaced;
+  for (std::size_t i = 0; i < shelves.size(); ++i) {
+    const std::string begin = std::to_string(0x100 + 2 * i), end = std::to_string(0x101 + 2 * i);
+    shelfBlocks += Block(begin.c_str(), nullptr, shelves[i].c_str(), end.c_str());
+  }
+  for (std::size_t i = shelves.size(); i-- > 0;) {
+    std::string upper = shelves[i];
+    for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+    shelfInserts += Insert(upper.c_str());
+    shelfPlaced.push_back({0, shelves[i].c_str()});
+  }
   const struct {
     const char* name;
     std::string bytes;
@@ -94,6 +112,9 @@ TEST_F(DxfInsertBlocks, EachInsertPlacesTheFirstBlockOfItsName) {
        Section("BLOCKS", Block("31", nullptr, "Door", "32")) + Section("ENTITIES", Insert("DOOR")) +
            Groups({{0, "EOF"}}),
        {{0, "Door"}}},
+      {"no table, forty blocks, their inserts after them",
+       Section("BLOCKS", shelfBlocks) + Section("ENTITIES", shelfInserts) + Groups({{0, "EOF"}}),
+       shelfPlaced},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

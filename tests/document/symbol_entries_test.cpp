@@ -236,7 +236,8 @@ TEST_F(SymbolEntriesTest, TablesSortByNameIgnoringCaseAndKeepTheOrderOfEqualName
   for (tb::Handle h :
        {Symbol2D(d, "beta", 1), Symbol2D(d, "Alpha", 1), lower, Symbol2D(d, "gamma", 1), upper})
     Add(d, 2, h);
-  EXPECT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"Alpha", "beta", "door", "Door", "gamma"}));
+  EXPECT_EQ(EntryTableNames(d, 2),
+            (std::vector<std::string>{"Alpha", "beta", "door", "Door", "gamma"}));
   EXPECT_EQ(NamedEntryObject(d, 1, 3), lower);
 
   std::vector<LibraryIndexEntry> entries(3);
@@ -264,6 +265,16 @@ TEST_F(SymbolEntriesTest, SortingKeepsTheExchangeSortsOrderAmongEqualNames) {
       {{"Bb", "BB", "a"}, {"a", "BB", "Bb"}},
       {{"c", "B", "b", "a"}, {"a", "b", "B", "c"}},
       {{"x", "X", "x2", "X1"}, {"x", "X", "X1", "x2"}},
+      // Names that differ at the ninth byte, or after the sixteenth, or where
+      // one is the start of another.
+      {{"abcdefgh2", "ABCDEFGH10", "abcdefgh1"}, {"abcdefgh1", "ABCDEFGH10", "abcdefgh2"}},
+      {{"ABCDEFGHIJKLMNOPz", "abcdefghijklmnopY", "ABCDEFGHIJKLMNOP"},
+       {"ABCDEFGHIJKLMNOP", "abcdefghijklmnopY", "ABCDEFGHIJKLMNOPz"}},
+      {{"LongNameThatIsSameX", "longnamethatissamex", "LONGNAMETHATISSAMEA"},
+       {"LONGNAMETHATISSAMEA", "longnamethatissamex", "LongNameThatIsSameX"}},
+      // Capitals compare as small letters: after '^' and '_', which stand
+      // between the two cases; bytes past 127 after every letter.
+      {{"AA", "\xE9t\xE9", "A_", "Z", "a^"}, {"a^", "A_", "AA", "Z", "\xE9t\xE9"}},
   };
   for (const Case& c : cases) {
     TMainDocument& d = NewDrawing();
@@ -288,7 +299,8 @@ TEST_F(SymbolEntriesTest, ARunOfAdditionsFindsNamesAsItGoesAndSortsOnceAtItsEnd)
     NamedEntryBatch run(d);
     for (const char* name : {"gamma", "Alpha", "beta"})
       AddNamedEntry(d, Symbol2D(d, name, 1), 2, {}, 0, true);
-    EXPECT_EQ(EntryTableNames(d, 2), (std::vector<std::string>{"Window", "gamma", "Alpha", "beta"}));
+    EXPECT_EQ(EntryTableNames(d, 2),
+              (std::vector<std::string>{"Window", "gamma", "Alpha", "beta"}));
     EXPECT_EQ(FindNamedEntry(d, "ALPHA", false), 3);
     EXPECT_EQ(FindNamedEntry(d, "window", false), 1);
     EXPECT_EQ(FindNamedEntry(d, "delta", false), 0);
