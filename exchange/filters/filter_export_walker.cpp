@@ -19,6 +19,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/update_area.h"
+#include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "exchange/filters/filter_export.h"
 #include "exchange/filters/filter_import_translator.h"
@@ -313,10 +314,15 @@ std::int32_t FilterExportEntry(FilterExportParams* params, const char* target,
   if (c.status != 0 && params && params->driver && params->driver->statusInfo) {
     static_cast<FilterStatusInfo*>(params->driver->statusInfo)->stop = 1;
   }
-  Cgi(c, 306);
+  // The close commits the file: a failure there (a write refused on the
+  // way, the file not put in place) leaves the target as it was, and the
+  // export answers it rather than success. A walk that stopped has said
+  // why already; the engine's own shortage of memory goes as it is.
+  const std::int32_t closed = Cgi(c, 306);
   CloseCgiConnection(cgi);
   c.cgi = nullptr;
-  return 0;
+  if (closed == 0 || c.status != 0) return 0;
+  return closed == -108 ? -108 : kFilterCouldNotWrite;
 }
 
 void ExportElementLists(FilterExportContext& c) {

@@ -1311,7 +1311,8 @@ TEST_F(FilterExportFiles, TheFontListOfALargeCgmSitsInItsDescriptor) {
 // encoded, its disk writes started along the way, and the font list is put
 // in its place at the close: on a disk's file system and on a memory one
 // alike the file holds every element once and in order. A write the file
-// system refuses (the file size limit) leaves the old target as it was.
+// system refuses (the file size limit) leaves the old target as it was and
+// is told to the user.
 TEST_F(FilterExportFiles, ALargeCgmIsWholeWhereverItGoesAndARefusedWriteKeepsTheTarget) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   const double mm = doc_->layout->drawingScale / 1000;
@@ -1366,6 +1367,11 @@ TEST_F(FilterExportFiles, ALargeCgmIsWholeWhereverItGoesAndARefusedWriteKeepsThe
       leftovers += e.path().filename().string().rfind(".orbidraft-export-", 0) == 0;
     EXPECT_EQ(leftovers, 0u);
     if (c.sizeLimit) {
+      // Said, not passed off as done: the alert names the file.
+      EXPECT_EQ(result, kFilterCouldNotWrite);
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_NE(alerts_[0].find("\"large.cgm\" could not be written"), std::string::npos)
+          << alerts_[0];
       EXPECT_EQ(Read(out), old);
       continue;
     }
@@ -1473,11 +1479,12 @@ TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
     bool stop;
     fs::path target;
     bool replaced;
+    std::int32_t answer;  // a stop is no failure; a file not put in place is
   };
   const Case cases[] = {
-      {"stopped", true, target, false},
-      {"cannot be renamed over a folder", false, folder_, false},
-      {"written", false, target, true},
+      {"stopped", true, target, false, 0},
+      {"cannot be renamed over a folder", false, folder_, false, kFilterCouldNotWrite},
+      {"written", false, target, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1493,7 +1500,7 @@ TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
     FilterExportParams params{};
     params.strings[0] = params.strings[1] = params.strings[2] = "";
     params.driver = &driver;
-    EXPECT_EQ(FilterExportEntry(&params, c.target.c_str(), engine), 0);
+    EXPECT_EQ(FilterExportEntry(&params, c.target.c_str(), engine), c.answer);
     SetCurrentFilterExport(nullptr);
     EndFilterExport(context);
     if (c.replaced) {
