@@ -86,8 +86,8 @@ void AskForRecord(std::span<const std::uint8_t> record) {
 }
 
 // Walks both lists in the export's order and filter, calling `each` for
-// every element that goes out (with its record), with `layerChange` before
-// the first element of each run of one layer and `listEnd` after each list.
+// every element that goes out, with `layerChange` before the first element
+// of each run of one layer and `listEnd` after each list.
 template <class Each, class LayerChange, class ListEnd>
 void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange, ListEnd listEnd) {
   const bool visibleOnly = (c.flags & kExportVisibleOnly) != 0;
@@ -114,7 +114,7 @@ void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange,
         anyLayer = true;
         previous = header->layer;
       }
-      each(element, bytes);
+      each(element);
     }
     listEnd(anyLayer);
   }
@@ -335,8 +335,8 @@ void ExportElementLists(FilterExportContext& c) {
   }
   WalkExportLists(
       c,
-      [&](tb::Handle element, std::span<const std::uint8_t> record) {
-        ExportElementRecord(c, element, record);
+      [&](tb::Handle element) {
+        ExportElement(c, element);
         OutputModeFlag = false;
         ShowImportProgress([&] { ProgressAdvance(1); });
         OutputModeFlag = true;
@@ -356,42 +356,14 @@ void ExportElementLists(FilterExportContext& c) {
 }
 
 void ExportElement(FilterExportContext& c, tb::Handle element) {
-  ExportElementRecord(c, element, tb::Bytes(element));
-}
-
-namespace {
-
-// The writer of the element's kind, the element's record at hand.
-void ExportRecordOfKind(FilterExportContext& c, tb::Handle element, TTool* tool,
-                        std::span<const std::uint8_t> record) {
-  c.current = element;
-  const std::int16_t kind = tool ? tool->kind : -1;
-  switch (kind) {
-    case 2:
-      ExportPolyFiguresRecord(c, element, record);
-      return;
-    case 4:
-    case 5:
-    case 28:
-      ExportPolylineRecord(c, record, kind == 28);
-      return;
-    default:
-      ExportElementOfKind(c, element, tool);
-      return;
-  }
-}
-
-}  // namespace
-
-void ExportElementRecord(FilterExportContext& c, tb::Handle element,
-                         std::span<const std::uint8_t> record) {
-  if (c.status != 0 || record.size() < std::size_t(kElementRecordSize)) return;
-  TTool* tool = ToolOfRecord(*reinterpret_cast<const ElementRecord*>(record.data()));
+  const ElementRecord* header = ElementHeader(element);
+  if (c.status != 0 || !header) return;
+  TTool* tool = ToolOfRecord(*header);
   // A failure inside a writer (no memory) stops the walk, never the
   // closing of the picture and the output.
   const tb::OSErr failed = tb::CatchFailure([&] {
     try {
-      ExportRecordOfKind(c, element, tool, record);
+      ExportElementOfKind(c, element, tool);
     } catch (const std::bad_alloc&) {
       tb::Failure(tb::kMemFullErr);
     }
