@@ -195,7 +195,7 @@ struct PendingRef {
 
 class Reader {
  public:
-  Reader(DxfBytes& bytes, Drawing& d) : tk_(bytes), d_(d) {}
+  Reader(std::string_view bytes, Drawing& d) : tk_(bytes), d_(d) {}
 
   void Run();
   std::string WhereText(std::uint32_t w) const { return tk_.Where(w); }
@@ -1633,35 +1633,25 @@ void Reader::Finish() {
 
 }  // namespace
 
-namespace {
-
-// Reads a drawing from `bytes`, a DWG file read whole or a DXF file read
-// as it is parsed.
-std::unique_ptr<Drawing> LoadBytes(DxfBytes& bytes) {
+std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes) {
   if (!kit::Get().started) {
     DwgKitSetError(kKitNotStarted);
     return nullptr;
   }
-  // The DWG and binary DXF marks lie in the first 22 bytes.
-  bytes.Have(22);
-  if (DwgLooksLikeDwg(bytes.Filled())) {
+  if (DwgLooksLikeDwg(bytes)) {
     if (!kit::Get().dwgReader) {
       DwgKitSetError(kKitNotStarted, "the DWG reader is not set up");
       return nullptr;
     }
-    bytes.Have(SIZE_MAX);
-    return DwgReadDrawing(bytes.Filled());
+    return DwgReadDrawing(bytes);
   }
   {
     // A DXF file opens with the binary sentinel, or with the code line "0"
     // (or a "999" comment) of its first record.
-    std::string_view head = bytes.Filled();
-    std::size_t p = head.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    while (bytes.Have(p + 1) && (bytes.Filled()[p] == ' ' || bytes.Filled()[p] == '\t')) ++p;
-    bytes.Have(p + 3);
-    head = bytes.Filled();
-    const bool binary = head.substr(0, 18) == "AutoCAD Binary DXF";
-    const bool ascii = head.substr(p, 1) == "0" || head.substr(p, 3) == "999";
+    std::size_t p = bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    while (p < bytes.size() && (bytes[p] == ' ' || bytes[p] == '\t')) ++p;
+    const bool binary = bytes.substr(0, 18) == "AutoCAD Binary DXF";
+    const bool ascii = bytes.substr(p, 1) == "0" || bytes.substr(p, 3) == "999";
     if (!binary && !ascii) {
       DwgKitSetError(kKitNotDrawingFile);
       return nullptr;
@@ -1689,31 +1679,6 @@ std::unique_ptr<Drawing> LoadBytes(DxfBytes& bytes) {
   return d;
 }
 
-// An open file, read with read() straight into the buffer the reader
-// parses (not through a stream's buffer). A read that fails ends the data
-// there, as the end of the file does.
-class FileSource : public DxfByteSource {
- public:
-  explicit FileSource(int fd) : fd_(fd) {}
-  std::size_t Read(char* into, std::size_t room) override {
-    for (;;) {
-      const ssize_t r = ::read(fd_, into, room);
-      if (r < 0 && errno == EINTR) continue;
-      return r > 0 ? static_cast<std::size_t>(r) : 0;
-    }
-  }
-
- private:
-  int fd_;
-};
-
-}  // namespace
-
-std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes) {
-  DxfBytes whole(bytes);
-  return LoadBytes(whole);
-}
-
 std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t, std::int16_t) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -1724,17 +1689,32 @@ std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t, std:
     int fd;
     ~Closer() { ::close(fd); }
   } closer{fd};
-  // The buffer is sized from the file; one that tells no size, or grows
-  // while it is read, is read on into a larger buffer.
+  // Read with read() straight into the buffer the reader parses, sized from
+  // the file with one byte to spare, so that the read which finds the end
+  // needs no more room: the bytes are written once (not through a stream's
+  // buffer, and not cleared first). A file that tells no size, or grows
+  // while it is read, is read on into a larger buffer; a read that fails
+  // ends the data there, as the end of the file does.
   struct stat st {};
-  std::size_t expected = 0;
+  std::size_t capacity = std::size_t{1} << 16;
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    expected = static_cast<std::size_t>(st.st_size);
-  FileSource source(fd);
-  auto& hooks = kit::Get().hooks;
-  std::optional<DxfBytes> bytes;
+    capacity = static_cast<std::size_t>(st.st_size) + 1;
+  std::unique_ptr<char[]> whole;
+  std::size_t size = 0;
   try {
-    bytes.emplace(source, expected);
+    whole = std::make_unique_for_overwrite<char[]>(capacity);
+    for (;;) {
+      if (size == capacity) {
+        auto more = std::make_unique_for_overwrite<char[]>(capacity * 2);
+        std::memcpy(more.get(), whole.get(), size);
+        whole = std::move(more);
+        capacity *= 2;
+      }
+      const ssize_t r = ::read(fd, whole.get() + size, capacity - size);
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) break;
+      size += static_cast<std::size_t>(r);
+    }
   } catch (const std::bad_alloc&) {
     DwgKitSetError(kKitNoMemory);
     return nullptr;
@@ -1742,15 +1722,10 @@ std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t, std:
     DwgKitSetError(kKitNoMemory);
     return nullptr;
   }
+  const std::string_view bytes(whole.get(), size);
+  auto& hooks = kit::Get().hooks;
   if (hooks.start) hooks.start();
-  std::unique_ptr<Drawing> d;
-  try {
-    d = LoadBytes(*bytes);
-  } catch (const std::bad_alloc&) {  // reading on a DWG file
-    DwgKitSetError(kKitNoMemory);
-  } catch (const std::length_error&) {
-    DwgKitSetError(kKitNoMemory);
-  }
+  auto d = DwgLoadMemory(bytes);
   if (hooks.end) hooks.end();
   return d;
 }

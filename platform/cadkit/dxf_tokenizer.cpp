@@ -54,76 +54,18 @@ bool ParseInt(std::string_view s, std::int64_t& v) {
 
 }  // namespace
 
-DxfBytes::DxfBytes(std::string_view whole) : filled_(whole), expected_(whole.size()) {}
-
-DxfBytes::DxfBytes(DxfByteSource& source, std::size_t expected, std::size_t step)
-    : source_(&source),
-      capacity_(expected > 0 ? expected + 1 : std::size_t{1} << 16),
-      expected_(expected),
-      step_(std::max<std::size_t>(step, 1)),
-      ended_(false) {
-  // One byte to spare, so that the read which finds the end needs no more
-  // room. The bytes are written once, by the reads (not cleared first).
-  buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
-  filled_ = std::string_view(buffer_.get(), 0);
-}
-
-bool DxfBytes::FillTo(std::size_t end) {
-  std::size_t size = filled_.size();
-  while (size < end && !ended_) {
-    if (size == capacity_) {
-      auto more = std::make_unique_for_overwrite<char[]>(capacity_ * 2);
-      std::memcpy(more.get(), buffer_.get(), size);
-      earlier_.push_back(std::move(buffer_));
-      buffer_ = std::move(more);
-      capacity_ *= 2;
-    }
-    const std::size_t want = std::min(capacity_ - size, std::max(step_, end - size));
-    const std::size_t got = source_->Read(buffer_.get() + size, want);
-    if (got == 0)
-      ended_ = true;
-    else
-      size += got;
-    filled_ = std::string_view(buffer_.get(), size);
-  }
-  return size >= end;
-}
-
-DxfTokenizer::DxfTokenizer(std::string_view bytes) : data_(bytes) { Start(); }
-
-DxfTokenizer::DxfTokenizer(DxfBytes& bytes) : more_(&bytes), data_(bytes.Filled()) { Start(); }
-
-void DxfTokenizer::Start() {
-  Have(kBinarySentinel.size());
+DxfTokenizer::DxfTokenizer(std::string_view bytes) : data_(bytes) {
   if (data_.size() >= kBinarySentinel.size() &&
       data_.substr(0, kBinarySentinel.size()) == kBinarySentinel) {
     binary_ = true;
     pos_ = kBinarySentinel.size();
     // R12 files give the first code 0 in one byte, followed by "SECTION".
-    shortCodes_ = Have(pos_ + 2) && data_[pos_] == 0 && data_[pos_ + 1] != 0;
+    shortCodes_ = data_.size() > pos_ + 1 && data_[pos_] == 0 && data_[pos_ + 1] != 0;
   } else if (data_.size() >= 3 && static_cast<unsigned char>(data_[0]) == 0xEF &&
              static_cast<unsigned char>(data_[1]) == 0xBB &&
              static_cast<unsigned char>(data_[2]) == 0xBF) {
     pos_ = 3;  // a byte-order mark
   }
-}
-
-bool DxfTokenizer::More(std::size_t end) {
-  if (!more_) return false;
-  const bool have = more_->Have(end);
-  data_ = more_->Filled();
-  return have;
-}
-
-std::size_t DxfTokenizer::FindOnwards(char c, std::size_t from) {
-  // The bytes at hand from `from` on hold no `c`.
-  from = std::max(from, data_.size());
-  while (More(from + 1)) {
-    if (const void* at = std::memchr(data_.data() + from, c, data_.size() - from))
-      return static_cast<std::size_t>(static_cast<const char*>(at) - data_.data());
-    from = data_.size();
-  }
-  return std::string_view::npos;
 }
 
 std::string DxfTokenizer::Where(std::uint32_t where) const {
@@ -141,13 +83,13 @@ bool DxfTokenizer::Next(DxfToken& token) {
   return binary_ ? NextBinary(token) : NextAscii(token);
 }
 
-// Inlined into NextAscii: a call per line costs a tenth of the tokenizer's time.
-[[gnu::always_inline]] inline bool DxfTokenizer::ReadLine(std::string_view& line) {
-  const std::size_t nl = Find('\n', pos_);
-  if (nl == std::string_view::npos && pos_ >= data_.size()) return false;
+bool DxfTokenizer::ReadLine(std::string_view& line) {
+  if (pos_ >= data_.size()) return false;
   const char* begin = data_.data() + pos_;
-  std::size_t len = nl != std::string_view::npos ? nl - pos_ : data_.size() - pos_;
-  pos_ += len + (nl != std::string_view::npos ? 1 : 0);
+  const void* nl = std::memchr(begin, '\n', data_.size() - pos_);
+  std::size_t len =
+      nl ? static_cast<std::size_t>(static_cast<const char*>(nl) - begin) : data_.size() - pos_;
+  pos_ += len + (nl ? 1 : 0);
   if (len > 0 && begin[len - 1] == '\r') --len;
   line = std::string_view(begin, len);
   ++line_;
@@ -160,11 +102,9 @@ bool DxfTokenizer::NextAscii(DxfToken& token) {
   if (!ReadLine(codeLine)) return false;
   if (TrimSpaces(codeLine).empty()) {
     std::size_t p = pos_;
-    do {
-      while (p < data_.size() &&
-             (data_[p] == '\r' || data_[p] == '\n' || data_[p] == ' ' || data_[p] == '\t'))
-        ++p;
-    } while (p == data_.size() && More(p + 1));
+    while (p < data_.size() &&
+           (data_[p] == '\r' || data_[p] == '\n' || data_[p] == ' ' || data_[p] == '\t'))
+      ++p;
     if (p == data_.size()) {
       pos_ = p;
       return false;
@@ -213,10 +153,10 @@ bool DxfTokenizer::NextAscii(DxfToken& token) {
 }
 
 bool DxfTokenizer::NextBinary(DxfToken& token) {
-  if (!Have(pos_ + 1)) return false;
+  if (pos_ >= data_.size()) return false;
   const std::size_t start = pos_;
   token.where = static_cast<std::uint32_t>(start);
-  auto need = [&](std::size_t n) { return Have(pos_ + n); };
+  auto need = [&](std::size_t n) { return data_.size() - pos_ >= n; };
   auto cut = [&] {
     return Fail("byte offset " + std::to_string(start) + ": the data ends inside a value");
   };
@@ -245,9 +185,10 @@ bool DxfTokenizer::NextBinary(DxfToken& token) {
   token.integer = 0;
   token.text = {};
   auto readString = [&]() -> bool {
-    const std::size_t z = Find('\0', pos_);
-    if (z == std::string_view::npos) return false;
-    const std::size_t len = z - pos_;
+    const void* z = std::memchr(data_.data() + pos_, 0, data_.size() - pos_);
+    if (!z) return false;
+    const std::size_t len =
+        static_cast<std::size_t>(static_cast<const char*>(z) - (data_.data() + pos_));
     token.text = data_.substr(pos_, len);
     pos_ += len + 1;
     return true;
