@@ -45,26 +45,35 @@ std::uint64_t Mix(std::uint64_t k) {
   return k;
 }
 
-// The smallest power of two that holds n entries at most two thirds full:
-// short probe runs, and a table small enough to stay in the cache for the
+// The smallest power of two that holds n entries at most half full: short
+// probe runs (a search for a new cell, the most common one, runs to the
+// first empty slot), and a table small enough to stay in the cache for the
 // largest builds.
 std::size_t TableSize(std::int32_t n) {
   std::size_t size = 16;
-  while (2 * size < 3 * std::size_t(std::max(n, 1))) size *= 2;
+  while (size < 2 * std::size_t(std::max(n, 1))) size *= 2;
   return size;
 }
 
 // A slot of the table below: part of the cell's hash only, so that cells
 // that share it share a chain, which costs a few more tolerance tests and
-// keeps the table small.
-struct CellSlot {
-  std::uint32_t tag = 0;
-  std::int32_t head = 0;  // 0: an empty slot
+// keeps the table small. A merge of fewer than 65,536 vertices takes slots
+// of half the size: its table stays twice as long in each level of cache.
+template <class Field>
+struct CellSlotOf {
+  Field tag = 0;
+  Field head = 0;  // 0: an empty slot
 };
+using CellSlot = CellSlotOf<std::uint32_t>;
+using SmallCellSlot = CellSlotOf<std::uint16_t>;
+constexpr std::int32_t kSmallSlotVertices = 65535;
 
 // The working arrays of a merge.
 struct MergeBuffers {
   std::vector<CellSlot> slots;
+  std::vector<SmallCellSlot> smallSlots;
+  std::vector<CellSlot>& Slots(CellSlot*) { return slots; }
+  std::vector<SmallCellSlot>& Slots(SmallCellSlot*) { return smallSlots; }
   std::vector<std::int32_t> next;
   std::vector<std::int32_t> rep;
   std::vector<std::int32_t> newNumber;
@@ -77,9 +86,13 @@ struct MergeBuffers {
 
 // The working arrays of a split build: where each vertex (or point) came
 // first in the current piece, the point each builder vertex stands at, and
-// the piece being gathered.
+// the piece being gathered. An entry of `seen` counts for a piece only
+// above that piece's base, and the bases only grow, from build to build
+// too (`seenBase` is where the next build starts): the array is never
+// cleared.
 struct SplitBuffers {
   std::vector<std::int64_t> seen;
+  std::int64_t seenBase = 0;
   std::vector<std::int32_t> pointOf;
   std::vector<std::int32_t> source, entries, copyOf;
   std::vector<std::uint8_t> shared;
@@ -114,13 +127,20 @@ class BufferLease {
 // cell to the last representative added there, and a chain from each
 // representative to the one added there before it. Cells that share a slot
 // mix their chains, which only adds candidates to test.
+template <class Slot>
 class RepresentativeCells {
+  // The tag: the hash's highest bits.
+  static constexpr int kTagShift = 64 - 8 * int(sizeof(Slot::tag));
+  using Field = decltype(Slot::tag);
+
  public:
-  RepresentativeCells(std::int32_t vertices, std::vector<CellSlot>& slots,
+  RepresentativeCells(std::int32_t vertices, std::vector<Slot>& slots,
                       std::vector<std::int32_t>& next)
       : slots_(slots), next_(next) {
-    slots_.assign(TableSize(vertices), CellSlot{});
-    next_.assign(std::size_t(vertices) + 1, 0);
+    slots_.assign(TableSize(vertices), Slot{});
+    // A representative's link is written when it is added, before any
+    // search reads it: the array needs no clearing.
+    next_.resize(std::size_t(vertices) + 1);
     mask_ = slots_.size() - 1;
   }
 
@@ -128,28 +148,29 @@ class RepresentativeCells {
     return Mix(std::uint64_t(x) * 0x9E3779B97F4A7C15ull ^ std::uint64_t(y) * 0xC2B2AE3D27D4EB4Full ^
                std::uint64_t(z));
   }
-  // The last representative added to the cell of hash h (its chain runs to
-  // earlier ones, in decreasing order), or 0.
-  std::int32_t First(std::uint64_t h) const {
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t s = h & mask_; slots_[s].head != 0; s = (s + 1) & mask_)
-      if (slots_[s].tag == tag) return slots_[s].head;
-    return 0;
+  // The slot of the cell of hash h: the one that holds the cell, or the
+  // empty one where it would go. It stays so until something is added.
+  std::size_t SlotOf(std::uint64_t h) const {
+    const auto tag = static_cast<Field>(h >> kTagShift);
+    std::size_t s = h & mask_;
+    while (slots_[s].head != 0 && slots_[s].tag != tag) s = (s + 1) & mask_;
+    return s;
   }
+  // The last representative added to the cell of slot s (its chain runs to
+  // earlier ones, in decreasing order), or 0.
+  std::int32_t Head(std::size_t s) const { return std::int32_t(slots_[s].head); }
   std::int32_t Next(std::int32_t p) const { return next_[std::size_t(p)]; }
   // Asks for the home slot of hash h ahead of its search.
   void Prefetch(std::uint64_t h) const { __builtin_prefetch(&slots_[h & mask_], 1); }
-  void Add(std::uint64_t h, std::int32_t p) {
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
-    std::size_t s = h & mask_;
-    while (slots_[s].head != 0 && slots_[s].tag != tag) s = (s + 1) & mask_;
-    slots_[s].tag = tag;
-    next_[std::size_t(p)] = slots_[s].head;
-    slots_[s].head = p;
+  // Adds p to the cell of hash h, whose slot is s.
+  void Add(std::size_t s, std::uint64_t h, std::int32_t p) {
+    slots_[s].tag = static_cast<Field>(h >> kTagShift);
+    next_[std::size_t(p)] = std::int32_t(slots_[s].head);
+    slots_[s].head = static_cast<Field>(p);
   }
 
  private:
-  std::vector<CellSlot>& slots_;
+  std::vector<Slot>& slots_;
   std::vector<std::int32_t>& next_;
   std::size_t mask_ = 0;
 };
@@ -179,12 +200,21 @@ struct MergeBox {
   bool Searchable() const { return t[0] > 0 && t[1] > 0 && t[2] > 0; }
 };
 
-template <class At>
-MergeBox MeasureMerge(At at, std::int32_t v) {
-  PointBox b{at(1)[0], at(1)[1], 0.0, at(1)[0], at(1)[1], 0.0};
-  for (std::int32_t k = 1; k <= v; ++k) b.Widen(at(k));
+// The box a merge starts from: x and y at the first vertex, z at 0.
+PointBox MergeStart(const double* first) {
+  return {first[0], first[1], 0.0, first[0], first[1], 0.0};
+}
+
+MergeBox MergeTolerances(const PointBox& b) {
   return {{b.lo0, b.lo1, b.lo2},
           {AxisTolerance(b.lo0, b.hi0), AxisTolerance(b.lo1, b.hi1), AxisTolerance(b.lo2, b.hi2)}};
+}
+
+template <class At>
+MergeBox MeasureMerge(At at, std::int32_t v) {
+  PointBox b = MergeStart(at(1));
+  for (std::int32_t k = 1; k <= v; ++k) b.Widen(at(k));
+  return MergeTolerances(b);
 }
 
 // MeasureMerge(at, v).Searchable() for vertices within a box whose every
@@ -215,14 +245,22 @@ bool MergeSearchable(At at, std::int32_t v) {
 // When an axis leaves no tolerance to search with, only such copies join.
 // buffers.onlyAtPoints tells whether the merge joined only vertices at one
 // point (false without a search).
-void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
-                  std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers) {
+//
+// The merge of a whole build (kWhole) takes vertex i at builder vertex i,
+// without `source` or `seenAt`, and after a search buffers.rep[i] is the
+// vertex that vertex i stands at: the one it joins, or itself. `measured`,
+// when given, is the box of its vertices, which it then need not measure.
+template <bool kWhole, class Slot>
+void MergeByCellsOf(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
+                    std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers,
+                    const PointBox* measured = nullptr) {
   if (NonInteractiveFlag) progress = false;
-  // The position of vertex i; `base` is refreshed whenever something may
-  // have moved the vertex block.
+  // The builder vertex of vertex i, and its position; `base` is refreshed
+  // whenever something may have moved the vertex block.
+  auto sourceOf = [source](std::int32_t i) { return kWhole ? i : source[i - 1]; };
   const double* base = reinterpret_cast<const double*>(tb::Deref(vertices));
-  auto at = [&](std::int32_t i) { return base + 3 * (source[i - 1] - 1); };
-  const MergeBox box = MeasureMerge(at, v);
+  auto at = [&](std::int32_t i) { return base + 3 * (sourceOf(i) - 1); };
+  const MergeBox box = measured ? MergeTolerances(*measured) : MeasureMerge(at, v);
   const double* lo = box.lo;
   const double* t = box.t;
   // Each vertex joins the last earlier vertex within the tolerances that
@@ -233,8 +271,11 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
   // copies of one corner that a split build holds, found through `seenAt`)
   // joins it without a search: no later representative lies within the
   // tolerances of an earlier one.
+  // A search writes every vertex's entry in turn (and reads only earlier
+  // ones): the array is cleared only where no search runs.
   std::vector<std::int32_t>& rep = buffers.rep;
-  rep.assign(std::size_t(v) + 1, 0);
+  rep.resize(std::size_t(v) + 1);
+  rep[0] = 0;
   // A run of its own, not a step of an outer one: the strip opens only when
   // the merge outlasts the quiet time, so that a quick merge shows nothing
   // (and needs no strip).
@@ -258,11 +299,12 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       // above the lowest one): its truncation is its floor.
       return static_cast<std::int64_t>((p[a] - lo[a]) / width[a]) + 2;
     };
-    RepresentativeCells cells(v, buffers.slots, buffers.next);
-    // The last representative of a cell's chain within the tolerances of vi
-    // and after `best` (the chain runs in decreasing order).
-    auto search = [&](std::uint64_t h, const double* vi, std::int32_t best) {
-      for (std::int32_t p = cells.First(h); p > best; p = cells.Next(p)) {
+    using Cells = RepresentativeCells<Slot>;
+    Cells cells(v, buffers.Slots(static_cast<Slot*>(nullptr)), buffers.next);
+    // The last representative of a cell's chain (from its slot s) within the
+    // tolerances of vi and after `best` (the chain runs in decreasing order).
+    auto search = [&](std::size_t s, const double* vi, std::int32_t best) {
+      for (std::int32_t p = cells.Head(s); p > best; p = cells.Next(p)) {
         const double* vp = at(p);
         if (std::fabs(vi[1] - vp[1]) < t[1] && std::fabs(vi[0] - vp[0]) < t[0] &&
             std::fabs(vi[2] - vp[2]) < t[2])
@@ -286,7 +328,7 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       l.finite = std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
       if (!l.finite) return;
       for (int a = 0; a < 3; ++a) l.c[a] = cell(p, a);
-      l.h = RepresentativeCells::Hash(l.c[0] >> 6, l.c[1] >> 6, l.c[2] >> 6);
+      l.h = Cells::Hash(l.c[0] >> 6, l.c[1] >> 6, l.c[2] >> 6);
       cells.Prefetch(l.h);
     };
     for (std::int32_t j = 1; j <= std::min(v, kAhead); ++j) locate(j);
@@ -295,7 +337,7 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       if (i + kAhead <= v) locate(i + kAhead);
       const double* vi = at(i);
       std::int32_t best = 0;
-      std::int64_t* seen = seenAt ? &seenAt[std::size_t(source[i - 1])] : nullptr;
+      std::int64_t* seen = !kWhole && seenAt ? &seenAt[std::size_t(sourceOf(i))] : nullptr;
       if (seen && *seen > seenBase) {
         // Another copy of the same builder vertex came before (so its
         // coordinates are finite): its representative, when it was one
@@ -317,16 +359,17 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
           edge |= ((c + 1) & 63) < 2;
         }
         const std::uint64_t h = here.h;
+        const std::size_t home = cells.SlotOf(h);
         if (!edge) {
-          best = search(h, vi, 0);
+          best = search(home, vi, 0);
         } else {
           for (std::int64_t x = from[0]; x <= to[0]; ++x)
             for (std::int64_t y = from[1]; y <= to[1]; ++y)
               for (std::int64_t z = from[2]; z <= to[2]; ++z)
-                best = search(RepresentativeCells::Hash(x, y, z), vi, best);
+                best = search(cells.SlotOf(Cells::Hash(x, y, z)), vi, best);
         }
         if (best == 0) {
-          cells.Add(h, i);
+          cells.Add(home, h, i);
         } else {
           const double* vb = at(best);
           onlyAtPoints = onlyAtPoints && vi[0] == vb[0] && vi[1] == vb[1] && vi[2] == vb[2];
@@ -334,7 +377,9 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
       } else if (best == 0) {
         onlyAtPoints = false;  // not finite
       }
-      rep[i] = best;
+      // A whole build's merge names each vertex's point: a representative's
+      // is the vertex itself.
+      rep[i] = kWhole && best == 0 ? i : best;
       if (progress && i > 1 && ++pending == kProgressStep) {
         ProgressAdvance(pending);
         pending = 0;
@@ -345,8 +390,9 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
   } else {
     // An axis without extent leaves no tolerance to search with; the copies
     // of one builder vertex that a split build holds still join.
-    for (std::int32_t i = 1; seenAt && i <= v; ++i) {
-      std::int64_t& seen = seenAt[std::size_t(source[i - 1])];
+    std::fill(rep.begin(), rep.end(), 0);
+    for (std::int32_t i = 1; !kWhole && seenAt && i <= v; ++i) {
+      std::int64_t& seen = seenAt[std::size_t(sourceOf(i))];
       if (seen > seenBase) {
         const auto q = static_cast<std::int32_t>(seen - seenBase);
         rep[std::size_t(i)] = rep[std::size_t(q)] != 0 ? rep[std::size_t(q)] : q;
@@ -360,27 +406,33 @@ void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t 
   buffers.onlyAtPoints = searchable && onlyAtPoints;
 }
 
-// Merges the v vertices of a whole build (the block `vertices`) to find the
-// point each stands at: pointOf[k] is the first vertex at the point of
-// vertex k. False when the merge could join vertices that do not stand at
-// one point: a vertex that is not finite, an axis without a tolerance, or a
-// vertex that joined another at other coordinates.
+void MergeByCells(tb::Handle vertices, const std::int32_t* source, std::int32_t v, bool progress,
+                  std::int64_t* seenAt, std::int64_t seenBase, MergeBuffers& buffers) {
+  if (v <= kSmallSlotVertices)
+    MergeByCellsOf<false, SmallCellSlot>(vertices, source, v, progress, seenAt, seenBase, buffers);
+  else
+    MergeByCellsOf<false, CellSlot>(vertices, source, v, progress, seenAt, seenBase, buffers);
+}
+
+// Merges the v vertices of a whole build (the block `vertices`, whose box
+// `measured` may give) to find the point each stands at: pointOf[k] is the
+// first vertex at the point of vertex k. False when the merge could join
+// vertices that do not stand at one point: a vertex that is not finite, an
+// axis without a tolerance, or a vertex that joined another at other
+// coordinates.
 bool MergeToPoints(tb::Handle vertices, std::int32_t v, bool progress,
-                   std::vector<std::int32_t>& pointOf) {
+                   std::vector<std::int32_t>& pointOf, const PointBox* measured) {
   if (v <= 0) return false;
   BufferLease<MergeBuffers> lease;
   MergeBuffers& buffers = *lease;
-  std::vector<std::int32_t>& all = buffers.kept;
-  all.resize(std::size_t(v));
-  for (std::int32_t k = 1; k <= v; ++k) all[std::size_t(k - 1)] = k;
-  MergeByCells(vertices, all.data(), v, progress, nullptr, 0, buffers);
+  if (v <= kSmallSlotVertices)
+    MergeByCellsOf<true, SmallCellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers,
+                                        measured);
+  else
+    MergeByCellsOf<true, CellSlot>(vertices, nullptr, v, progress, nullptr, 0, buffers, measured);
   if (!buffers.onlyAtPoints) return false;
-  pointOf.resize(std::size_t(v) + 1);
-  pointOf[0] = 0;
-  for (std::int32_t k = 1; k <= v; ++k) {
-    const std::int32_t r = buffers.rep[std::size_t(k)];
-    pointOf[std::size_t(k)] = r != 0 ? r : k;
-  }
+  // The merge named the points; the array changes hands.
+  pointOf.swap(buffers.rep);
   return true;
 }
 
@@ -408,7 +460,7 @@ void TCreateComp3DElement::Comp3DBegin(TToolHandler* owner, std::int32_t expecte
   prepare(vertices_, expectedVertices, kVertexBytes);
   prepare(indices_, expectedVertices, sizeof(std::int32_t));
   prepare(faces_, expectedFaces, sizeof(Comp3DFace));
-  vertexCount_ = indexCount_ = faceCount_ = 0;
+  vertexCount_ = indexCount_ = faceCount_ = holeFaces_ = 0;
   growths_ = 0;
 }
 
@@ -454,14 +506,42 @@ void TCreateComp3DElement::AppendFaceRecord(std::int32_t n, std::uint8_t hole) {
   f.mark = -1;
   f.hole = hole;
   ++faceCount_;
+  if (hole != 0) ++holeFaces_;
+}
+
+template <class PointAt>
+void TCreateComp3DElement::AppendPoints(std::int32_t n, PointAt point) {
+  if (n <= 0) return;
+  // The box is widened in locals and kept only when it covers every vertex
+  // so far: until then no count is marked as covered, so that an append
+  // that fails part way leaves it unused.
+  const bool fresh = vertexCount_ == 0;
+  const bool kept = fresh || boxed_ == vertexCount_;
+  boxed_ = -1;
+  double first[3];
+  point(0, first);
+  PointBox b =
+      fresh ? MergeStart(first) : PointBox{box_[0], box_[1], box_[2], box_[3], box_[4], box_[5]};
+  for (std::int32_t i = 0; i < n; ++i) {
+    double p[3];
+    point(i, p);
+    AppendVertex(p[0], p[1], p[2]);
+    b.Widen(p);
+  }
+  if (!kept) return;
+  const double box[6] = {b.lo0, b.lo1, b.lo2, b.hi0, b.hi1, b.hi2};
+  std::memcpy(box_, box, sizeof box_);
+  boxed_ = vertexCount_;
 }
 
 void TCreateComp3DElement::Comp3DAddVertices(const MeshVertex* vertices, std::int32_t n,
                                              bool reverse) {
-  for (std::int32_t i = 0; i < n; ++i) {
+  AppendPoints(n, [&](std::int32_t i, double* p) {
     const MeshVertex& v = vertices[reverse ? n - 1 - i : i];
-    AppendVertex(v.x, v.y, v.z);
-  }
+    p[0] = v.x;
+    p[1] = v.y;
+    p[2] = v.z;
+  });
 }
 
 void TCreateComp3DElement::Comp3DAddPoints(tb::Handle points, std::int32_t n, bool reverse) {
@@ -470,10 +550,9 @@ void TCreateComp3DElement::Comp3DAddPoints(tb::Handle points, std::int32_t n, bo
   // Copied first: appending may move blocks.
   std::vector<double> copy(std::size_t(n) * 3);
   std::memcpy(copy.data(), tb::Deref(points), copy.size() * sizeof(double));
-  for (std::int32_t i = 0; i < n; ++i) {
-    const double* p = copy.data() + 3 * (reverse ? n - 1 - i : i);
-    AppendVertex(p[0], p[1], p[2]);
-  }
+  AppendPoints(n, [&](std::int32_t i, double* p) {
+    std::memcpy(p, copy.data() + 3 * (reverse ? n - 1 - i : i), 3 * sizeof(double));
+  });
 }
 
 void TCreateComp3DElement::Comp3DAddFace(const std::int32_t* vertexNumbers, std::int32_t n,
@@ -544,7 +623,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinish(bool merge, bool progress,
   tb::Handle element =
       FinishElement(source.data(), v, loops.data(), static_cast<std::int32_t>(loops.size()),
                     entries.data(), merge, progress);
-  if (element) vertexCount_ = indexCount_ = faceCount_ = 0;
+  if (element) vertexCount_ = indexCount_ = faceCount_ = holeFaces_ = 0;
   return element;
 }
 
@@ -639,14 +718,17 @@ tb::Handle TCreateComp3DElement::WriteElement(const std::int32_t* vertices, std:
     const double* first = base + 3 * (vertices[0] - 1);
     b = {first[0], first[1], first[2], first[0], first[1], first[2]};
   }
+  // The coordinates are read once, before the record's stores, which the
+  // compiler could otherwise take to change them (or the vertex number).
   for (std::int32_t k = 0; k < nv; ++k) {
     const double* p = base + 3 * (vertices[k] - 1);
-    vertexOut[k].x = p[0];
-    vertexOut[k].y = p[1];
-    vertexOut[k].z = p[2];
+    const double c[3] = {p[0], p[1], p[2]};
+    b.Widen(c);
+    vertexOut[k].x = c[0];
+    vertexOut[k].y = c[1];
+    vertexOut[k].z = c[2];
     vertexOut[k].selected = 0;
     vertexOut[k].reserved = 0;
-    b.Widen(p);
   }
   double box[6] = {b.lo0, b.lo1, b.lo2, b.hi0, b.hi1, b.hi2};
   std::uint8_t* loopArea = bytes + kMeshVertexOffset + 26 * std::size_t(nv);
@@ -730,11 +812,22 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   std::size_t unitFirst = 0;      // the loop where the piece's last face and its holes begin
   std::int32_t droppedTotal = 0;
   std::vector<std::int64_t>& seen = lease->seen;
-  seen.assign(std::size_t(vertexCount_) + 1, 0);
-  const bool byPoint = merge && MergeToPoints(vertices_, vertexCount_, progress, lease->pointOf);
+  if (seen.size() < std::size_t(vertexCount_) + 1) seen.resize(std::size_t(vertexCount_) + 1);
+  const PointBox measured{box_[0], box_[1], box_[2], box_[3], box_[4], box_[5]};
+  const bool byPoint = merge && MergeToPoints(vertices_, vertexCount_, progress, lease->pointOf,
+                                              boxed_ == vertexCount_ ? &measured : nullptr);
   // seen[k] > repeats.base: the key k is at position seen[k] - base of the
   // piece's source (of the copy by copy merge, its first copy).
-  RepeatMemo repeats{seen.data(), 0};
+  RepeatMemo repeats{seen.data(), lease->seenBase};
+  // No piece writes a position beyond its entries, which are at most the
+  // build's: the next build starts above whatever this one wrote, however
+  // it ends.
+  struct NextBase {
+    std::int64_t& next;
+    const RepeatMemo& repeats;
+    std::int64_t margin;
+    ~NextBase() { next = repeats.base + margin; }
+  } nextBase{lease->seenBase, repeats, std::int64_t(indexCount_) + vertexCount_ + 1};
   // Gathers the piece's vertices: each by its point (or, without
   // `pointOf`, each builder vertex) once, in the order they first come.
   auto gather = [&](const std::int32_t* pointOf) {
@@ -760,19 +853,28 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
     // point, the piece needs neither its copies nor which vertices they
     // share.
     auto take = [&](std::int32_t from, std::int32_t to, auto keyOf, auto byVertex) {
+      // Copies of the pointers, which the loop keeps in registers rather
+      // than reading them again through the references after each store.
+      const std::int32_t* const in = indices;
+      std::int32_t* const entryOut = out;
+      std::int32_t* const firstOut = firsts;
+      std::int32_t* const copyOut = copies;
+      std::uint8_t* const severalOut = several;
+      std::int64_t* const marks = seenAt;
+      const std::int64_t b = base;
       std::int32_t n = e, c = count;
       for (std::int32_t i = from - 1; i < to; ++i, ++n) {
-        const std::int32_t k = indices[i];
-        if constexpr (byVertex) copies[n] = k;
-        std::int64_t& at = seenAt[std::size_t(keyOf(k))];
-        if (at <= base) {
-          firsts[c] = k;
-          if constexpr (byVertex) several[c] = 0;
-          at = base + ++c;
+        const std::int32_t k = in[i];
+        if constexpr (byVertex) copyOut[n] = k;
+        std::int64_t& at = marks[std::size_t(keyOf(k))];
+        if (at <= b) {
+          firstOut[c] = k;
+          if constexpr (byVertex) severalOut[c] = 0;
+          at = b + ++c;
         } else if constexpr (byVertex) {
-          several[at - base - 1] = 1;
+          severalOut[at - b - 1] = 1;
         }
-        out[n] = static_cast<std::int32_t>(at - base);
+        entryOut[n] = static_cast<std::int32_t>(at - b);
       }
       e = n;
       count = c;
@@ -928,8 +1030,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // A face and the holes that follow it (the loops with the hole flag) go
   // to one piece, so that each hole keeps its flag and its face. Together
   // too large for any element, they go loop by loop, as faces of their own.
-  bool anyHole = false;
-  for (std::int32_t j = 0; j < faceCount_; ++j) anyHole = anyHole || faces[j].hole != 0;
+  const bool anyHole = holeFaces_ > 0;
   std::vector<std::int32_t> unit;
   // Without holes each face is a unit of its own, and a piece gathered by
   // point is always finished whole: the pieces are runs of faces, each as
@@ -982,7 +1083,7 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   // A carried face may itself fill a piece; finishing again ends it.
   while (!loops.empty()) finishPiece();
   if (droppedFaces) *droppedFaces = droppedTotal;
-  vertexCount_ = indexCount_ = faceCount_ = 0;
+  vertexCount_ = indexCount_ = faceCount_ = holeFaces_ = 0;
   return resultGuard.release();
 }
 

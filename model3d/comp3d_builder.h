@@ -81,6 +81,10 @@ class TCreateComp3DElement : public fw::TObject {
 
  private:
   void AppendVertex(double x, double y, double z);
+  // Appends the n points that point(i) gives (x, y, z each), widening the
+  // build's box.
+  template <class PointAt>
+  void AppendPoints(std::int32_t n, PointAt point);
   void AppendFaceRecord(std::int32_t n, std::uint8_t hole);
   const double* Vertex(std::int32_t k) const;  // 1-based
   std::int32_t* Indices() const;
@@ -119,7 +123,14 @@ class TCreateComp3DElement : public fw::TObject {
   tb::Handle faces_;
   TToolHandler* owner_ = nullptr;
   std::int32_t vertexCount_ = 0;
+  // The box of vertices 1..boxed_ as a merge measures it (lowest x, y, z,
+  // then highest; x and y start at vertex 1, z at 0), widened as they are
+  // added. It serves the merge of the whole build while boxed_ is the
+  // vertex count.
+  double box_[6] = {};
+  std::int32_t boxed_ = -1;
   std::int32_t indexCount_ = 0;
   std::int32_t faceCount_ = 0;
+  std::int32_t holeFaces_ = 0;  // the faces with the hole flag
   std::int32_t growths_ = 0;
 };

@@ -101,7 +101,7 @@ void SetAlertFileName(const fs::path& file) {
 
 void ReportFilterStatus(std::int16_t status, const fs::path& file) {
   if (status == 0 || status == kFilterOptionsCancelled) return;
-  if (status == kFilterCouldNotRead) SetAlertFileName(file);
+  if (status == kFilterCouldNotRead || status == kFilterCouldNotWrite) SetAlertFileName(file);
   std::string number = " ";
   number += std::to_string(status);
   if (status < 0) {
@@ -162,8 +162,9 @@ std::int16_t RunGraphicsFilter(TMainDocument& document, const fs::path& file, bo
         const std::int16_t result = ExportThroughFilterEngine(gAppInfo, filterPath, nativePath,
                                                               FilterExportEntry, true, code);
         SetCurrentFilterExport(nullptr);
-        // A cancelled options dialog ends the export without an alert.
-        if (result != kFilterOptionsCancelled && result < 0) status = result;
+        // A cancelled options dialog ends the export without an alert; a
+        // file that could not be written is reported.
+        if (result != kFilterOptionsCancelled) status = result;
       }
       EndFilterExport(context);
       return;

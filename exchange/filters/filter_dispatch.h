@@ -25,6 +25,10 @@ inline constexpr std::int16_t kFilterFileMissing = 5;
 // The filter module could not read the file (kFilterFileUnreadable): its
 // alert names the file.
 inline constexpr std::int16_t kFilterCouldNotRead = kFilterFileUnreadable;
+// An export's file could not be written (a full disk, a size limit, a
+// folder closed to writing): the file that was there is kept, and the
+// alert names it.
+inline constexpr std::int16_t kFilterCouldNotWrite = 33;
 // 'STR#' 167: status s shows item s + 4; negative statuses item 4.
 inline constexpr std::int16_t kFilterStatusStrings = 167;
 inline constexpr std::int16_t kFilterNegativeStatusItem = 4;

@@ -259,7 +259,8 @@ std::int16_t ExportThroughFilterEngine(const FilterAppInfo& app, const std::stri
   std::int16_t result = 0;
   if (goAhead) {
     driver.outputDriver = w32::GetProcAddress(filter.module, "dd_entry");
-    if (writer) writer(&params, targetPath.c_str(), engine);
+    // The writer answers why its output was not written, 0 when it was.
+    if (writer) result = static_cast<std::int16_t>(writer(&params, targetPath.c_str(), engine));
   } else {
     result = kFilterOptionsCancelled;
     ShowImportProgress([] { ProgressShowCanceling(); });

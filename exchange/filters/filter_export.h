@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,10 @@ std::int16_t EnginePendingError(const CgiConnection& cgi);
 
 void ExportElementLists(FilterExportContext& context);
 void ExportElement(FilterExportContext& context, tb::Handle element);
+// The same for an element whose record (its block's bytes) the caller has
+// at hand: the walk looks each element's block up once.
+void ExportElementRecord(FilterExportContext& context, tb::Handle element,
+                         std::span<const std::uint8_t> record);
 // The writer of the element's kind, `tool` the element's (ExportElement
 // without its failure handling).
 void ExportElementOfKind(FilterExportContext& context, tb::Handle element, TTool* tool);
@@ -216,6 +221,11 @@ void ExportLineAttributes(FilterExportContext& c, tb::Handle element);
 void ExportFillAttributes(FilterExportContext& c, tb::Handle element);
 void ExportPolyline(FilterExportContext& c, tb::Handle element);
 void ExportPolyFigures(FilterExportContext& c, tb::Handle element);
+// The same from the element's record at hand; a polyline's as a hatch's
+// with `hatch`.
+void ExportPolylineRecord(FilterExportContext& c, std::span<const std::uint8_t> record, bool hatch);
+void ExportPolyFiguresRecord(FilterExportContext& c, tb::Handle element,
+                             std::span<const std::uint8_t> record);
 void ExportRegularPolygon(FilterExportContext& c, tb::Handle element);
 void ExportRectOrOval(FilterExportContext& c, tb::Handle element, bool oval);
 void ExportAsPolyline(FilterExportContext& c, tb::Handle element);

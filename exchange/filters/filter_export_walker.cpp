@@ -19,6 +19,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/update_area.h"
+#include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_engine_runs.h"
 #include "exchange/filters/filter_export.h"
 #include "exchange/filters/filter_import_translator.h"
@@ -85,8 +86,8 @@ void AskForRecord(std::span<const std::uint8_t> record) {
 }
 
 // Walks both lists in the export's order and filter, calling `each` for
-// every element that goes out, with `layerChange` before the first element
-// of each run of one layer and `listEnd` after each list.
+// every element that goes out (with its record), with `layerChange` before
+// the first element of each run of one layer and `listEnd` after each list.
 template <class Each, class LayerChange, class ListEnd>
 void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange, ListEnd listEnd) {
   const bool visibleOnly = (c.flags & kExportVisibleOnly) != 0;
@@ -113,7 +114,7 @@ void WalkExportLists(FilterExportContext& c, Each each, LayerChange layerChange,
         anyLayer = true;
         previous = header->layer;
       }
-      each(element);
+      each(element, bytes);
     }
     listEnd(anyLayer);
   }
@@ -313,10 +314,15 @@ std::int32_t FilterExportEntry(FilterExportParams* params, const char* target,
   if (c.status != 0 && params && params->driver && params->driver->statusInfo) {
     static_cast<FilterStatusInfo*>(params->driver->statusInfo)->stop = 1;
   }
-  Cgi(c, 306);
+  // The close commits the file: a failure there (a write refused on the
+  // way, the file not put in place) leaves the target as it was, and the
+  // export answers it rather than success. A walk that stopped has said
+  // why already; the engine's own shortage of memory goes as it is.
+  const std::int32_t closed = Cgi(c, 306);
   CloseCgiConnection(cgi);
   c.cgi = nullptr;
-  return 0;
+  if (closed == 0 || c.status != 0) return 0;
+  return closed == -108 ? -108 : kFilterCouldNotWrite;
 }
 
 void ExportElementLists(FilterExportContext& c) {
@@ -329,8 +335,8 @@ void ExportElementLists(FilterExportContext& c) {
   }
   WalkExportLists(
       c,
-      [&](tb::Handle element) {
-        ExportElement(c, element);
+      [&](tb::Handle element, std::span<const std::uint8_t> record) {
+        ExportElementRecord(c, element, record);
         OutputModeFlag = false;
         ShowImportProgress([&] { ProgressAdvance(1); });
         OutputModeFlag = true;
@@ -350,14 +356,42 @@ void ExportElementLists(FilterExportContext& c) {
 }
 
 void ExportElement(FilterExportContext& c, tb::Handle element) {
-  const ElementRecord* header = ElementHeader(element);
-  if (c.status != 0 || !header) return;
-  TTool* tool = ToolOfRecord(*header);
+  ExportElementRecord(c, element, tb::Bytes(element));
+}
+
+namespace {
+
+// The writer of the element's kind, the element's record at hand.
+void ExportRecordOfKind(FilterExportContext& c, tb::Handle element, TTool* tool,
+                        std::span<const std::uint8_t> record) {
+  c.current = element;
+  const std::int16_t kind = tool ? tool->kind : -1;
+  switch (kind) {
+    case 2:
+      ExportPolyFiguresRecord(c, element, record);
+      return;
+    case 4:
+    case 5:
+    case 28:
+      ExportPolylineRecord(c, record, kind == 28);
+      return;
+    default:
+      ExportElementOfKind(c, element, tool);
+      return;
+  }
+}
+
+}  // namespace
+
+void ExportElementRecord(FilterExportContext& c, tb::Handle element,
+                         std::span<const std::uint8_t> record) {
+  if (c.status != 0 || record.size() < std::size_t(kElementRecordSize)) return;
+  TTool* tool = ToolOfRecord(*reinterpret_cast<const ElementRecord*>(record.data()));
   // A failure inside a writer (no memory) stops the walk, never the
   // closing of the picture and the output.
   const tb::OSErr failed = tb::CatchFailure([&] {
     try {
-      ExportElementOfKind(c, element, tool);
+      ExportRecordOfKind(c, element, tool, record);
     } catch (const std::bad_alloc&) {
       tb::Failure(tb::kMemFullErr);
     }

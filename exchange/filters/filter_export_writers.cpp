@@ -255,8 +255,17 @@ void ExportPolyline(FilterExportContext& c, tb::Handle element) {
   WritePolylineRecord(c, tb::Bytes(element), tool && tool->kind == 28);
 }
 
+void ExportPolylineRecord(FilterExportContext& c, std::span<const std::uint8_t> record,
+                          bool hatch) {
+  WritePolylineRecord(c, record, hatch);
+}
+
 void ExportPolyFigures(FilterExportContext& c, tb::Handle element) {
-  const std::span<const std::uint8_t> bytes = tb::Bytes(element);
+  ExportPolyFiguresRecord(c, element, tb::Bytes(element));
+}
+
+void ExportPolyFiguresRecord(FilterExportContext& c, tb::Handle element,
+                             std::span<const std::uint8_t> bytes) {
   const std::int16_t figures = PolylineFigureCount(bytes);
   if (figures <= 1) {
     // A polyline's kind, never a hatch's.

@@ -3,6 +3,10 @@
 // the real engine with the CGM module written and read back through the
 // import filter, and the safe write that leaves an existing file alone
 // when an export fails or is stopped.
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -1303,6 +1307,107 @@ TEST_F(FilterExportFiles, TheFontListOfALargeCgmSitsInItsDescriptor) {
   }
 }
 
+// A CGM of several megabytes goes to its file a block at a time as it is
+// encoded, its disk writes started along the way, and the font list is put
+// in its place at the close: on a disk's file system and on a memory one
+// alike the file holds every element once and in order. A write the file
+// system refuses (the file size limit) leaves the old target as it was and
+// is told to the user.
+TEST_F(FilterExportFiles, ALargeCgmIsWholeWhereverItGoesAndARefusedWriteKeepsTheTarget) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  const double mm = doc_->layout->drawingScale / 1000;
+  std::vector<std::array<double, 2>> points;
+  for (int k = 0; k < 1500; ++k) points.push_back({0.05 * mm * k, 0.1 * mm * (k % 11)});
+  constexpr int kPolylines = 150;
+  for (int i = 0; i < kPolylines; ++i) {
+    points[0][1] = 0.01 * mm * i;  // each polyline its own bytes
+    Add(kPolylineCommand, points);
+  }
+  const tb::Handle text = Add(kOneLineTextCommand, {{50 * mm, 45 * mm}, {50 * mm, 75 * mm}});
+  ASSERT_TRUE(text);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(text));
+  ASSERT_NE(tool, nullptr);
+  SetOneLineTextString(*tool, text, tb::Str255("Orbidraft"));
+
+  const fs::path memoryFolder = fs::path("/dev/shm") / ("orb-cgm-" + std::to_string(getpid()));
+  std::error_code ec;
+  const bool haveMemoryFolder =
+      fs::is_directory("/dev/shm") && fs::create_directory(memoryFolder, ec);
+  const std::string old = "the user's old file";
+  struct Case {
+    const char* name;
+    fs::path folder;
+    std::uint64_t sizeLimit;  // 0: none
+  };
+  const Case cases[] = {
+      {"on the disk", folder_, 0},
+      {"in memory", haveMemoryFolder ? memoryFolder : fs::path(), 0},
+      {"refused past 1.5 megabytes", folder_, 3u << 19},
+  };
+  std::vector<CgmElement> first;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.folder.empty()) continue;
+    const fs::path out = c.folder / "large.cgm";
+    { std::ofstream(out, std::ios::trunc) << old; }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = signal(SIGXFSZ, SIG_IGN);
+    if (c.sizeLimit) {
+      rlimit small = saved;
+      small.rlim_cur = c.sizeLimit;
+      ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    }
+    alerts_.clear();
+    const std::int16_t result = RunGraphicsFilter(*doc_, out, false, 6);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, previous);
+    std::size_t leftovers = 0;
+    for (const auto& e : fs::directory_iterator(c.folder))
+      leftovers += e.path().filename().string().rfind(".orbidraft-export-", 0) == 0;
+    EXPECT_EQ(leftovers, 0u);
+    if (c.sizeLimit) {
+      // Said, not passed off as done: the alert names the file.
+      EXPECT_EQ(result, kFilterCouldNotWrite);
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_NE(alerts_[0].find("\"large.cgm\" could not be written"), std::string::npos)
+          << alerts_[0];
+      EXPECT_EQ(Read(out), old);
+      continue;
+    }
+    ASSERT_EQ(result, 0);
+    const std::string bytes = Read(out);
+    ASSERT_GT(bytes.size(), std::size_t(3) << 20) << "several blocks";
+    std::vector<CgmElement> elements = CgmElements(bytes);
+    ASSERT_FALSE(elements.empty());
+    EXPECT_EQ(elements.back().cls * 100 + elements.back().id, 2) << "END METAFILE";
+    std::vector<std::string> polylines;
+    std::size_t fontLists = 0;
+    for (const CgmElement& e : elements) {
+      if (e.cls == 4 && e.id == 1) polylines.push_back(e.params);
+      fontLists += e.cls == 1 && e.id == 13;
+    }
+    EXPECT_EQ(fontLists, 1u);
+    ASSERT_EQ(polylines.size(), std::size_t(kPolylines));
+    for (std::size_t k = 1; k < polylines.size(); ++k) {
+      ASSERT_EQ(polylines[k].size(), points.size() * 16);
+      EXPECT_NE(polylines[k], polylines[k - 1]) << "polyline " << k << " is its own";
+    }
+    // BEGIN METAFILE names the target; everything after it is the same.
+    elements.erase(elements.begin());
+    if (first.empty()) {
+      first = std::move(elements);
+      continue;
+    }
+    ASSERT_EQ(elements.size(), first.size());
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      EXPECT_EQ(elements[k].cls * 100 + elements[k].id, first[k].cls * 100 + first[k].id);
+      EXPECT_TRUE(elements[k].params == first[k].params) << "element " << k + 1;
+    }
+  }
+  if (haveMemoryFolder) fs::remove_all(memoryFolder, ec);
+}
+
 TEST_F(FilterExportFiles, AProgressDisplayThatCannotShowNeverStopsTheExport) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   testing_core::ScopedRecordingHost scoped;
@@ -1374,11 +1479,12 @@ TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
     bool stop;
     fs::path target;
     bool replaced;
+    std::int32_t answer;  // a stop is no failure; a file not put in place is
   };
   const Case cases[] = {
-      {"stopped", true, target, false},
-      {"cannot be renamed over a folder", false, folder_, false},
-      {"written", false, target, true},
+      {"stopped", true, target, false, 0},
+      {"cannot be renamed over a folder", false, folder_, false, kFilterCouldNotWrite},
+      {"written", false, target, true, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1394,7 +1500,7 @@ TEST_F(FilterExportFiles, AStoppedOrFailingExportLeavesTheTargetAlone) {
     FilterExportParams params{};
     params.strings[0] = params.strings[1] = params.strings[2] = "";
     params.driver = &driver;
-    EXPECT_EQ(FilterExportEntry(&params, c.target.c_str(), engine), 0);
+    EXPECT_EQ(FilterExportEntry(&params, c.target.c_str(), engine), c.answer);
     SetCurrentFilterExport(nullptr);
     EndFilterExport(context);
     if (c.replaced) {
