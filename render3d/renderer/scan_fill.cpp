@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/progress.h"
 #include "core/user_abort.h"
 #include "document/element_record.h"
@@ -96,17 +100,54 @@ ScreenVertex Project(const TShow3D& d, const ScreenVertex& c, double focal, doub
 inline void FillDepthTestedSpan(float* depth, std::uint32_t* pixel, std::int32_t c0,
                                 std::int32_t end, double d, double slope, std::int32_t item) {
   const std::uint32_t value = std::uint32_t(item);
-  // Both cells are written back whatever the test gives, as selections
-  // rather than branches: the outcome changes from cell to cell along the
-  // seams of a fine mesh, where a branch would be mispredicted often.
-  for (std::int32_t x = c0; x <= end; ++x, d += slope) {
+  // Both cells are written back whatever the test gives, merged through
+  // masks rather than chosen by branches: the outcome changes from cell to
+  // cell along the seams of a fine mesh, where a branch would be
+  // mispredicted often (and the compiler turns plain selections back into
+  // branches).
+  std::int32_t x = c0;
+#if defined(__SSE2__)
+  // Two cells at a time: the depths still step one cell after the other, as
+  // the cell-by-cell loop below steps them, so that each cell gets the same
+  // depth; the tests and merges are made for both cells at once.
+  const __m128d eps = _mm_set1_pd(kEps);
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
+  const __m128i items = _mm_set1_epi32(item);
+  for (; x + 1 <= end; x += 2) {
+    const double d1 = d + slope;
+    const __m128d D = _mm_set_pd(d1, d);
+    d = d1 + slope;
+    const __m128 Z = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth + x)));
+    const __m128i P = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(pixel + x));
+    const __m128d z = _mm_cvtps_pd(Z);
+    const __m128d tie2 = _mm_cmplt_pd(_mm_and_pd(_mm_sub_pd(D, z), magnitude), eps);
+    const __m128d nearer2 = _mm_andnot_pd(tie2, _mm_cmple_pd(D, z));
+    // The two 64-bit lanes' masks as two 32-bit ones, for the cells.
+    const __m128i tie = _mm_shuffle_epi32(_mm_castpd_si128(tie2), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i nearer = _mm_shuffle_epi32(_mm_castpd_si128(nearer2), _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128i takes = _mm_or_si128(nearer, _mm_and_si128(tie, _mm_cmpgt_epi32(items, P)));
+    const __m128i oldZ = _mm_castps_si128(Z);
+    const __m128i newZ = _mm_castps_si128(_mm_cvtpd_ps(D));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(depth + x),
+                     _mm_xor_si128(oldZ, _mm_and_si128(_mm_xor_si128(oldZ, newZ), nearer)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pixel + x),
+                     _mm_xor_si128(P, _mm_and_si128(_mm_xor_si128(P, items), takes)));
+  }
+#endif
+  for (; x <= end; ++x, d += slope) {
     const float Z = depth[x];
     const std::uint32_t P = pixel[x];
-    const bool tie = std::abs(d - Z) < kEps;
-    const bool nearer = !tie && Z >= d;
-    const bool takes = nearer || (tie && item > std::int32_t(P));
-    depth[x] = nearer ? float(d) : Z;
-    pixel[x] = takes ? value : P;
+    const std::uint32_t tie = 0u - std::uint32_t(std::abs(d - Z) < kEps);
+    const std::uint32_t nearer = ~tie & (0u - std::uint32_t(Z >= d));
+    const std::uint32_t wins = 0u - std::uint32_t(item > std::int32_t(P));
+    const std::uint32_t takes = nearer | (tie & wins);
+    std::uint32_t z, n;
+    const float D = float(d);
+    std::memcpy(&z, &Z, sizeof z);
+    std::memcpy(&n, &D, sizeof n);
+    z ^= (z ^ n) & nearer;
+    std::memcpy(&depth[x], &z, sizeof z);
+    pixel[x] = P ^ ((P ^ value) & takes);
   }
 }
 
@@ -189,7 +230,16 @@ inline void SpanBetween(const Crossing& a, const Crossing& b, std::int32_t& c0, 
   c0 = std::max(std::int32_t(a.column), 0);
   c1 = std::int32_t(b.column);
   const double span = double(b.column) - a.column;
-  slope = std::abs(span) > 0.5 ? (double(b.depth) - a.depth) / span : 0;
+  // A span of half a column or less has no slope. The quotient is made
+  // whatever the span and kept through a mask: whether a small face's row
+  // is that narrow changes from row to row, where a branch would be
+  // mispredicted often.
+  const double quotient = (double(b.depth) - a.depth) / span;
+  const std::uint64_t keep = 0 - std::uint64_t(std::abs(span) > 0.5);
+  std::uint64_t bits;
+  std::memcpy(&bits, &quotient, sizeof bits);
+  bits &= keep;
+  std::memcpy(&slope, &bits, sizeof slope);
   d = a.depth + slope * (c0 - double(a.column));
 }
 
@@ -214,8 +264,10 @@ class TriangleSpans {
   // fills what is queued and takes the table.
   bool Add(const ScreenVertex* vertices, const std::int16_t* indices, const ScanParams& p,
            std::int32_t item);
-  // Fills the queued spans in order.
-  void Fill(const ScanParams& p) {
+  // Fills the queued spans in order. Kept out of line: the setups, made
+  // where the scan conversion walks the faces, run faster without the
+  // fill's loops among them.
+  __attribute__((noinline)) void Fill(const ScanParams& p) {
     for (std::int32_t k = 0; k < count_; ++k) {
       // The cells of a span a few on are asked for ahead, so that their
       // fetches overlap.
@@ -272,9 +324,11 @@ bool TriangleSpans::Add(const ScreenVertex* vertices, const std::int16_t* indice
   if (count_ + kTriangleRowsAtHand > kSpans) Fill(p);
   for (std::int32_t r = first; r <= end; ++r) {
     if (counts[r - first] != 2) continue;
-    const Crossing* a = &rows[r - first][0];
-    const Crossing* b = &rows[r - first][1];
-    if (a->column > b->column) std::swap(a, b);
+    // The left crossing first, picked by its index rather than a branch:
+    // which edge lies to the left changes from triangle to triangle.
+    const std::int32_t left = rows[r - first][0].column > rows[r - first][1].column ? 1 : 0;
+    const Crossing* a = &rows[r - first][left];
+    const Crossing* b = &rows[r - first][1 - left];
     std::int32_t c0, c1;
     double d, slope;
     SpanBetween(*a, *b, c0, c1, d, slope);

@@ -84,6 +84,55 @@ TEST_F(RendererTest, OpaqueWriteKeepsTheHigherIndexOnCoplanarFaces) {
   }
 }
 
+TEST_F(RendererTest, OpaqueWriteDecidesEachCellOfASpanOnItsOwn) {
+  // A flat face of item 3 at depth 5 over one row meets a cell already
+  // drawn; the cell stands at every column of spans of even and odd length,
+  // so that it is met first or second of a pair of cells or last alone.
+  struct Case {
+    const char* name;
+    float depth;
+    std::uint32_t item;
+    float depthAfter;
+    std::uint32_t itemAfter;
+  };
+  const Case cases[] = {
+      {"an empty cell takes the face", kNothingDrawnDepth, 0, 5, 3},
+      {"a farther cell takes the face", 6, 9, 5, 3},
+      {"a nearer cell keeps its own", 4, 1, 4, 1},
+      {"a tie with a lower item takes the item, keeps the depth", 5.0003f, 2, 5.0003f, 3},
+      {"a tie with a higher item keeps its own", 4.9997f, 7, 4.9997f, 7},
+  };
+  const ClipRect clip{0, 0, 6, 12};
+  for (const Case& c : cases) {
+    for (double right : {9.5, 8.5}) {
+      for (int column = 0; column <= int(right); ++column) {
+        SCOPED_TRACE(testing::Message()
+                     << c.name << ", span to " << right << ", column " << column);
+        SmallRasters r(6, 12);
+        r.Z(2, column) = c.depth;
+        r.P(2, column) = c.item;
+        ScanParams p;
+        p.clip = clip;
+        p.depthRows = r.depthRows.data();
+        p.pixelRows = r.pixelRows.data();
+        auto face = Closed({{2, 0.5, 5}, {2, right, 5}, {3, right, 5}, {3, 0.5, 5}});
+        double largest = -100000, smallest = 100000;
+        AddPolygonCrossings(face, largest, smallest, clip, 3, nullptr);
+        FillSpans(int(smallest), int(largest), 3, p, 4);
+        EXPECT_EQ(r.P(2, column), c.itemAfter);
+        EXPECT_FLOAT_EQ(r.Z(2, column), c.depthAfter);
+        // The other cells of the span take the face.
+        for (int k = 0; k <= int(right); ++k) {
+          if (k == column) continue;
+          EXPECT_EQ(r.P(2, k), 3u) << "cell " << k;
+          EXPECT_FLOAT_EQ(r.Z(2, k), 5.0f) << "cell " << k;
+        }
+        EXPECT_EQ(r.P(2, int(right) + 1), 0u);
+      }
+    }
+  }
+}
+
 TEST_F(RendererTest, ARowKeepsAtMostSixtyThreeCrossings) {
   // A comb of 40 teeth crosses row 5 eighty times: the table holds 63.
   std::vector<ScreenVertex> comb;
