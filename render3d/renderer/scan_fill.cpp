@@ -208,8 +208,11 @@ bool InsideClip(const ClipRect& clip, double rmin, double rmax, double cmin, dou
 template <typename At, typename Add>
 void ForEachEdgeCrossing(At at, std::size_t n, double A, double B, double C, Add add) {
   for (std::size_t k = 0; k + 1 < n; ++k) {
-    ScreenVertex a = at(k), b = at(k + 1);
-    if (a.row > b.row) std::swap(a, b);
+    // The upper end first, picked by its index rather than a branch: which
+    // end is upper changes from edge to edge.
+    const ScreenVertex* ends[2] = {&at(k), &at(k + 1)};
+    const std::size_t upper = ends[0]->row > ends[1]->row ? 1 : 0;
+    const ScreenVertex a = *ends[upper], b = *ends[1 - upper];
     const std::int32_t r0 = std::int32_t(a.row), r1 = std::int32_t(b.row);
     if (r0 == r1) continue;
     const double dc = (b.column - a.column) / (b.row - a.row);
