@@ -134,20 +134,37 @@ class BlockNameTable {
     if (2 * n > slots_.size()) Rehash(2 * n);
     names_.reserve(n * 12);
   }
+  // Notes wait in a group of a few: each name's slot is asked into the
+  // cache as the name comes and the group is entered together, so that on
+  // a table too large for the cache the misses overlap instead of each
+  // waiting for the one before.
   void Note(const std::string& upperName, Handle h) {
-    if (2 * (used_ + 1) > slots_.size()) Rehash(2 * (used_ + 1));
-    const std::size_t hash = std::hash<std::string_view>()(upperName);
-    Slot& s = slots_[IndexOf(upperName, hash)];
-    if (s.used) {
-      if (s.handle != h) s.handle = 0;
-      return;
+    if (2 * (used_ + waiting_.size() + 1) > slots_.size()) {
+      Enter();
+      Rehash(2 * (used_ + 1));
     }
-    s = Slot{hash, names_.size(), upperName.size(), h, true};
+    const std::size_t hash = std::hash<std::string_view>()(upperName);
+    __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
+    waiting_.push_back(Slot{hash, names_.size(), upperName.size(), h, true});
     names_ += upperName;
-    ++used_;
+    if (waiting_.size() == kGroup) Enter();
+  }
+  // Enters the notes that wait; a look-up enters them first.
+  void Enter() {
+    for (const Slot& w : waiting_) {
+      Slot& s = slots_[IndexOf(std::string_view(names_).substr(w.at, w.size), w.hash)];
+      if (s.used) {
+        if (s.handle != w.handle) s.handle = 0;
+        continue;
+      }
+      s = w;
+      ++used_;
+    }
+    waiting_.clear();
   }
   // The handle noted under the name; 0 when none, or two.
-  Handle Find(const std::string& upperName) const {
+  Handle Find(const std::string& upperName) {
+    Enter();
     if (slots_.empty()) return 0;
     const Slot& s = slots_[IndexOf(upperName, std::hash<std::string_view>()(upperName))];
     return s.used ? s.handle : 0;
@@ -182,8 +199,10 @@ class BlockNameTable {
       slots_[i] = s;
     }
   }
+  static constexpr std::size_t kGroup = 16;
   std::string names_;
   std::vector<Slot> slots_;
+  std::vector<Slot> waiting_;
   std::size_t used_ = 0;
 };
 
@@ -313,10 +332,10 @@ class Reader {
   std::size_t blocksNamed_ = 0;
   // The records whose BLOCK and ENDBLK handles and layer are all set.
   std::size_t blocksComplete_ = 0;
-  Handle BlockNamedNow(std::string_view name) const;
+  Handle BlockNamedNow(std::string_view name);
 };
 
-Handle Reader::BlockNamedNow(std::string_view name) const {
+Handle Reader::BlockNamedNow(std::string_view name) {
   // A record not yet noted could hold the name. Model and paper space may
   // still be moved to the front of the records, or made, so their names
   // wait for the end.
@@ -666,10 +685,21 @@ void Reader::ReadBlocks() {
   // that each BLOCK finds its record at once. The names are indexed on the
   // first BLOCK that its owner does not place (files of R12 have no owners):
   // in other files no name is hashed, nor a node made and freed per block.
-  HandleSlots<std::size_t> recordAt;
-  recordAt.reserve(d_.blocks.size());
+  // Writers put the BLOCK of each record in the order of the table, so the
+  // record after the last one found is tried first; the index by handle is
+  // made on the first BLOCK that is not its owner's next.
+  std::optional<HandleSlots<std::size_t>> recordAt;
+  auto recordOf = [&](Handle owner) -> const std::size_t* {
+    if (!recordAt) {
+      recordAt.emplace();
+      recordAt->reserve(d_.blocks.size());
+      for (std::size_t i = 0; i < d_.blocks.size(); ++i)
+        recordAt->try_emplace(d_.blocks[i].handle, i);
+    }
+    return recordAt->find(owner);
+  };
+  std::size_t nextRecord = 0;
   blockNamed_.Reserve(d_.blocks.size());
-  for (std::size_t i = 0; i < d_.blocks.size(); ++i) recordAt.try_emplace(d_.blocks[i].handle, i);
   std::optional<std::unordered_map<std::string, std::size_t>> recordNamed;
   auto named = [&]() -> std::unordered_map<std::string, std::size_t>& {
     if (!recordNamed) {
@@ -706,7 +736,9 @@ void Reader::ReadBlocks() {
           Store(bd, g, kFields);
       }
       std::size_t index = SIZE_MAX;
-      if (const std::size_t* at = owner != 0 ? recordAt.find(owner) : nullptr)
+      if (owner != 0 && nextRecord < d_.blocks.size() && d_.blocks[nextRecord].handle == owner)
+        index = nextRecord;
+      else if (const std::size_t* at = owner != 0 ? recordOf(owner) : nullptr)
         index = *at;
       else if (auto nt = named().find(UpperName(bd.name)); nt != named().end())
         index = nt->second;
@@ -716,10 +748,11 @@ void Reader::ReadBlocks() {
         r.name = bd.name;
         r.handle = TakeHandle(0);
         index = d_.blocks.size();
-        recordAt.try_emplace(r.handle, index);
+        if (recordAt) recordAt->try_emplace(r.handle, index);
         if (recordNamed) recordNamed->emplace(UpperName(r.name), index);
         d_.blocks.push_back(std::move(r));
       }
+      nextRecord = index + 1;
       const Handle layerHandle = LayerHandle(layer);
       BlockRecord* b = &d_.blocks[index];
       if (b->beginHandle == 0) {

@@ -50,9 +50,21 @@ class HandleSlots {
     Handle key = 0;
     Value value{};
   };
-  // The slot a key's search starts from.
+  // The slot a key's search starts from. A drawing's handles come mostly
+  // in runs, each record a few above the one before, and its records are
+  // looked up in the same order. The low bits of a handle are kept as they
+  // are, so that a run of handles takes neighbouring slots and a walk in
+  // handle order reads the table a line after the other instead of one
+  // line anywhere per handle; the bits above are scattered, so that runs
+  // far apart do not meet. Handles that all share their low bits crowd a
+  // group of slots and are probed past within it: look-ups grow longer by
+  // at most the group's size, never with the number of handles.
+  static constexpr int kRunBits = 5;
   std::size_t FirstIndex(Handle key) const {
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & (slots_.size() - 1);
+    const std::size_t scattered =
+        static_cast<std::size_t>(((key >> kRunBits) * 0x9E3779B97F4A7C15ull) >> 32) << kRunBits;
+    const std::size_t run = static_cast<std::size_t>(key) & ((std::size_t{1} << kRunBits) - 1);
+    return (scattered | run) & (slots_.size() - 1);
   }
   // Where the key stands, or the free slot where it would go.
   std::size_t IndexOf(Handle key) const {

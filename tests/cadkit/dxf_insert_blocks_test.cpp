@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,27 @@ TEST_F(DxfInsertBlocks, EachInsertPlacesTheFirstBlockOfItsName) {
     shelfInserts += Insert(upper.c_str());
     shelfPlaced.push_back({0, shelves[i].c_str()});
   }
+  // Forty records whose blocks come half in the table's order and half in
+  // the reverse of it, each inserted once in the table's order.
+  std::string shelfRecords, tabledBlocks, tabledInserts;
+  std::vector<Expected> tabledPlaced;
+  std::vector<std::string> handles(shelves.size());
+  for (std::size_t i = 0; i < shelves.size(); ++i) {
+    char h[16];
+    std::snprintf(h, sizeof h, "%zX", 0x200 + 4 * i);
+    handles[i] = h;
+    shelfRecords += Record(h, shelves[i].c_str());
+    tabledInserts += Insert(shelves[i].c_str());
+    tabledPlaced.push_back({Handle(0x200 + 4 * i)});
+  }
+  auto tabledBlock = [&](std::size_t i) {
+    char begin[16], end[16];
+    std::snprintf(begin, sizeof begin, "%zX", 0x201 + 4 * i);
+    std::snprintf(end, sizeof end, "%zX", 0x202 + 4 * i);
+    return Block(begin, handles[i].c_str(), shelves[i].c_str(), end);
+  };
+  for (std::size_t i = 0; i < shelves.size() / 2; ++i) tabledBlocks += tabledBlock(i);
+  for (std::size_t i = shelves.size(); i-- > shelves.size() / 2;) tabledBlocks += tabledBlock(i);
   const struct {
     const char* name;
     std::string bytes;
@@ -115,6 +137,10 @@ TEST_F(DxfInsertBlocks, EachInsertPlacesTheFirstBlockOfItsName) {
       {"no table, forty blocks, their inserts after them",
        Section("BLOCKS", shelfBlocks) + Section("ENTITIES", shelfInserts) + Groups({{0, "EOF"}}),
        shelfPlaced},
+      {"forty records, their blocks partly out of the table's order",
+       Table(Spaces() + shelfRecords) + Section("BLOCKS", SpaceBlocks() + tabledBlocks) +
+           Section("ENTITIES", tabledInserts) + Groups({{0, "EOF"}}),
+       tabledPlaced},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

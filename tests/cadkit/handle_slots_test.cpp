@@ -61,6 +61,10 @@ TEST(HandleSlotsTest, FindsEveryValueAfterGrowingAndAfterAClear) {
       {"reserved up front", 1, 1, 5000, 5000},
       {"handles far apart", Handle{1} << 32, Handle{1} << 32, 300, 0},
       {"sparse handles", 0x1F, 0x10001, 2000, 16},
+      // Runs of handles take neighbouring slots; handles that all share
+      // their low bits crowd the same places and are probed past.
+      {"handles sharing their low bits", 0x40, 0x40, 5000, 0},
+      {"a page apart", 0x1000, 0x1000, 5000, 5000},
   };
   for (const Case& c : cases) {
     HandleSlots<std::size_t> slots;
