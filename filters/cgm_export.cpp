@@ -66,7 +66,12 @@ class Encoder {
   // With no file, the elements stay in the encoder (Finished).
   // A file's encoder has the room of a block and an element from the
   // start, so that its buffer does not grow while the block gathers.
-  explicit Encoder(FILE* f) : f_(f), out_(f ? kBlock + kFirstRoom : 0) { Open(); }
+  // The file's blocks are written by threads of their own, straight to
+  // the disk, where the file system allows it.
+  explicit Encoder(FILE* f) : f_(f), out_(f ? kBlock + kFirstRoom : 0) {
+    if (f_) direct_ = writer_.Open(exportmod::State().temporary, fileno(f_));
+    Open();
+  }
 
   // Element header (short or long form) and the parameters, padded to even.
   void Element(int cls, int id) {
@@ -134,7 +139,7 @@ class Encoder {
     out_.Put(b, n);
     return *this;
   }
-  bool Failed() const { return failed_; }
+  bool Failed() const { return failed_ || (direct_ && writer_.Failed()); }
   // The bytes of the elements finished so far, written or not.
   std::uint64_t Finished() const { return drained_ + start_; }
   // The finished elements not written yet.
@@ -149,13 +154,22 @@ class Encoder {
   // yet stay.
   void Drain() {
     if (!f_) return;
-    if (start_ && fwrite(out_.Data(), 1, start_, f_) != start_) failed_ = true;
-    writeBack_.Wrote(f_, start_);
+    if (direct_) {
+      writer_.Write(out_.Data(), start_);
+    } else {
+      if (start_ && fwrite(out_.Data(), 1, start_, f_) != start_) failed_ = true;
+      writeBack_.Wrote(f_, start_);
+    }
     drained_ += start_;
     const std::size_t pending = out_.Size() - start_;
     if (start_ && pending) std::memmove(out_.At(0), out_.At(start_), pending);
     out_.Truncate(pending);
     start_ = 0;
+  }
+  // Writes every finished element and waits until all is in the file.
+  void End() {
+    Drain();
+    if (direct_ && !writer_.Finish()) failed_ = true;
   }
 
  private:
@@ -201,6 +215,8 @@ class Encoder {
   }
 
   FILE* f_;
+  exportmod::DirectWriter writer_;
+  bool direct_ = false;
   exportmod::WriteBack writeBack_;
   ByteBuffer out_;
   std::size_t start_ = 0;      // where the element being encoded starts
@@ -266,7 +282,7 @@ class CgmWriter final : public ExportWriter {
   }
 
   std::int32_t Finish() override {
-    e_.Drain();
+    e_.End();
     if (e_.Failed()) return exportmod::kWriteFailed;
     if (!descriptorDone_ || fonts_.empty()) return 0;
     Encoder list(nullptr);

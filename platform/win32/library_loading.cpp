@@ -18,7 +18,11 @@ HMODULE LoadLibraryA(LPCSTR path) {
     gLastLibraryError = "no module path";
     return nullptr;
   }
-  void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  // A module once loaded stays in memory when it is freed: the filters
+  // are loaded for every import and export, and loading one again is then
+  // a count, not a new mapping with every symbol bound anew. The modules
+  // keep no state from one use to the next.
+  void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!module) Remember();
   return module;
 }
