@@ -163,18 +163,22 @@ const std::filesystem::path& BlocksFileOf(int n) {
 
 // Ratio to read: ImportDxfBlocks/5000 under 10 × ImportDxfBlocks/500 (the
 // symbol tables are sorted once, and names found through an index).
-// Figures (Release; one iteration under callgrind, instructions of
-// ImportDwgDrawing): 500 blocks 33.9 M, 5,000 blocks 334.8 M (9.89x):
-// some 67,000 instructions a block and 0.4 M for the import itself, so
-// the instructions alone come close to 10x; no step costs more per block
-// in the larger drawing but the one sort of the symbol names. Real time,
-// medians of 5 pinned to one core of an 8-core machine under a load of 7
-// to 17: 9.4x to 13x from run to run, mostly 10.3x to 11.8x. What real
-// time adds at 5,000 is memory: callgrind's cache simulation with a 2 MB
-// last level counts 16,000 data misses for 500 blocks and 585,000 for
-// 5,000. The drawing of 500 blocks stays in a core's own cache, that of
-// 5,000 (each LINE and INSERT an entity of 400 bytes, the file 2.9 MB)
-// does not.
+// The import's time is linear in the blocks, with next to no fixed part.
+// Figures (Release, medians of 3, pinned to one core, the address layout
+// fixed with `setarch -R`), with more sizes added for the measurement:
+//   blocks       100    250    500  1,000  2,000  5,000  10,000
+//   ms         0.691   1.40   2.66   5.20   10.3   26.7    53.9
+//   us a block  6.91   5.60   5.32   5.20   5.15   5.34    5.39
+// From 500 blocks on, a block costs 5.2 to 5.4 us whatever the size, and
+// the fixed part of an import (starting the toolkit, the file's header) is
+// under 0.1 ms, so the ratio of the two sizes is 10 times the ratio of
+// the costs a block: 9.9 to 10.0 with the layout fixed (six runs), 9.8 to
+// 10.4 from run to run with it random. Instructions (callgrind) are
+// 9.86x: 31.6 M for 500 blocks, 311.5 M for 5,000. What real time adds
+// at 5,000 is memory: the drawing of 500 blocks stays in a core's own
+// 2 MB cache, that of 5,000 (the file 2.9 MB, each LINE and INSERT an
+// entity of 400 bytes) does not, and the share it takes of the shared
+// cache and memory varies with the machine's other work.
 void BM_ImportDxfBlocks(benchmark::State& state) {
   StartImportUnits();
   RunImports(state, BlocksFileOf(static_cast<int>(state.range(0))));
