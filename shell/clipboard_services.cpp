@@ -205,17 +205,28 @@ class ClipboardViewSource final : public ClipboardDrawingSource {
     TMainDocument* d = view && view->document ? view->document : gClipboardDocument;
     return d && d->layout ? d : nullptr;
   }
+  // The tools the contents are bound to: once copied, they belong to the
+  // clipboard document, not to the drawing they came from.
+  static TTool* ContentTool() {
+    TMyClipBoardView* view = View();
+    if (!view) return nullptr;
+    for (tb::Handle h : {view->content2D, view->content3D})
+      if (TTool* tool = h ? ToolOfElement(h) : nullptr) return tool;
+    return nullptr;
+  }
+  // The layout the contents draw through, so that the rectangle and the
+  // drawing agree: their tools' layout, else the drawing's.
   static TLayOut* Layout() {
+    if (TTool* tool = ContentTool(); tool && tool->layout) return tool->layout;
     TMainDocument* d = Drawing();
     return d ? d->layout : nullptr;
   }
-  // Draws the element with the clip the rectangle asked for set on the
-  // drawing's current element store, and the store's own clip back after.
+  // Draws the element with the clip the rectangle asked for set on its
+  // tools' element store, and the store's own clip back after.
   void Draw(tb::Handle element) {
     TTool* tool = element ? ToolOfElement(element) : nullptr;
     if (!tool) return;
-    TMainDocument* d = Drawing();
-    TLayerHandler* space = d ? d->currentSpace : nullptr;
+    TLayerHandler* space = tool->layerHandler;
     RealRect previous{};
     if (space && hasClip_) space->SetWorldClip(previous, clip_, 0);
     struct Restore {

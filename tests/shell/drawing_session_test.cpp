@@ -20,7 +20,17 @@
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/print_handler.h"
+#include "platform/framework/clipboard_manager.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/picture_recording.h"
+#include "platform/scrap/clipboard.h"
+#include "platform/scrap/global_memory.h"
+#include "platform/win32/gdi.h"
 #include "platform/windows/window_record.h"
+#include "shell/clipboard_bridge.h"
 #include "shell/preferences_window.h"
 #include "ui/menus/menu_object.h"
 #include "views/windows/layers_palette.h"
@@ -62,6 +72,71 @@ TEST_F(DrawingSessionTest, CutCopyAndPasteGoThroughTheClipboard) {
   EXPECT_EQ(ElementCount(), 1) << "pasted in place";
   WriteScreen("drawing_session_pasted_in_place.png");
   EXPECT_TRUE(alerts_.empty());
+}
+
+// What the copy leaves on the clipboard beside its picture: a metafile whose
+// frame is the copied elements' bounds and which draws them inside it, each
+// side of the frame touched by the rectangle's outline.
+TEST_F(DrawingSessionTest, TheCopiedMetafileDrawsTheElementsInsideItsFrame) {
+  NewDrawing();
+  Draw(host::kVK_R, At(-160, -200), At(-40, -60));
+  Draw(host::kVK_L, At(-150, -180), At(-50, -80));
+  ASSERT_EQ(ElementCount(), 2);
+  Key(host::kVK_1, kCtrl);
+  Key(host::kVK_A, kCtrl);
+  Key(host::kVK_C, kCtrl);
+  fw::ClipboardManager().ExportClipboard();  // the program is left
+  ASSERT_TRUE(w32::OpenClipboard(nullptr));
+  w32::METAFILEPICT mfp{};
+  if (w32::HGLOBAL block = w32::GetClipboardData(w32::CF_METAFILEPICT);
+      block && w32::GlobalSize(block) == sizeof mfp) {
+    std::memcpy(&mfp, w32::GlobalLock(block), sizeof mfp);
+    w32::GlobalUnlock(block);
+  }
+  w32::CloseClipboard();
+  const tb::PicHandle recorded = w32::MetaFilePicture(w32::MetaFileOfValue(mfp.hMF));
+  ASSERT_TRUE(recorded);
+  const tb::Rect frame = tb::GetPictureFrame(recorded);
+  ASSERT_GT(frame.right - frame.left, 10);
+  ASSERT_GT(frame.bottom - frame.top, 10);
+  EXPECT_EQ(mfp.xExt, (frame.right - frame.left) * 2540 / 72);
+  EXPECT_EQ(mfp.yExt, (frame.bottom - frame.top) * 2540 / 72);
+  // Played into a white world of its frame grown by 20 pixels.
+  tb::Rect around = frame;
+  tb::InsetRect(&around, -20, -20);
+  tb::GWorldPtr world = nullptr;
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &around, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&around);
+  tb::ClipRect(&around);
+  tb::DrawPicture(recorded, &frame);
+  int inked = 0, top = around.bottom, left = around.right, bottom = around.top, right = around.left;
+  const tb::RGBColor white{65535, 65535, 65535};
+  for (std::int16_t y = around.top; y < around.bottom; ++y)
+    for (std::int16_t x = around.left; x < around.right; ++x) {
+      tb::RGBColor c;
+      tb::GetCPixel(x, y, &c);
+      if (c == white) continue;
+      ++inked;
+      top = std::min<int>(top, y);
+      left = std::min<int>(left, x);
+      bottom = std::max<int>(bottom, y + 1);
+      right = std::max<int>(right, x + 1);
+    }
+  tb::SetGWorld(port, device);
+  tb::DisposeGWorld(world);
+  EXPECT_GT(inked, 200);
+  EXPECT_GE(top, frame.top);
+  EXPECT_GE(left, frame.left);
+  EXPECT_LE(bottom, frame.bottom);
+  EXPECT_LE(right, frame.right);
+  EXPECT_LE(top - frame.top, 2);
+  EXPECT_LE(left - frame.left, 2);
+  EXPECT_LE(frame.bottom - bottom, 2);
+  EXPECT_LE(frame.right - right, 2);
 }
 
 // Delete, Backspace and Edit > Clear each take the selected rectangle away
