@@ -2,6 +2,7 @@
 
 namespace {
 TextStylePalette* gPalette = nullptr;
+TextScriptCalls gScriptCalls;
 }  // namespace
 
 TextStylePalette* SetTextStylePalette(TextStylePalette* palette) {
@@ -20,4 +21,24 @@ std::int16_t PaletteTextSize(std::int16_t fallback) {
   std::int16_t size = fallback;
   if (gPalette && gPalette->ShownTextSize(size)) return size;
   return fallback;
+}
+
+void InstallTextScriptCalls(const TextScriptCalls& calls) { gScriptCalls = calls; }
+
+bool FontForScript(std::int16_t current, std::int16_t* font) {
+  if (!font || !gScriptCalls.queryScript || !gScriptCalls.queryScript()) return false;
+  std::int16_t shown = current;
+  if (gPalette) gPalette->ShownTextFont(shown);
+  if (gScriptCalls.setFontAndCheck && gScriptCalls.setFontAndCheck(shown) != 0) {
+    *font = shown;
+    return true;
+  }
+  const std::int16_t scriptFont = gScriptCalls.scriptFont ? gScriptCalls.scriptFont() : 0;
+  if (scriptFont == 0) {
+    *font = shown;
+    return true;
+  }
+  *font = scriptFont;
+  if (gPalette) gPalette->ShowTextFont(scriptFont);
+  return true;
 }

@@ -31,6 +31,13 @@ class TextStylePalette {
   virtual void ShowTextAttributes(const TextAttributesRecord& record) = 0;
   // The size the size control shows, in points; false without one.
   virtual bool ShownTextSize(std::int16_t& size) = 0;
+  // The font the font menu shows; false without one.
+  virtual bool ShownTextFont(std::int16_t& font) {
+    (void)font;
+    return false;
+  }
+  // Chooses the font in the font menu.
+  virtual void ShowTextFont(std::int16_t font) { (void)font; }
 };
 
 // Installs the palette (none: removes it); answers the previous one.
@@ -41,3 +48,25 @@ TextStylePalette* GetTextStylePalette();
 void TrackMenuExtent(const TextAttributesRecord& record);
 // The size the installed palette's size control shows, else `fallback`.
 std::int16_t PaletteTextSize(std::int16_t fallback);
+
+// The platform's answers about the writing system the user types in, which
+// the text editors ask before a text opens for editing. The shell installs
+// them; without them no script other than Roman is known.
+struct TextScriptCalls {
+  // True when the user types in a script other than Roman.
+  bool (*queryScript)() = nullptr;
+  // Makes the font the current port's font; 0 when it lacks the glyphs of
+  // that script.
+  int (*setFontAndCheck)(std::int16_t font) = nullptr;
+  // The font the platform names for that script (0: none).
+  std::int16_t (*scriptFont)() = nullptr;
+};
+// Replaces the installed calls (a default table removes them).
+void InstallTextScriptCalls(const TextScriptCalls& calls);
+
+// The font a text opening for editing takes while the user types in a
+// script other than Roman: the font the palette shows (`current` without a
+// palette) when it has the script's glyphs, otherwise the script's own font,
+// which the palette's font menu then shows too. False in the Roman script:
+// the text keeps its font.
+bool FontForScript(std::int16_t current, std::int16_t* font);

@@ -6,6 +6,7 @@
 
 #include "core/view_helpers.h"
 #include "document/document_windows.h"
+#include "document/text_style_palette.h"
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/dialogs/file_dialog_model.h"
 #include "platform/dialogs/modal_suppression.h"
@@ -344,8 +345,30 @@ void InstallFrameArrangeCalls() {
 }
 
 bool QueryMDIClientState() {
-  const int answer = w32::QueryMDIClient(gClientWindow);
+  // The script the user types in, as the locale names it: 0 is Roman.
+  const int answer = tb::CurrentWritingSystem().script;
   return answer != 0 && answer != 297;
+}
+
+int SetFontAndCheckRTL(std::int16_t font) {
+  tb::TextFont(font);
+  const tb::WritingSystem system = tb::CurrentWritingSystem();
+  if (system.script == 0) return 1;
+  return tb::FamilyCoversLanguage(tb::FontNameOf(font), system.language) ? 1 : 0;
+}
+
+std::int16_t ScriptFontNumber() {
+  const tb::WritingSystem system = tb::CurrentWritingSystem();
+  if (system.language.empty()) return 0;
+  return tb::FontNumberOf(tb::FamilyForLanguage(system.language));
+}
+
+void InstallTextScriptServices() {
+  TextScriptCalls calls;
+  calls.queryScript = &QueryMDIClientState;
+  calls.setFontAndCheck = &SetFontAndCheckRTL;
+  calls.scriptFont = &ScriptFontNumber;
+  InstallTextScriptCalls(calls);
 }
 
 void KeepRectInside(w32::RECT* rect, const w32::RECT& bounds) {
@@ -852,6 +875,7 @@ void InstallShellHelpers() {
   InstallModalSuppression();
   InstallFileDialogFilter();
   InstallFrameArrangeCalls();
+  InstallTextScriptServices();
   ViewHelperCalls calls = GetViewHelperCalls();
   calls.frameContentRect = &FrameContent;
   calls.topPaletteBottom = &TopPaletteBottom;

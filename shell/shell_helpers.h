@@ -83,7 +83,15 @@ void TileMDIHorizontally();
 void CascadeMDI();
 // Hands the four arrangements to the document's Window menu.
 void InstallFrameArrangeCalls();
+// True while the user types in a script other than Roman (the locale's).
 bool QueryMDIClientState();
+// Makes the font the current port's font; 0 when it lacks the glyphs of the
+// script the user types in.
+int SetFontAndCheckRTL(std::int16_t font);
+// The installed font fontconfig names for that script; 0 in the Roman script.
+std::int16_t ScriptFontNumber();
+// Hands the three to the text editors.
+void InstallTextScriptServices();
 void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool relativeToFrame);
 void KeepRectInside(w32::RECT* rect, const w32::RECT& bounds);
 void PostFrameClick(std::int16_t x, std::int16_t y, bool send);

@@ -146,6 +146,12 @@ void TFloatTEView::BeginEditing(tb::Handle* elementHandle, const tb::Point* clic
   } else {
     tb::TextStyle style;
     style.tsFont = handler->textFont;
+    // A new text typed in a script other than Roman opens in a font that
+    // has its glyphs, which becomes the current text font.
+    if (std::int16_t font = 0; FontForScript(handler->textFont, &font)) {
+      style.tsFont = font;
+      handler->textFont = font;
+    }
     style.tsFace = handler->textStyle;
     style.tsSize = Truncated(handler->textSize);
     style.tsColor = handler->textColour;

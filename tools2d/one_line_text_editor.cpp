@@ -151,6 +151,14 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
     return false;
   }
   const double r = ScaleRatio();
+  // Typing in a script other than Roman: the text opens in a font that has
+  // the script's glyphs, which becomes the current text font too.
+  if (std::int16_t font = 0;
+      FontForScript(tool_->toolHandler ? tool_->toolHandler->textFont : TextRecord(*element)->font,
+                    &font)) {
+    TextRecord(*element)->font = font;
+    if (tool_->toolHandler) tool_->toolHandler->textFont = font;
+  }
   tool_->ComputeElementBounds(*element);
 
   // The sizes the editor would show: a new text is checked at the size the

@@ -494,6 +494,20 @@ class BarQueries : public AttributeBarQueries, public TextStylePalette {
     TMenuExtentView* bar = CurrentAttributeBar();
     if (bar && bar->style) bar->style->ForceRedraw();
   }
+  bool ShownTextFont(std::int16_t& font) override { return ChosenFont(font); }
+  void ShowTextFont(std::int16_t font) override {
+    TMenuExtentView* bar = CurrentAttributeBar();
+    auto* popup = bar ? dynamic_cast<fw::TPopup*>(bar->font) : nullptr;
+    tb::Str255 name;
+    tb::GetFontName(font, name);
+    if (!popup || name.Length() == 0) return;
+    // The font menu offers the script's font from then on.
+    const std::string text(name.View());
+    if (!popup->SetCurrentItemByText(text, true)) {
+      popup->AppendItem(text);
+      popup->SetCurrentItemByText(text, true);
+    }
+  }
 };
 BarQueries gBarQueries;
 

@@ -3,6 +3,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <initializer_list>
 #include <string>
 
 #include "platform/fonts/font_substitution.h"
@@ -44,7 +46,11 @@ std::vector<int> FamilyWeights(std::string_view macRomanName) {
   return weights;
 }
 
-bool FamilyCoversDoubleByte(std::string_view macRomanName) {
+namespace {
+
+// True when a face of the family covers one of the languages.
+bool FamilyCoversAny(std::string_view macRomanName,
+                     std::initializer_list<std::string_view> languages) {
   const std::string family = InstalledFamilyFor(macRomanName);
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -55,8 +61,10 @@ bool FamilyCoversDoubleByte(std::string_view macRomanName) {
     for (int i = 0; i < set->nfont && !covers; ++i) {
       FcLangSet* langs = nullptr;
       if (FcPatternGetLangSet(set->fonts[i], FC_LANG, 0, &langs) != FcResultMatch) continue;
-      for (const char* lang : {"ja", "ko", "zh-cn", "zh-tw"}) {
-        if (FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) == FcLangEqual)
+      for (std::string_view language : languages) {
+        const std::string lang(language);
+        if (FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang.c_str())) ==
+            FcLangEqual)
           covers = true;
       }
     }
@@ -65,6 +73,53 @@ bool FamilyCoversDoubleByte(std::string_view macRomanName) {
   FcObjectSetDestroy(objects);
   FcPatternDestroy(pattern);
   return covers;
+}
+
+}  // namespace
+
+bool FamilyCoversDoubleByte(std::string_view macRomanName) {
+  return FamilyCoversAny(macRomanName, {"ja", "ko", "zh-cn", "zh-tw"});
+}
+
+bool FamilyCoversLanguage(std::string_view macRomanName, std::string_view language) {
+  return !language.empty() && FamilyCoversAny(macRomanName, {language});
+}
+
+WritingSystem WritingSystemOfLocale(std::string_view locale) {
+  // The language and territory: "el_GR.UTF-8@euro" gives "el" and "GR".
+  const std::size_t end = locale.find_first_of(".@");
+  const std::string_view name = locale.substr(0, end);
+  const std::size_t bar = name.find('_');
+  const std::string_view language = name.substr(0, bar);
+  const std::string_view territory = bar == std::string_view::npos ? "" : name.substr(bar + 1);
+  struct Entry {
+    std::string_view language;
+    int script;
+    std::string_view glyphs;
+  };
+  static constexpr Entry kScripts[] = {
+      {"ja", 1, "ja"}, {"ko", 3, "ko"}, {"ar", 4, "ar"}, {"fa", 4, "fa"}, {"ur", 4, "ur"},
+      {"he", 5, "he"}, {"yi", 5, "yi"}, {"el", 6, "el"}, {"ru", 7, "ru"}, {"uk", 7, "uk"},
+      {"be", 7, "be"}, {"bg", 7, "bg"}, {"mk", 7, "mk"}, {"sr", 7, "sr"}, {"kk", 7, "kk"},
+      {"ky", 7, "ky"}, {"mn", 7, "mn"}, {"tg", 7, "tg"}, {"th", 21, "th"},
+  };
+  if (language == "zh") {
+    const bool traditional = territory == "TW" || territory == "HK" || territory == "MO";
+    return traditional ? WritingSystem{2, "zh-tw"} : WritingSystem{25, "zh-cn"};
+  }
+  // Serbian in Latin letters names its script after the '@'.
+  if (language == "sr" && locale.find("@latin") != std::string_view::npos) return {};
+  for (const Entry& e : kScripts)
+    if (e.language == language) return {e.script, std::string(e.glyphs)};
+  return {};
+}
+
+WritingSystem CurrentWritingSystem() {
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return WritingSystemOfLocale(v);
+  }
+  return {};
 }
 
 std::string FamilyForLanguage(std::string_view language) {

@@ -19,5 +19,21 @@ bool FamilyCoversDoubleByte(std::string_view macRomanName);
 // The installed family fontconfig matches for the language ("ja", "ko",
 // "zh-cn", ...), UTF-8; the fallback family when fontconfig has none.
 std::string FamilyForLanguage(std::string_view language);
+// True when an installed face of the family that draws the name (Mac Roman)
+// has the glyphs of the language (fontconfig's language sets).
+bool FamilyCoversLanguage(std::string_view macRomanName, std::string_view language);
+
+// The writing system the user types in, from the locale (LC_ALL, LC_CTYPE,
+// LANG, the first one set): its script code (0 Roman, 1 Japanese,
+// 2 traditional Chinese, 3 Korean, 4 Arabic, 5 Hebrew, 6 Greek, 7 Cyrillic,
+// 21 Thai, 25 simplified Chinese) and the language fontconfig names its
+// glyphs by ("ja", "el", "ru", ...; empty for the Roman script).
+struct WritingSystem {
+  int script = 0;
+  std::string language;
+};
+WritingSystem CurrentWritingSystem();
+// The same for a locale name ("el_GR.UTF-8", "ja_JP", "C", ...).
+WritingSystem WritingSystemOfLocale(std::string_view locale);
 
 }  // namespace tb

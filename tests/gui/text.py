@@ -1,7 +1,9 @@
 """Text: a user places a block of two typed lines and finds it again after
 saving and reopening; writes a one-line text in place, reopens it with a
 double click to take its last letter, and finds it after saving; chooses a
-size in the tool bar's attribute bar while typing, and the text takes it."""
+size in the tool bar's attribute bar while typing, and the text takes it.
+Started with a Japanese locale, a new one-line text opens in a font that has
+Japanese glyphs, which the bar's font pop-up then shows."""
 
 import time
 
@@ -101,5 +103,29 @@ s.key("KP_Enter")
 s.check("the reopened text shows its size in the bar",
         differing_pixels(shown_12, shown_24, size_popup) > 10,
         f"{differing_pixels(shown_12, shown_24, size_popup)} pixels of the size pop-up changed")
+
+# With the locale naming Japanese, in a fresh run with the bars shown: the
+# one-line text opens in the font fontconfig names for Japanese, and the
+# bar's font pop-up shows it instead of the bar's own font.
+s.stop()
+s.env["LC_ALL"] = "ja_JP.UTF-8"
+s.start(bars=True)
+s.new_drawing()
+font_popup = "110x16+8+22"
+shown_before = s.shot("bar-font-roman", 0.5)
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 400)
+s.click(700, 400)
+s.x("type", "--delay", 60, "Orbidraft")
+shown_open = s.shot("bar-font-japanese", 0.5)
+changed = differing_pixels(shown_before, shown_open, font_popup)
+s.check("with a Japanese locale the bar's font pop-up shows the Japanese font", changed > 10,
+        f"{changed} pixels of the font pop-up changed")
+s.key("KP_Enter")
+s.move(1000, 900)
+shot = s.shot("japanese-font-text", 1)
+typed = light_pixels(shot, "400x60+380+370") - light_pixels(shot, "400x60+380+700")
+s.check("the text typed in that font is drawn", typed > 60, f"{typed} light pixels of the text")
+del s.env["LC_ALL"]
 
 s.finish()

@@ -2,6 +2,7 @@
 // checked against the size the bar's size control shows, an open editor
 // shows the style at its selection start in the bar (in points), and the
 // bar's size, style and justification controls restyle the open text.
+#include <cstdlib>
 #include <string>
 
 #include "context/drawing_resources.h"
@@ -10,11 +11,13 @@
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "editing/editing_unit.h"
+#include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/textedit/textedit.h"
+#include "shell/shell_helpers.h"
 #include "shell/windows_drawing.h"
 #include "tests/views/views_test_support.h"
 #include "tools2d/float_text_editor.h"
@@ -262,6 +265,59 @@ TEST_F(TextStyleBarTest, TheOpenEditorShowsItsStyleInTheBar) {
     EndEdit(c.tool);
     handler_->CancelTool(false);
   }
+}
+
+// A text opens for editing in a font that has the glyphs of the script the
+// user types in (the locale's): the font the bar shows when it has them,
+// otherwise the font fontconfig names for the script, which the bar then
+// shows and new text takes. In the Roman script nothing changes.
+TEST_F(TextStyleBarTest, ATextOpensInAFontOfTheScriptTheUserTypesIn) {
+  InstallTextScriptServices();
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  struct Case {
+    const char* locale;
+    std::int16_t tool;
+    const char* font;  // the element's and the bar's after opening
+  };
+  const std::string cjk = tb::FamilyForLanguage("ja");
+  ASSERT_TRUE(tb::FamilyCoversLanguage(cjk, "ja")) << "a font with Japanese glyphs is installed";
+  const Case cases[] = {
+      {"C", kOneLineTool, "Geneva"},
+      {"en_GB.UTF-8", kTextBlockTool, "Geneva"},
+      {"el_GR.UTF-8", kOneLineTool, "Geneva"},
+      {"ru_RU.UTF-8", kTextBlockTool, "Geneva"},
+      {"ja_JP.UTF-8", kOneLineTool, cjk.c_str()},
+      {"ja_JP.UTF-8", kTextBlockTool, cjk.c_str()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.tool == kOneLineTool ? " one line" : " block"));
+    ::setenv("LC_ALL", c.locale, 1);
+    handler_->textFont = FontNumber("Geneva");
+    handler_->textSize = 18;
+    fonts_->SetCurrentItemByText("Geneva", false);
+    Place(c.tool);
+    ASSERT_TRUE(Editing(c.tool));
+    EXPECT_EQ(fonts_->GetCurrentItemText(), c.font);
+    EXPECT_EQ(handler_->textFont, FontNumber(c.font));
+    Type("x");
+    const tb::Handle element = EndEdit(c.tool);
+    ASSERT_TRUE(element);
+    if (c.tool == kOneLineTool) {
+      EXPECT_EQ(TextRecord(element)->font, FontNumber(c.font));
+    } else {
+      tb::TextStyle style;
+      std::int16_t height = 0, ascent = 0;
+      tb::TEGetStyle(0, &style, &height, &ascent, TextBlockTextRecord(element));
+      EXPECT_EQ(style.tsFont, FontNumber(c.font));
+    }
+    handler_->CancelTool(false);
+  }
+  if (saved)
+    ::setenv("LC_ALL", savedValue.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  InstallTextScriptCalls(TextScriptCalls{});
 }
 
 // With no editor open, the document's menu preparation shows the selected
