@@ -939,3 +939,35 @@ TEST_F(DrawingSessionTest, SavingAndReopeningAgainAndAgainKeepsTheView) {
 }
 
 }  // namespace
+
+namespace shell_test {
+namespace {
+
+// Layer Palette and Mode Palette show the one layers palette, bound
+// to the front drawing with a row for each of its layers; chosen again, it
+// comes to the front and follows the drawing now in front.
+TEST_F(DrawingSessionTest, TheLayerPaletteItemsShowThePaletteOfTheFrontDrawing) {
+  NewDrawing();
+  TMainDocument* first = Front();
+  ChooseFromMenu(15651);  // View > Layer Palette
+  T3DFloatLayerWindow* w = gApplicationObject->GetLayerFloatWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->IsShown());
+  const std::int32_t layers = first->currentSpace->list2D->LayerOrderCount();
+  ASSERT_GT(layers, 0);
+  const fw::TGridView* lists[] = {w->layerList, w->activeColumn, w->numberColumn, w->attributeGrid};
+  for (const fw::TGridView* list : lists) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetNumberOfRows(), layers);
+  }
+  EXPECT_EQ(w->layerList->listKind, 2) << "a drawing in the drafting mode";
+
+  NewDrawing();
+  ASSERT_NE(Front(), first);
+  ChooseFromMenu(15650);  // View > Mode Palette
+  EXPECT_EQ(gApplicationObject->GetLayerFloatWindow(), w) << "one palette";
+  EXPECT_EQ(w->layerList->document, Front());
+}
+
+}  // namespace
+}  // namespace shell_test
