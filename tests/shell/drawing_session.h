@@ -64,6 +64,7 @@
 #include "views/app_window.h"
 #include "views/browser_window.h"
 #include "views/views_unit.h"
+#include "views/windows/layers_palette.h"
 #include "views/work_view.h"
 
 namespace shell_test {
@@ -136,6 +137,9 @@ class DrawingSessionTest : public testing::Test {
     Settle();
   }
   void TearDown() override {
+    // The layers palette, a window of this run, goes before the application
+    // it hands events on to.
+    if (T3DFloatLayerWindow* w = GetLayersPaletteWindow()) w->Close();
     if (gApplicationObject) {
       fw::TList& docs = gApplicationObject->GetDocumentList();
       while (docs.GetSize() > 0) {

@@ -23,6 +23,7 @@
 #include "platform/windows/window_record.h"
 #include "shell/preferences_window.h"
 #include "ui/menus/menu_object.h"
+#include "shell/resource_link.h"
 #include "views/windows/layers_palette.h"
 
 namespace {
@@ -967,6 +968,28 @@ TEST_F(DrawingSessionTest, TheLayerPaletteItemsShowThePaletteOfTheFrontDrawing) 
   ChooseFromMenu(15650);  // View > Mode Palette
   EXPECT_EQ(gApplicationObject->GetLayerFloatWindow(), w) << "one palette";
   EXPECT_EQ(w->layerList->document, Front());
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The running program answers the resource link's events from its start: a
+// request to remove a resource its file does not hold answers "not found"
+// and changes nothing.
+TEST_F(DrawingSessionTest, TheRunningProgramAnswersTheResourceLinkEvents) {
+  tb::AppleEvent remove(fw::MakeID("VREL"), fw::MakeID("rsrf"));
+  remove.PutParam(keyLinkType, typeLinkResType, "TEXT", 4);
+  const std::uint8_t id[2] = {0x7C, 0xFF};  // 31999, big-endian
+  remove.PutParam(keyLinkId, typeShortInteger, id, 2);
+  tb::AppleEvent reply;
+  ASSERT_EQ(tb::AppleEvent::Unflatten(AnswerFlattenedAppleEvent(remove.Flatten()), &reply), 0);
+  std::uint8_t errn[2] = {0x7F, 0x7F};
+  ASSERT_EQ(reply.GetParamPtr(keyErrorNumber, typeShortInteger, errn, 2, nullptr), 0)
+      << "the event was handled";
+  EXPECT_EQ(static_cast<std::int16_t>((errn[0] << 8) | errn[1]), tb::kResNotFound);
 }
 
 }  // namespace
