@@ -511,7 +511,7 @@ TEST_F(DraftingSessionTest, TheWindowMenuRaisesTheChosenDrawingAndTicksTheFront)
     if (!tb::CommandToMenuItem(command, &menu, &item)) return std::string();
     tb::Str255 text;
     tb::GetMenuItemText(tb::GetMenuHandle(menu), item, &text);
-    return text.Str();
+    return ShownText(text.Str());
   };
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

@@ -91,6 +91,17 @@ inline fw::CommandNumber MenuItemCommand(std::int16_t menuId, const std::string&
   return 0;
 }
 
+// A menu item's text as the user reads it: the '&' that marks its keyboard
+// letter does not show ("&&" shows one '&').
+inline std::string ShownText(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
+}
+
 // A run of pixels of one row: where it starts and how long it is.
 struct PixelRun {
   int row = -1, left = 0, length = 0;
@@ -225,7 +236,7 @@ class DrawingSessionTest : public testing::Test {
     gApplicationObject->SetupTheMenus();
     tb::Str255 text;
     tb::GetMenuItemText(tb::GetMenuHandle(kEditMenu), 1, &text);
-    return text.Str();
+    return ShownText(text.Str());
   }
 
   // ---- The front drawing ------------------------------------------------------

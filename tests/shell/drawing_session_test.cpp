@@ -994,3 +994,38 @@ TEST_F(DrawingSessionTest, TheRunningProgramAnswersTheResourceLinkEvents) {
 
 }  // namespace
 }  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+std::string CommandItemText(fw::CommandNumber command) {
+  std::int16_t menu = 0, item = 0;
+  if (!tb::CommandToMenuItem(command, &menu, &item)) return "<none>";
+  tb::Str255 text;
+  tb::GetMenuItemText(tb::GetMenuHandle(menu), item, &text);
+  return text.Str();
+}
+
+// An item the menus rename gets a keyboard letter again and keeps its
+// shortcut: the Undo item names the command, with a letter and Ctrl+Z once.
+// (The View menu's grid item is renamed too; its letters are all taken.)
+TEST_F(DrawingSessionTest, RenamedItemsKeepALetterAndTheirShortcut) {
+  constexpr fw::CommandNumber kGridShownCommand = 310;
+  NewDrawing();
+  gApplicationObject->SetupTheMenus();
+  const std::string before = CommandItemText(kGridShownCommand);
+  ChooseFromMenu(kGridShownCommand);
+  gApplicationObject->SetupTheMenus();
+  const std::string after = CommandItemText(kGridShownCommand);
+  EXPECT_NE(ShownText(after), ShownText(before)) << "the item says what it does now";
+  Draw(host::kVK_L, At(0, -80), At(0, 80));
+  gApplicationObject->SetupTheMenus();
+  const std::string undo = CommandItemText(fw::cUndo);
+  EXPECT_EQ(ShownText(undo), "Undo Line\tCtrl+Z");
+  EXPECT_NE(undo.find('&'), std::string::npos) << undo;
+  gApplicationObject->SetupTheMenus();
+  EXPECT_EQ(CommandItemText(fw::cUndo), undo) << "a second preparation changes nothing";
+}
+
+}  // namespace
+}  // namespace shell_test
