@@ -22,8 +22,8 @@
 #include "platform/framework/print_handler.h"
 #include "platform/windows/window_record.h"
 #include "shell/preferences_window.h"
-#include "ui/menus/menu_object.h"
 #include "shell/resource_link.h"
+#include "ui/menus/menu_object.h"
 #include "views/windows/layers_palette.h"
 
 namespace {

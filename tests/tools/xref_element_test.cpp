@@ -282,8 +282,7 @@ namespace {
 std::vector<double> gDisplayedScales;
 // Whether the document's drawing context sized its texts by the scale shown.
 std::vector<bool> gContextFollows;
-void LogDisplayedScale(TMainDocument* d, double second, double first, double drawingScale,
-                       double) {
+void LogDisplayedScale(TMainDocument* d, double second, double first, double drawingScale, double) {
   gDisplayedScales.push_back(drawingScale);
   const double pixel = (second + first) / 2;
   gContextFollows.push_back(d && d->drawingContext &&
