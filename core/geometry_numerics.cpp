@@ -15,22 +15,6 @@ Point2DRecord& MakePoint2DRecord(double first, double second, Point2DRecord& out
   return out;
 }
 
-Point3DRecord& CopyPoint3DRecord(const Coord3& c, Point3DRecord& out) {
-  out.first = c[0];
-  out.second = c[1];
-  out.third = c[2];
-  out.flag = 0;
-  return out;
-}
-
-RealRect& BoxOfTwoPoints(RealRect& out, const Point2DRecord& p, const Point2DRecord& q) {
-  out.minFirst = std::min(p.first, q.first);
-  out.maxFirst = std::max(p.first, q.first);
-  out.minSecond = std::min(p.second, q.second);
-  out.maxSecond = std::max(p.second, q.second);
-  return out;
-}
-
 namespace {
 
 bool ValidKind(std::int16_t kind) { return kind >= 1 && kind <= 6; }
@@ -243,27 +227,4 @@ void PlaneAxesFromAngles(double a, double b, Coord3& normal, Coord3& firstAxis,
   normal = Coord3{{-sa * sb, -ca * sb, -cb}};
   firstAxis = Coord3{{ca, -sa, 0}};
   secondAxis = Coord3{{-sa * cb, -ca * cb, sb}};
-}
-
-bool IsPolygonPlanar(const Coord3* points, std::int32_t count, double tolerance) {
-  if (!points || count < 3) return false;
-  double n[3] = {0, 0, 0};
-  for (std::int32_t i = 1; i < count; ++i) {
-    const Coord3& P = points[i - 1];
-    const Coord3& C = points[i];
-    n[0] += (C[2] - P[2]) * (C[1] + P[1]) / 2;
-    n[1] += (C[0] - P[0]) * (C[2] + P[2]) / 2;
-    n[2] += (C[1] - P[1]) * (C[0] + P[0]) / 2;
-  }
-  const double len = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  // Without a normal there is no plane to lie in.
-  if (!(len > 0) || !std::isfinite(len)) return false;
-  for (double& x : n) x /= len;
-  const double dist = n[0] * points[0][0] + n[1] * points[0][1] + n[2] * points[0][2];
-  double worst = 0;
-  for (std::int32_t i = 1; i < count; ++i) {
-    const double d = n[0] * points[i][0] + n[1] * points[i][1] + n[2] * points[i][2];
-    worst = std::max(worst, std::fabs(dist - d));
-  }
-  return !(worst > tolerance);
 }

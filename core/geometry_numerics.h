@@ -12,10 +12,6 @@
 //   kinds 1, 2: 3D (u, v, d);  kinds 3, 4: (d, v, u);  kinds 5, 6: (v, d, u).
 
 Point2DRecord& MakePoint2DRecord(double first, double second, Point2DRecord& out);
-Point3DRecord& CopyPoint3DRecord(const Coord3& c, Point3DRecord& out);
-
-// Each axis ordered separately.
-RealRect& BoxOfTwoPoints(RealRect& out, const Point2DRecord& p, const Point2DRecord& q);
 
 // The 3D point of the plane point (u, v) at depth d, mapped through the
 // current view transform when it is active. A kind outside 1..6 gives
@@ -41,9 +37,3 @@ bool Invert3x3Matrix(Matrix3x3 m);
 // The unit normal and the two in-plane axes of the plane turned by angles a
 // and b (radians), components in the point records' order.
 void PlaneAxesFromAngles(double a, double b, Coord3& normal, Coord3& firstAxis, Coord3& secondAxis);
-
-// True when every point lies within the tolerance of the polygon's plane.
-// Callers pass closed polygons (the first point repeated at the end). A
-// polygon without area (fewer than three distinct points, all on a line) has
-// no plane and is not planar.
-bool IsPolygonPlanar(const Coord3* points, std::int32_t count, double tolerance);

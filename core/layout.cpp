@@ -818,7 +818,10 @@ void TLayOut::LayOutZoomToFit(TLayOutView* target, bool across, bool down, bool 
 }
 
 void TLayOut::LayOutUpdateCoordinateDisplay() {
-  if (document && gPixelScaleProc)
+  if (!document) return;
+  // The document's drawing context sizes texts, dashes and weights by these.
+  UpdateAttachedContextScale();
+  if (gPixelScaleProc)
     gPixelScaleProc(document, pixelLengthSecond, pixelLengthFirst, drawingScale, viewScale);
 }
 

@@ -15,8 +15,8 @@
 // One spool exists at a time; beginning a second while one is active is
 // refused with -50 and leaves the first as it was.
 //
-// `SwapOutLargeBlock` replaces a picture of more than 512,000 bytes by a
-// picture holding one bitmap copy of it.
+// A picture of more than 512,000 bytes gets one bitmap copy where it enters
+// a drawing: the picture element makes it (MakeRasterCopyOfLargePicture).
 #pragma once
 
 #include <cstdint>
@@ -34,9 +34,6 @@ inline constexpr std::int16_t kOffscreenNotMade = -10000;
 inline constexpr std::int16_t kSpoolNotBegun = -50;
 inline constexpr std::int16_t kSpoolNameExists = -48;
 inline constexpr std::int16_t kPictureNotRecorded = -108;
-
-// Pictures above this many bytes are flattened into one bitmap copy.
-inline constexpr std::int32_t kLargePictureBytes = 512000;
 
 struct OffscreenRecord {
   tb::GWorldPtr world = nullptr;
@@ -141,6 +138,3 @@ std::int16_t ReadPictureFileBody(const FileSpecRecord& spec, tb::Handle* block);
 std::int16_t OpenPictureChecked(tb::PicHandle* picture, const tb::Rect& frame);
 std::int16_t ClosePictureChecked(tb::PicHandle picture);
 std::int16_t PictureErrorChecked(tb::PicHandle picture);
-// Flattens a picture of more than 512,000 bytes (or any, when forced) into
-// `*out`; 0 with `*out` untouched when it is small enough.
-std::int16_t SwapOutLargeBlock(tb::PicHandle* picture, tb::PicHandle* out, bool force);

@@ -332,36 +332,3 @@ std::int16_t ClosePictureChecked(tb::PicHandle picture) {
   tb::ClosePicture();
   return PictureErrorChecked(picture);
 }
-
-std::int16_t SwapOutLargeBlock(tb::PicHandle* picture, tb::PicHandle* out, bool force) {
-  if (!force && tb::GetHandleSize(*picture) <= kLargePictureBytes) return 0;
-  *out = tb::kNoHandle;
-  const tb::Rect frame = tb::GetPictureFrame(*picture);
-  OffscreenRecord offscreen;
-  NewOffscreen(&offscreen, 0, frame);
-  if (offscreen.error != 0) {
-    const std::int16_t err = offscreen.error;
-    DisposeOffscreen(&offscreen);
-    return err;
-  }
-  BeginOffscreenDrawing(&offscreen);
-  tb::EraseRect(&frame);
-  tb::DrawPicture(*picture, &frame);
-  EndOffscreenDrawing(&offscreen);
-
-  tb::PicHandle flat;
-  if (OpenPictureChecked(&flat, frame) != 0) {
-    DisposeOffscreen(&offscreen);
-    return kPictureNotRecorded;
-  }
-  offscreen.transferMode = tb::transparent;
-  CopyOffscreenToWindow(&offscreen);
-  const std::int16_t result = ClosePictureChecked(flat);
-  if (result != 0) {
-    tb::KillPicture(flat);
-    flat = tb::kNoHandle;
-  }
-  *out = flat;
-  DisposeOffscreen(&offscreen);
-  return result;
-}

@@ -5,6 +5,7 @@
 
 #include "attributes/attributes_command.h"
 #include "context/drawing_context.h"
+#include "document/element_kind.h"
 #include "document/main_document.h"
 #include "document/menu_enabling.h"
 #include "document/object_draw_colours.h"
@@ -377,6 +378,10 @@ void TVRelApp::HandleScriptingRequest(std::uint32_t eventClass, std::uint32_t ev
 }
 
 void TVRelApp::Suspend() {
+  // A number half typed into the front drawing's entry is dropped: the user
+  // comes back to the tool as it stood before the entry opened.
+  if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument); front && front->toolHandler)
+    front->toolHandler->CancelTool(true);
   // Another program may paste what was cut or copied here.
   ExportClipboardNow();
   HideOwnedPopupWindows();

@@ -1,4 +1,6 @@
 #include "shell/program_main.h"
+
+#include "core/view_helpers.h"
 #include "shell/app_menus.h"
 #include "shell/clipboard_services.h"
 
@@ -201,6 +203,25 @@ void ShowFrameWindow() {
 
 }  // namespace
 
+namespace {
+
+// The menu bar's command state, with item texts set as the menus keep them:
+// a new name keeps the item's shortcut text and the menu's items get their
+// keyboard letters again.
+class ProgramMenuCommandState : public tb::MenuBarCommandState {
+ public:
+  bool SetCommandText(fw::CommandNumber command, std::string_view text) override {
+    return SetMenuCommandText(static_cast<std::int16_t>(command), text);
+  }
+};
+
+void InstallProgramMenuCommandState() {
+  static ProgramMenuCommandState state;
+  fw::SetMenuCommandState(&state);
+}
+
+}  // namespace
+
 void ProgramSetUp() {
   // The platform layer's first option word gets bit 0x1000 for the run.
   w32::SetPlatformOptionWord(0, w32::GetPlatformOptionWord(0) | 0x1000);
@@ -217,7 +238,7 @@ void ProgramSetUp() {
     // lists among them) take their items from it.
     tb::InstallPopupMenuLoader();
     app->ReadPreferences();
-    tb::InstallMenuBarCommandState();
+    InstallProgramMenuCommandState();
     // The frame's keyboard commands: Alt+Backspace, Shift+Delete,
     // Ctrl+Insert and Shift+Insert are Undo, Cut, Copy and Paste.
     w32::SetFrameCommandHandler([](w32::WORD command) {

@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <set>
 #include <string>
 
 #include "core/progress.h"
 #include "core/progress_host.h"
+#include "core/view_helpers.h"
 #include "document/element_kind.h"
 #include "platform/failures/failures.h"
 #include "platform/menus/menu_bar.h"
@@ -24,7 +24,6 @@
 namespace {
 
 constexpr std::int16_t kHintWordsListId = 165;
-constexpr int kMnemonicItems = 50;
 
 // ---- Shortcut table ---------------------------------------------------------
 
@@ -65,35 +64,6 @@ std::vector<std::int16_t> MenuBarIds(std::int16_t barId) {
   if (count < 0 || 2 + 2 * static_cast<std::size_t>(count) > bytes.size()) return ids;
   for (std::int16_t i = 0; i < count; ++i) ids.push_back(ReadI16(&bytes[2 + 2 * i]));
   return ids;
-}
-
-// Gives up to 50 items of the menu distinct letter or digit mnemonics
-// ('&' before the letter), keeping those the texts already mark.
-void AssignMenuMnemonics(tb::MenuHandle menu) {
-  const std::int16_t items = std::min<std::int16_t>(tb::CountMenuItems(menu), kMnemonicItems);
-  std::set<char> used;
-  for (std::int16_t i = 1; i <= items; ++i) {
-    tb::Str255 text;
-    tb::GetMenuItemText(menu, i, &text);
-    if (std::uint8_t m = tb::menus::MnemonicOf(text.View())) used.insert(static_cast<char>(m));
-  }
-  for (std::int16_t i = 1; i <= items; ++i) {
-    tb::Str255 text;
-    tb::GetMenuItemText(menu, i, &text);
-    std::string s = text.Str();
-    if (s.empty() || s[0] == '-' || s.find('&') != std::string::npos) continue;
-    const std::size_t end = std::min(s.find('\t'), s.size());
-    for (std::size_t k = 0; k < end; ++k) {
-      const auto c = static_cast<unsigned char>(s[k]);
-      if (c >= 0x80 || !std::isalnum(c)) continue;
-      const char upper = static_cast<char>(std::toupper(c));
-      if (used.count(upper)) continue;
-      used.insert(upper);
-      s.insert(k, 1, '&');
-      if (s.size() <= 255) tb::SetMenuItemText(menu, i, s);
-      break;
-    }
-  }
 }
 
 // ---- Hint list ----------------------------------------------------------------
@@ -258,7 +228,7 @@ void BuildShortcutsForMenu(tb::MenuHandle menu) {
     if (text.size() > 255) text.resize(255);
     tb::SetMenuItemText(menu, i, text);
   }
-  AssignMenuMnemonics(menu);
+  AssignMenuLetters(menu);
 }
 
 void BuildShortcutTable() {

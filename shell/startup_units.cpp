@@ -21,6 +21,7 @@
 #include "core/text_helpers.h"
 #include "document/display_flag_toggle.h"
 #include "document/element_kind.h"
+#include "document/floating_windows.h"
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
 #include "platform/fonts/font_numbers.h"
@@ -35,6 +36,7 @@
 #include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
 #include "ui/menus/menu_object.h"
+#include "views/windows/layers_palette.h"
 
 void ToolboxStartupSetup() {
   // No double-byte script system here, so the font stays 1; the number is
@@ -151,6 +153,15 @@ void InitializeAllUnits() {
   RegisterViewCallbacks();
   InstallLookServices();
   for (UnitInitialiser unit : UpperUnits()) unit();
+  // The drawing's Mode Palette and Layer Palette commands show the layers
+  // palette through the application, which binds it to the front drawing
+  // and lets it take part in the menus at once.
+  SetShowLayersPaletteProc([](TMainDocument& document) {
+    if (gApplicationObject && FrontDrawingDocument() == &document)
+      gApplicationObject->ShowLayerFloatWindow();
+    else
+      ShowLayersPalette(&document);
+  });
 }
 
 // The clipboard document (a drawing document made once and kept for the

@@ -98,10 +98,21 @@ TObject* NewObjectByClassName(std::string_view className, std::string_view requi
   return object;
 }
 
+namespace {
+// Classes are known by their plain names: a parent written with its
+// namespace ("fw::TBehavior") is registered as "TBehavior".
+std::string_view PlainClassName(std::string_view name) {
+  const std::size_t colons = name.rfind("::");
+  return colons == std::string_view::npos ? name : name.substr(colons + 2);
+}
+}  // namespace
+
 namespace detail {
+
 const ClassDesc& RegisterStatic(const char* name, std::int32_t size, const char* parent,
                                 ObjectCreator creator) {
-  return StoreClass(ClassDesc{name, size, parent, creator});
+  return StoreClass(ClassDesc{std::string(PlainClassName(name)), size,
+                              std::string(PlainClassName(parent)), creator});
 }
 }  // namespace detail
 

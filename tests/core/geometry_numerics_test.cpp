@@ -39,28 +39,13 @@ void ExpectCoords(const Coord3& got, const Coord3& want, double tol, const char*
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tol) << what << " component " << i;
 }
 
-TEST(PointRecords, MakeAndCopyClearTheFlag) {
+TEST(PointRecords, MakeClearsTheFlag) {
   Point2DRecord p;
   p.flag = 7;
   MakePoint2DRecord(1.5, -2.5, p);
   EXPECT_EQ(p.first, 1.5);
   EXPECT_EQ(p.second, -2.5);
   EXPECT_EQ(p.flag, 0);
-  Point3DRecord q;
-  q.flag = 9;
-  CopyPoint3DRecord(Coord3{{1, 2, 3}}, q);
-  EXPECT_EQ(q.first, 1);
-  EXPECT_EQ(q.third, 3);
-  EXPECT_EQ(q.flag, 0);
-}
-
-TEST(PointRecords, BoxOrdersEachAxisSeparately) {
-  Point2DRecord p, q;
-  RealRect box;
-  BoxOfTwoPoints(box, MakePoint2DRecord(5, -1, p), MakePoint2DRecord(2, 4, q));
-  EXPECT_EQ(box, (RealRect{2, -1, 5, 4}));
-  BoxOfTwoPoints(box, MakePoint2DRecord(3, 3, p), MakePoint2DRecord(3, 3, q));
-  EXPECT_EQ(box, (RealRect{3, 3, 3, 3}));
 }
 
 TEST(PlaneMapping, TableOfKindsWithoutTransform) {
@@ -183,22 +168,6 @@ TEST(PlaneAxes, UnitAndPerpendicular) {
   PlaneAxesFromAngles(0, 0, n, u, w);
   ExpectCoords(n, Coord3{{0, 0, -1}}, 0, "normal");
   ExpectCoords(u, Coord3{{1, 0, 0}}, 0, "first axis");
-}
-
-TEST(IsPolygonPlanar, SquareLiftedCornerAndDegenerate) {
-  Coord3 square[] = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 1, 0}}, {{0, 0, 0}}};
-  EXPECT_TRUE(IsPolygonPlanar(square, 5, 0));
-  square[2][2] = 0.1;
-  EXPECT_TRUE(IsPolygonPlanar(square, 5, 0.05));
-  EXPECT_FALSE(IsPolygonPlanar(square, 5, 0.04));
-
-  // No area, no plane: never reported planar.
-  Coord3 line[] = {{{0, 0, 0}}, {{1, 1, 1}}, {{2, 2, 2}}, {{0, 0, 0}}};
-  EXPECT_FALSE(IsPolygonPlanar(line, 4, 1));
-  Coord3 same[] = {{{3, 3, 3}}, {{3, 3, 3}}, {{3, 3, 3}}};
-  EXPECT_FALSE(IsPolygonPlanar(same, 3, 1));
-  EXPECT_FALSE(IsPolygonPlanar(square, 2, 1));
-  EXPECT_FALSE(IsPolygonPlanar(nullptr, 0, 1));
 }
 
 }  // namespace

@@ -240,49 +240,6 @@ TEST_F(OffscreenTest, PictureChecks) {
   tb::ClipRect(&canvas_->portRect);
 }
 
-// A picture of a red square on a 30 × 40 frame, padded to `size` bytes after
-// its end (the padding is never played).
-tb::PicHandle RedSquarePicture(tb::Size size) {
-  const tb::Rect frame{0, 0, 30, 40};
-  tb::PicHandle pic = tb::OpenPicture(&frame);
-  tb::RGBForeColor(&kRed);
-  const tb::Rect square{5, 5, 15, 15};
-  tb::PaintRect(&square);
-  tb::ClosePicture();
-  tb::RGBForeColor(&kBlack);
-  if (size) tb::SetHandleSize(pic, size);
-  return pic;
-}
-
-TEST_F(OffscreenTest, SwapOutLargeBlockAtTheLimit) {
-  struct Case {
-    tb::Size size;
-    bool force;
-    bool flattened;
-  };
-  for (const Case c : {Case{kLargePictureBytes, false, false}, Case{kLargePictureBytes, true, true},
-                       Case{kLargePictureBytes + 1, false, true}, Case{0, true, true}}) {
-    tb::PicHandle pic = RedSquarePicture(c.size);
-    tb::PicHandle out(0x7777);  // untouched unless flattened
-    EXPECT_EQ(SwapOutLargeBlock(&pic, &out, c.force), 0) << c.size;
-    if (!c.flattened) {
-      EXPECT_EQ(out, tb::PicHandle(0x7777)) << c.size;
-    } else {
-      ASSERT_TRUE(out) << c.size;
-      EXPECT_EQ(tb::GetPictureFrame(out), tb::GetPictureFrame(pic));
-      EXPECT_LT(tb::GetHandleSize(out), 30 * 40 * 4 + 1000);
-      tb::EraseRect(&canvas_->portRect);
-      const tb::Rect at{0, 0, 30, 40};
-      tb::DrawPicture(out, &at);
-      EXPECT_EQ(At(10, 10), kRed);
-      EXPECT_EQ(At(20, 20), kWhite);
-      tb::KillPicture(out);
-    }
-    tb::KillPicture(pic);
-  }
-  tb::ClipRect(&canvas_->portRect);
-}
-
 std::vector<std::uint8_t> Be16(std::int32_t v) {
   return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
 }

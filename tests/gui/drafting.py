@@ -34,6 +34,16 @@ s.click(720, 560)
 shot = s.shot("drawn")
 drawn = strokes_box(shot, AREA)
 s.check("a rectangle is drawn", width(drawn) > 120, f"strokes {drawn}")
+# The Edit menu's Undo item, renamed for the step, shows its keyboard letter
+# underlined as the other items do (a dark run under the "U").
+s.click(52, 9)
+shot = s.shot("edit-menu")
+underline = run("convert", str(shot), "-crop", "60x5+40+35", "+repage", "-colorspace", "gray",
+                "-threshold", "50%", "-negate", "-morphology", "Erode", "Rectangle:6x1", "-format",
+                "%@", "info:").stdout.strip()
+s.check("the renamed Undo item shows its keyboard letter", not underline.startswith("0x0"),
+        f"underline box {underline}")
+s.key("Escape")
 s.key("ctrl+1")
 s.click(640, 48 + (drawn[3] if drawn else 0) + 2)
 s.key("Delete")

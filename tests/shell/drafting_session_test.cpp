@@ -313,6 +313,28 @@ TEST_F(DraftingSessionTest, TheSnapBoxIsTheSnapToGridSetting) {
   EXPECT_EQ(bar->snap->GetValue() != 0, !before) << "the menu item moves the box";
 }
 
+// Going to the background drops a half-typed entry: the tool keeps the
+// points it has and takes no typed one.
+TEST_F(DraftingSessionTest, GoingToTheBackgroundClosesTheNumberEntry) {
+  NewDrawing();
+  Key(host::kVK_L, kCtrl);
+  Click(At(-100, -150));
+  TToolHandler& tools = *Front()->toolHandler;
+  host_->TypeText("5");
+  Settle();
+  ASSERT_EQ(tools.numericEntryOpen, 1);
+  host_->Focus(false);
+  Settle();
+  EXPECT_EQ(tools.numericEntryOpen, 0);
+  host_->Focus(true);
+  Settle();
+  EXPECT_EQ(tools.numericEntryOpen, 0);
+  TTool* line = tools.CurrentTool();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->clickedCount, 1) << "no point added";
+  EXPECT_EQ(ElementCount(), 0);
+}
+
 // Typing a number while a tool tracks opens the entry with the number in
 // its first field, X; Tab goes to Y; Return enters the point. Escape closes
 // the entry without a point.
@@ -489,7 +511,7 @@ TEST_F(DraftingSessionTest, TheWindowMenuRaisesTheChosenDrawingAndTicksTheFront)
     if (!tb::CommandToMenuItem(command, &menu, &item)) return std::string();
     tb::Str255 text;
     tb::GetMenuItemText(tb::GetMenuHandle(menu), item, &text);
-    return text.Str();
+    return ShownText(text.Str());
   };
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);

@@ -64,6 +64,7 @@
 #include "views/app_window.h"
 #include "views/browser_window.h"
 #include "views/views_unit.h"
+#include "views/windows/layers_palette.h"
 #include "views/work_view.h"
 
 namespace shell_test {
@@ -88,6 +89,17 @@ inline fw::CommandNumber MenuItemCommand(std::int16_t menuId, const std::string&
     if (shown == label) return tb::LookupMenuItemCommand(menuId, i);
   }
   return 0;
+}
+
+// A menu item's text as the user reads it: the '&' that marks its keyboard
+// letter does not show ("&&" shows one '&').
+inline std::string ShownText(const std::string& text) {
+  std::string shown;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    shown += text[i];
+  }
+  return shown;
 }
 
 // A run of pixels of one row: where it starts and how long it is.
@@ -136,6 +148,9 @@ class DrawingSessionTest : public testing::Test {
     Settle();
   }
   void TearDown() override {
+    // The layers palette, a window of this run, goes before the application
+    // it hands events on to.
+    if (T3DFloatLayerWindow* w = GetLayersPaletteWindow()) w->Close();
     if (gApplicationObject) {
       fw::TList& docs = gApplicationObject->GetDocumentList();
       while (docs.GetSize() > 0) {
@@ -221,7 +236,7 @@ class DrawingSessionTest : public testing::Test {
     gApplicationObject->SetupTheMenus();
     tb::Str255 text;
     tb::GetMenuItemText(tb::GetMenuHandle(kEditMenu), 1, &text);
-    return text.Str();
+    return ShownText(text.Str());
   }
 
   // ---- The front drawing ------------------------------------------------------

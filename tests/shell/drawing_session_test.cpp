@@ -32,6 +32,7 @@
 #include "platform/windows/window_record.h"
 #include "shell/clipboard_bridge.h"
 #include "shell/preferences_window.h"
+#include "shell/resource_link.h"
 #include "ui/menus/menu_object.h"
 #include "views/windows/layers_palette.h"
 
@@ -1014,3 +1015,92 @@ TEST_F(DrawingSessionTest, SavingAndReopeningAgainAndAgainKeepsTheView) {
 }
 
 }  // namespace
+
+namespace shell_test {
+namespace {
+
+// Layer Palette and Mode Palette show the one layers palette, bound
+// to the front drawing with a row for each of its layers; chosen again, it
+// comes to the front and follows the drawing now in front.
+TEST_F(DrawingSessionTest, TheLayerPaletteItemsShowThePaletteOfTheFrontDrawing) {
+  NewDrawing();
+  TMainDocument* first = Front();
+  ChooseFromMenu(15651);  // View > Layer Palette
+  T3DFloatLayerWindow* w = gApplicationObject->GetLayerFloatWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->IsShown());
+  const std::int32_t layers = first->currentSpace->list2D->LayerOrderCount();
+  ASSERT_GT(layers, 0);
+  const fw::TGridView* lists[] = {w->layerList, w->activeColumn, w->numberColumn, w->attributeGrid};
+  for (const fw::TGridView* list : lists) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetNumberOfRows(), layers);
+  }
+  EXPECT_EQ(w->layerList->listKind, 2) << "a drawing in the drafting mode";
+
+  NewDrawing();
+  ASSERT_NE(Front(), first);
+  ChooseFromMenu(15650);  // View > Mode Palette
+  EXPECT_EQ(gApplicationObject->GetLayerFloatWindow(), w) << "one palette";
+  EXPECT_EQ(w->layerList->document, Front());
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+// The running program answers the resource link's events from its start: a
+// request to remove a resource its file does not hold answers "not found"
+// and changes nothing.
+TEST_F(DrawingSessionTest, TheRunningProgramAnswersTheResourceLinkEvents) {
+  tb::AppleEvent remove(fw::MakeID("VREL"), fw::MakeID("rsrf"));
+  remove.PutParam(keyLinkType, typeLinkResType, "TEXT", 4);
+  const std::uint8_t id[2] = {0x7C, 0xFF};  // 31999, big-endian
+  remove.PutParam(keyLinkId, typeShortInteger, id, 2);
+  tb::AppleEvent reply;
+  ASSERT_EQ(tb::AppleEvent::Unflatten(AnswerFlattenedAppleEvent(remove.Flatten()), &reply), 0);
+  std::uint8_t errn[2] = {0x7F, 0x7F};
+  ASSERT_EQ(reply.GetParamPtr(keyErrorNumber, typeShortInteger, errn, 2, nullptr), 0)
+      << "the event was handled";
+  EXPECT_EQ(static_cast<std::int16_t>((errn[0] << 8) | errn[1]), tb::kResNotFound);
+}
+
+}  // namespace
+}  // namespace shell_test
+
+namespace shell_test {
+namespace {
+
+std::string CommandItemText(fw::CommandNumber command) {
+  std::int16_t menu = 0, item = 0;
+  if (!tb::CommandToMenuItem(command, &menu, &item)) return "<none>";
+  tb::Str255 text;
+  tb::GetMenuItemText(tb::GetMenuHandle(menu), item, &text);
+  return text.Str();
+}
+
+// An item the menus rename gets a keyboard letter again and keeps its
+// shortcut: the Undo item names the command, with a letter and Ctrl+Z once.
+// (The View menu's grid item is renamed too; its letters are all taken.)
+TEST_F(DrawingSessionTest, RenamedItemsKeepALetterAndTheirShortcut) {
+  constexpr fw::CommandNumber kGridShownCommand = 310;
+  NewDrawing();
+  gApplicationObject->SetupTheMenus();
+  const std::string before = CommandItemText(kGridShownCommand);
+  ChooseFromMenu(kGridShownCommand);
+  gApplicationObject->SetupTheMenus();
+  const std::string after = CommandItemText(kGridShownCommand);
+  EXPECT_NE(ShownText(after), ShownText(before)) << "the item says what it does now";
+  Draw(host::kVK_L, At(0, -80), At(0, 80));
+  gApplicationObject->SetupTheMenus();
+  const std::string undo = CommandItemText(fw::cUndo);
+  EXPECT_EQ(ShownText(undo), "Undo Line\tCtrl+Z");
+  EXPECT_NE(undo.find('&'), std::string::npos) << undo;
+  gApplicationObject->SetupTheMenus();
+  EXPECT_EQ(CommandItemText(fw::cUndo), undo) << "a second preparation changes nothing";
+}
+
+}  // namespace
+}  // namespace shell_test

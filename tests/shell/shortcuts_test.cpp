@@ -285,6 +285,23 @@ TEST_F(ShortcutsTest, ShortcutTextsParse) {
   EXPECT_EQ(FindShortcutCommand('k', true, false, false, true), Choice(22, 1));
 }
 
+// Each menu's items get their keyboard letters when the shortcuts are built:
+// a letter the text marks stays; the others take the first capital or digit
+// not yet used, else the first letter not yet used; a lone '&' is doubled to
+// show as itself.
+TEST_F(ShortcutsTest, MenuItemsGetTheirLettersByTheCapitalsFirst) {
+  tb::MenuHandle m = MakeMenu(24, 0, 0);
+  for (const char* text : {"Show &Grid", "open Now", "only One", "-", "x & y", "Goes"})
+    tb::AppendMenuItemText(m, "x"), tb::SetMenuItemText(m, tb::CountMenuItems(m), text);
+  BuildShortcutsForMenu(m);
+  const char* expected[] = {"Show &Grid", "open &Now", "only &One", "-", "&x && y", "Go&es"};
+  for (std::int16_t i = 1; i <= 6; ++i) {
+    tb::Str255 text;
+    tb::GetMenuItemText(m, i, &text);
+    EXPECT_EQ(text.Str(), expected[i - 1]) << i;
+  }
+}
+
 // The running program loads 'HLS#' through its byte-order flip, so the lists
 // arrive in host order; without the flip they come as the file holds them.
 // Both give the same texts.

@@ -19,6 +19,12 @@ class TSquare : public TShape {
 };
 ORB_FW_DEFINE_CLASS(TSquare, TShape)
 
+// A class outside the framework's namespace names its parent with it.
+class TQualifiedShape : public TShape {
+  ORB_FW_DECLARE_CLASS(TQualifiedShape)
+};
+ORB_FW_DEFINE_CLASS(TQualifiedShape, ::fw::TShape)
+
 class TRecorder : public TObject {
  public:
   void DoUpdate(std::int32_t change, TObject* changed, TObject* by) override {
@@ -43,6 +49,16 @@ TEST(ObjectRegistry, CreatesRegisteredClassesByNameWithTheirDynamicType) {
     EXPECT_EQ(static_cast<TSquare*>(object)->sides, 4);
     object->Free();
   }
+}
+
+// A parent named with its namespace is the same class as its plain name: the
+// object made by name is a member of both ancestors.
+TEST(ObjectRegistry, AParentNamedWithItsNamespaceIsFound) {
+  TObject* object = NewObjectByClassName("TQualifiedShape", "TObject");
+  ASSERT_NE(object, nullptr);
+  EXPECT_TRUE(object->IsMemberClass("TShape"));
+  EXPECT_EQ(FindClassDesc("TQualifiedShape")->parentName, "TShape");
+  object->Free();
 }
 
 TEST(ObjectRegistry, UnknownClassNameRaises20008WithTheName) {
