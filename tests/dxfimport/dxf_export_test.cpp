@@ -1761,6 +1761,41 @@ struct StyledDimension {
 
 }  // namespace
 
+// A chained dimension saved and opened again in the same unit keeps its
+// extension-line lengths, whatever the unit.
+TEST_F(DxfExportTest, AChainedDimensionKeepsItsExtensionLengthsInEveryUnit) {
+  const std::vector<ToolPoint> points = {{0, 0}, {0, 1}, {0, 3}, {0.4, 0.5}, {0.4, 2}, {0.3, 0},
+                                         {0.3, 3}};
+  tb::Handle h = PerformToolWithPoints(ToolOf(20), static_cast<std::int16_t>(points.size()),
+                                       points.data());
+  ASSERT_TRUE(h);
+  doc_->currentSpace->AddElement(h, false, false, false);
+  const ChainDimData before = *GetDimensionElementData(h);
+  for (const std::int32_t unit : {1, 3, 6}) {
+    SCOPED_TRACE(unit);
+    const fs::path path = folder_ / ("chain" + std::to_string(unit) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, unit), 0);
+    TMainDocument* first = doc_;
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    handler_ = second.toolHandler;
+    tb::ScopeExit back([&] {
+      doc_ = first;
+      handler_ = first->toolHandler;
+    });
+    ASSERT_EQ(Import(path, unit), 0);
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_FALSE(e.empty());
+    ASSERT_EQ(KindOf(e[0]), 20);
+    const ChainDimData after = *GetDimensionElementData(e[0]);
+    EXPECT_NEAR(after.sizePaper2, before.sizePaper2, 1e-6);
+    EXPECT_NEAR(after.sizePaper3, before.sizePaper3, 1e-6);
+    EXPECT_NEAR(after.sizePaper5, before.sizePaper5, 1e-6);
+    EXPECT_NEAR(after.sizeWorld2, before.sizeWorld2, 1e-6);
+    EXPECT_NEAR(after.sizeWorld5, before.sizeWorld5, 1e-6);
+  }
+}
+
 TEST_F(DxfExportTest, ADimensionStylesTextAndExtensionLinesComeIntoTheChainedDimension) {
   const std::vector<std::pair<int, std::string>> base = {
       {140, "0.25"}, {41, "1.0"}, {44, "0.1"}, {42, "0.05"}, {46, "0.2"}};
@@ -1825,12 +1860,14 @@ TEST_F(DxfExportTest, ADimensionStylesTextAndExtensionLinesComeIntoTheChainedDim
     ASSERT_EQ(e.size(), 1u);
     ASSERT_EQ(KindOf(e[0]), 20);
     const ChainDimData data = *GetDimensionElementData(e[0]);
-    // Extension lengths in inches whatever the file's unit.
-    EXPECT_FLOAT_EQ(data.sizePaper2, float(0.1 * 0.02540005));
-    EXPECT_FLOAT_EQ(data.sizePaper4, float(0.1 * 0.02540005));
-    EXPECT_FLOAT_EQ(data.sizePaper5, float(0.05 * 0.02540005));
-    EXPECT_FLOAT_EQ(data.sizePaper3, float(0.2 * 0.02540005));
     const std::string name = c.name;
+    // Extension lengths: drawing lengths in the file's unit (metres here),
+    // times DIMSCALE, on paper at the drawing's scale.
+    const double paper = (name == "scaled" ? 2.0 : 1.0) / second.layout->drawingScale;
+    EXPECT_FLOAT_EQ(data.sizePaper2, float(0.1 * paper));
+    EXPECT_FLOAT_EQ(data.sizePaper4, float(0.1 * paper));
+    EXPECT_FLOAT_EQ(data.sizePaper5, float(0.05 * paper));
+    EXPECT_FLOAT_EQ(data.sizePaper3, float(0.2 * paper));
     if (name == "plain") {
       plainHeight = data.textHeightPaper;
       EXPECT_GT(plainHeight, 0);
