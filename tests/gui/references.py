@@ -28,6 +28,19 @@ time.sleep(0.8)
 s.type("Kitchen")
 s.key("Return")
 time.sleep(0.8)
+# Edit > Show References hides the frame at once, and shows it again.
+s.move(1000, 900)
+edge = "280x7+420+297"  # along the frame's top side, away from the line
+framed = light_pixels(s.shot("xref-frame-shown", 0.8), edge)
+s.menu((50, 9), (115, 467))  # Edit > Show References
+s.move(1000, 900)
+hidden = light_pixels(s.shot("xref-frame-hidden", 0.8), edge)
+s.menu((50, 9), (115, 467))  # Edit > Show References
+s.move(1000, 900)
+back = light_pixels(s.shot("xref-frame-back", 0.8), edge)
+s.check("Edit > Show References hides the publication frame at once and shows it again",
+        framed > 100 and hidden < framed / 4 and back > framed * 3 / 4,
+        f"{framed} light pixels on the frame's side, {hidden} hidden, {back} shown again")
 s.save_as("S")
 s.key("ctrl+w")
 time.sleep(1)
