@@ -964,50 +964,52 @@ TEST_F(DxfExportTest, DimensionsComeBackAsDimensionsOfTheSameMeasure) {
       {23, {{0, 0}, {10, 0}, {20, 5}}, {23}},
       {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}, {22}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    TMainDocument* first = doc_;
-    tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(c.points.size()),
-                                         c.points.data());
-    ASSERT_TRUE(h);
-    doc_->currentSpace->AddElement(h, false, false, false);
-    std::vector<std::string> measured;
-    auto* dim = dynamic_cast<TDimmTool*>(ToolOfElement(h));
-    for (std::int16_t i = 1; i <= (dim ? dim->DimensionCount(h) : 1); ++i) {
-      tb::Str255 text;
-      if (dim) {
-        dim->GetDimensionText(h, i, text);
-      } else {
-        ToolOfElement(h)->GetDimensionText(h, text);
+  // In metres, millimetres and inches.
+  for (const std::int32_t unit : {1, 3, 6})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.kind) + " in unit " + std::to_string(unit));
+      TMainDocument* first = doc_;
+      tb::Handle h = PerformToolWithPoints(
+          ToolOf(c.kind), static_cast<std::int16_t>(c.points.size()), c.points.data());
+      ASSERT_TRUE(h);
+      doc_->currentSpace->AddElement(h, false, false, false);
+      std::vector<std::string> measured;
+      auto* dim = dynamic_cast<TDimmTool*>(ToolOfElement(h));
+      for (std::int16_t i = 1; i <= (dim ? dim->DimensionCount(h) : 1); ++i) {
+        tb::Str255 text;
+        if (dim) {
+          dim->GetDimensionText(h, i, text);
+        } else {
+          ToolOfElement(h)->GetDimensionText(h, text);
+        }
+        measured.push_back(text.Str());
       }
-      measured.push_back(text.Str());
-    }
-    const fs::path path = folder_ / "dimensions.dxf";
-    ASSERT_EQ(Export(path), 0);
-    List2D().ObjectListRemove(&h);
+      const fs::path path = folder_ / "dimensions.dxf";
+      ASSERT_EQ(Export(path, kVersionAC1015, unit), 0);
+      List2D().ObjectListRemove(&h);
 
-    TMainDocument& second = NewDocument();
-    doc_ = &second;
-    handler_ = second.toolHandler;
-    const std::int32_t unitSystem = second.layout->unitSystem;
-    const std::int32_t angleStyle = second.layout->angleStyle;
-    ASSERT_EQ(Import(path), 0);
-    EXPECT_TRUE(alerts_.empty()) << alerts_.front();
-    EXPECT_EQ(second.layout->unitSystem, unitSystem);
-    EXPECT_EQ(second.layout->angleStyle, angleStyle);
-    std::vector<std::int16_t> kinds;
-    std::vector<std::string> texts;
-    for (tb::Handle e : Elements(List2D())) {
-      kinds.push_back(KindOf(e));
-      tb::Str255 text;
-      ToolOfElement(e)->GetDimensionText(e, text);
-      texts.push_back(text.Str());
+      TMainDocument& second = NewDocument();
+      doc_ = &second;
+      handler_ = second.toolHandler;
+      const std::int32_t unitSystem = second.layout->unitSystem;
+      const std::int32_t angleStyle = second.layout->angleStyle;
+      ASSERT_EQ(Import(path, unit), 0);
+      EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+      EXPECT_EQ(second.layout->unitSystem, unitSystem);
+      EXPECT_EQ(second.layout->angleStyle, angleStyle);
+      std::vector<std::int16_t> kinds;
+      std::vector<std::string> texts;
+      for (tb::Handle e : Elements(List2D())) {
+        kinds.push_back(KindOf(e));
+        tb::Str255 text;
+        ToolOfElement(e)->GetDimensionText(e, text);
+        texts.push_back(text.Str());
+      }
+      EXPECT_EQ(kinds, c.kinds);
+      EXPECT_EQ(texts, measured);
+      doc_ = first;
+      handler_ = first->toolHandler;
     }
-    EXPECT_EQ(kinds, c.kinds);
-    EXPECT_EQ(texts, measured);
-    doc_ = first;
-    handler_ = first->toolHandler;
-  }
 }
 
 TEST_F(DxfExportTest, ADimensionsTextStyleAndArrowsComeFromItsOverrides) {
@@ -1764,10 +1766,10 @@ struct StyledDimension {
 // A chained dimension saved and opened again in the same unit keeps its
 // extension-line lengths, whatever the unit.
 TEST_F(DxfExportTest, AChainedDimensionKeepsItsExtensionLengthsInEveryUnit) {
-  const std::vector<ToolPoint> points = {{0, 0}, {0, 1}, {0, 3}, {0.4, 0.5}, {0.4, 2}, {0.3, 0},
-                                         {0.3, 3}};
-  tb::Handle h = PerformToolWithPoints(ToolOf(20), static_cast<std::int16_t>(points.size()),
-                                       points.data());
+  const std::vector<ToolPoint> points = {{0, 0},   {0, 1},   {0, 3},  {0.4, 0.5},
+                                         {0.4, 2}, {0.3, 0}, {0.3, 3}};
+  tb::Handle h =
+      PerformToolWithPoints(ToolOf(20), static_cast<std::int16_t>(points.size()), points.data());
   ASSERT_TRUE(h);
   doc_->currentSpace->AddElement(h, false, false, false);
   const ChainDimData before = *GetDimensionElementData(h);
@@ -1793,6 +1795,9 @@ TEST_F(DxfExportTest, AChainedDimensionKeepsItsExtensionLengthsInEveryUnit) {
     EXPECT_NEAR(after.sizePaper5, before.sizePaper5, 1e-6);
     EXPECT_NEAR(after.sizeWorld2, before.sizeWorld2, 1e-6);
     EXPECT_NEAR(after.sizeWorld5, before.sizeWorld5, 1e-6);
+    EXPECT_NEAR(after.textHeightPaper, before.textHeightPaper, 1e-5);
+    EXPECT_EQ(after.precision, before.precision);
+    EXPECT_EQ(after.extensionStyle, before.extensionStyle);
   }
 }
 
