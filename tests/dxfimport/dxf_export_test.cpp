@@ -1694,8 +1694,6 @@ TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
   };
   for (const Case& c : cases) Draw(c.kind, c.xy);
   DrawText(1, 20, "Hall");
-  const fs::path path = folder_ / "roundtrip.dxf";
-  ASSERT_EQ(Export(path), 0);
   const std::vector<tb::Handle> before = Elements(List2D());
   double extent = 0;
   for (tb::Handle h : before) {
@@ -1707,44 +1705,58 @@ TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
   // millionth of the drawing's extent.
   const double tolerance = 1e-6 * extent;
 
-  TMainDocument& second = NewDocument();
   TMainDocument* first = doc_;
-  doc_ = &second;
-  ASSERT_EQ(Import(path), 0);
-  const std::vector<tb::Handle> after = Elements(List2D());
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    SCOPED_TRACE(i);
-    const std::int16_t want = i < std::size(cases) ? cases[i].back : std::int16_t(35);
-    EXPECT_EQ(KindOf(after[i]), want);
-    EXPECT_EQ(LayerName(after[i]), "Walls");
-    EXPECT_EQ(ElementHeader(after[i])->penColour, IndexColour(5));
-    if (auto* oval = dynamic_cast<TFreeOvalTool*>(ToolOfElement(after[i]))) {
-      // Ellipses: the same centre and semi-axes (the construction points
-      // may differ), and for an arc the same two ends.
-      const EllipseFrame fa = oval->FrameOf(after[i]), fb = oval->FrameOf(before[i]);
-      EXPECT_NEAR(fa.centre[0], fb.centre[0], tolerance);
-      EXPECT_NEAR(fa.centre[1], fb.centre[1], tolerance);
-      EXPECT_NEAR(std::max(fa.lengthA, fa.lengthB), std::max(fb.lengthA, fb.lengthB), tolerance);
-      EXPECT_NEAR(std::min(fa.lengthA, fa.lengthB), std::min(fb.lengthA, fb.lengthB), tolerance);
-      const auto oa = dwgimp::OutlinePoints(after[i]), ob = dwgimp::OutlinePoints(before[i]);
-      ASSERT_FALSE(oa.empty() || ob.empty());
-      auto near = [&](const Point2DRecord& p, const Point2DRecord& q) {
-        return std::hypot(p.first - q.first, p.second - q.second) < tolerance;
-      };
-      EXPECT_TRUE((near(oa.front(), ob.front()) && near(oa.back(), ob.back())) ||
-                  (near(oa.front(), ob.back()) && near(oa.back(), ob.front())));
-      continue;
+  tb::ScopeExit back([&] { doc_ = first; });
+  // Saved and opened in metres, millimetres and inches.
+  for (const std::int32_t unit : {1, 3, 6}) {
+    SCOPED_TRACE("unit " + std::to_string(unit));
+    doc_ = first;
+    const fs::path path = folder_ / ("roundtrip" + std::to_string(unit) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, unit), 0);
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    ASSERT_EQ(Import(path, unit), 0);
+    const std::vector<tb::Handle> after = Elements(List2D());
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::int16_t want = i < std::size(cases) ? cases[i].back : std::int16_t(35);
+      EXPECT_EQ(KindOf(after[i]), want);
+      EXPECT_EQ(LayerName(after[i]), "Walls");
+      EXPECT_EQ(ElementHeader(after[i])->penColour, IndexColour(5));
+      if (auto* oval = dynamic_cast<TFreeOvalTool*>(ToolOfElement(after[i]))) {
+        // Ellipses: the same centre and semi-axes (the construction points
+        // may differ), and for an arc the same two ends.
+        const EllipseFrame fa = oval->FrameOf(after[i]), fb = oval->FrameOf(before[i]);
+        EXPECT_NEAR(fa.centre[0], fb.centre[0], tolerance);
+        EXPECT_NEAR(fa.centre[1], fb.centre[1], tolerance);
+        EXPECT_NEAR(std::max(fa.lengthA, fa.lengthB), std::max(fb.lengthA, fb.lengthB), tolerance);
+        EXPECT_NEAR(std::min(fa.lengthA, fa.lengthB), std::min(fb.lengthA, fb.lengthB), tolerance);
+        const auto oa = dwgimp::OutlinePoints(after[i]), ob = dwgimp::OutlinePoints(before[i]);
+        ASSERT_FALSE(oa.empty() || ob.empty());
+        auto near = [&](const Point2DRecord& p, const Point2DRecord& q) {
+          return std::hypot(p.first - q.first, p.second - q.second) < tolerance;
+        };
+        EXPECT_TRUE((near(oa.front(), ob.front()) && near(oa.back(), ob.back())) ||
+                    (near(oa.front(), ob.back()) && near(oa.back(), ob.front())));
+        continue;
+      }
+      // The text: its start, height and characters (below); its direction
+      // point lies one file unit along the line, so its bounds follow the
+      // unit.
+      if (i + 1 == after.size()) continue;
+      const ElementRecord &a = *ElementHeader(after[i]), &b = *ElementHeader(before[i]);
+      EXPECT_NEAR(a.minV, b.minV, tolerance);
+      EXPECT_NEAR(a.minH, b.minH, tolerance);
+      EXPECT_NEAR(a.maxV, b.maxV, tolerance);
+      EXPECT_NEAR(a.maxH, b.maxH, tolerance);
     }
-    const ElementRecord &a = *ElementHeader(after[i]), &b = *ElementHeader(before[i]);
-    EXPECT_NEAR(a.minV, b.minV, tolerance);
-    EXPECT_NEAR(a.minH, b.minH, tolerance);
-    EXPECT_NEAR(a.maxV, b.maxV, tolerance);
-    EXPECT_NEAR(a.maxH, b.maxH, tolerance);
+    const TextElement& text = *TextRecord(after.back());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
+    EXPECT_NEAR(text.worldHeight, TextRecord(before.back())->worldHeight, 1e-6);
+    EXPECT_NEAR(text.start.first, TextRecord(before.back())->start.first, tolerance);
+    EXPECT_NEAR(text.start.second, TextRecord(before.back())->start.second, tolerance);
   }
-  const TextElement& text = *TextRecord(after.back());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
-  doc_ = first;
 }
 
 }  // namespace
