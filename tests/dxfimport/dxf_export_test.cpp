@@ -1789,14 +1789,7 @@ TEST_F(DxfExportTest, AChainedDimensionKeepsItsExtensionLengthsInEveryUnit) {
     SCOPED_TRACE(unit);
     const fs::path path = folder_ / ("chain" + std::to_string(unit) + ".dxf");
     ASSERT_EQ(Export(path, kVersionAC1015, unit), 0);
-    TMainDocument* first = doc_;
-    TMainDocument& second = NewDocument();
-    doc_ = &second;
-    handler_ = second.toolHandler;
-    tb::ScopeExit back([&] {
-      doc_ = first;
-      handler_ = first->toolHandler;
-    });
+    const auto back = UseNewDocument();
     ASSERT_EQ(Import(path, unit), 0);
     const std::vector<tb::Handle> e = Elements(List2D());
     ASSERT_FALSE(e.empty());
@@ -1860,14 +1853,8 @@ TEST_F(DxfExportTest, ADimensionStylesTextAndExtensionLinesComeIntoTheChainedDim
         dim.text = "<>";
       });
     });
-    TMainDocument* first = doc_;
-    TMainDocument& second = NewDocument();
-    doc_ = &second;
-    handler_ = second.toolHandler;
-    tb::ScopeExit back([&] {
-      doc_ = first;
-      handler_ = first->toolHandler;
-    });
+    const auto back = UseNewDocument();
+    TMainDocument& second = *doc_;
     const DimToolSettings before = dynamic_cast<TDimmTool&>(ToolOf(20)).settings;
     ASSERT_EQ(Import(path), 0);
     // The user's own tool settings are as they were.
