@@ -5,7 +5,7 @@ an edition whose subscriber follows what the publisher saves."""
 
 import time
 
-from driver import Session, colour_pixels, light_pixels, pixel
+from driver import Session, colour_pixels, light_pixels, pixel, strokes_box
 
 s = Session("references")
 
@@ -78,6 +78,42 @@ s.move(1000, 900)
 red = colour_pixels(s.shot("xref-source-deleted", 6), "1280x1024+0+0", "D01010")
 s.check("deleting the source turns its row to the missing picture without a click", green > 20 and red > 20,
         f"{green} green pixels before, {red} red pixels after")
+
+# A DXF file of one line in its own dashed line type, subscribed from a new
+# drawing of a fresh run: Draw > Subscribe Reference, the file, the options
+# and the units dialogs' OK; View > Zoom > Fit Drawing shows the line
+# dashed, in the file's line type brought into the drawing (its lengths are
+# taken as lengths on paper, as the drawing's own line types are).
+s.stop()
+s.start()
+(s.drawings / "rails.dxf").write_text(
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n70\n1\n0\nLTYPE\n2\nRAILS\n70\n0\n"
+    "3\nRails\n72\n65\n73\n2\n40\n0.04\n49\n0.02\n49\n-0.02\n0\nENDTAB\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n6\nRAILS\n10\n0\n20\n0\n30\n0\n"
+    "11\n10\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n")
+s.new_drawing()
+s.menu((178, 10), (228, 924))  # Draw > Subscribe Reference
+time.sleep(0.8)
+s.type("rails.dxf")
+s.key("Return")
+s.shot("xref-dxf-options", 1.5)
+s.key("Return")  # the options dialog's OK
+s.shot("xref-dxf-units", 1.5)
+s.key("Return")  # the units dialog's OK
+time.sleep(1.5)
+s.click(86, 9)  # View > Zoom > Fit Drawing, through the submenu
+s.move(120, 228, 0.8)
+s.move(480, 228, 0.5)
+s.move(480, 282, 0.4)
+s.click(480, 282)
+s.move(1270, 1000)
+shot = s.shot("xref-dxf-dashed", 1.5)
+area = "800x760+440+120"  # right of where the View menu opens
+box = strokes_box(shot, area)
+lit = light_pixels(shot, f"{box[0]}x1+{box[2] + 440}+{box[3] + 120}") if box else 0
+s.check("a DXF reference draws its line in the file's dashed line type",
+        box is not None and box[0] > 200 and 0.3 * box[0] < lit < 0.8 * box[0],
+        f"strokes {box}, {lit} light pixels along the line")
 
 # Editions, in a fresh run: a rectangle drawn and published with Edit >
 # Publish Selection... (the publish dialog names the edition plan.oed); a
