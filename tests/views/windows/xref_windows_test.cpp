@@ -227,6 +227,7 @@ TEST_F(XRefWindowsTest, ThePopupsItemsDoWhatTheirLabelsName) {
     popup.SetCurrentItem(item, false);
     alerts_.clear();
     w->RespondToEvent(popup.DefaultEventNumber(), &popup, nullptr);
+    app_.PerformQueuedCommands();  // an edit runs as one of the drawing's commands
     EXPECT_EQ(References(d).size(), c.references);
     EXPECT_EQ(alerts_.size(), c.alerts);
     if (c.references == 2) EXPECT_EQ(ElementHeader(first)->selected != 0, c.firstSelected);
@@ -236,6 +237,11 @@ TEST_F(XRefWindowsTest, ThePopupsItemsDoWhatTheirLabelsName) {
       if (h && ToolOfElement(h) && ToolOfElement(h)->IsGroup()) ++groups;
     }
     EXPECT_EQ(groups, c.groups);
+    // Edit > Undo takes a removal or a binding back.
+    if (c.references == 1) {
+      d.RunMenuCommand(fw::cUndo);
+      EXPECT_EQ(References(d).size(), 2u);
+    }
     w->Close();
   }
 }
