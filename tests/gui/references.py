@@ -78,6 +78,24 @@ s.move(1000, 900)
 red = colour_pixels(s.shot("xref-source-deleted", 6), "1280x1024+0+0", "D01010")
 s.check("deleting the source turns its row to the missing picture without a click", green > 20 and red > 20,
         f"{green} green pixels before, {red} red pixels after")
+# The window's pop-up item Remove..., confirmed, takes the reference out of
+# the drawing (its frame's left side, left of the window, goes); Edit > Undo
+# (Ctrl+Z) brings it back.
+FRAME_SIDE = "8x150+396+330"
+placed = light_pixels(s.shot("xref-before-remove", 0.5), FRAME_SIDE)
+s.click(560, 94)  # the window's pop-up
+s.click(560, 167)  # its fourth row: Remove...
+s.shot("xref-remove-question", 1)
+s.key("Return")
+s.move(1000, 900)
+removed = light_pixels(s.shot("xref-removed", 1), FRAME_SIDE)
+s.click(1000, 800)  # the drawing, in front of the window's list again
+s.key("ctrl+z")
+s.move(1000, 900)
+undone = light_pixels(s.shot("xref-remove-undone", 1), FRAME_SIDE)
+s.check("the window's Remove... takes the reference out and Edit > Undo brings it back",
+        placed > 20 and removed < placed / 4 and undone > placed * 3 / 4,
+        f"{placed} light pixels on the frame's side, {removed} removed, {undone} after Undo")
 
 # A DXF file of one line in its own dashed line type, subscribed from a new
 # drawing of a fresh run: Draw > Subscribe Reference, the file, the options
