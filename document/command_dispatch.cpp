@@ -526,7 +526,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 18301) {
     PlaceRenderedView(*this);
   } else if (c == 18702) {
-    xrefDisplay = xrefDisplay ? 0 : 1;
+    SetXRefDisplay(*this, xrefDisplay ? 0 : 1);
   } else if (c == 18703) {
     ShowXRefSubscriberWindow(*this);
   } else if (InRange(c, 18704, 18709)) {

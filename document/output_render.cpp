@@ -19,16 +19,12 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
 
-namespace {
-
-std::int16_t LimitedPixel(double value) {
-  const double t = std::trunc(value);
-  if (t > kOutputPixelLimit) return std::int16_t(kOutputPixelLimit);
-  if (t < -kOutputPixelLimit) return std::int16_t(-kOutputPixelLimit);
-  return std::int16_t(t);
+std::int32_t OutputPixelSide(double pixels) {
+  // Floating error in the extent adds or takes no row or column.
+  const double whole = std::round(pixels);
+  const double snapped = std::fabs(pixels - whole) <= 1e-6 ? whole : pixels;
+  return std::int32_t(std::clamp(std::floor(snapped), 1.0, double(kOutputPixelLimit)));
 }
-
-}  // namespace
 
 ExportRenderScope::ExportRenderScope(TMainDocument& document, const RealRect& area,
                                      double dotsPerInch, double zoom)
@@ -51,7 +47,8 @@ void ExportRenderScope::SetArea(const RealRect& area) {
   const RealRect screen = layout_->LayOutWorldRectToScreenF(area);
   const double height = std::fabs(screen.maxFirst - screen.minFirst);
   const double width = std::fabs(screen.maxSecond - screen.minSecond);
-  pixels_ = tb::Rect{0, 0, LimitedPixel(height), LimitedPixel(width)};
+  pixels_ =
+      tb::Rect{0, 0, std::int16_t(OutputPixelSide(height)), std::int16_t(OutputPixelSide(width))};
 }
 
 ExportRenderScope::~ExportRenderScope() {

@@ -26,6 +26,12 @@ inline constexpr double kMetresPerInch = 0.02540005;
 // Pixel coordinates of an output are limited to this on the far sides.
 inline constexpr std::int32_t kOutputPixelLimit = 30000;
 
+// One side of an output's pixel rectangle for an extent of `pixels`:
+// truncated (567.7 gives 567), a value within 1e-6 of a whole pixel counting
+// as that pixel, at least 1 (a lone horizontal or vertical line) and at most
+// kOutputPixelLimit. Every raster output of an area takes its size from it.
+std::int32_t OutputPixelSide(double pixels);
+
 // The view an output draws through: no window, no size, its print origin as
 // the reference point.
 class OutputLayOutView : public TLayOutView {
@@ -66,8 +72,8 @@ class ExportRenderScope {
 
   // Moves the output to another world area.
   void SetArea(const RealRect& area);
-  // The area in pixels: top-left (0, 0), sides truncated to integers, bottom
-  // and right limited to 30000.
+  // The area in pixels: top-left (0, 0), bottom and right the sides'
+  // OutputPixelSide.
   tb::Rect PixelRect() const { return pixels_; }
   // Draws the elements meeting `rect` (pixels) into the current port, which
   // must cover it; `OutputModeFlag` is on while it draws.

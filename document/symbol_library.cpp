@@ -33,7 +33,6 @@ namespace {
 LibraryFileChooser gChooser = nullptr;
 LibraryDialogRunner gDialogRunner = nullptr;
 XRefElementBuilder gXRefBuilder = nullptr;
-XRefUpdater gXRefUpdater = nullptr;
 
 constexpr std::int16_t kReadStream = 1;
 
@@ -341,7 +340,6 @@ XRefElementBuilder SetXRefElementBuilder(XRefElementBuilder builder) {
   return std::exchange(gXRefBuilder, builder);
 }
 
-XRefUpdater SetXRefUpdater(XRefUpdater updater) { return std::exchange(gXRefUpdater, updater); }
 
 tb::Handle ReadDocumentAsSource(TMainDocument& d, const std::filesystem::path& source,
                                 std::uint32_t blockType, std::int16_t blockId,
@@ -458,23 +456,6 @@ void SetXRefDisplay(TMainDocument& d, std::int16_t value) {
     if (tool && (tool->IsXRef() || tool->IsSubscriber())) UpdateAreaAddElement(area, h);
   }
   if (!UpdateAreaIsEmpty(area)) space->InvalidateArea(area);
-}
-
-void UpdateSelectedXRefs(TMainDocument& d) {
-  TLayerHandler* space = d.currentSpace;
-  if (!space || !space->list2D) return;
-  TLayerG& list = *space->list2D;
-  std::vector<tb::Handle> selected;
-  list.ObjectListBeginIteration();
-  tb::Handle h;
-  while (list.ObjectListNextSelectedVisible(&h)) {
-    TTool* tool = ToolOfElement(h);
-    if (tool && tool->IsXRef()) selected.push_back(h);
-  }
-  // The reference kind installs the updater; without it the elements stay
-  // as they are.
-  if (!gXRefUpdater) return;
-  for (tb::Handle element : selected) gXRefUpdater(d, element);
 }
 
 namespace {

@@ -110,9 +110,6 @@ struct XRefBuildRequest {
 };
 using XRefElementBuilder = tb::Handle (*)(TMainDocument& document, const XRefBuildRequest& request);
 XRefElementBuilder SetXRefElementBuilder(XRefElementBuilder builder);
-// Asks an external-reference element to update itself from its source.
-using XRefUpdater = void (*)(TMainDocument& document, tb::Handle element);
-XRefUpdater SetXRefUpdater(XRefUpdater updater);
 
 // ---- Helpers around the tables and the references ------------------------------
 
@@ -123,8 +120,9 @@ bool NamedEntriesAnyMatch(const TMainDocument& document, NamedEntryTest test, vo
 // Calls the operation for every definition, table 2 first.
 void ForEachNamedEntryObject(const TMainDocument& document, NamedEntryProc proc, void* data);
 
+// Shows (1) or hides (0) the frames of publications and references, and
+// has the views draw the places of those in the current space anew.
 void SetXRefDisplay(TMainDocument& document, std::int16_t value);
-void UpdateSelectedXRefs(TMainDocument& document);
 // The n-th (1-based) element of the current space's external-reference
 // walk; none for 0 or beyond the count. `space` is the current space.
 tb::Handle NthElementInCurrentSpace(TMainDocument& document, std::int32_t n, std::int16_t* space);

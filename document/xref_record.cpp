@@ -134,6 +134,9 @@ void HandOverXRefAttributes(TMainDocument& receiving, std::span<const tb::Handle
                             const fw::TFile* source) {
   if (references.empty()) return;
   const XRefElementRecord* first = XRefRecord(references.front());
+  // A DWG or DXF source is no drawing with tables: its reference is read
+  // into a drawing of its own, whose tables HandOverXRefAttributesFrom
+  // hands over.
   if (!first || first->kind == kXRefDwgKind || first->kind == kXRefDxfKind) return;
   if (source) {
     HandOverFromFile(receiving, *source, references);
@@ -143,4 +146,16 @@ void HandOverXRefAttributes(TMainDocument& receiving, std::span<const tb::Handle
     const std::unique_ptr<fw::TFile> file = MakeXRefSourceFile(h, &receiving);
     if (file) HandOverFromFile(receiving, *file, std::span<const tb::Handle>(&h, 1));
   }
+}
+
+void HandOverXRefAttributesFrom(TMainDocument& receiving, TMainDocument& source,
+                                std::span<const tb::Handle> references) {
+  const std::vector<tb::Handle> members = MembersOf(references);
+  if (members.empty()) return;
+  PrepareAttributeTablesBlock(source);
+  tb::Handle tables = source.attributeTablesBlock;
+  source.attributeTablesBlock = tb::kNoHandle;
+  if (!tables) return;
+  tb::ScopeExit freeTables([&] { tb::DisposeHandle(tables); });
+  HandOverAttributeTables(receiving, tables, members);
 }

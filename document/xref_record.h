@@ -101,7 +101,12 @@ double ApplyXRefScale(TMainDocument& document, tb::Handle element);
 // copied elements of the references (their members), so that they use the
 // receiving drawing's entries. With `source` its tables serve all the
 // references; without, each reference's own source file is read. Nothing
-// for DWG and DXF references: their import already used the receiving
-// drawing's tables.
+// for DWG and DXF references (see HandOverXRefAttributesFrom).
 void HandOverXRefAttributes(TMainDocument& receiving, std::span<const tb::Handle> references,
                             const fw::TFile* source);
+// The same from the tables of `source`, the drawing the references'
+// members were read into (a DWG or DXF file imported into a hidden
+// drawing): the line types, colours, hatches ... the file brought are
+// found or added in `receiving`, and the members renumbered to them.
+void HandOverXRefAttributesFrom(TMainDocument& receiving, TMainDocument& source,
+                                std::span<const tb::Handle> references);

@@ -165,12 +165,9 @@ std::int16_t RenderDocumentToImage(PictureExportRecord& record) {
   }
   SetProgress(record, 13);
   ExportRenderScope scope(document, area, record.resolution, layout.drawingScale);
-  // Two pixels more on the far sides: a stroke on the drawing's right or
-  // bottom bound is drawn on the rounded pixel, up to one after the
-  // truncated size.
-  tb::Rect image = scope.PixelRect();
-  image.bottom = std::int16_t(std::min<std::int32_t>(image.bottom + 2, kOutputPixelLimit));
-  image.right = std::int16_t(std::min<std::int32_t>(image.right + 2, kOutputPixelLimit));
+  // The area's pixels, truncated: the same size as every raster output of
+  // the area.
+  const tb::Rect image = scope.PixelRect();
   tb::OpenCPicParams header;
   MakeExtendedPictureHeader(&header, image, record.resolution, record.resolution);
   record.temporaryFile = tb::FileSpecRecord{};

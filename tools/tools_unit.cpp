@@ -108,7 +108,6 @@ void ReleaseToolsUnit() {
   SetDocumentMaterialAssigner(nullptr);
   SetSnapPointsBuilder(nullptr);
   SetXRefElementBuilder(nullptr);
-  SetXRefUpdater(nullptr);
   SetXRefBinder(nullptr);
   SetToolSectionProcs(nullptr, nullptr);
 }

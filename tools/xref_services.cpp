@@ -510,15 +510,10 @@ tb::Handle BuildFromSourceBlock(TMainDocument& d, const XRefBuildRequest& reques
                           std::int16_t(request.listKind));
 }
 
-void UpdateFromSource(TMainDocument& d, tb::Handle element) {
-  if (TXRefSubscriTool* tool = XRefToolOf(d)) ::RefreshXRef(*tool, element, d);
-}
-
 }  // namespace
 
 void InstallXRefServices() {
   SetXRefElementBuilder(BuildFromSourceBlock);
-  SetXRefUpdater(UpdateFromSource);
   SetXRefBinder([](tb::Handle* element) {
     TTool* kind = element && *element ? ToolOfElement(*element) : nullptr;
     if (auto* tool = dynamic_cast<TXRefSubscriTool*>(kind)) tool->BindToMembers(element);

@@ -244,7 +244,11 @@ tb::Handle ReloadDwgReference(TXRefSubscriTool& tool, const std::filesystem::pat
   if (scratch->layout) scratch->layout->drawingScale = sourceScale;
   ExchangeRequest request{scratch, file, 0, &scratch->exchangeSettings};
   if (ReadThroughExchange(ExchangeRoute::kDwgDxf, request) != 0) return tb::kNoHandle;
-  return CreateXRefFromDocument(tool, file, *scratch, listKind, kind, unitCode, sourceScale);
+  tb::Handle reference =
+      CreateXRefFromDocument(tool, file, *scratch, listKind, kind, unitCode, sourceScale);
+  if (reference)
+    HandOverXRefAttributesFrom(*d, *scratch, std::span<const tb::Handle>(&reference, 1));
+  return reference;
 }
 
 void SubscribeToDwg(TXRefSubscriTool& tool, const std::filesystem::path& file, std::uint32_t kind) {
@@ -286,6 +290,8 @@ void SubscribeToDwg(TXRefSubscriTool& tool, const std::filesystem::path& file, s
       XRefRecord(ref)->displayScale = current;
     }
   }
+  // The file's line types, colours and hatches come with the members.
+  HandOverXRefAttributesFrom(*d, *scratch, made);
   dropMade.Disarm();
   if (made.empty()) return;
   AddXRefsToSpace(tool, made);

@@ -259,13 +259,18 @@ void ApplyDimStyleToTool(TExpImpAD& t, const cad::DimStyleRecord& style, TTool& 
     if (firstGap >= 0) dim->settings.secondMarker = firstGap <= 3 * arrows ? 1 : 0;
     dim->settings.firstMarker =
         style.GetInt(75, 0) != 0 && style.GetInt(76, 0) != 0 ? std::int16_t(2) : std::int16_t(1);
-    // These three are kept in inches whatever the file's unit.
-    constexpr double kMetresPerInch = 0.02540005;
-    const auto extension = static_cast<float>(style.GetReal(44, 0.18) * kMetresPerInch);
+    // The three lengths are drawing lengths in the file's unit (times
+    // DIMSCALE), as the export writes them: kept as lengths on paper.
+    const auto paperLength = [&](double fileLength) {
+      double world = t.DwgLengthToMetres(fileLength);
+      if (scale > 0) world *= scale;
+      return static_cast<float>(world / drawingScale);
+    };
+    const float extension = paperLength(style.GetReal(44, 0.18));
     dim->settings.sizes[1] = extension;
     dim->settings.sizes[3] = extension;
-    dim->settings.sizes[4] = static_cast<float>(style.GetReal(42, 0.0625) * kMetresPerInch);
-    dim->settings.sizes[2] = static_cast<float>(style.GetReal(46, 0) * kMetresPerInch);
+    dim->settings.sizes[4] = paperLength(style.GetReal(42, 0.0625));
+    dim->settings.sizes[2] = paperLength(style.GetReal(46, 0));
   }
   dim->settings.tolerancesShown = tolerances ? 1 : 0;
   if (tolerances) {

@@ -94,10 +94,11 @@ void ExportTextBlock(TExpImpAD& t, tb::Handle element) {
       m.insertion = first;
       break;
   }
-  // The direction and width are in file units already.
-  const double length = std::hypot(d[0], d[1]);
-  m.direction = length > 0 ? cad::Point3{d[0] / length, d[1] / length, 0} : cad::Point3{1, 0, 0};
-  m.referenceWidth = length;
+  // The width is in file units already.
+  const double top[2] = {r->widthPoint.first - r->firstPoint.first,
+                         r->widthPoint.second - r->firstPoint.second};
+  UnitDirectionToDwg(t, top, m.direction);
+  m.referenceWidth = std::hypot(d[0], d[1]);
   m.extentsHeight = DrawingLengthToDwg(t, boxHeight);
   m.extentsWidth = DrawingLengthToDwg(t, boxWidth);
   m.text = contents;

@@ -649,6 +649,12 @@ std::string CharacterForm(char c) {
   switch (static_cast<std::uint8_t>(c)) {
     case '\\':
       return "\\\\";
+    // Braces group formatting codes in a drawing's text: the characters
+    // are written escaped, so that they read back as characters.
+    case '{':
+      return "\\{";
+    case '}':
+      return "\\}";
     case 161:
       return "%%d";
     case 177:

@@ -30,9 +30,6 @@ std::int32_t FilterDriverStateWord() { return gDriver ? gDriver->stateWord : -1;
 std::int32_t FilterDriverColourSelectionMode() {
   return gDriver ? gDriver->colourSelectionMode : 0;
 }
-void SetFilterDriverStateWord(std::int32_t word) {
-  if (gDriver) gDriver->stateWord = word;
-}
 void SetFilterDriverColourSelectionMode(std::int32_t mode) {
   if (gDriver) gDriver->colourSelectionMode = mode;
 }

@@ -57,7 +57,6 @@ FilterDriverState* FilterDriverCurrentState();
 std::int32_t FilterDriverStateWord();
 // The colour selection mode the stream set (0 indexed, 1 direct, 3 model).
 std::int32_t FilterDriverColourSelectionMode();
-void SetFilterDriverStateWord(std::int32_t word);
 void SetFilterDriverColourSelectionMode(std::int32_t mode);
 
 // Copies min(length, reply size) bytes to the start of the reply buffer.

@@ -189,10 +189,6 @@ std::int32_t FilterExportEntry(FilterExportParams* params, const char* target, w
 // current operation); null for none.
 void SetCurrentFilterExport(FilterExportContext* context);
 FilterExportContext* CurrentFilterExport();
-// Set while the export draws or walks: the program's output-mode flag, with
-// which the drawing code draws the elements only (no background, grid,
-// marks or handles).
-bool FilterExportPrinting();
 
 CgiConnection* OpenCgiConnection(w32::HMODULE engine);
 std::int16_t CloseCgiConnection(CgiConnection* record);

@@ -311,22 +311,21 @@ void RasterExportArea(const FilterExportContext& c, double* top, double* left, s
 
 void RasterPixelArea(const RealRect& screen, double* top, double* left, std::int32_t* width,
                      std::int32_t* height) {
-  // Floating error in the extent adds no row or column.
+  // Floating error in the extent moves no corner.
   auto snapped = [](double v) {
     const double whole = std::round(v);
     return std::fabs(v - whole) <= 1e-6 ? whole : v;
   };
   const double first = snapped(std::min(screen.minFirst, screen.maxFirst));
   const double second = snapped(std::min(screen.minSecond, screen.maxSecond));
-  const double bottom = snapped(std::max(screen.minFirst, screen.maxFirst));
-  const double right = snapped(std::max(screen.minSecond, screen.maxSecond));
+  const double bottom = std::max(screen.minFirst, screen.maxFirst);
+  const double right = std::max(screen.minSecond, screen.maxSecond);
   // With its top-left corner at the origin, the rectangle's far edges are
-  // its height and width: cut to 30000 and truncated.
+  // its height and width, sized as every raster output's.
   *top = std::floor(first);
   *left = std::floor(second);
-  // A side under one pixel (a horizontal or vertical line alone) is one.
-  *height = std::int32_t(std::clamp(std::floor(snapped(bottom - first)), 1.0, 30000.0));
-  *width = std::int32_t(std::clamp(std::floor(snapped(right - second)), 1.0, 30000.0));
+  *height = OutputPixelSide(bottom - first);
+  *width = OutputPixelSide(right - second);
 }
 
 void ExportDrawingAsRaster(FilterExportContext& c) {

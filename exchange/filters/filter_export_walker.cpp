@@ -185,7 +185,6 @@ void WritePictureDescriptor(const FilterExportContext& c) {
 
 void SetCurrentFilterExport(FilterExportContext* context) { gCurrent = context; }
 FilterExportContext* CurrentFilterExport() { return gCurrent; }
-bool FilterExportPrinting() { return OutputModeFlag; }
 
 void BeginFilterExport(FilterExportContext& c, std::int16_t code) {
   c = FilterExportContext{};

@@ -451,14 +451,6 @@ std::vector<std::uint8_t> FileTail() {
 
 }  // namespace
 
-std::vector<std::uint8_t> Compose3DMFFile(const Export3DMFContext& context) {
-  std::vector<std::uint8_t> bytes = FileHead(context);
-  bytes.insert(bytes.end(), context.display.Data().begin(), context.display.Data().end());
-  const std::vector<std::uint8_t> tail = FileTail();
-  bytes.insert(bytes.end(), tail.begin(), tail.end());
-  return bytes;
-}
-
 std::int32_t Write3DMFViewFile(Export3DMFContext& context,
                                const std::filesystem::path& destination) {
   const std::vector<std::uint8_t> head = FileHead(context), tail = FileTail();

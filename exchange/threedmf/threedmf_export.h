@@ -47,8 +47,6 @@ std::int32_t Export3DMFFile(TMainDocument& document, const std::filesystem::path
 void Build3DMFScene(Export3DMFContext& context);
 std::int32_t Write3DMFViewFile(Export3DMFContext& context,
                                const std::filesystem::path& destination);
-// The whole file's bytes for the context's scene.
-std::vector<std::uint8_t> Compose3DMFFile(const Export3DMFContext& context);
 void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context);
 
 // The alert of an export that could not start its 3DMF codec (-101):

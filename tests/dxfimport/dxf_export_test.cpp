@@ -964,50 +964,52 @@ TEST_F(DxfExportTest, DimensionsComeBackAsDimensionsOfTheSameMeasure) {
       {23, {{0, 0}, {10, 0}, {20, 5}}, {23}},
       {22, {{0, 0}, {1, 0}, {0, 0}, {0, 1}, {0.5, 0.5}}, {22}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kind);
-    TMainDocument* first = doc_;
-    tb::Handle h = PerformToolWithPoints(ToolOf(c.kind), static_cast<std::int16_t>(c.points.size()),
-                                         c.points.data());
-    ASSERT_TRUE(h);
-    doc_->currentSpace->AddElement(h, false, false, false);
-    std::vector<std::string> measured;
-    auto* dim = dynamic_cast<TDimmTool*>(ToolOfElement(h));
-    for (std::int16_t i = 1; i <= (dim ? dim->DimensionCount(h) : 1); ++i) {
-      tb::Str255 text;
-      if (dim) {
-        dim->GetDimensionText(h, i, text);
-      } else {
-        ToolOfElement(h)->GetDimensionText(h, text);
+  // In metres, millimetres and inches.
+  for (const std::int32_t unit : {1, 3, 6})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.kind) + " in unit " + std::to_string(unit));
+      TMainDocument* first = doc_;
+      tb::Handle h = PerformToolWithPoints(
+          ToolOf(c.kind), static_cast<std::int16_t>(c.points.size()), c.points.data());
+      ASSERT_TRUE(h);
+      doc_->currentSpace->AddElement(h, false, false, false);
+      std::vector<std::string> measured;
+      auto* dim = dynamic_cast<TDimmTool*>(ToolOfElement(h));
+      for (std::int16_t i = 1; i <= (dim ? dim->DimensionCount(h) : 1); ++i) {
+        tb::Str255 text;
+        if (dim) {
+          dim->GetDimensionText(h, i, text);
+        } else {
+          ToolOfElement(h)->GetDimensionText(h, text);
+        }
+        measured.push_back(text.Str());
       }
-      measured.push_back(text.Str());
-    }
-    const fs::path path = folder_ / "dimensions.dxf";
-    ASSERT_EQ(Export(path), 0);
-    List2D().ObjectListRemove(&h);
+      const fs::path path = folder_ / "dimensions.dxf";
+      ASSERT_EQ(Export(path, kVersionAC1015, unit), 0);
+      List2D().ObjectListRemove(&h);
 
-    TMainDocument& second = NewDocument();
-    doc_ = &second;
-    handler_ = second.toolHandler;
-    const std::int32_t unitSystem = second.layout->unitSystem;
-    const std::int32_t angleStyle = second.layout->angleStyle;
-    ASSERT_EQ(Import(path), 0);
-    EXPECT_TRUE(alerts_.empty()) << alerts_.front();
-    EXPECT_EQ(second.layout->unitSystem, unitSystem);
-    EXPECT_EQ(second.layout->angleStyle, angleStyle);
-    std::vector<std::int16_t> kinds;
-    std::vector<std::string> texts;
-    for (tb::Handle e : Elements(List2D())) {
-      kinds.push_back(KindOf(e));
-      tb::Str255 text;
-      ToolOfElement(e)->GetDimensionText(e, text);
-      texts.push_back(text.Str());
+      TMainDocument& second = NewDocument();
+      doc_ = &second;
+      handler_ = second.toolHandler;
+      const std::int32_t unitSystem = second.layout->unitSystem;
+      const std::int32_t angleStyle = second.layout->angleStyle;
+      ASSERT_EQ(Import(path, unit), 0);
+      EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+      EXPECT_EQ(second.layout->unitSystem, unitSystem);
+      EXPECT_EQ(second.layout->angleStyle, angleStyle);
+      std::vector<std::int16_t> kinds;
+      std::vector<std::string> texts;
+      for (tb::Handle e : Elements(List2D())) {
+        kinds.push_back(KindOf(e));
+        tb::Str255 text;
+        ToolOfElement(e)->GetDimensionText(e, text);
+        texts.push_back(text.Str());
+      }
+      EXPECT_EQ(kinds, c.kinds);
+      EXPECT_EQ(texts, measured);
+      doc_ = first;
+      handler_ = first->toolHandler;
     }
-    EXPECT_EQ(kinds, c.kinds);
-    EXPECT_EQ(texts, measured);
-    doc_ = first;
-    handler_ = first->toolHandler;
-  }
 }
 
 TEST_F(DxfExportTest, ADimensionsTextStyleAndArrowsComeFromItsOverrides) {
@@ -1692,8 +1694,6 @@ TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
   };
   for (const Case& c : cases) Draw(c.kind, c.xy);
   DrawText(1, 20, "Hall");
-  const fs::path path = folder_ / "roundtrip.dxf";
-  ASSERT_EQ(Export(path), 0);
   const std::vector<tb::Handle> before = Elements(List2D());
   double extent = 0;
   for (tb::Handle h : before) {
@@ -1705,44 +1705,58 @@ TEST_F(DxfExportTest, AnExportedDrawingImportsAsTheSameDrawing) {
   // millionth of the drawing's extent.
   const double tolerance = 1e-6 * extent;
 
-  TMainDocument& second = NewDocument();
   TMainDocument* first = doc_;
-  doc_ = &second;
-  ASSERT_EQ(Import(path), 0);
-  const std::vector<tb::Handle> after = Elements(List2D());
-  ASSERT_EQ(after.size(), before.size());
-  for (std::size_t i = 0; i < after.size(); ++i) {
-    SCOPED_TRACE(i);
-    const std::int16_t want = i < std::size(cases) ? cases[i].back : std::int16_t(35);
-    EXPECT_EQ(KindOf(after[i]), want);
-    EXPECT_EQ(LayerName(after[i]), "Walls");
-    EXPECT_EQ(ElementHeader(after[i])->penColour, IndexColour(5));
-    if (auto* oval = dynamic_cast<TFreeOvalTool*>(ToolOfElement(after[i]))) {
-      // Ellipses: the same centre and semi-axes (the construction points
-      // may differ), and for an arc the same two ends.
-      const EllipseFrame fa = oval->FrameOf(after[i]), fb = oval->FrameOf(before[i]);
-      EXPECT_NEAR(fa.centre[0], fb.centre[0], tolerance);
-      EXPECT_NEAR(fa.centre[1], fb.centre[1], tolerance);
-      EXPECT_NEAR(std::max(fa.lengthA, fa.lengthB), std::max(fb.lengthA, fb.lengthB), tolerance);
-      EXPECT_NEAR(std::min(fa.lengthA, fa.lengthB), std::min(fb.lengthA, fb.lengthB), tolerance);
-      const auto oa = dwgimp::OutlinePoints(after[i]), ob = dwgimp::OutlinePoints(before[i]);
-      ASSERT_FALSE(oa.empty() || ob.empty());
-      auto near = [&](const Point2DRecord& p, const Point2DRecord& q) {
-        return std::hypot(p.first - q.first, p.second - q.second) < tolerance;
-      };
-      EXPECT_TRUE((near(oa.front(), ob.front()) && near(oa.back(), ob.back())) ||
-                  (near(oa.front(), ob.back()) && near(oa.back(), ob.front())));
-      continue;
+  tb::ScopeExit back([&] { doc_ = first; });
+  // Saved and opened in metres, millimetres and inches.
+  for (const std::int32_t unit : {1, 3, 6}) {
+    SCOPED_TRACE("unit " + std::to_string(unit));
+    doc_ = first;
+    const fs::path path = folder_ / ("roundtrip" + std::to_string(unit) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, unit), 0);
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    ASSERT_EQ(Import(path, unit), 0);
+    const std::vector<tb::Handle> after = Elements(List2D());
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      SCOPED_TRACE(i);
+      const std::int16_t want = i < std::size(cases) ? cases[i].back : std::int16_t(35);
+      EXPECT_EQ(KindOf(after[i]), want);
+      EXPECT_EQ(LayerName(after[i]), "Walls");
+      EXPECT_EQ(ElementHeader(after[i])->penColour, IndexColour(5));
+      if (auto* oval = dynamic_cast<TFreeOvalTool*>(ToolOfElement(after[i]))) {
+        // Ellipses: the same centre and semi-axes (the construction points
+        // may differ), and for an arc the same two ends.
+        const EllipseFrame fa = oval->FrameOf(after[i]), fb = oval->FrameOf(before[i]);
+        EXPECT_NEAR(fa.centre[0], fb.centre[0], tolerance);
+        EXPECT_NEAR(fa.centre[1], fb.centre[1], tolerance);
+        EXPECT_NEAR(std::max(fa.lengthA, fa.lengthB), std::max(fb.lengthA, fb.lengthB), tolerance);
+        EXPECT_NEAR(std::min(fa.lengthA, fa.lengthB), std::min(fb.lengthA, fb.lengthB), tolerance);
+        const auto oa = dwgimp::OutlinePoints(after[i]), ob = dwgimp::OutlinePoints(before[i]);
+        ASSERT_FALSE(oa.empty() || ob.empty());
+        auto near = [&](const Point2DRecord& p, const Point2DRecord& q) {
+          return std::hypot(p.first - q.first, p.second - q.second) < tolerance;
+        };
+        EXPECT_TRUE((near(oa.front(), ob.front()) && near(oa.back(), ob.back())) ||
+                    (near(oa.front(), ob.back()) && near(oa.back(), ob.front())));
+        continue;
+      }
+      // The text: its start, height and characters (below); its direction
+      // point lies one file unit along the line, so its bounds follow the
+      // unit.
+      if (i + 1 == after.size()) continue;
+      const ElementRecord &a = *ElementHeader(after[i]), &b = *ElementHeader(before[i]);
+      EXPECT_NEAR(a.minV, b.minV, tolerance);
+      EXPECT_NEAR(a.minH, b.minH, tolerance);
+      EXPECT_NEAR(a.maxV, b.maxV, tolerance);
+      EXPECT_NEAR(a.maxH, b.maxH, tolerance);
     }
-    const ElementRecord &a = *ElementHeader(after[i]), &b = *ElementHeader(before[i]);
-    EXPECT_NEAR(a.minV, b.minV, tolerance);
-    EXPECT_NEAR(a.minH, b.minH, tolerance);
-    EXPECT_NEAR(a.maxV, b.maxV, tolerance);
-    EXPECT_NEAR(a.maxH, b.maxH, tolerance);
+    const TextElement& text = *TextRecord(after.back());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
+    EXPECT_NEAR(text.worldHeight, TextRecord(before.back())->worldHeight, 1e-6);
+    EXPECT_NEAR(text.start.first, TextRecord(before.back())->start.first, tolerance);
+    EXPECT_NEAR(text.start.second, TextRecord(before.back())->start.second, tolerance);
   }
-  const TextElement& text = *TextRecord(after.back());
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
-  doc_ = first;
 }
 
 }  // namespace
@@ -1760,6 +1774,37 @@ struct StyledDimension {
 };
 
 }  // namespace
+
+// A chained dimension saved and opened again in the same unit keeps its
+// extension-line lengths, whatever the unit.
+TEST_F(DxfExportTest, AChainedDimensionKeepsItsExtensionLengthsInEveryUnit) {
+  const std::vector<ToolPoint> points = {{0, 0},   {0, 1},   {0, 3},  {0.4, 0.5},
+                                         {0.4, 2}, {0.3, 0}, {0.3, 3}};
+  tb::Handle h =
+      PerformToolWithPoints(ToolOf(20), static_cast<std::int16_t>(points.size()), points.data());
+  ASSERT_TRUE(h);
+  doc_->currentSpace->AddElement(h, false, false, false);
+  const ChainDimData before = *GetDimensionElementData(h);
+  for (const std::int32_t unit : {1, 3, 6}) {
+    SCOPED_TRACE(unit);
+    const fs::path path = folder_ / ("chain" + std::to_string(unit) + ".dxf");
+    ASSERT_EQ(Export(path, kVersionAC1015, unit), 0);
+    const auto back = UseNewDocument();
+    ASSERT_EQ(Import(path, unit), 0);
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_FALSE(e.empty());
+    ASSERT_EQ(KindOf(e[0]), 20);
+    const ChainDimData after = *GetDimensionElementData(e[0]);
+    EXPECT_NEAR(after.sizePaper2, before.sizePaper2, 1e-6);
+    EXPECT_NEAR(after.sizePaper3, before.sizePaper3, 1e-6);
+    EXPECT_NEAR(after.sizePaper5, before.sizePaper5, 1e-6);
+    EXPECT_NEAR(after.sizeWorld2, before.sizeWorld2, 1e-6);
+    EXPECT_NEAR(after.sizeWorld5, before.sizeWorld5, 1e-6);
+    EXPECT_NEAR(after.textHeightPaper, before.textHeightPaper, 1e-5);
+    EXPECT_EQ(after.precision, before.precision);
+    EXPECT_EQ(after.extensionStyle, before.extensionStyle);
+  }
+}
 
 TEST_F(DxfExportTest, ADimensionStylesTextAndExtensionLinesComeIntoTheChainedDimension) {
   const std::vector<std::pair<int, std::string>> base = {
@@ -1808,14 +1853,8 @@ TEST_F(DxfExportTest, ADimensionStylesTextAndExtensionLinesComeIntoTheChainedDim
         dim.text = "<>";
       });
     });
-    TMainDocument* first = doc_;
-    TMainDocument& second = NewDocument();
-    doc_ = &second;
-    handler_ = second.toolHandler;
-    tb::ScopeExit back([&] {
-      doc_ = first;
-      handler_ = first->toolHandler;
-    });
+    const auto back = UseNewDocument();
+    TMainDocument& second = *doc_;
     const DimToolSettings before = dynamic_cast<TDimmTool&>(ToolOf(20)).settings;
     ASSERT_EQ(Import(path), 0);
     // The user's own tool settings are as they were.
@@ -1825,12 +1864,14 @@ TEST_F(DxfExportTest, ADimensionStylesTextAndExtensionLinesComeIntoTheChainedDim
     ASSERT_EQ(e.size(), 1u);
     ASSERT_EQ(KindOf(e[0]), 20);
     const ChainDimData data = *GetDimensionElementData(e[0]);
-    // Extension lengths in inches whatever the file's unit.
-    EXPECT_FLOAT_EQ(data.sizePaper2, float(0.1 * 0.02540005));
-    EXPECT_FLOAT_EQ(data.sizePaper4, float(0.1 * 0.02540005));
-    EXPECT_FLOAT_EQ(data.sizePaper5, float(0.05 * 0.02540005));
-    EXPECT_FLOAT_EQ(data.sizePaper3, float(0.2 * 0.02540005));
     const std::string name = c.name;
+    // Extension lengths: drawing lengths in the file's unit (metres here),
+    // times DIMSCALE, on paper at the drawing's scale.
+    const double paper = (name == "scaled" ? 2.0 : 1.0) / second.layout->drawingScale;
+    EXPECT_FLOAT_EQ(data.sizePaper2, float(0.1 * paper));
+    EXPECT_FLOAT_EQ(data.sizePaper4, float(0.1 * paper));
+    EXPECT_FLOAT_EQ(data.sizePaper5, float(0.05 * paper));
+    EXPECT_FLOAT_EQ(data.sizePaper3, float(0.2 * paper));
     if (name == "plain") {
       plainHeight = data.textHeightPaper;
       EXPECT_GT(plainHeight, 0);

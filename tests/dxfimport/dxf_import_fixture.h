@@ -28,6 +28,7 @@
 #include "exchange/dwg/dwg_export.h"
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/file.h"
 #include "tests/tools/tools_test_support.h"
 #include "tests/tools2d/offscreen_scene.h"
@@ -102,6 +103,19 @@ class DxfImportTest : public tools_test::ToolsTest {
     fill(h, body);
     h.handle = DwgNextHandle(d);
     ASSERT_TRUE(DwgEntityListAppend(d, list, h, body));
+  }
+
+  // Makes a new document current, with its tool handler, until the scope
+  // it returns ends; the document before is current again then.
+  auto UseNewDocument() {
+    TMainDocument* first = doc_;
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    handler_ = second.toolHandler;
+    return tb::ScopeExit([this, first] {
+      doc_ = first;
+      handler_ = first->toolHandler;
+    });
   }
 
   std::int16_t Import(const fs::path& path, std::int32_t unitCode = 1) {

@@ -114,6 +114,27 @@ TEST_F(DxfSmallFilesTest, EachFileGivesItsElementsOnTheirLayersWithTheirPoints) 
   }
 }
 
+// An insert seen from below (extrusion -Z, as mirrored drawings are
+// written): its object x axis runs to the world's -x, so the block's line
+// from (0, 0) to (1, 0) inserted at (5, 5) lies from x -5 to -6.
+TEST_F(DxfSmallFilesTest, AnInsertSeenFromBelowLiesMirroredInTheWorld) {
+  const std::string text =
+      Groups("0 SECTION 2 BLOCKS 0 BLOCK 8 0 2 B 70 0 10 0 20 0 30 0 "
+             "0 LINE 8 0 10 0 20 0 11 1 21 0 0 ENDBLK 8 0 0 ENDSEC "
+             "0 SECTION 2 ENTITIES 0 INSERT 8 0 2 B 10 5 20 5 30 0 "
+             "210 0 220 0 230 -1 0 ENDSEC 0 EOF");
+  doc_ = &NewDocument();
+  ASSERT_EQ(Import(WriteText("from_below_insert.dxf", text)), 0);
+  const std::vector<tb::Handle> e = Elements(List2D());
+  ASSERT_EQ(e.size(), 1u);
+  const ElementRecord& r = *ElementHeader(e[0]);
+  // Bounds: first the vertical (y), then the horizontal (x) coordinate.
+  EXPECT_NEAR(r.minH, -6, 1e-6);
+  EXPECT_NEAR(r.maxH, -5, 1e-6);
+  EXPECT_NEAR(r.minV, 5, 1e-6);
+  EXPECT_NEAR(r.maxV, 5, 1e-6);
+}
+
 // Entities on layers the LAYER table lacks (as ezdxf writes them), after a
 // red LINE and a green one on declared layers: each lands on a layer of its
 // own name, and one by layer takes that layer's colour 7, never the colour

@@ -230,6 +230,7 @@ TEST_F(DwgTextDecodeTest, PlainTextsEncodeWithTheCodesOfTheirStyle) {
       {"font", "x", font, "\\FDejaVu Sans;x"},
       {"specials", "a\\b\xA1\xB1\xBF\r\x8E", plain, "a\\\\b%%d%%p%%c\\P\xE9"},
       {"no form in the page", "\xB9", plain, "\\U+03C0"},
+      {"braces stay characters", "Room {A}", plain, "Room \\{A\\}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -242,6 +243,7 @@ TEST_F(DwgTextDecodeTest, PlainTextsEncodeWithTheCodesOfTheirStyle) {
   // Decoding gives the characters back, the escaped one included.
   EXPECT_EQ(DwgTextToPlainText(*transfer_, "a\\\\b%%d%%p%%c\\P\xE9\\U+03C0"),
             "a\\b\xA1\xB1\xBF\r\x8E\xB9");
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, "Room \\{A\\}"), "Room {A}");
   std::string none;
   TADTextStyle style = plain;
   EXPECT_FALSE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), "", style, none));

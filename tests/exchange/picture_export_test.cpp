@@ -14,16 +14,21 @@
 #include "context/output_state.h"
 #include "core/layout.h"
 #include "document/element_record.h"
+#include "document/exchange_dispatch.h"
+#include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "document/output_render.h"
+#include "exchange/filters/filter_dispatch.h"
 #include "exchange/picture_export.h"
 #include "output_test_support.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/text/four_char_code.h"
 #include "tools2d/one_line_text.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -76,8 +81,7 @@ TEST_F(PictureExport, EveryFormatCarriesThePixelSizeAndTheResolution) {
       {kExportTiffKind, "plan.tif", "TIFF"},     {kExportBmpKind, "plan.bmp", "BMP3"},
       {kExportPhotoshopKind, "plan.psd", "PSD"},
   };
-  // 100 x 150 mm at 150 dpi: 590 x 885 whole pixels, and two more that
-  // hold the far edges.
+  // 100 x 150 mm at 150 dpi: 590.55 x 885.83 pixels, truncated.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const path file = Export(c.kind, c.name, 150);
@@ -85,19 +89,20 @@ TEST_F(PictureExport, EveryFormatCarriesThePixelSizeAndTheResolution) {
     const std::string seen =
         Output("identify -units PixelsPerInch -format '%m %w %h %[fx:round(resolution.x)]' " +
                file.string());
-    EXPECT_EQ(seen, std::string(c.format) + " 592 887 150");
+    EXPECT_EQ(seen, std::string(c.format) + " 590 885 150");
   }
-  // The PNG shows the drawing: the rectangle's edges at the image's edges.
+  // The PNG shows the drawing: the rectangle's near edges at the image's
+  // near edges, its other sides running to the far edges.
   const img::DecodedImage png = img::ReadImageFile((folder_ / "plan.png").string());
   const InkExtent ink = InkOf(png);
   EXPECT_EQ(ink.left, 0);
   EXPECT_EQ(ink.top, 0);
-  EXPECT_EQ(ink.right, 591);
-  EXPECT_EQ(ink.bottom, 886);
-  // Both far edges are whole lines.
-  int rightEdge = 0;
-  for (int v = 0; v < png.height; ++v) rightEdge += png.Pixel(591, v)[0] < 128;
-  EXPECT_EQ(rightEdge, png.height);
+  EXPECT_EQ(ink.right, 589);
+  EXPECT_EQ(ink.bottom, 884);
+  // Both near edges are whole lines.
+  int leftEdge = 0;
+  for (int v = 0; v < png.height; ++v) leftEdge += png.Pixel(0, v)[0] < 128;
+  EXPECT_EQ(leftEdge, png.height);
   Run("cp " + (folder_ / "plan.png").string() + " " ORB_BUILD_DIR "/picture_export_150.png");
 }
 
@@ -143,13 +148,10 @@ TEST_F(PictureExport, AWideImageIsMadeOfTilesThatAddUpToTheOneTileImage) {
   const img::DecodedImage a = img::ReadImageFile(tiled.string());
   ASSERT_GE(a.width, 2990);
   ExportRenderScope scope(*doc_, OutputBounds(*doc_, true), 762, 1.0);
-  tb::Rect all = scope.PixelRect();
-  all.bottom += 2;
-  all.right += 2;
-  OutputBand whole(scope, all);
+  OutputBand whole(scope, scope.PixelRect());
   ASSERT_EQ(whole.Error(), 0);
-  ASSERT_EQ(a.width, scope.PixelRect().right + 2);
-  ASSERT_EQ(a.height, scope.PixelRect().bottom + 2);
+  ASSERT_EQ(a.width, scope.PixelRect().right);
+  ASSERT_EQ(a.height, scope.PixelRect().bottom);
   long differing = 0;
   for (int v = 0; v < a.height; ++v) {
     const std::uint32_t* row = whole.Row(v);
@@ -193,6 +195,83 @@ void WritePaintedPicture(const path& file, const tb::Rect& frame) {
 std::string Contents(const path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The tests' save dialog: the file type of `gChosenType` and the file
+// `gChosenPath`.
+fw::OSType gChosenType = 0;
+path gChosenPath;
+bool ChooseRasterType(const SaveDialogParameters&, const std::vector<fw::OSType>&,
+                      SaveDialogAnswer* answer) {
+  answer->type = gChosenType;
+  answer->path = gChosenPath;
+  return true;
+}
+
+// Width and height from the header of a Photoshop file (big-endian at 18
+// and 14) or of a BMP (little-endian at 18 and 22, the height negative for
+// rows top down).
+std::pair<int, int> HeaderSize(const std::string& bytes) {
+  auto u8 = [&](std::size_t at) { return std::uint32_t(std::uint8_t(bytes[at])); };
+  if (bytes.size() >= 26 && bytes.compare(0, 4, "8BPS") == 0) {
+    auto be32 = [&](std::size_t at) {
+      return int(u8(at) << 24 | u8(at + 1) << 16 | u8(at + 2) << 8 | u8(at + 3));
+    };
+    return {be32(18), be32(14)};
+  }
+  if (bytes.size() >= 26 && bytes.compare(0, 2, "BM") == 0) {
+    auto le32 = [&](std::size_t at) {
+      return std::int32_t(u8(at) | u8(at + 1) << 8 | u8(at + 2) << 16 | u8(at + 3) << 24);
+    };
+    return {le32(18), std::abs(le32(22))};
+  }
+  return {0, 0};
+}
+
+// File > Save As with each raster type, the same drawing at 72 dots an
+// inch: every image is the drawing's extent truncated (100 x 150 mm of
+// paper are 283.46 x 425.20 pixels), whichever exporter writes it.
+TEST_F(PictureExport, EveryRasterTypeOfSaveAsGivesTheSameSizeForTheSameArea) {
+  InitPictureExportUnit();
+  RegisterGraphicsFilterExchange();
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  fw::TDocument* front = gFrontDocument;
+  gFrontDocument = doc_;
+  const SaveDialogRunner previous = SetSaveDialogRunner(ChooseRasterType);
+  tb::ScopeExit restore([&] {
+    SetSaveDialogRunner(previous);
+    gFrontDocument = front;
+    RegisterExchangeWriter(ExchangeRoute::kPictureAtResolution, {});
+    RegisterExchangeWriter(ExchangeRoute::kFilterEngine, {});
+    RegisterExchangeReader(ExchangeRoute::kFilterEngine, {});
+    SetFilterFolderOverride({});
+  });
+  doc_->displayState.documentMode = 1;
+  typedDpi_ = 72;
+  struct Case {
+    fw::OSType type;
+    const char* name;
+  };
+  const Case cases[] = {{tb::FourCC("PNG "), "plan.png"}, {tb::FourCC("JPEG"), "plan.jpg"},
+                        {tb::FourCC("TIFF"), "plan.tif"}, {tb::FourCC("BMP "), "plan.bmp"},
+                        {tb::FourCC("8BPS"), "plan.psd"}, {tb::FourCC("GIF "), "plan.gif"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gChosenType = c.type;
+    gChosenPath = folder_ / c.name;
+    alerts_.clear();
+    EXPECT_TRUE(doc_->DoDocumentCommand(kSaveAsCommand));
+    EXPECT_TRUE(alerts_.empty()) << (alerts_.empty() ? "" : alerts_[0]);
+    ASSERT_TRUE(fs::exists(gChosenPath));
+    std::pair<int, int> size;
+    if (c.type == tb::FourCC("8BPS") || c.type == tb::FourCC("BMP ")) {
+      size = HeaderSize(Contents(gChosenPath));
+    } else {
+      const img::DecodedImage image = img::ReadImageFile(gChosenPath.string());
+      size = {int(image.width), int(image.height)};
+    }
+    EXPECT_EQ(size, std::make_pair(283, 425));
+  }
 }
 
 TEST_F(PictureExport, AWidePictureIsScaledToTheWidthLimit) {

@@ -172,31 +172,36 @@ TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
     made.push_back(g2);
   }
   ASSERT_EQ(Store().list2D->ElementCount(), static_cast<std::int32_t>(made.size()));
-  for (const std::int32_t coordinates : {0, 1})
-    for (const std::uint8_t relative : {0, 1})
-      for (const std::uint8_t indent : {0, 1})
-        for (const std::int16_t platform : {1, 2}) {
-          const std::string where = "Coor " + std::to_string(coordinates) + " AbRe " +
-                                    std::to_string(relative) + " Inde " + std::to_string(indent) +
-                                    " Plat " + std::to_string(platform);
-          SCOPED_TRACE(where);
-          ExchangeSettings& x = doc_->exchangeSettings;
-          x.textCoordinates = coordinates;
-          x.textAbsolute = relative;
-          x.textIndex = indent;
-          x.textPlatform = platform;
-          const std::string text = Written();
-          TMainDocument* other = new TMainDocument();
-          other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
-          ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
-          EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
-          TLayerG& back = *other->currentSpace->list2D;
-          ASSERT_EQ(back.ElementCount(), static_cast<std::int32_t>(made.size())) << text;
-          for (std::size_t i = 0; i < made.size(); ++i)
-            Compare(made[i], back.ElementAt(static_cast<std::int32_t>(i)),
-                    "element " + std::to_string(i));
-          other->Free();
-        }
+  // A drawing in metres and one in inches: the text names its unit.
+  for (const std::int32_t units : {0, 5}) {
+    doc_->layout->unitSystem = units;
+    for (const std::int32_t coordinates : {0, 1})
+      for (const std::uint8_t relative : {0, 1})
+        for (const std::uint8_t indent : {0, 1})
+          for (const std::int16_t platform : {1, 2}) {
+            const std::string where = "Units " + std::to_string(units) + " Coor " +
+                                      std::to_string(coordinates) + " AbRe " +
+                                      std::to_string(relative) + " Inde " + std::to_string(indent) +
+                                      " Plat " + std::to_string(platform);
+            SCOPED_TRACE(where);
+            ExchangeSettings& x = doc_->exchangeSettings;
+            x.textCoordinates = coordinates;
+            x.textAbsolute = relative;
+            x.textIndex = indent;
+            x.textPlatform = platform;
+            const std::string text = Written();
+            TMainDocument* other = new TMainDocument();
+            other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+            ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+            EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+            TLayerG& back = *other->currentSpace->list2D;
+            ASSERT_EQ(back.ElementCount(), static_cast<std::int32_t>(made.size())) << text;
+            for (std::size_t i = 0; i < made.size(); ++i)
+              Compare(made[i], back.ElementAt(static_cast<std::int32_t>(i)),
+                      "element " + std::to_string(i));
+            other->Free();
+          }
+  }
 }
 
 // Each further kind alone, written and read back with the default choices.

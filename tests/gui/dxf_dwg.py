@@ -79,7 +79,7 @@ s.new_drawing()
 s.menu((178, 10), (250, 512))  # Draw > One-Line Text
 s.click(400, 500)
 s.click(700, 500)
-s.x("type", "--delay", 60, "Orbidraft")
+s.x("type", "--delay", 60, "Orbidraft {1}")
 s.key("KP_Enter")
 s.save_as("saved.dxf", kind=DXF)
 s.shot("dxf-chosen")
@@ -94,6 +94,11 @@ s.check("Save As to DXF through the version dialog writes an AC1015 file with th
         "AC1015" in text and "TEXT" in text, f"files: {s.files()}")
 s.check("the DXF file names its unit, inches ($INSUNITS 1)", header_int(text, "$INSUNITS") == 1,
         f"$INSUNITS {header_int(text, '$INSUNITS')}")
+# The text's braces are written escaped, so that readers take them as
+# characters and not as a formatting group.
+values = [line.strip() for line in text.splitlines() if line.strip().startswith("Orbidraft {")
+          or line.strip().startswith("Orbidraft \\{")]
+s.check("the text's braces are written escaped", values == ["Orbidraft \\{1\\}"], f"text values {values}")
 
 # The export dialog's pop-ups set what their labels name: Save As to DXF
 # again, the Units pop-up clicked and Centimetres chosen, the Version

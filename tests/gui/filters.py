@@ -279,12 +279,11 @@ def raster_size(path):
 
 
 # Both hold the drawing at 72 dots an inch, its size truncated: the GIF
-# exactly that (neither a pixel larger on a side nor padded to a width of
-# 4), the PNG two pixels more on its far sides for strokes on the bounds.
+# and the PNG of the same drawing are the same size (no pixel more on a
+# side, no width padded to 4).
 sizes = [raster_size(p) for p in (gif, png)]
-s.check("the GIF is the drawing's truncated size, the PNG's less its two far pixels",
-        sizes[0] is not None and sizes[1] is not None
-        and (sizes[0][0] + 2, sizes[0][1] + 2) == tuple(sizes[1]),
+s.check("the GIF and the PNG of one drawing are the same size",
+        sizes[0] is not None and sizes[1] is not None and tuple(sizes[0]) == tuple(sizes[1]),
         f"GIF {sizes[0]}, PNG {sizes[1]}")
 
 # A parametric text file cut at a line's end (no END DRAWING line): File >

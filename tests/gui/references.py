@@ -5,7 +5,7 @@ an edition whose subscriber follows what the publisher saves."""
 
 import time
 
-from driver import Session, colour_pixels, light_pixels, pixel
+from driver import Session, colour_pixels, light_pixels, pixel, strokes_box
 
 s = Session("references")
 
@@ -28,6 +28,19 @@ time.sleep(0.8)
 s.type("Kitchen")
 s.key("Return")
 time.sleep(0.8)
+# Edit > Show References hides the frame at once, and shows it again.
+s.move(1000, 900)
+edge = "280x7+420+297"  # along the frame's top side, away from the line
+framed = light_pixels(s.shot("xref-frame-shown", 0.8), edge)
+s.menu((50, 9), (115, 467))  # Edit > Show References
+s.move(1000, 900)
+hidden = light_pixels(s.shot("xref-frame-hidden", 0.8), edge)
+s.menu((50, 9), (115, 467))  # Edit > Show References
+s.move(1000, 900)
+back = light_pixels(s.shot("xref-frame-back", 0.8), edge)
+s.check("Edit > Show References hides the publication frame at once and shows it again",
+        framed > 100 and hidden < framed / 4 and back > framed * 3 / 4,
+        f"{framed} light pixels on the frame's side, {hidden} hidden, {back} shown again")
 s.save_as("S")
 s.key("ctrl+w")
 time.sleep(1)
@@ -65,6 +78,60 @@ s.move(1000, 900)
 red = colour_pixels(s.shot("xref-source-deleted", 6), "1280x1024+0+0", "D01010")
 s.check("deleting the source turns its row to the missing picture without a click", green > 20 and red > 20,
         f"{green} green pixels before, {red} red pixels after")
+# The window's pop-up item Remove..., confirmed, takes the reference out of
+# the drawing (its frame's left side, left of the window, goes); Edit > Undo
+# (Ctrl+Z) brings it back.
+FRAME_SIDE = "8x150+396+330"
+placed = light_pixels(s.shot("xref-before-remove", 0.5), FRAME_SIDE)
+s.click(560, 94)  # the window's pop-up
+s.click(560, 167)  # its fourth row: Remove...
+s.shot("xref-remove-question", 1)
+s.key("Return")
+s.move(1000, 900)
+removed = light_pixels(s.shot("xref-removed", 1), FRAME_SIDE)
+s.click(1000, 800)  # the drawing, in front of the window's list again
+s.key("ctrl+z")
+s.move(1000, 900)
+undone = light_pixels(s.shot("xref-remove-undone", 1), FRAME_SIDE)
+s.check("the window's Remove... takes the reference out and Edit > Undo brings it back",
+        placed > 20 and removed < placed / 4 and undone > placed * 3 / 4,
+        f"{placed} light pixels on the frame's side, {removed} removed, {undone} after Undo")
+
+# A DXF file of one line in its own dashed line type, subscribed from a new
+# drawing of a fresh run: Draw > Subscribe Reference, the file, the options
+# and the units dialogs' OK; View > Zoom > Fit Drawing shows the line
+# dashed, in the file's line type brought into the drawing (its lengths are
+# taken as lengths on paper, as the drawing's own line types are).
+s.stop()
+s.start()
+(s.drawings / "rails.dxf").write_text(
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLTYPE\n70\n1\n0\nLTYPE\n2\nRAILS\n70\n0\n"
+    "3\nRails\n72\n65\n73\n2\n40\n0.04\n49\n0.02\n49\n-0.02\n0\nENDTAB\n0\nENDSEC\n"
+    "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n6\nRAILS\n10\n0\n20\n0\n30\n0\n"
+    "11\n10\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n")
+s.new_drawing()
+s.menu((178, 10), (228, 924))  # Draw > Subscribe Reference
+time.sleep(0.8)
+s.type("rails.dxf")
+s.key("Return")
+s.shot("xref-dxf-options", 1.5)
+s.key("Return")  # the options dialog's OK
+s.shot("xref-dxf-units", 1.5)
+s.key("Return")  # the units dialog's OK
+time.sleep(1.5)
+s.click(86, 9)  # View > Zoom > Fit Drawing, through the submenu
+s.move(120, 228, 0.8)
+s.move(480, 228, 0.5)
+s.move(480, 282, 0.4)
+s.click(480, 282)
+s.move(1270, 1000)
+shot = s.shot("xref-dxf-dashed", 1.5)
+area = "800x760+440+120"  # right of where the View menu opens
+box = strokes_box(shot, area)
+lit = light_pixels(shot, f"{box[0]}x1+{box[2] + 440}+{box[3] + 120}") if box else 0
+s.check("a DXF reference draws its line in the file's dashed line type",
+        box is not None and box[0] > 200 and 0.3 * box[0] < lit < 0.8 * box[0],
+        f"strokes {box}, {lit} light pixels along the line")
 
 # Editions, in a fresh run: a rectangle drawn and published with Edit >
 # Publish Selection... (the publish dialog names the edition plan.oed); a

@@ -4,8 +4,12 @@
 // a cancelled dialog or a file that cannot be read makes none.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "context/attribute_entries.h"
 #include "document/exchange_dispatch.h"
 #include "exchange/dwg/dwg_import.h"
 #include "tests/tools/xref_test_support.h"
@@ -79,6 +83,64 @@ TEST_F(XRefDwgSubscribeTest, ADxfFileBecomesAReferenceAtTheScaleOfTheUnitsDialog
       EXPECT_EQ(rec.sourceIndex, r.exchangeSettings.dwgUnit);
     }
   }
+}
+
+// The file's own line types come with the reference: its members use the
+// receiving drawing's entries of the same dash pattern, not whatever
+// entries the hidden drawing's numbers stand for there.
+TEST_F(XRefDwgSubscribeTest, TheFilesLineTypesComeWithTheReference) {
+  // A file of one line in the line type RAILS of a dash and a gap.
+  const fs::path dxf = folder_ / "rails.dxf";
+  const auto write = [&](const char* dash, const char* gap) {
+    std::ofstream(dxf) << "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLTYPE\n 70\n1\n"
+                          "  0\nLTYPE\n  2\nRAILS\n 70\n0\n  3\nRails\n 72\n65\n 73\n2\n"
+                          " 40\n0.75\n 49\n"
+                       << dash << "\n 49\n-" << gap
+                       << "\n  0\nENDTAB\n  0\nENDSEC\n"
+                          "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n  6\nRAILS\n"
+                          " 10\n0\n 20\n0\n 30\n0\n 11\n10\n 21\n0\n 31\n0\n"
+                          "  0\nENDSEC\n  0\nEOF\n";
+  };
+  InstallDocumentAttributeTables();
+  tb::ScopeExit uninstall([] { UninstallDocumentAttributeTables(); });
+  TMainDocument& r = Receiver();
+  TAttributeTables* tables = DocumentAttributeTables(r);
+  ASSERT_NE(tables, nullptr);
+  // The dash over the gap of the reference's one line, as the receiving
+  // drawing's line-type table gives them; 0 without a dashed line type.
+  const auto ratio = [&](tb::Handle reference) {
+    struct Seen {
+      TAttributeTables* tables;
+      std::vector<LineTypeEntry> entries;
+    } seen{tables, {}};
+    tb::Handle group(XRefRecord(reference)->member);
+    if (!group) return 0.0;
+    ToolOfElement(group)->ForEachMember(
+        &group,
+        [](tb::Handle* m, void* data) {
+          auto& s = *static_cast<Seen*>(data);
+          if (ElementHeader(*m)->pointCount != 2) return;
+          LineTypeEntry entry{};
+          s.tables->LineTypes().GetEntry(ElementHeader(*m)->pen.lineType, &entry);
+          s.entries.push_back(entry);
+        },
+        &seen);
+    if (seen.entries.size() != 1 || seen.entries[0].count != 2) return 0.0;
+    float lengths[2];  // the record is packed: its lengths are copied out
+    std::memcpy(lengths, reinterpret_cast<const char*>(&seen.entries[0]) + 2, sizeof lengths);
+    return lengths[1] > 0 ? double(lengths[0]) / lengths[1] : 0.0;
+  };
+  write("0.5", "0.25");
+  SubscribeToDwg(Subscriber(r), dxf, kXRefDxfKind);
+  std::vector<tb::Handle> refs = References(r);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_NEAR(ratio(refs[0]), 2, 1e-5);
+  // The file changes its pattern: the refreshed reference follows it.
+  write("0.75", "0.25");
+  ASSERT_TRUE(Subscriber(r).RefreshXRef(refs[0]));
+  refs = References(r);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_NEAR(ratio(refs[0]), 3, 1e-5);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "document/group_tool.h"
 #include "document/xref_record.h"
 #include "platform/resources/resource_strings.h"
+#include "tests/common/recording_drawing_view.h"
 #include "tests/tools/xref_test_support.h"
 
 namespace xref_test {
@@ -152,6 +153,32 @@ TEST_F(XRefTest, FrameNamesDifferingOnlyInCaseCannotCoexist) {
   names_.clear();
   EXPECT_FALSE(Publish(s, {10, 10}, {12, 14}, ""));
   EXPECT_EQ(Publisher(s).elementCounter, counter);
+}
+
+// Edit > Show References switches the frames off and on again, and the
+// drawing's views are told to draw each frame's place anew at once.
+TEST_F(XRefTest, ShowReferencesRedrawsTheFramesItHidesAndShows) {
+  TMainDocument& s = *doc_;
+  tb::Handle frame = Publish(s, {0, 0}, {4, 4}, "Kitchen");
+  ASSERT_TRUE(frame);
+  s.currentSpace->AddElement(frame, false, false, false);
+  const RealRect bounds = ElementBounds(*ElementHeader(frame));
+  RecordingDrawingView view;
+  s.documentViews[0] = &view;
+  tb::ScopeExit detach([&] { s.documentViews[0] = nullptr; });
+  const std::int16_t shown = s.xrefDisplay;
+  for (const std::int16_t expected : {std::int16_t(shown ? 0 : 1), shown}) {
+    SCOPED_TRACE(expected);
+    view.redrawn2D.clear();
+    s.RunMenuCommand(18702);
+    EXPECT_EQ(s.xrefDisplay, expected);
+    bool covered = false;
+    for (const RealRect& r : view.redrawn2D) {
+      covered = covered || (r.minFirst <= bounds.minFirst && r.minSecond <= bounds.minSecond &&
+                            r.maxFirst >= bounds.maxFirst && r.maxSecond >= bounds.maxSecond);
+    }
+    EXPECT_TRUE(covered) << view.redrawn2D.size() << " rectangles redrawn";
+  }
 }
 
 TEST_F(XRefTest, FramesAndReferencesTakeTheTransformsTheirKindsAllow) {

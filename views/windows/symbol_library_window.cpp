@@ -326,13 +326,6 @@ bool TIndxLibListView::PlaceGrid() {
   return true;
 }
 
-fw::VRect TIndxLibListView::ContentExtent() const {
-  fw::VRect r = GetExtent();
-  if (grid)
-    r.bottom = std::max<fw::VCoordinate>(r.bottom, grid->Bounds().bottom - grid->Bounds().top);
-  return r;
-}
-
 void TIndxLibListView::Draw(const fw::VRect&) {
   const fw::VRect e = GetExtent();
   const tb::Rect area{S16(e.top), S16(e.left), S16(e.bottom), S16(e.right)};

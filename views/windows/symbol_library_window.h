@@ -138,9 +138,9 @@ class TIndxLibListView : public TDrawElementInView {
 
   void DoPostCreate() override;
   void CreateSymbolGrid();
-  // Lays the cells out again; true when the grid's height changed.
+  // Lays the cells out again and makes the view as high as the grid (its
+  // content extent, the scroller's limits); true when the height changed.
   bool PlaceGrid();
-  fw::VRect ContentExtent() const;
   void Draw(const fw::VRect& area) override;
   bool DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) override;
   virtual void OnMouseDownInside(const fw::VPoint& where, std::int16_t clicks);

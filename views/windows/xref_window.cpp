@@ -1,13 +1,17 @@
 #include "views/windows/xref_window.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "core/app_globals.h"
 #include "document/document_commands.h"
 #include "document/element_list.h"
 #include "document/main_document.h"
 #include "document/symbol_library.h"
+#include "document/vrel_command.h"
+#include "document/xref_edits.h"
 #include "document/xref_record.h"
 #include "platform/events/events.h"
 #include "platform/failures/failures.h"
@@ -94,6 +98,28 @@ void TXRefSubscriFloatWindow::DoPostCreate() {
   UpdateXRefSubscriberList(*this);
 }
 
+namespace {
+
+// An edit of the references window run as one of the drawing's commands,
+// numbered as its twin of the Edit menu: it records into the drawing's undo
+// file like the drawing's own edits, so that Edit > Undo takes it back, and
+// an earlier command is no longer undone from a record this edit wrote.
+class TXRefListCommand : public TVrelCommand {
+ public:
+  explicit TXRefListCommand(std::function<void()> edit) : edit_(std::move(edit)) {}
+  void Dispatch() override { edit_(); }
+
+ private:
+  std::function<void()> edit_;
+};
+
+void PostListEdit(TMainDocument* d, std::int16_t twin, std::function<void()> edit) {
+  if (!d) return;
+  PostVrelCommand(new TXRefListCommand(std::move(edit)), *d, twin);
+}
+
+}  // namespace
+
 void TXRefSubscriFloatWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                                              const tb::EventRecord* event) {
   T3DFloatWindow::RespondToEvent(eventNumber, source, event);
@@ -110,19 +136,19 @@ void TXRefSubscriFloatWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TE
   const std::vector<std::int32_t> chosen = list->ChosenRows();
   switch (item) {
     case kXRefUpdateItem:
-      UpdateChangedXRefs(d, chosen);
+      PostListEdit(d, kUpdateXRefsCommand, [d, chosen] { UpdateChangedXRefs(d, chosen); });
       break;
     case kXRefBindItem:
-      BindXRefs(d, chosen);
+      PostListEdit(d, kBindXRefsCommand, [d, chosen] { BindXRefs(d, chosen); });
       break;
     case kXRefRemoveItem:
-      RemoveXRefs(d, chosen);
+      PostListEdit(d, kDeleteXRefsCommand, [d, chosen] { RemoveXRefs(d, chosen); });
       break;
     case kXRefChangeSourceItem:
-      ChangeXRefSource(d, chosen);
+      PostListEdit(d, kReplaceXRefSourceCommand, [d, chosen] { ChangeXRefSource(d, chosen); });
       break;
     case kXRefScaleItem:
-      ScaleXRefs(d, chosen);
+      PostListEdit(d, kXRefScaleCommand, [d, chosen] { ScaleXRefs(d, chosen); });
       break;
     case kXRefSelectItem:
       SelectXRefsInDrawing(d, chosen);

@@ -188,6 +188,64 @@ TEST_F(XRefWindowsTest, TheSubscriberWindowListsTheReferencesWithTheirStatus) {
   EXPECT_EQ(w->grid->GetNumberOfRows(), 1);
 }
 
+// The window's pop-up items, each chosen by its label as the user chooses
+// it (the pop-up's event to the window), the first of two references chosen
+// in the list and answered "OK" where the item asks: what each does to the
+// drawing.
+TEST_F(XRefWindowsTest, ThePopupsItemsDoWhatTheirLabelsName) {
+  struct Case {
+    const char* label;  // the item's text, its trailing ellipsis left out
+    std::size_t references;
+    bool firstSelected;  // the first reference selected in the drawing
+    std::size_t groups;  // member groups standing in the drawing's list
+    std::size_t alerts;
+  };
+  const Case cases[] = {
+      {"Select in Drawing", 2, true, 0, 0},
+      {"Update Changed", 2, false, 0, 0},  // both are up to date
+      {"Remove", 1, false, 0, 1},
+      {"Bind", 1, false, 1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TMainDocument& d = Receiver();
+    gFrontDocument = &d;
+    tb::Handle first = Subscribe(d, source_);
+    ASSERT_TRUE(first && Subscribe(d, source_));
+    for (tb::Handle h : References(d)) ToolOfElement(h)->SetSelected(h, 0);
+    TXRefSubscriFloatWindow* w = ShowXRefSubscriberFloatWindow();
+    ASSERT_NE(w, nullptr);
+    XRefListUpdateState() = 1;
+    UpdateXRefSubscriberList(*w);
+    ASSERT_EQ(w->list->ChosenRows(), (std::vector<std::int32_t>{1}));
+    auto& popup = Item<fw::TPopup>(*w, fw::MakeID("BrPo"));
+    std::int16_t item = 0;
+    for (std::int16_t i = 1; i <= popup.CountItems(); ++i)
+      if (popup.GetItemText(i).rfind(c.label, 0) == 0) item = i;
+    ASSERT_GT(item, 0);
+    EXPECT_TRUE(popup.IsItemEnabled(item));
+    popup.SetCurrentItem(item, false);
+    alerts_.clear();
+    w->RespondToEvent(popup.DefaultEventNumber(), &popup, nullptr);
+    app_.PerformQueuedCommands();  // an edit runs as one of the drawing's commands
+    EXPECT_EQ(References(d).size(), c.references);
+    EXPECT_EQ(alerts_.size(), c.alerts);
+    if (c.references == 2) EXPECT_EQ(ElementHeader(first)->selected != 0, c.firstSelected);
+    std::size_t groups = 0;
+    for (std::int32_t i = 0; i < d.currentSpace->list2D->ElementCount(); ++i) {
+      const tb::Handle h = d.currentSpace->list2D->ElementAt(i);
+      if (h && ToolOfElement(h) && ToolOfElement(h)->IsGroup()) ++groups;
+    }
+    EXPECT_EQ(groups, c.groups);
+    // Edit > Undo takes a removal or a binding back.
+    if (c.references == 1) {
+      d.RunMenuCommand(fw::cUndo);
+      EXPECT_EQ(References(d).size(), 2u);
+    }
+    w->Close();
+  }
+}
+
 TEST_F(XRefWindowsTest, TheRecheckStopsWhenAnEventClosesTheWindow) {
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(Subscribe(*r_, source_));
   TXRefSubscriFloatWindow* w = ShowXRefSubscriberFloatWindow();
