@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "document/element_kind.h"
 #include "document/planes_axes_records.h"
 #include "tests/shell/drawing_session.h"
 
@@ -14,6 +15,7 @@ namespace {
 using namespace shell_test;
 
 constexpr fw::CommandNumber kNewPlaneCommand = 1620;
+constexpr fw::CommandNumber kPlanesCommand = 1650;
 constexpr fw::CommandNumber kPlaneItems = 11009;  // + the pair's number
 
 class PlanesItemsSessionTest : public DrawingSessionTest {
@@ -57,6 +59,41 @@ TEST_F(PlanesItemsSessionTest, NewPlaneSavesTheWorkingPairAndThePlanesMenuPicksO
     gApplicationObject->SetupTheMenus();
     EXPECT_FALSE(tb::MenusHoldCommand(kPlaneItems + 2)) << "the working pair is not listed";
   }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// In revolution mode the same items save and list axes: their texts say so,
+// and New Axis... saves the working axis.
+TEST_F(PlanesItemsSessionTest, InRevolutionModeTheItemsNameAndSaveAxes) {
+  NewDrawing();
+  Key(host::kVK_3, kCtrl);  // Modelling
+  auto text = [](fw::CommandNumber command) {
+    gApplicationObject->SetupTheMenus();
+    std::int16_t menuId = 0, item = 0;
+    if (!tb::CommandToMenuItem(command, &menuId, &item)) return std::string();
+    tb::Str255 t;
+    tb::GetMenuItemText(tb::GetMenuHandle(menuId), item, &t);
+    return t.Str();
+  };
+  EXPECT_EQ(text(kNewPlaneCommand), "New Plane...");
+  EXPECT_EQ(text(kPlanesCommand), "Planes...");
+  Front()->toolHandler->mode3D = 2;  // as the construction pop-up sets it
+  EXPECT_EQ(text(kNewPlaneCommand), "New Axis...");
+  EXPECT_EQ(text(kPlanesCommand), "Axes...");
+  TLayerHandler& space = Space();
+  Front()->RunMenuCommand(kPlaneItems + 2);  // the working axis
+  Settle();
+  ASSERT_EQ(space.currentAxis, 2);
+  const fw::ArrayIndex axes = space.axes->GetSize();
+  const fw::ArrayIndex planes = space.planes->GetSize();
+  ASSERT_TRUE(Enabled(kNewPlaneCommand));
+  host_->Key(host::kVK_Return, 0);
+  Front()->RunMenuCommand(kNewPlaneCommand);
+  Settle();
+  EXPECT_EQ(space.axes->GetSize(), axes + 1) << "an axis is saved";
+  EXPECT_EQ(space.planes->GetSize(), planes) << "no plane pair";
+  gApplicationObject->SetupTheMenus();
+  EXPECT_TRUE(tb::MenusHoldCommand(kPlaneItems + std::int16_t(axes + 1))) << "and listed";
   EXPECT_TRUE(alerts_.empty());
 }
 
