@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "document/element_kind.h"
+#include "document/element_record.h"
 #include "tests/shell/drawing_session.h"
 
 namespace {
