@@ -124,7 +124,9 @@ TEST_F(MaterialEditor, APercentageTypedInItsFieldIsTaken) {
     });
     RunMaterialEditor(doc);
     EXPECT_EQ(doc.Record().reflection, 192) << c.name;  // 75 % of 256
-    if (c.leaveField) EXPECT_EQ(slider, 75) << c.name << ": the slider follows the field";
+    if (c.leaveField) {
+      EXPECT_EQ(slider, 75) << c.name << ": the slider follows the field";
+    }
   }
 }
 

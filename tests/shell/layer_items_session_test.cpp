@@ -92,7 +92,9 @@ TEST_F(LayerItemsSessionTest, EachLayerItemActsOnTheLayerItNames) {
     EXPECT_EQ(onSecond, c.copies) << c.name;
     EXPECT_EQ(layers.front() == second_, c.lineMoved) << c.name;
     EXPECT_EQ(layers.size(), count + (c.copies && !c.lineMoved ? 1 : 0)) << c.name;
-    if (!c.lineMoved) EXPECT_EQ(layers.front(), first) << c.name;
+    if (!c.lineMoved) {
+      EXPECT_EQ(layers.front(), first) << c.name;
+    }
     EXPECT_EQ(List().CurrentLayer(), c.secondBecomesCurrent ? second_ : current) << c.name;
   }
   EXPECT_TRUE(alerts_.empty());
