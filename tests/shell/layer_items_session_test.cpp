@@ -1,7 +1,8 @@
 // The Layer menu's layer items in the running program, on the headless
 // host: Current Layer, Copy to Layer and Move to Layer (each item names a
-// layer by its place in the layer order) and Page Breaks, each chosen as a user chooses it, with
-// what it does to a drawing of one selected line.
+// layer by its place in the layer order), Next and Previous Layer, and Page
+// Breaks, each chosen as a user chooses it, with what it does to a drawing
+// of one selected line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,8 @@ constexpr fw::CommandNumber kCurrentLayerItems = 15700;  // + order position
 constexpr fw::CommandNumber kCopyToLayerItems = 16000;   // + order position
 constexpr fw::CommandNumber kMoveToLayerItems = 16260;   // + order position
 constexpr fw::CommandNumber kPageBreaksCommand = 777;
+constexpr fw::CommandNumber kNextLayerCommand = 15657;
+constexpr fw::CommandNumber kPreviousLayerCommand = 15658;
 constexpr std::int16_t kLayerMenu = 4;
 
 class LayerItemsSessionTest : public DrawingSessionTest {
@@ -130,6 +133,33 @@ TEST_F(LayerItemsSessionTest, PageBreaksTurnsThePageBreaksOnAndOff) {
     EXPECT_EQ(tb::GetItemMark(tb::GetMenuHandle(menuId), item) != 0, now)
         << "round " << round << ": the check mark follows";
   }
+}
+
+// Next Layer and Previous Layer step through the layer order, one place at
+// a time, and do nothing past either end.
+TEST_F(LayerItemsSessionTest, NextAndPreviousLayerStepThroughTheLayerOrder) {
+  LineOnTheFirstLayer();
+  TLayerHandler& space = *Front()->currentSpace;
+  const std::int16_t count = static_cast<std::int16_t>(List().LayerOrderCount());
+  ASSERT_EQ(count, 2);
+  auto position = [&] { return space.OrderPositionOfLayer(List().CurrentLayer()); };
+  // From the last place: Next stays, Previous goes up one, Previous stays
+  // at the top, Next comes back.
+  if (position() != count) Choose(kCurrentLayerItems + count);
+  ASSERT_EQ(position(), count);
+  struct Step {
+    fw::CommandNumber command;
+    std::int16_t position;
+  };
+  const Step steps[] = {{kNextLayerCommand, 2},
+                        {kPreviousLayerCommand, 1},
+                        {kPreviousLayerCommand, 1},
+                        {kNextLayerCommand, 2}};
+  for (const Step& s : steps) {
+    ChooseFromMenu(s.command);
+    EXPECT_EQ(position(), s.position) << s.command;
+  }
+  EXPECT_TRUE(alerts_.empty());
 }
 
 }  // namespace
