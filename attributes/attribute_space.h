@@ -53,10 +53,6 @@ class TAttributeSpace {
   // pass the end of their own range). The base acts on the common header.
   virtual void LowerAttributeIndices(tb::Handle element, std::int32_t code, std::int16_t above,
                                      std::int16_t upTo, std::int16_t count);
-  // Makes every negative attribute index of the element positive again
-  // (line weight, line type, both heads, fill value; members included). The
-  // base acts on the common header.
-  virtual void AbsAttributeIndices(tb::Handle element);
   // The element's class data from its extra-data block; false when it has
   // none.
   virtual bool ReadElementClassBlock(tb::Handle element, ElementClassBlock* block) = 0;

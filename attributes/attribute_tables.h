@@ -77,17 +77,3 @@ class TAttributeTables {
   Owned<TClassDataManager> classes_;
   Owned<TMaterialsHandler> materials_;
 };
-
-// Hands the entries that moved elements use from the tables of a scratch
-// drawing (into which the source drawing's attribute block was read) over
-// to a receiving drawing's tables: for each table pair, every user entry of
-// the source that an element uses is found in the target or added to it
-// (after PrepareTransferredEntry), and the elements' references are
-// renumbered through negative intermediate indices; a source table that
-// added entries runs EntriesTransferred with the receiving drawing. Then
-// the source's user entries are cleared and every element's indices are
-// made positive again. A reference to an entry that a full target table
-// cannot take is left as it was.
-void HandOverAttributeEntries(TAttributeTables& source, TAttributeTables& target,
-                              TAttributeSpace& space, const std::vector<tb::Handle>& elements,
-                              const AttributeDocument* receiving);

@@ -30,7 +30,9 @@ void TGenericAttributesHandler::EditEntry(std::int16_t n) {
   if (!IsUserEntry(n)) return;
   std::vector<std::uint8_t> buffer = EntryBuffer();
   GetEntry(n, buffer.data());
-  if (RunEntryDialog(buffer.data())) SetEntry(n, buffer.data());
+  if (!RunEntryDialog(buffer.data())) return;
+  SetEntry(n, buffer.data());
+  NoteUserChange();
 }
 
 tb::Str255 TGenericAttributesHandler::KindName() const {
@@ -83,7 +85,11 @@ std::int16_t TGenericAttributesHandler::NewEntry() {
   }
   std::vector<std::uint8_t> buffer = EntryBuffer();
   GetDefaultEntry(buffer.data());
-  if (RunEntryDialog(buffer.data())) AddEntry(buffer.data());
+  if (RunEntryDialog(buffer.data())) {
+    const std::int16_t before = CountEntries();
+    AddEntry(buffer.data());
+    if (CountEntries() != before) NoteUserChange();
+  }
   return CountEntries();
 }
 
@@ -205,6 +211,7 @@ bool TAttributesHandler::DeleteEntry(std::int16_t n, TAttributeSpace& space) {
     space.ForEachElement(lower);
     space.ForEachNamedEntryElement(lower);
   }
+  NoteUserChange();
   return true;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "attributes/attribute_space.h"
@@ -93,7 +94,16 @@ class TGenericAttributesHandler : public fw::TObject, public TAttributeTableAcce
 
   bool IsFull() { return CountEntries() >= maximum_; }
 
+  // Told when the user added, changed or deleted an entry (NewEntry,
+  // EditEntry, DeleteEntry): the drawing that owns the table counts it as
+  // a change, so that closing the drawing asks to save it.
+  std::function<void()> userChanged;
+
  protected:
+  // Runs userChanged when it is set.
+  void NoteUserChange() {
+    if (userChanged) userChanged();
+  }
   // The kind name of 'STR#' 149.
   tb::Str255 KindName() const;
   // The base name: "No <kind>" out of range, else "<kind> <n>".

@@ -1,5 +1,8 @@
 #include "attributes/class_manager.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "attributes/document_binding.h"
 #include "attributes/entry_dialogs.h"
 #include "core/app_globals.h"
@@ -134,6 +137,23 @@ std::string TClassListMenuCObj::ItemText(std::int16_t index) const {
   return name.Str();
 }
 
+namespace {
+
+// The table's entries one after the other, to tell whether the manager
+// changed them.
+std::vector<std::uint8_t> ClassTableBytes(TClassDataManager& table) {
+  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> entry = table.EntryBuffer();
+  for (std::int16_t n = 1; n <= table.CountEntries(); ++n) {
+    std::fill(entry.begin(), entry.end(), 0);
+    table.GetEntry(n, entry.data());
+    bytes.insert(bytes.end(), entry.begin(), entry.end());
+  }
+  return bytes;
+}
+
+}  // namespace
+
 bool RunClassManager(TClassDataManager& table) {
   fw::TWindow* window = fw::MakeDialogWindow(kClassManagerView);
   struct Closer {
@@ -143,14 +163,19 @@ bool RunClassManager(TClassDataManager& table) {
   auto* manager = dynamic_cast<TClassManagerWindow*>(window);
   if (!manager) return false;
   manager->SetTable(&table);
-  if (!RunEntryDialogWindow(window)) return false;
+  // New, Edit and Remove change the table at once; Cancel takes nothing
+  // back. A table changed under Cancel is a change of the drawing all the
+  // same, or closing the drawing would lose it without asking.
+  const std::vector<std::uint8_t> before = ClassTableBytes(table);
+  const bool ok = RunEntryDialogWindow(window);
+  if (!ok && ClassTableBytes(table) == before) return false;
   if (TMainDocument* d = CurrentClassDrawing()) {
     d->Changed(fw::kChangeDocument, &table);
     d->SetChangeCount(d->GetChangeCount() + 1);
   }
   // The report's column menus name the classes: they are rebuilt.
   if (ReportClassesChangedProc changed = GetReportClassesChangedProc()) changed();
-  return true;
+  return ok;
 }
 
 void InitClassManagerClasses() {

@@ -53,6 +53,12 @@ fw::TObject* MakeDocumentTables(TMainDocument& document,
   TAttributeTables& t = *set->tables;
   slots = {&t.Materials(), &t.Colours(),      &t.LineWeights(), &t.LineHeads(),
            &t.LineTypes(), &t.FillPatterns(), &t.Hatches(),     &t.ElementClasses()};
+  // An entry the user adds, changes or deletes is a change of the drawing
+  // (the tables live as long as the drawing).
+  for (fw::TObject* slot : slots) {
+    if (auto* table = dynamic_cast<TGenericAttributesHandler*>(slot))
+      table->userChanged = [&document] { document.SetChangeCount(document.GetChangeCount() + 1); };
+  }
   return set;
 }
 

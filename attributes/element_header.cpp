@@ -106,19 +106,6 @@ void HeaderLowerAttributeIndices(tb::Handle element, std::int32_t code, std::int
   WriteElementAttributes(element, a);
 }
 
-void HeaderAbsAttributeIndices(tb::Handle element) {
-  if (!HasHeader(element)) return;
-  ElementAttributes a = ReadElementAttributes(element);
-  for (std::int16_t* field :
-       {&a.pen.lineWeight, &a.pen.lineType, &a.pen.startHead, &a.pen.endHead, &a.fillValue})
-    if (*field < 0) *field = static_cast<std::int16_t>(-*field);
-  WriteElementAttributes(element, a);
-}
-
-void TAttributeSpace::AbsAttributeIndices(tb::Handle element) {
-  HeaderAbsAttributeIndices(element);
-}
-
 bool TAttributeSpace::RemapAttributeIndex(tb::Handle element, std::int32_t code, std::int16_t index,
                                           const void* entry, std::int16_t newValue) {
   return HeaderRemapAttributeIndex(element, code, index, entry, newValue);

@@ -32,6 +32,5 @@ void WriteElementAttributes(tb::Handle element, const ElementAttributes& attribu
 // The header forms of the kind operations (see TAttributeSpace).
 bool HeaderRemapAttributeIndex(tb::Handle element, std::int32_t code, std::int16_t index,
                                const void* entry, std::int16_t newValue);
-void HeaderAbsAttributeIndices(tb::Handle element);
 void HeaderLowerAttributeIndices(tb::Handle element, std::int32_t code, std::int16_t above,
                                  std::int16_t upTo, std::int16_t count);

@@ -155,7 +155,8 @@ void TMaterialDocDialView::ShowMaterialValues() {
     const std::int16_t value = *RecordValue(r, i);
     if (auto* slider = ItemAs<fw::AGASliderMA>(kSliders[i]))
       slider->SetValue(static_cast<std::int32_t>(value / 2.56), true);
-    SetNumberById(kNumbers[i], static_cast<std::int32_t>(std::lround(value / 2.56)));
+    shownPercentages_[i] = static_cast<std::int32_t>(std::lround(value / 2.56));
+    SetNumberById(kNumbers[i], shownPercentages_[i]);
   }
   ShowHorizontalSize(r.horizontalSize);
   ShowVerticalSize(r.verticalSize);
@@ -176,6 +177,20 @@ void TMaterialDocDialView::TakeMaterialValues() {
       values[i] = static_cast<std::int16_t>(std::lround(slider->GetValue() * 2.56));
   const float size = static_cast<float>(GetRealTextById(kSizeH) * unitFactor_);
   doc->SetMaterialParameters(values[0], values[1], values[2], values[3], size);
+}
+
+void TMaterialDocDialView::TakeTypedPercentages() {
+  bool typed = false;
+  for (int i = 0; i < 4; ++i) {
+    auto* slider = ItemAs<fw::AGASliderMA>(kSliders[i]);
+    if (!slider || !FindSubviewById(kNumbers[i])) continue;
+    const std::int32_t number = std::clamp<std::int32_t>(GetNumberById(kNumbers[i]), 0, 100);
+    if (number == shownPercentages_[i]) continue;
+    shownPercentages_[i] = number;
+    slider->SetValue(number, true);
+    typed = true;
+  }
+  if (typed) TakeMaterialValues();
 }
 
 void TMaterialDocDialView::CheckMaterialSize() {
@@ -252,6 +267,11 @@ void TMaterialDocDialView::RespondToEvent(fw::EventNumber eventNumber, fw::TEven
   if (eventNumber == kTextEditedEvent) {
     if (doc) ShowHorizontalSize(static_cast<float>(GetRealTextById(kSizeH) * unitFactor_));
   }
+  // A percentage typed into a number field counts when the field is left,
+  // and at OK also when it was not left first.
+  if (doc && (eventNumber == kTextEditedEvent || id == fw::kOkItem ||
+              std::find(std::begin(kNumbers), std::end(kNumbers), id) != std::end(kNumbers)))
+    TakeTypedPercentages();
   if (id == fw::kOkItem && doc && doc->UnsavedChanges() && !doc->FileOnDisk()) {
     std::string name = GetWindow() ? GetWindow()->GetTitle() : std::string();
     const std::int16_t place = AskMaterialNameAndPlace(CurrentMaterialDrawing(), name);

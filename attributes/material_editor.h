@@ -56,9 +56,16 @@ class TMaterialDocDialView : public TMyDialView {
   void ShowVerticalSize(float metres);
   // Imports a texture from an image file the user chooses.
   void ImportTexture();
+  // A percentage typed into a parameter's number field moves its slider and
+  // is taken; fields that still show what ShowMaterialValues put there are
+  // left alone.
+  void TakeTypedPercentages();
 
  private:
   TMaterialDocument* Document() const { return MaterialDocumentOf(this); }
+  // What ShowMaterialValues (or the last typed percentage) put into the
+  // four number fields.
+  std::int32_t shownPercentages_[4] = {-1, -1, -1, -1};
   bool metric_ = true;
   double unitFactor_ = 1.0;
   std::string unitLabel_ = "Mts";

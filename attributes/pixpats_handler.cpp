@@ -318,6 +318,7 @@ void TPixPatsHandler::EditEntry(std::int16_t n) {
   if (!RunEntryDialog(&buffer)) return;
   SetEntry(n, &buffer);
   if (old && old.id != buffer) tb::DisposePixPat(old);
+  NoteUserChange();
 }
 
 bool TPixPatsHandler::RunEntryDialog(void* buffer) {

@@ -362,7 +362,7 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
       tools->absoluteEntry = mode;
       FinishCurrentTool(*this);
     }
-  } else if (c == 1170 || c == 1173 || c == 1174) {
+  } else if (c == 1170 || c == 1173 || c == 1174 || c == kCutByLineCommand) {
     newVrel();
   } else if (c == 1171) {
     // The radius is asked first; the fillet itself runs as the command.

@@ -535,7 +535,7 @@ void TMainDocument::PrepareMenus() {
   SetMenuCommandCheck(8300, show3D && hooks.Stereo(*this));
   // 13. Element edits that do not apply to a selection in the model.
   if (selected && mode == 2) {
-    for (std::int32_t c : {1171, 1172, 1173, 1174, 1175, 553, 2130, 2131, 2132, 761, 95})
+    for (std::int32_t c : {1171, 1172, 1173, 1174, 1175, 1176, 553, 2130, 2131, 2132, 761, 95})
       Enable(c, false);
   }
   // 14-15. Universes.

@@ -251,7 +251,7 @@ bool IsVrelCommandNumber(fw::CommandNumber n) {
     case 2261:
       return true;
     default:
-      return (n >= 670 && n <= 684) || (n >= 1170 && n <= 1175) || (n >= 1553 && n <= 1555) ||
+      return (n >= 670 && n <= 684) || (n >= 1170 && n <= 1176) || (n >= 1553 && n <= 1555) ||
              (n >= 2200 && n <= 2202) || (n >= 2730 && n <= 2735) || (n >= 18704 && n <= 18709);
   }
 }
@@ -363,6 +363,9 @@ void TVrelCommand::Dispatch() {
     case 1175:
       // The options were asked before the command was made.
       ApplyChamferToSelection(*document);
+      break;
+    case kCutByLineCommand:
+      CutSelectionByLine();
       break;
     case 1502:
       // The document's window goes to the 3D mode (tools and palettes stay

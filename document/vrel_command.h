@@ -33,6 +33,8 @@ inline constexpr fw::CommandNumber kGroupCommand = 761;
 inline constexpr fw::CommandNumber kExplodeCommand = 762;
 inline constexpr fw::CommandNumber kGroupWithUndoCommand = 763;
 inline constexpr fw::CommandNumber kConvertToPolylineCommand = 1170;
+// Modify > Cut by Line: the selection cut by the last selected line.
+inline constexpr fw::CommandNumber kCutByLineCommand = 1176;
 inline constexpr fw::CommandNumber kFilletCommand = 1171;
 inline constexpr fw::CommandNumber kPolylineTransformCommand = 1172;
 inline constexpr fw::CommandNumber kShow3DCommand = 1502;

@@ -336,7 +336,9 @@ void RebuildPlaneMenus() {
     for (std::int16_t i = tb::CountMenuItems(popup); i >= 2; --i) tb::DeleteMenuItem(popup, i);
   TMainDocument* d = FrontDrawingDocument();
   TLayerHandler* space = d ? d->currentSpace : nullptr;
-  if (d && popup && space) {
+  // The Planes sub-menu is rebuilt whether or not the pop-up menu of the
+  // planes is loaded: only the mode bar loads that one.
+  if (d && space) {
     const bool axes = d->toolHandler && d->toolHandler->mode3D == 2;
     const std::int16_t current = axes ? space->currentAxis : space->currentPlanes;
     const std::int32_t n = axes ? (space->axes ? space->axes->CountUser(true) : 0)
@@ -355,8 +357,10 @@ void RebuildPlaneMenus() {
         name = space->planes->At(entry)->name.Str();
       }
       tb::AddCommandItem(command, name, kPlaneMenu, tb::kMenuItemAtEnd);
-      tb::AppendMenuItemText(popup, "temp");
-      tb::SetMenuItemText(popup, tb::CountMenuItems(popup), name);
+      if (popup) {
+        tb::AppendMenuItemText(popup, "temp");
+        tb::SetMenuItemText(popup, tb::CountMenuItems(popup), name);
+      }
     }
     const std::int16_t base = axes ? 1 : 0;
     const std::pair<fw::CommandNumber, std::int16_t> texts[] = {
@@ -365,7 +369,7 @@ void RebuildPlaneMenus() {
       tb::Str255 text;
       tb::GetIndString(text, kSpaceTextList, static_cast<std::int16_t>(item + base));
       tb::SetCommandText(command, text.View());
-      if (command == 11010 && tb::CountMenuItems(popup) >= 1)
+      if (command == 11010 && popup && tb::CountMenuItems(popup) >= 1)
         tb::SetMenuItemText(popup, 1, text.View());
     }
     MenuPreparationHooks& hooks = GetMenuPreparationHooks();

@@ -206,52 +206,5 @@ TEST_F(DeleteAndSelect, SelectingTakesOnlyVisibleEditableElementsAndKeepsTheSele
   EXPECT_EQ(space.selected, (std::set<std::uint32_t>{other.id}));
 }
 
-TEST_F(DeleteAndSelect, HandingEntriesOverFindsOrAddsThemAndRenumbersTheElements) {
-  TAttributeTables source(nullptr), target(nullptr);
-  // The source drawing: weights 9 (equal to built-in 4) and 10, a pattern
-  // equal to built-in pattern 5 and a hatch of its own.
-  for (float w : {0.00045f, 0.0033f}) source.LineWeights().AddEntry(&w);
-  std::uint32_t pattern = source.FillPatterns().Pattern(5).id;
-  source.FillPatterns().PrepareTransferredEntry(&pattern);
-  source.FillPatterns().AddEntry(&pattern);
-  HatchEntry hatch;
-  source.Hatches().GetEntry(2, &hatch);
-  hatch.families[0].angle = 33.0f;
-  source.Hatches().AddEntry(&hatch);
-  // The receiving drawing already has a weight 9, a pattern 36 and a hatch
-  // 16 of its own.
-  const float own = 0.0099f;
-  target.LineWeights().AddEntry(&own);
-  std::uint32_t ownPattern = target.FillPatterns().Pattern(7).id;
-  target.FillPatterns().PrepareTransferredEntry(&ownPattern);
-  target.FillPatterns().AddEntry(&ownPattern);
-  HatchEntry ownHatch;
-  target.Hatches().GetEntry(4, &ownHatch);
-  ownHatch.families[0].angle = 12.0f;
-  target.Hatches().AddEntry(&ownHatch);
-
-  FakeSpace space;
-  const std::vector<tb::Handle> moved = {space.Add2D(MakeElement(9, 1, 36)),
-                                         space.Add2D(MakeElement(10, 1, 271)),
-                                         space.Add2D(MakeElement(2, 1, 3))};
-  HandOverAttributeEntries(source, target, space, moved, nullptr);
-
-  std::vector<std::int16_t> weights, fills;
-  for (tb::Handle e : moved) {
-    weights.push_back(Weight(e));
-    fills.push_back(Fill(e));
-  }
-  EXPECT_EQ(weights, (std::vector<std::int16_t>{4, 10, 2}));
-  EXPECT_EQ(fills, (std::vector<std::int16_t>{5, 272, 3}));
-  EXPECT_EQ(target.LineWeights().Weight(10), 0.0033f);
-  EXPECT_EQ(target.LineWeights().CountEntries(), 10);
-  HatchEntry handed;
-  target.Hatches().GetEntry(17, &handed);
-  EXPECT_EQ(V(handed.families[0].angle), 33.0f);
-  EXPECT_EQ(target.FillPatterns().CountEntries(), 36);
-  for (std::int16_t k = kMaterialsTable; k <= kElementClassesTable; ++k)
-    EXPECT_EQ(source.Table(k)->UserCount(), 0) << k;
-}
-
 }  // namespace
 }  // namespace attrtest

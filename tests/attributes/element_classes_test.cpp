@@ -206,6 +206,44 @@ TEST_F(ElementClasses, TheCommandAddsAClassThroughTheManagerAndOkMarksTheDrawing
   EXPECT_GT(doc_->GetChangeCount(), changes);
 }
 
+// The manager's New, Edit and Remove change the table at once, whichever
+// button ends the manager: a class added and the manager then cancelled
+// stays, and the drawing is marked changed so that it is saved with it. A
+// manager cancelled without a change leaves the drawing unmarked.
+TEST_F(ElementClasses, AClassAddedInTheManagerMarksTheDrawingAlsoWhenItIsCancelled) {
+  struct Case {
+    const char* name;
+    bool add;
+    std::uint16_t endKey;
+    bool marked;
+  };
+  const Case cases[] = {
+      {"added, then OK", true, host::kVK_Return, true},
+      {"added, then Cancel", true, host::kVK_Escape, true},
+      {"nothing done, then Cancel", false, host::kVK_Escape, false},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t changes = doc_->GetChangeCount();
+    const std::int16_t classes = Classes().CountEntries();
+    OnDialog([&](fw::TWindow* w) {
+      auto* m = dynamic_cast<TClassManagerWindow*>(w);
+      if (!m) return;
+      if (c.add) {
+        OnDialog([&](fw::TWindow* d) {
+          dynamic_cast<fw::TEditText*>(d->FindSubviewById(Id4("EdT0")))
+              ->SetText(std::string("Class ") + c.name, false);
+          host_->Key(host::kVK_Return);
+        });
+        Pop(m, 1);
+      }
+      host_->Key(c.endKey);
+    });
+    RunElementClassesCommand(*doc_);
+    EXPECT_EQ(Classes().CountEntries(), classes + (c.add ? 1 : 0)) << c.name;
+    EXPECT_EQ(doc_->GetChangeCount() > changes, c.marked) << c.name;
+  }
+}
+
 TEST_F(ElementClasses, ThePageStoresClassDataCutToItsFieldsAndEmptyFieldsRemoveIt) {
   AddClass("Doors", "Width");
   tb::Handle line = AddLine();

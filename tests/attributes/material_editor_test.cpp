@@ -99,6 +99,37 @@ TEST_F(MaterialEditor, ParametersShowAsPercentagesAndSlidersStoreTheirValue) {
   }
 }
 
+// A percentage typed into a parameter's number field is the parameter: the
+// slider beside it follows when the field is left, and OK takes it also
+// when the field was not left first.
+TEST_F(MaterialEditor, APercentageTypedInItsFieldIsTaken) {
+  struct Case {
+    const char* name;
+    bool leaveField;  // the field reports the end of its editing
+  };
+  for (const Case& c : {Case{"field left, then OK", true}, Case{"OK at once", false}}) {
+    TMaterialDocument doc;
+    ASSERT_TRUE(doc.BuildMaterialPictures(MakeTexture(4, 4, [](int, int) {
+      return Rgb{9, 9, 9};
+    })));
+    doc.Record().reflection = 128;
+    std::int32_t slider = -1;
+    Then([&](fw::TWindow& w) {
+      Type(w, "NT03", "75");
+      if (c.leaveField) {
+        Dial(w)->RespondToEvent(777, w.FindSubviewById(Id("NT03")), nullptr);
+        slider = Slider(w, "Refl")->GetValue();
+      }
+      Press(w, "ok  ");
+    });
+    RunMaterialEditor(doc);
+    EXPECT_EQ(doc.Record().reflection, 192) << c.name;  // 75 % of 256
+    if (c.leaveField) {
+      EXPECT_EQ(slider, 75) << c.name << ": the slider follows the field";
+    }
+  }
+}
+
 TEST_F(MaterialEditor, TileSizeShowsInTheDrawingUnit) {
   struct Case {
     std::int32_t system;

@@ -3,7 +3,7 @@ crossing lines back to their crossing and undoes it, aligns three rectangles
 on their left edges and on their top edges (through the menu, with nothing
 selected the menu stays off, and through the align window), drags a group of
 two lines by one of them, names a group through Edit > Name..., and selects
-a rectangle through the selection window."""
+a rectangle through the selection window, and cuts a rectangle by a line."""
 
 import time
 
@@ -179,6 +179,36 @@ side = [edge_near(x, 525, 579) for x in (square, smooth)]
 s.check("Modify > Smooth rounds the rectangle's corners off",
         corner == [True, False] and side == [True, True],
         f"near the corner before and after: {corner}; the lower side's middle {side}")
+
+# Modify > Cut by Line: a rectangle and a line across it, drawn last, both
+# selected. The rectangle becomes two pieces, left selected while the line
+# is not: Delete then takes the pieces (the rectangle's sides go) and leaves
+# the line; Undo brings the pieces back. (The sides are looked at between
+# the grid's dots, which lie on the rectangle's columns.)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(417, 363)
+s.click(633, 579)
+s.key("ctrl+l")
+s.click(525, 291)
+s.click(525, 651)
+s.key("ctrl+1")
+s.key("ctrl+a")
+s.menu((224, 10), (263, 460))  # Modify > Cut by Line
+s.key("Delete")
+s.click(1000, 200)
+cut = s.shot("cut-and-deleted", 1)
+s.check("Modify > Cut by Line leaves the line and makes pieces of the rectangle",
+        not edge_near(cut, 417, 480) and not edge_near(cut, 633, 480)
+        and edge_near(cut, 525, 300) and edge_near(cut, 525, 480),
+        f"left side {edge_near(cut, 417, 480)}, right side {edge_near(cut, 633, 480)}, "
+        f"line {edge_near(cut, 525, 300)} {edge_near(cut, 525, 480)}")
+s.key("ctrl+z")
+s.click(1000, 200)
+back = s.shot("cut-pieces-back", 1)
+s.check("and Undo brings the pieces back",
+        edge_near(back, 417, 480) and edge_near(back, 633, 480),
+        f"left side {edge_near(back, 417, 480)}, right side {edge_near(back, 633, 480)}")
 
 # Groups, in a fresh run: two lines selected and grouped (Ctrl+G); a press
 # on one line and a drag move the whole group; Undo puts it back.

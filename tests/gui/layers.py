@@ -4,7 +4,8 @@ instead and sees the rectangle drawn in the locked layers' grey, finds that a
 click on it selects nothing, and unlocks it again through the palette's
 Layer Options, whose name field takes Ctrl+A and whose password shows
 bullets; draws a line in the colour of its weight through Layer > Colours by
-Line Weight."""
+Line Weight; adds an element class and cancels the class manager, and closing
+the drawing asks to save it."""
 
 import time
 
@@ -136,5 +137,31 @@ for step in ("line-white", "line-by-weight", "line-white-again"):
 s.check("Layer > Colours by Line Weight changes the line's colour and back",
         colours[0] == "FFFFFF" and colours[1] not in ("FFFFFF", "none") and colours[2] == "FFFFFF",
         f"line colours {colours}")
+
+
+# Layer > Element Classes..., in a fresh run: New... in the manager adds a
+# class through its dialog; the manager is then cancelled, but the class
+# stays, so closing the drawing asks whether to save the changes.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((133, 9), (180, 396))  # Layer > Element Classes...
+time.sleep(1)
+s.click(752, 302)  # the manager's pop-up
+time.sleep(0.5)
+s.click(714, 322)  # New...
+time.sleep(1)
+s.type("Doors")
+s.key("Return")
+time.sleep(1)
+manager = s.shot("class-manager", 1)
+s.click(685, 523)  # Cancel
+time.sleep(1)
+s.key("ctrl+w")
+closing = s.shot("closing-after-classes", 1)
+s.check("a class added in the manager stays after Cancel and closing the drawing asks to save it",
+        pixel(manager, 760, 248) == "000080" and pixel(closing, 640, 300) == "000080",
+        f"manager caption {pixel(manager, 760, 248)}, question caption {pixel(closing, 640, 300)}")
+s.key("Escape")
 
 s.finish()

@@ -1,12 +1,14 @@
 // The Modify menu's element edits in the running program, on the headless
 // host: Convert to Polylines, Explode, Smooth and Unsmooth, found by their
-// labels, turn a rectangle into the kinds of elements they name, each as
-// one undoable step.
+// labels, turn a rectangle into the kinds of elements they name, and Cut by
+// Line cuts it by a line, each as one undoable step.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "document/element_kind.h"
+#include "document/element_record.h"
 #include "tests/shell/drawing_session.h"
 
 namespace {
@@ -87,6 +89,77 @@ TEST_F(ElementEditItemsSessionTest, UndoAfterSmoothingGivesTheRectangleBack) {
   Front()->RunMenuCommand(fw::cUndo);  // now Redo
   Settle();
   EXPECT_EQ(Kinds(), std::vector<fw::CommandNumber>{1842}) << "Redo smooths again";
+}
+
+// Cut by Line: a rectangle and a line across it, both selected, the line
+// drawn last. The rectangle becomes two closed polylines, one on each side;
+// the line stays, no longer selected. With the line alone selected, or the
+// line not last, nothing is cut. Undo gives the rectangle back.
+TEST_F(ElementEditItemsSessionTest, CutByLineCutsTheSelectionByTheLastSelectedLine) {
+  constexpr fw::CommandNumber kRectangle = 1860, kPolyline = 1840, kLine = 1850;
+  using KindList = std::vector<fw::CommandNumber>;
+  struct Case {
+    const char* name;
+    bool lineFirst;     // the line drawn before the rectangle
+    bool rectangleToo;  // the rectangle selected with the line
+    KindList after;     // in drawing order
+  };
+  const Case cases[] = {
+      {"line last", false, true, {kLine, kPolyline, kPolyline}},
+      {"line alone", false, false, {kRectangle, kLine}},
+      {"line first", true, true, {kLine, kRectangle}},
+  };
+  for (const Case& c : cases) {
+    NewDrawing();
+    const auto rectangle = [&] { Draw(host::kVK_R, At(-40, -60), At(20, 30)); };
+    const auto line = [&] { Draw(host::kVK_L, At(-60, -20), At(40, -20)); };
+    if (c.lineFirst) line();
+    rectangle();
+    if (!c.lineFirst) line();
+    const KindList before = Kinds();
+    ASSERT_EQ(before.size(), 2u) << c.name;
+    Key(host::kVK_1, kCtrl);  // the selection tool
+    if (c.rectangleToo) {
+      Key(host::kVK_A, kCtrl);
+    } else {
+      Click(At(32, -20));  // on the line, outside the rectangle
+    }
+    const fw::CommandNumber command = ModifyCommand("Cut by Line");
+    ASSERT_NE(command, 0) << "no item \"Cut by Line\"";
+    ASSERT_TRUE(Enabled(command)) << c.name;
+    Front()->RunMenuCommand(command);
+    Settle();
+    EXPECT_EQ(Kinds(), c.after) << c.name;
+    if (c.after.size() != 3) continue;
+    // Each piece is closed and lies on one side of the line (a vertical
+    // line on the screen: one second coordinate).
+    TLayerG& list = *Front()->currentSpace->list2D;
+    std::vector<tb::Handle> shown;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i)
+      if (list.ElementAt(i)) shown.push_back(list.ElementAt(i));
+    const tb::Handle cutter = shown.front();
+    ASSERT_EQ(ElementHeader(cutter)->pointCount, 2) << "the line stays first";
+    EXPECT_FALSE(ElementHeader(cutter)->selected) << "the line is left unselected";
+    const double cut = ElementVertex(cutter, 1)->second;
+    int before_cut = 0, beyond_cut = 0;
+    for (std::size_t i = 1; i < shown.size(); ++i) {
+      const tb::Handle h = shown[i];
+      const ElementRecord* e = ElementHeader(h);
+      const Point2DRecord* first = ElementVertex(h, 1);
+      const Point2DRecord* last = ElementVertex(h, e->pointCount);
+      EXPECT_NEAR(first->first, last->first, 1e-7) << c.name << ": piece " << i << " is closed";
+      EXPECT_NEAR(first->second, last->second, 1e-7) << c.name << ": piece " << i << " is closed";
+      EXPECT_TRUE(e->maxH <= cut + 1e-7 || e->minH >= cut - 1e-7) << c.name << ": piece " << i;
+      ++((e->minH + e->maxH) / 2 < cut ? before_cut : beyond_cut);
+    }
+    EXPECT_EQ(before_cut, 1) << c.name;
+    EXPECT_EQ(beyond_cut, 1) << c.name;
+    EXPECT_NE(UndoText(), "Undo") << c.name << ": the Undo item names nothing";
+    Front()->RunMenuCommand(fw::cUndo);
+    Settle();
+    EXPECT_EQ(Kinds(), before) << c.name << ": Undo brings the rectangle back";
+  }
+  EXPECT_TRUE(alerts_.empty());
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+// The cells of the attribute menus in the running program, on the headless
+// host: a chosen cell's command (the menu's first command + cell - 1) goes
+// through the program's attribute menu entry, becomes the current attribute
+// and reaches the selected line as one undoable step.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/pen_record.h"
+#include "document/document_commands.h"
+#include "document/element_record.h"
+#include "tests/shell/drawing_session.h"
+
+namespace {
+
+using namespace shell_test;
+
+class AttributeCellsSessionTest : public DrawingSessionTest {
+ protected:
+  ElementRecord Line() {
+    TLayerG& list = *Front()->currentSpace->list2D;
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i)
+      if (const ElementRecord* e = ElementHeader(list.ElementAt(i))) return *e;
+    ADD_FAILURE() << "no line";
+    return ElementRecord{};
+  }
+};
+
+bool SamePen(const PenRecord& a, const PenRecord& b) {
+  return a.lineWeight == b.lineWeight && a.lineType == b.lineType &&
+         a.lineAlignment == b.lineAlignment && a.startHead == b.startHead && a.endHead == b.endHead;
+}
+
+TEST_F(AttributeCellsSessionTest, ACellSetsTheSelectedLinesAttributeWithUndo) {
+  // First commands of the menus' templates and the cells chosen, with what
+  // the line then holds (leading and extra cells come before the entries).
+  struct Case {
+    const char* menu;
+    fw::CommandNumber firstCommand;
+    std::vector<int> cells;  // chosen in turn
+    std::function<bool(const ElementRecord&)> holds;
+  };
+  const Case cases[] = {
+      {"line weights: offset to one side",
+       3998,
+       {1},
+       [](const ElementRecord& e) { return e.pen.lineAlignment == -1; }},
+      {"line weights: weight 3",
+       3998,
+       {6},
+       [](const ElementRecord& e) { return e.pen.lineWeight == 3; }},
+      {"line types: type 4",
+       12001,
+       {4},
+       [](const ElementRecord& e) { return e.pen.lineType == 4; }},
+      {"line heads: head 2 where the placement puts heads",
+       7997,
+       {6},
+       [](const ElementRecord& e) { return e.pen.startHead == 2 || e.pen.endHead == 2; }},
+      {"line heads: head 2, then placement at both ends",
+       7997,
+       {6, 3},
+       [](const ElementRecord& e) { return e.pen.startHead == 2 && e.pen.endHead == 2; }},
+      {"fill patterns: pattern 5",
+       20001,
+       {6},
+       [](const ElementRecord& e) { return e.fillPattern == 5; }},
+      {"hatches: hatch 2", 24001, {3}, [](const ElementRecord& e) { return e.fillPattern == 257; }},
+  };
+  for (const Case& c : cases) {
+    NewDrawing();
+    Draw(host::kVK_L, At(0, -60), At(0, 60));
+    Key(host::kVK_1, kCtrl);  // the selection tool
+    Key(host::kVK_A, kCtrl);
+    const ElementRecord before = Line();
+    ASSERT_FALSE(c.holds(before)) << c.menu;
+    for (const int cell : c.cells) {
+      AttributeMenuCommand(static_cast<std::int16_t>(c.firstCommand + cell - 1));
+      Settle();
+    }
+    const ElementRecord after = Line();
+    EXPECT_TRUE(c.holds(after)) << c.menu;
+    EXPECT_NE(UndoText(), "Undo") << c.menu << ": the Undo item names nothing";
+    // Undo takes back the last cell's step; it is checked where there was
+    // one step.
+    if (c.cells.size() != 1) continue;
+    Front()->RunMenuCommand(fw::cUndo);
+    Settle();
+    const ElementRecord undone = Line();
+    EXPECT_TRUE(SamePen(undone.pen, before.pen)) << c.menu << ": Undo gives the pen back";
+    EXPECT_EQ(undone.fillPattern, before.fillPattern) << c.menu;
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
