@@ -252,7 +252,8 @@ bool IsVrelCommandNumber(fw::CommandNumber n) {
       return true;
     default:
       return (n >= 670 && n <= 684) || (n >= 1170 && n <= 1175) || (n >= 1553 && n <= 1555) ||
-             (n >= 2200 && n <= 2202) || (n >= 2730 && n <= 2735) || (n >= 18704 && n <= 18709);
+             (n >= 2200 && n <= 2202) || (n >= 2730 && n <= 2735) || (n >= 18704 && n <= 18709) ||
+             (n >= 16001 && n <= 16256) || (n >= 16261 && n <= 16516);
   }
 }
 
@@ -314,6 +315,14 @@ void TVrelCommand::Dispatch() {
   }
   if (n >= 18704 && n <= 18709) {
     RunXRefEdit(*this, n);
+    return;
+  }
+  if ((n >= 16001 && n <= 16256) || (n >= 16261 && n <= 16516)) {
+    // The items of Copy to Layer and Move to Layer, by order position.
+    const bool move = n >= 16261;
+    const auto position = static_cast<std::int16_t>(n - (move ? 16260 : 16000));
+    const std::int16_t layer = space->LayerAtOrderPosition(position);
+    if (layer >= 0) space->MoveSelectionToLayer(layer, move, true);
     return;
   }
   if (n >= 2732 && n <= 2735) {
