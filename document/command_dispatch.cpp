@@ -522,7 +522,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 18301) {
     PlaceRenderedView(*this);
   } else if (c == 18702) {
-    xrefDisplay = xrefDisplay ? 0 : 1;
+    // The references and subscribers shown are redrawn with the switch.
+    SetXRefDisplay(*this, xrefDisplay ? 0 : 1);
   } else if (c == 18703) {
     ShowXRefSubscriberWindow(*this);
   } else if (InRange(c, 18704, 18709)) {

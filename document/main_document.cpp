@@ -328,12 +328,17 @@ void TMainDocument::ShowWindowsAfterOpening(bool forPrinting) {
     TEditionDocument::ShowWindowsAfterOpening(forPrinting);
     return;
   }
-  DocumentReadingScope scope(*this, true);
-  TEditionDocument::ShowWindowsAfterOpening(forPrinting);
-  fw::TList& windows = GetWindowList();
-  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
-    if (auto* window = dynamic_cast<fw::TWindow*>(windows.At(i))) window->Open();
+  {
+    DocumentReadingScope scope(*this, true);
+    TEditionDocument::ShowWindowsAfterOpening(forPrinting);
+    fw::TList& windows = GetWindowList();
+    for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+      if (auto* window = dynamic_cast<fw::TWindow*>(windows.At(i))) window->Open();
+    }
   }
+  // An opened drawing of the older variant is converted with its windows
+  // shown.
+  ConvertOlderVariant();
 }
 
 std::int16_t TMainDocument::AskToSaveChanges(bool quitting) {
@@ -412,12 +417,6 @@ fw::TFile* TMainDocument::CreateFileObject() {
   return TEditionDocument::CreateFileObject();
 }
 
-void TMainDocument::OpenExistingFile(bool forPrinting) {
-  ReadFromFile(forPrinting);
-  ConvertOlderVariant();
-  // The materials table imports its library once it exists.
-}
-
 void TMainDocument::ConvertOlderVariant() {
   if (!olderVariant || !GetFile()) return;
   SetTitle(GetFile()->GetName());
@@ -432,7 +431,7 @@ void TMainDocument::ConvertOlderVariant() {
   olderVariant = 0;
 }
 
-void TMainDocument::MakeUntitledName() {
+void TMainDocument::MakeUntitledTitle() {
   if (olderVariant) return;
-  MakeUntitledTitle();
+  TEditionDocument::MakeUntitledTitle();
 }

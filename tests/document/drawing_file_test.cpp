@@ -426,6 +426,14 @@ bool AnswerConversionDialog(const SaveDialogParameters&, const std::vector<fw::O
   return true;
 }
 
+// The application's open of a file: read, named after the file, windows
+// shown.
+void OpenAsTheApplicationDoes(TMainDocument& d) {
+  d.ReadFromFile(false);
+  d.SetTitle(d.GetFile()->GetName());
+  d.ShowWindowsAfterOpening(false);
+}
+
 TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
   TMainDocument& a = FixtureDrawing();
   const Bytes older = OlderVariantOf(a);
@@ -440,7 +448,7 @@ TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
   // Cancelled: the drawing stays as read, named after its file.
   TMainDocument& kept = NewDocument();
   kept.GetFile()->Specify(path);
-  kept.OpenExistingFile(false);
+  OpenAsTheApplicationDoes(kept);
   EXPECT_EQ(kept.olderVariant, 1);
   EXPECT_EQ(kept.GetTitle(), "old plan.OBX");
   EXPECT_EQ(FileBytes(path), older);
@@ -448,7 +456,7 @@ TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
   gConvertTo = folder_ / "new plan.OBX";
   TMainDocument& b = NewDocument();
   b.GetFile()->Specify(path);
-  b.OpenExistingFile(false);
+  OpenAsTheApplicationDoes(b);
   EXPECT_EQ(b.olderVariant, 0);
   EXPECT_EQ(b.GetFile()->GetPath(), gConvertTo);
   EXPECT_EQ(b.GetTitle(), "new plan.OBX");

@@ -106,6 +106,15 @@ TEST_F(DocumentItemsSessionTest, EachItemDoesWhatItsLabelSays) {
       {kModifyMenu, "Top Cap", [=, this] { return Flag(tools().sideFlags[1]); }, "1", "0", false},
       {kModifyMenu, "Bottom Cap", [=, this] { return Flag(tools().sideFlags[2]); }, "1", "0",
        false},
+      {kViewMenu, "Right Side", [this] { return Flag(Front()->layout->currentSpace); }, "1", "5",
+       false},
+      {kModifyMenu, "3D View", [=, this] { return Flag(state().documentMode); }, "1", "3", false},
+      {kLayerMenu, "Show Selection Only", [this] { return Flag(List().showMode); }, "1", "2",
+       false},
+      {kEditMenu, "Edit Vertices", [=, this] { return Flag(tools().vertexMode != 0); }, "0", "1",
+       false},
+      {kEditMenu, "Show References", [this] { return Flag(Front()->xrefDisplay); }, "1", "0",
+       false},
       {kEditMenu, "Deselect All", [this] { return Selected(); }, "2 selected", "0 selected", false},
   };
   for (const Case& c : cases) {
