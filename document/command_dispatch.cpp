@@ -72,7 +72,10 @@ void CancelCurrentTool(TMainDocument& d, bool flag) {
 void SetUpVrelCommand(TVrelCommand& command, TMainDocument& document, std::int16_t number,
                       bool undoable) {
   command.InitForDocument(number, document);
-  command.Configure(number, &document, undoable, number != kShow3DCommand, nullptr);
+  // A display switch changes neither the drawing nor what Undo takes back.
+  const bool display = IsDisplaySwitchCommand(number);
+  command.Configure(number, &document, undoable && !display, number != kShow3DCommand && !display,
+                    nullptr);
 }
 
 // Posts to the application's queue; without a running application (a

@@ -257,6 +257,8 @@ bool IsVrelCommandNumber(fw::CommandNumber n) {
   }
 }
 
+bool IsDisplaySwitchCommand(fw::CommandNumber n) { return n == 2260 || n == 2261; }
+
 TVrelCommand* PerformVrelCommand(TMainDocument& document, fw::CommandNumber number) {
   auto* command = new TVrelCommand();
   command->InitForDocument(number, document);
@@ -284,6 +286,12 @@ void TVrelCommand::PerformAction() {
   const bool viewPresent = view || layout;
   if (!undo || !space || !tools || !document || !drawingContext || !viewPresent)
     tb::Failure(kMissingReference, 0);
+  // A display switch is no edit: the last edit stays undoable.
+  if (IsDisplaySwitchCommand(GetCommandNumber())) {
+    Dispatch();
+    DocumentRefreshMarks().propertiesWindow = true;
+    return;
+  }
   // The undo file holds this command's edit only: what an earlier edit left
   // there can no longer be undone (the framework committed its command).
   undo->Begin(space);

@@ -12,9 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "context/drawing_context.h"
+#include "core/preferences.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "tests/shell/drawing_session.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace {
 
@@ -115,6 +120,8 @@ TEST_F(DocumentItemsSessionTest, EachItemDoesWhatItsLabelSays) {
        false},
       {kEditMenu, "Show References", [this] { return Flag(Front()->xrefDisplay); }, "1", "0",
        false},
+      {kLayerMenu, "Colours by Line Weight",
+       [this] { return Flag(Front()->drawingContext->colourByWeight); }, "0", "1", false},
       {kEditMenu, "Deselect All", [this] { return Selected(); }, "2 selected", "0 selected", false},
   };
   for (const Case& c : cases) {
@@ -151,6 +158,55 @@ TEST_F(DocumentItemsSessionTest, EachItemDoesWhatItsLabelSays) {
     }
   }
   EXPECT_TRUE(alerts_.empty());
+}
+
+// Modify > Fillet... and Offset...: the number typed into the dialog's
+// length field, confirmed with Return, is what the dialog shows when it is
+// opened again.
+TEST_F(DocumentItemsSessionTest, ALengthTypedInAToolOptionDialogIsKept) {
+  struct Case {
+    const char* label;
+    fw::IDType field;
+  };
+  const Case cases[] = {{"Fillet...", fw::MakeID("Radi")}, {"Offset...", fw::MakeID("Anch")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDrawing();
+    Draw(host::kVK_R, At(-120, -160), At(-40, -40));
+    Key(host::kVK_1, kCtrl);
+    Key(host::kVK_A, kCtrl);
+    const fw::CommandNumber command = MenuItemCommand(kModifyMenu, c.label);
+    ASSERT_NE(command, 0);
+    std::string before, typedText, shownAgain;
+    int asked = 0;
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+      w.Open();
+      auto* field = dynamic_cast<fw::TEditText*>(w.FindSubviewById(c.field));
+      EXPECT_NE(field, nullptr);
+      if (!field) return fw::kCancelItem;
+      if (++asked == 2) {
+        shownAgain = field->GetText();
+        return fw::kCancelItem;
+      }
+      before = field->GetText();
+      // The field comes focused with its text selected: the user types over
+      // it and presses Return.
+      host_->TypeText("3");
+      host_->Key(host::kVK_Return);
+      const fw::IDType answer = fw::PoseModally(&w);
+      typedText = field->GetText();
+      return answer;
+    });
+    tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+    ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(command));
+    Settle();
+    ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(command));
+    Settle();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(typedText, "3");
+    EXPECT_NE(shownAgain, before) << "the typed length was lost";
+    EXPECT_EQ(shownAgain.rfind("3", 0), 0u) << shownAgain;
+  }
 }
 
 }  // namespace
