@@ -169,5 +169,11 @@ for step in ("line-white", "line-by-weight", "line-white-again"):
 s.check("Layer > Colours by Line Weight changes the line's colour and back",
         colours[0] == "FFFFFF" and colours[1] not in ("FFFFFF", "none") and colours[2] == "FFFFFF",
         f"line colours {colours}")
+# The display switch is no edit: Ctrl+Z still takes the line back.
+s.key("ctrl+z")
+shot = s.shot("line-undone", 1)
+left = next((c for c in (pixel(shot, 650, y) for y in range(502, 510)) if c != "000000"), "none")
+s.check("after Colours by Line Weight, Ctrl+Z still undoes the line drawn before", left == "none",
+        f"colour {left} where the line was")
 
 s.finish()
