@@ -122,6 +122,10 @@ TEST_F(DocumentItemsSessionTest, EachItemDoesWhatItsLabelSays) {
        false},
       {kLayerMenu, "Colours by Line Weight",
        [this] { return Flag(Front()->drawingContext->colourByWeight); }, "0", "1", false},
+      {kDrawMenu, "Entry Absolute", [=, this] { return Flag(tools().absoluteEntry); }, "0", "1",
+       false},
+      {kDrawMenu, "Entry Starts in Second Field", [=, this] { return Flag(tools().firstField); },
+       "1", "0", false},
       {kEditMenu, "Deselect All", [this] { return Selected(); }, "2 selected", "0 selected", false},
   };
   for (const Case& c : cases) {
