@@ -22,6 +22,7 @@
 #include "document/symbol_tables.h"
 #include "document/universes.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/resources/resource_strings.h"
 
@@ -425,7 +426,8 @@ void TMainDocument::ConvertOlderVariant() {
     // variant.
     SaveDrawingFile(32);
   } catch (const tb::FailureError& e) {
-    if (!e.IsCancel()) throw;
+    // The drawing stays open as it was read; a save that failed is told.
+    if (!e.IsCancel()) fw::ReportFailure(e);
     return;
   }
   olderVariant = 0;

@@ -24,8 +24,9 @@
 #include "document_test_support.h"
 #include "drawing_fixture.h"
 #include "platform/failures/failures.h"
-#include "platform/framework/file.h"
 #include "platform/files/resource_forks.h"
+#include "platform/framework/failure_handling.h"
+#include "platform/framework/file.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/resources/classic_fork_format.h"
 #include "platform/resources/resource_strings.h"
@@ -453,6 +454,21 @@ TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
   EXPECT_EQ(kept.GetTitle(), "old plan.OBX");
   EXPECT_EQ(FileBytes(path), older);
 
+  // A conversion that cannot be saved is told; the drawing stays open as
+  // read.
+  gConvertTo = folder_ / "no such folder" / "new plan.OBX";
+  TMainDocument& failed = NewDocument();
+  failed.GetFile()->Specify(path);
+  {
+    fw::RecordingFailureReporter reports;
+    const fw::ScopedFailureReporter reporting(&reports);
+    EXPECT_NO_THROW(OpenAsTheApplicationDoes(failed));
+    EXPECT_EQ(reports.reports.size(), 1u);
+  }
+  EXPECT_EQ(failed.olderVariant, 1);
+  EXPECT_EQ(failed.Space(1)->list2D->ElementCount(), 10);
+  EXPECT_EQ(FileBytes(path), older);
+
   gConvertTo = folder_ / "new plan.OBX";
   TMainDocument& b = NewDocument();
   b.GetFile()->Specify(path);
@@ -498,7 +514,8 @@ TEST_F(DrawingFileTest, OlderVariantTakesItsTablesAndZoomsFromItsResourceFork) {
       PutBytes(path, older);
       if (form == Form::kAppleDouble) {
         PutBytes(tb::AppleDoublePath(path), tb::MakeAppleDouble(fork));
-      } else if (::setxattr(path.c_str(), tb::kResourceForkAttribute, fork.data(), fork.size(), 0) != 0) {
+      } else if (::setxattr(path.c_str(), tb::kResourceForkAttribute, fork.data(), fork.size(),
+                            0) != 0) {
         continue;  // a file system without extended attributes
       }
     }
