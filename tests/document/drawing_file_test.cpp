@@ -514,8 +514,7 @@ TEST_F(DrawingFileTest, OlderVariantTakesItsTablesAndZoomsFromItsResourceFork) {
       PutBytes(path, older);
       if (form == Form::kAppleDouble) {
         PutBytes(tb::AppleDoublePath(path), tb::MakeAppleDouble(fork));
-      } else if (::setxattr(path.c_str(), tb::kResourceForkAttribute, fork.data(), fork.size(),
-                            0) != 0) {
+      } else if (::setxattr(path.c_str(), tb::kResourceForkAttribute, fork.data(), fork.size(), 0) != 0) {
         continue;  // a file system without extended attributes
       }
     }
