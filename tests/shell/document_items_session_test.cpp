@@ -25,7 +25,8 @@ namespace {
 
 using namespace shell_test;
 
-constexpr std::int16_t kViewMenu = 3, kLayerMenu = 4, kDrawMenu = 5, kModifyMenu = 6;
+constexpr std::int16_t kViewMenu = 3, kLayerMenu = 4, kDrawMenu = 5, kModifyMenu = 6,
+                       kWindowMenu = 7;
 constexpr std::int16_t kCurrentLayerMenu = 43, kCopyToLayerMenu = 133, kMoveToLayerMenu = 134;
 
 class DocumentItemsSessionTest : public DrawingSessionTest {
@@ -126,6 +127,13 @@ TEST_F(DocumentItemsSessionTest, EachItemDoesWhatItsLabelSays) {
        false},
       {kDrawMenu, "Entry Starts in Second Field", [=, this] { return Flag(tools().firstField); },
        "1", "0", false},
+      {kWindowMenu, "Model Window",
+       [this] {
+         int n = 0;
+         for (fw::TWindow* w : Front()->drawingWindows) n += w ? 1 : 0;
+         return Flag(n);
+       },
+       "1", "2", false},
       {kEditMenu, "Deselect All", [this] { return Selected(); }, "2 selected", "0 selected", false},
   };
   for (const Case& c : cases) {
