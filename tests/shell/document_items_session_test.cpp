@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "context/drawing_context.h"
-#include "core/preferences.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "platform/framework/control_text.h"
@@ -172,15 +171,18 @@ TEST_F(DocumentItemsSessionTest, EachItemDoesWhatItsLabelSays) {
   EXPECT_TRUE(alerts_.empty());
 }
 
-// Modify > Fillet... and Offset...: the number typed into the dialog's
+// Modify > Fillet..., Offset... and Chamfer...: the number typed into the dialog's
 // length field, confirmed with Return, is what the dialog shows when it is
 // opened again.
 TEST_F(DocumentItemsSessionTest, ALengthTypedInAToolOptionDialogIsKept) {
   struct Case {
     const char* label;
     fw::IDType field;
+    const char* typed;  // differs from what the dialog shows first
   };
-  const Case cases[] = {{"Fillet...", fw::MakeID("Radi")}, {"Offset...", fw::MakeID("Anch")}};
+  const Case cases[] = {{"Fillet...", fw::MakeID("Radi"), "3"},
+                        {"Offset...", fw::MakeID("Anch"), "3"},
+                        {"Chamfer...", fw::MakeID("EtD1"), "5"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     NewDrawing();
@@ -203,7 +205,7 @@ TEST_F(DocumentItemsSessionTest, ALengthTypedInAToolOptionDialogIsKept) {
       before = field->GetText();
       // The field comes focused with its text selected: the user types over
       // it and presses Return.
-      host_->TypeText("3");
+      host_->TypeText(c.typed);
       host_->Key(host::kVK_Return);
       const fw::IDType answer = fw::PoseModally(&w);
       typedText = field->GetText();
@@ -215,9 +217,9 @@ TEST_F(DocumentItemsSessionTest, ALengthTypedInAToolOptionDialogIsKept) {
     ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(command));
     Settle();
     EXPECT_EQ(asked, 2);
-    EXPECT_EQ(typedText, "3");
+    EXPECT_EQ(typedText, c.typed);
     EXPECT_NE(shownAgain, before) << "the typed length was lost";
-    EXPECT_EQ(shownAgain.rfind("3", 0), 0u) << shownAgain;
+    EXPECT_EQ(shownAgain.rfind(c.typed, 0), 0u) << shownAgain;
   }
 }
 
