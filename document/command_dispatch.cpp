@@ -72,7 +72,10 @@ void CancelCurrentTool(TMainDocument& d, bool flag) {
 void SetUpVrelCommand(TVrelCommand& command, TMainDocument& document, std::int16_t number,
                       bool undoable) {
   command.InitForDocument(number, document);
-  command.Configure(number, &document, undoable, number != kShow3DCommand, nullptr);
+  // A display switch changes neither the drawing nor what Undo takes back.
+  const bool display = IsDisplaySwitchCommand(number);
+  command.Configure(number, &document, undoable && !display, number != kShow3DCommand && !display,
+                    nullptr);
 }
 
 // Posts to the application's queue; without a running application (a
@@ -511,12 +514,8 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
       ++DocumentRefreshMarks().palettes;
     }
   } else if (InRange(c, 16001, 16256) || InRange(c, 16261, 16516)) {
-    if (space) {
-      const bool move = c >= 16261;
-      const auto n = static_cast<std::int16_t>(c - (move ? 16260 : 16000));
-      const std::int16_t layer = space->LayerAtOrderPosition(n);
-      if (layer >= 0) space->MoveSelectionToLayer(layer, move);
-    }
+    // A copy or move onto a layer is an edit: it is undone as one step.
+    if (space) newVrel();
   } else if (c == 17211) {
     // The materials table's command does nothing.
   } else if (InRange(c, 18000, 18256)) {

@@ -250,7 +250,11 @@ class TLayerHandler : public fw::TObject {
   // ---- Layer, order and list commands -------------------------------------
   bool SetCurrentLayer(std::int16_t layer);
   void ApplyLayerConfiguration(std::int16_t index);
-  void MoveSelectionToLayer(std::int16_t layer, bool move);
+  // Copies (move false) or moves the selection of the current list onto
+  // the layer. With `recordUndo` the selected elements are recorded in the
+  // undo file first (its edit begun by the caller), so that the copies go
+  // and the moved elements come back on their layers when it is undone.
+  void MoveSelectionToLayer(std::int16_t layer, bool move, bool recordUndo = false);
   void SetLayerDisplayMode(std::int32_t mode);
   std::int16_t LayerAtOrderPosition(std::int16_t position) const;
   std::int16_t OrderPositionOfLayer(std::int16_t layer) const;

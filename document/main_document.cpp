@@ -22,6 +22,7 @@
 #include "document/symbol_tables.h"
 #include "document/universes.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/resources/resource_strings.h"
 
@@ -328,12 +329,17 @@ void TMainDocument::ShowWindowsAfterOpening(bool forPrinting) {
     TEditionDocument::ShowWindowsAfterOpening(forPrinting);
     return;
   }
-  DocumentReadingScope scope(*this, true);
-  TEditionDocument::ShowWindowsAfterOpening(forPrinting);
-  fw::TList& windows = GetWindowList();
-  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
-    if (auto* window = dynamic_cast<fw::TWindow*>(windows.At(i))) window->Open();
+  {
+    DocumentReadingScope scope(*this, true);
+    TEditionDocument::ShowWindowsAfterOpening(forPrinting);
+    fw::TList& windows = GetWindowList();
+    for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+      if (auto* window = dynamic_cast<fw::TWindow*>(windows.At(i))) window->Open();
+    }
   }
+  // An opened drawing of the older variant is converted with its windows
+  // shown.
+  ConvertOlderVariant();
 }
 
 std::int16_t TMainDocument::AskToSaveChanges(bool quitting) {
@@ -412,12 +418,6 @@ fw::TFile* TMainDocument::CreateFileObject() {
   return TEditionDocument::CreateFileObject();
 }
 
-void TMainDocument::OpenExistingFile(bool forPrinting) {
-  ReadFromFile(forPrinting);
-  ConvertOlderVariant();
-  // The materials table imports its library once it exists.
-}
-
 void TMainDocument::ConvertOlderVariant() {
   if (!olderVariant || !GetFile()) return;
   SetTitle(GetFile()->GetName());
@@ -426,13 +426,14 @@ void TMainDocument::ConvertOlderVariant() {
     // variant.
     SaveDrawingFile(32);
   } catch (const tb::FailureError& e) {
-    if (!e.IsCancel()) throw;
+    // The drawing stays open as it was read; a save that failed is told.
+    if (!e.IsCancel()) fw::ReportFailure(e);
     return;
   }
   olderVariant = 0;
 }
 
-void TMainDocument::MakeUntitledName() {
+void TMainDocument::MakeUntitledTitle() {
   if (olderVariant) return;
-  MakeUntitledTitle();
+  TEditionDocument::MakeUntitledTitle();
 }

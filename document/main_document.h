@@ -240,16 +240,15 @@ class TMainDocument : public TEditionDocument {
   // True only while the framework's revert runs inside Revert.
   bool reverting = false;
   fw::TFile* CreateFileObject() override;
-  // Reads the document's file; a drawing of the older variant is converted
-  // at once: its windows take the file's name and it is saved under the
-  // name the save-as dialog gives (cancelling keeps it as read).
-  void OpenExistingFile(bool forPrinting);
-  // The conversion step of opening, for a document already read (the
-  // application's open runs it): nothing for a current-variant drawing.
+  // The conversion step of opening, for a document already read (showing
+  // the windows of an opened drawing runs it): a drawing of the older
+  // variant takes its file's name and is saved under the name the save-as
+  // dialog gives (cancelling keeps it as read). Nothing for a
+  // current-variant drawing.
   void ConvertOlderVariant();
   // A document read from an older-variant file keeps its name; others get
   // the framework's next untitled name.
-  void MakeUntitledName();
+  void MakeUntitledTitle() override;
 
   // The body of a read: the native drawing reader (ReadFromFile). Runs
   // with the reading flag set.

@@ -4,6 +4,7 @@
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/print_page_source.h"
+#include "core/stream_stack.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/element_kind.h"
@@ -13,6 +14,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/planes_axes_records.h"
+#include "document/undo_file.h"
 
 namespace {
 
@@ -58,12 +60,29 @@ void TLayerHandler::ApplyLayerConfiguration(std::int16_t index) {
   InvalidateArea(area);
 }
 
-void TLayerHandler::MoveSelectionToLayer(std::int16_t layer, bool move) {
+void TLayerHandler::MoveSelectionToLayer(std::int16_t layer, bool move, bool recordUndo) {
   TLayerG* list = CurrentList();
   if (!list) return;
   // The list refuses a layer that cannot take elements (with its alert);
   // a refused move or copy changes nothing, so the document is not told.
   const bool refused = layer < 0 || layer > 255 || list->LayerIsLocked(layer);
+  if (recordUndo && undo && !refused) {
+    struct Batch {
+      TUnDo* undo;
+      ~Batch() { undo->EndBatch(); }
+    } batch{undo};
+    undo->BeginBatch(kStreamWrite);
+    struct Context {
+      TUnDo* undo;
+      bool in3D;
+    } context{undo, list == list3D};
+    list->ForEachSelectedObject(
+        [](tb::Handle* h, void* data) {
+          auto* c = static_cast<Context*>(data);
+          c->undo->RecordElement(*h, c->in3D);
+        },
+        &context);
+  }
   UpdateArea area;
   UpdateAreaInitForView(area, ViewIndex());
   list->MoveSelectedToLayer(layer, move, &area);

@@ -45,13 +45,6 @@ void ShowMessage(std::int16_t item, std::string_view parameter = {}) {
   AlertOk(text);
 }
 
-std::string Lower(std::string s) {
-  for (char& c : s) {
-    if (static_cast<unsigned char>(c) < 128) c = char(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return s;
-}
-
 std::string ElementName(tb::Handle element) {
   const ElementRecord* e = element ? ElementHeader(element) : nullptr;
   if (!e) return {};
@@ -88,9 +81,10 @@ std::uint32_t ModificationDate(const std::filesystem::path& path) {
 }
 
 bool NameInTable(const TMainDocument& d, std::int16_t table, std::string_view name) {
-  const std::string wanted = Lower(std::string(name));
+  // Names compare as the tables compare them, ignoring case.
   for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
-    if (Lower(ElementName(tb::Handle(NamedEntry(d, table, i).definition))) == wanted) return true;
+    if (CompareEntryNames(ElementName(tb::Handle(NamedEntry(d, table, i).definition)), name) == 0)
+      return true;
   }
   return false;
 }
@@ -165,10 +159,7 @@ std::vector<LibraryIndexEntry> SortedLibraryEntries(tb::Handle block) {
   const std::int32_t n = tb::GetHandleSize(block) / kLibraryEntrySize;
   entries.resize(std::size_t(std::max(n, 0)));
   if (n > 0) std::memcpy(entries.data(), tb::Deref(block), std::size_t(n) * kLibraryEntrySize);
-  std::stable_sort(entries.begin(), entries.end(),
-                   [](const LibraryIndexEntry& a, const LibraryIndexEntry& b) {
-                     return Lower(LibraryEntryName(a)) < Lower(LibraryEntryName(b));
-                   });
+  SortLibraryEntriesByName(entries);
   return entries;
 }
 

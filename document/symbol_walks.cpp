@@ -354,13 +354,11 @@ void AddNamedEntry(TMainDocument& d, tb::Handle definition, std::int16_t table,
 // ---- Library lists ------------------------------------------------------------------------------
 
 void SortLibraryEntriesByName(std::span<LibraryIndexEntry> entries) {
-  const std::size_t count = entries.size();
-  for (std::size_t i = 0; i + 1 < count; ++i) {
-    for (std::size_t j = i + 1; j < count; ++j) {
-      if (CompareEntryNames(LibraryName(entries[i]), LibraryName(entries[j])) > 0)
-        std::swap(entries[i], entries[j]);
-    }
-  }
+  // Entries of equal names keep their order in the library's list.
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const LibraryIndexEntry& a, const LibraryIndexEntry& b) {
+                     return CompareEntryNames(LibraryName(a), LibraryName(b)) < 0;
+                   });
 }
 
 std::int32_t MarkNewLibraryEntries(std::span<const NamedEntryRecord> records,

@@ -252,9 +252,12 @@ bool IsVrelCommandNumber(fw::CommandNumber n) {
       return true;
     default:
       return (n >= 670 && n <= 684) || (n >= 1170 && n <= 1176) || (n >= 1553 && n <= 1555) ||
-             (n >= 2200 && n <= 2202) || (n >= 2730 && n <= 2735) || (n >= 18704 && n <= 18709);
+             (n >= 2200 && n <= 2202) || (n >= 2730 && n <= 2735) || (n >= 18704 && n <= 18709) ||
+             (n >= 16001 && n <= 16256) || (n >= 16261 && n <= 16516);
   }
 }
+
+bool IsDisplaySwitchCommand(fw::CommandNumber n) { return n == 2260 || n == 2261; }
 
 TVrelCommand* PerformVrelCommand(TMainDocument& document, fw::CommandNumber number) {
   auto* command = new TVrelCommand();
@@ -283,6 +286,12 @@ void TVrelCommand::PerformAction() {
   const bool viewPresent = view || layout;
   if (!undo || !space || !tools || !document || !drawingContext || !viewPresent)
     tb::Failure(kMissingReference, 0);
+  // A display switch is no edit: the last edit stays undoable.
+  if (IsDisplaySwitchCommand(GetCommandNumber())) {
+    Dispatch();
+    DocumentRefreshMarks().propertiesWindow = true;
+    return;
+  }
   // The undo file holds this command's edit only: what an earlier edit left
   // there can no longer be undone (the framework committed its command).
   undo->Begin(space);
@@ -314,6 +323,14 @@ void TVrelCommand::Dispatch() {
   }
   if (n >= 18704 && n <= 18709) {
     RunXRefEdit(*this, n);
+    return;
+  }
+  if ((n >= 16001 && n <= 16256) || (n >= 16261 && n <= 16516)) {
+    // The items of Copy to Layer and Move to Layer, by order position.
+    const bool move = n >= 16261;
+    const auto position = static_cast<std::int16_t>(n - (move ? 16260 : 16000));
+    const std::int16_t layer = space->LayerAtOrderPosition(position);
+    if (layer >= 0) space->MoveSelectionToLayer(layer, move, true);
     return;
   }
   if (n >= 2732 && n <= 2735) {

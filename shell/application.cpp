@@ -33,6 +33,7 @@
 #include "platform/framework/menu_command_state.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
+#include "platform/menus/menu_items.h"
 #include "platform/menus/menu_tracking.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/resources/resource_strings.h"
@@ -338,6 +339,18 @@ void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
   // Undo item keeps its own shortcut.
   std::string name;
   if (!plain) name = fw::MenuItemName(fw::GetMenuCommandState().GetCommandText(command));
+  // The items of Copy to Layer and Move to Layer name a layer: the edit
+  // takes the name of their menu.
+  if ((command >= 16001 && command <= 16256) || (command >= 16261 && command <= 16516)) {
+    std::int16_t menuId = 0, item = 0;
+    if (tb::CommandToMenuItem(command, &menuId, &item)) {
+      if (tb::MenuHandle menu = tb::GetMenuHandle(menuId)) {
+        tb::Str255 title;
+        tb::GetMenuTitle(menu, &title);
+        name = title.Str();
+      }
+    }
+  }
   // An attribute chosen from the attribute menus has no menu item: the
   // edit is named by what it changed.
   if (!plain && name.empty()) {

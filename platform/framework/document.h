@@ -40,7 +40,7 @@ class TDocument : public TCommandHandler {
   const std::string& GetTitle() const { return title_; }
   virtual void SetTitle(const std::string& title);
   // Gives the document the title NewUntitledTitle answers.
-  void MakeUntitledTitle();
+  virtual void MakeUntitledTitle();
   // The title of a new document: "Untitled-" and the next running number of
   // the run (shared by every kind of document, from 1).
   virtual std::string NewUntitledTitle();

@@ -274,10 +274,10 @@ TEST_F(DocumentTest, AnOlderVariantDrawingKeepsItsNameWhenUntitled) {
   TMainDocument& d = NewDocument();
   d.SetTitle("Old plan");
   d.olderVariant = 1;
-  d.MakeUntitledName();
+  d.MakeUntitledTitle();
   EXPECT_EQ(d.GetTitle(), "Old plan");
   d.olderVariant = 0;
-  d.MakeUntitledName();
+  d.MakeUntitledTitle();
   EXPECT_EQ(d.GetTitle().rfind("Untitled-", 0), 0u);
 }
 

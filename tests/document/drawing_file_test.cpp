@@ -24,8 +24,9 @@
 #include "document_test_support.h"
 #include "drawing_fixture.h"
 #include "platform/failures/failures.h"
-#include "platform/framework/file.h"
 #include "platform/files/resource_forks.h"
+#include "platform/framework/failure_handling.h"
+#include "platform/framework/file.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/resources/classic_fork_format.h"
 #include "platform/resources/resource_strings.h"
@@ -426,6 +427,14 @@ bool AnswerConversionDialog(const SaveDialogParameters&, const std::vector<fw::O
   return true;
 }
 
+// The application's open of a file: read, named after the file, windows
+// shown.
+void OpenAsTheApplicationDoes(TMainDocument& d) {
+  d.ReadFromFile(false);
+  d.SetTitle(d.GetFile()->GetName());
+  d.ShowWindowsAfterOpening(false);
+}
+
 TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
   TMainDocument& a = FixtureDrawing();
   const Bytes older = OlderVariantOf(a);
@@ -440,15 +449,30 @@ TEST_F(DrawingFileTest, OlderVariantIsConvertedAsItOpens) {
   // Cancelled: the drawing stays as read, named after its file.
   TMainDocument& kept = NewDocument();
   kept.GetFile()->Specify(path);
-  kept.OpenExistingFile(false);
+  OpenAsTheApplicationDoes(kept);
   EXPECT_EQ(kept.olderVariant, 1);
   EXPECT_EQ(kept.GetTitle(), "old plan.OBX");
+  EXPECT_EQ(FileBytes(path), older);
+
+  // A conversion that cannot be saved is told; the drawing stays open as
+  // read.
+  gConvertTo = folder_ / "no such folder" / "new plan.OBX";
+  TMainDocument& failed = NewDocument();
+  failed.GetFile()->Specify(path);
+  {
+    fw::RecordingFailureReporter reports;
+    const fw::ScopedFailureReporter reporting(&reports);
+    EXPECT_NO_THROW(OpenAsTheApplicationDoes(failed));
+    EXPECT_EQ(reports.reports.size(), 1u);
+  }
+  EXPECT_EQ(failed.olderVariant, 1);
+  EXPECT_EQ(failed.Space(1)->list2D->ElementCount(), 10);
   EXPECT_EQ(FileBytes(path), older);
 
   gConvertTo = folder_ / "new plan.OBX";
   TMainDocument& b = NewDocument();
   b.GetFile()->Specify(path);
-  b.OpenExistingFile(false);
+  OpenAsTheApplicationDoes(b);
   EXPECT_EQ(b.olderVariant, 0);
   EXPECT_EQ(b.GetFile()->GetPath(), gConvertTo);
   EXPECT_EQ(b.GetTitle(), "new plan.OBX");

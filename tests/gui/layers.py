@@ -116,6 +116,39 @@ s.check("the layer password shows bullets, not what is typed", n <= 30,
         f"{n} pixels of the password field differ between two passwords of six letters")
 s.key("Escape")
 
+# Layer > Move to Layer, in a fresh run: the selected rectangle goes onto
+# Layer 2, and hiding Layer 2 in the palette takes it off the drawing;
+# Ctrl+Z undoes the move as one step, and the rectangle shows again on
+# layer 0.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.key("ctrl+1")
+s.click(1000, 200)
+s.menu((90, 9), (127, 889))  # View > Layer Palette
+time.sleep(0.5)
+s.press(740, 105)
+time.sleep(0.5)
+s.move(745, 124, 0.2)  # Add Layers...
+s.release()
+time.sleep(0.8)
+s.type("2")
+s.key("Return")
+s.click(560, 510)  # the rectangle selected
+s.click(133, 9)
+s.move(180, 68, 0.5)  # Layer > Move to Layer
+s.click(371, 67)  # > Layer 2, the top of the order
+s.click(1000, 200)
+s.click(587, 144)  # the visible column of Layer 2
+moved = light_pixels(s.shot("moved-to-hidden-layer", 1), RECT)
+s.key("ctrl+z")
+undone = light_pixels(s.shot("move-undone", 1), RECT)
+s.check("Undo takes Layer > Move to Layer back: the rectangle leaves the hidden layer", undone - moved > 300,
+        f"{moved} light pixels on the hidden layer, {undone} after Ctrl+Z")
+
 # Layer > Colours by Line Weight, in a fresh run, draws a white line in the
 # colour of its line weight; chosen again, the line is white again.
 s.stop()
@@ -137,6 +170,12 @@ for step in ("line-white", "line-by-weight", "line-white-again"):
 s.check("Layer > Colours by Line Weight changes the line's colour and back",
         colours[0] == "FFFFFF" and colours[1] not in ("FFFFFF", "none") and colours[2] == "FFFFFF",
         f"line colours {colours}")
+# The display switch is no edit: Ctrl+Z still takes the line back.
+s.key("ctrl+z")
+shot = s.shot("line-undone", 1)
+left = next((c for c in (pixel(shot, 650, y) for y in range(502, 510)) if c != "000000"), "none")
+s.check("after Colours by Line Weight, Ctrl+Z still undoes the line drawn before", left == "none",
+        f"colour {left} where the line was")
 
 
 # Layer > Element Classes..., in a fresh run: New... in the manager adds a
