@@ -426,7 +426,12 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
       // The current tool's rubber band (what the handler's current-feedback
       // redraw does).
       if (toolHandler) {
-        if (TTool* tool = toolHandler->CurrentTool()) tool->RedrawFeedback();
+        if (TTool* tool = toolHandler->CurrentTool()) {
+          const tb::Rect* outer = ToolFeedbackArea();
+          ToolFeedbackArea() = &clip;
+          tb::ScopeExit restoreArea([&] { ToolFeedbackArea() = outer; });
+          tool->RedrawFeedback();
+        }
       }
     } else {
       // An output drawn band by band clips its elements to the whole output

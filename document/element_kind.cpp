@@ -107,6 +107,10 @@ bool TTool::CanStart(tb::Point p) { return ToolProtocol().CanStart(*this, p); }
 std::int16_t TTool::AddClickPoint(tb::Point& p) { return ToolProtocol().AddClickPoint(*this, p); }
 bool TTool::TrackFeedback(tb::Point p) { return ToolProtocol().TrackFeedback(*this, p); }
 void TTool::RedrawFeedback() { ToolProtocol().RedrawFeedback(*this); }
+const tb::Rect*& ToolFeedbackArea() {
+  static const tb::Rect* area = nullptr;
+  return area;
+}
 void TTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                 std::uint8_t& shown, std::uint8_t& drawn, std::int16_t mode) {
   ToolProtocol().DrawFeedbackSegment(*this, from, to, count, shown, drawn, mode);

@@ -137,6 +137,12 @@ using TextExportProc = void (*)(tb::Handle element, void* userData);
 // The interactive protocol of the tools. The tool framework installs its
 // implementation (SetToolProtocol); the base here answers as an idle tool
 // that never collects points, which is what the document needs on its own.
+// While a drawing view redraws an area of itself, the current tool's band
+// is drawn again only inside that area: elsewhere it stands on the screen
+// already, and drawing it again there (in XOR) would take it away. Null
+// outside such a redraw.
+const tb::Rect*& ToolFeedbackArea();
+
 class TToolProtocol {
  public:
   virtual ~TToolProtocol() = default;

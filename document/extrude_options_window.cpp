@@ -65,7 +65,19 @@ std::int16_t& ExtrudeOptionsPage() {
   return page;
 }
 
-TExtrudeOptionsWindow::~TExtrudeOptionsWindow() = default;
+namespace {
+CheckBoxUpdatePoster gPostCheckBoxUpdate = nullptr;
+CheckBoxUpdateDropper gDropCheckBoxUpdates = nullptr;
+}  // namespace
+
+void SetCheckBoxUpdateProcs(CheckBoxUpdatePoster post, CheckBoxUpdateDropper drop) {
+  gPostCheckBoxUpdate = post;
+  gDropCheckBoxUpdates = drop;
+}
+
+TExtrudeOptionsWindow::~TExtrudeOptionsWindow() {
+  if (gDropCheckBoxUpdates) gDropCheckBoxUpdates(this);
+}
 
 void TExtrudeOptionsWindow::DoPostCreate() {
   T3DWindow::DoPostCreate();
@@ -92,7 +104,13 @@ void TExtrudeOptionsWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEve
                                       : nullptr;
   if (flag) {
     *flag = *flag ? 0 : 1;
-    main->SetCheckById(id, *flag != 0);
+    // The check box shows the flag after its event, whatever it did with
+    // its own state while the event was handled.
+    auto* box = dynamic_cast<fw::TControl*>(view);
+    if (gPostCheckBoxUpdate && box)
+      gPostCheckBoxUpdate(box, *flag != 0);
+    else
+      main->SetCheckById(id, *flag != 0);
     return;
   }
   for (std::int16_t i = 0; i < 3; ++i) {

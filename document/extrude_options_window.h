@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/framework/control.h"
 #include "ui/look/windows.h"
 
 class TMainDocument;
@@ -24,6 +25,15 @@ inline constexpr std::int16_t kExtrudeOptionsCommand = 2209;
 
 // The page the window showed last (1 extrude, 2 spin, 3 sweep); 1 at start.
 std::int16_t& ExtrudeOptionsPage();
+
+// How a check box of the window comes to show the window's flag once the
+// event that toggled it has been handled: the drawing views install a
+// command posted for the check box, and a dropper that forgets the posted
+// commands of a window that closes. Without them the check box is set at
+// once.
+using CheckBoxUpdatePoster = void (*)(fw::TControl* checkBox, bool state);
+using CheckBoxUpdateDropper = void (*)(fw::TWindow* window);
+void SetCheckBoxUpdateProcs(CheckBoxUpdatePoster post, CheckBoxUpdateDropper drop);
 
 class TExtrudeOptionsWindow : public T3DWindow {
   ORB_FW_DECLARE_CLASS(TExtrudeOptionsWindow)

@@ -52,6 +52,7 @@
 #include "views/app_window.h"
 #include "views/browser_window.h"
 #include "views/drawing_print_handler.h"
+#include "views/tool_bar_strips.h"
 #include "views/windows/align_window.h"
 #include "views/windows/layers_palette.h"
 #include "views/windows/properties_window.h"
@@ -754,6 +755,13 @@ class ShellMenuHooks : public MenuPreparationHooks {
     }
     if (value >= 1 && value <= popup->CountItems() && popup->GetValue() != value)
       popup->SetValue(value, true);
+  }
+  // The attribute bar's font pop-up takes choices while text is edited: a
+  // text tool in hand, a text open or a text selected.
+  void EnableTextEditFields(bool on) override {
+    MenuPreparationHooks::EnableTextEditFields(on);
+    if (TMenuExtentView* bar = CurrentAttributeBar(); bar && (bar->textFieldsEnabled != 0) != on)
+      bar->EnableTextFields(on);
   }
   void RedrawLayerPopup(fw::TWindow* window) override {
     MenuPreparationHooks::RedrawLayerPopup(window);

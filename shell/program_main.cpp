@@ -237,6 +237,7 @@ void ProgramSetUp() {
     // Pop-ups of dialog templates that name a menu (the drawing scale's
     // lists among them) take their items from it.
     tb::InstallPopupMenuLoader();
+    tb::InstallPopupListPresenter();
     app->ReadPreferences();
     InstallProgramMenuCommandState();
     // The frame's keyboard commands: Alt+Backspace, Shift+Delete,

@@ -74,8 +74,22 @@ class FeedbackScope {
     if (port) {
       saved_ = tb::NewRgn();
       tb::GetClip(saved_);
+      // The band stays inside the drawing view, whose focus clips to what
+      // it shows: drawn over the window's scroll bars, it would stay there
+      // when the view scrolls under a drag, since nothing redraws the bars.
       const tb::Rect wide{-16000, -16000, 16000, 16000};
-      tb::ClipRect(&wide);
+      if (!view_) {
+        tb::ClipRect(&wide);
+      } else if (const tb::Rect* area = ToolFeedbackArea()) {
+        tb::RgnHandle inside = tb::NewRgn();
+        tb::GetClip(inside);
+        tb::RgnHandle redrawn = tb::NewRgn();
+        tb::RectRgn(redrawn, area);
+        tb::SectRgn(inside, redrawn, inside);
+        tb::SetClip(inside);
+        tb::DisposeRgn(redrawn);
+        tb::DisposeRgn(inside);
+      }
     }
   }
   ~FeedbackScope() {

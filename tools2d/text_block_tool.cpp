@@ -13,6 +13,7 @@
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
+#include "geometry/intersection_snap.h"
 #include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
@@ -401,7 +402,7 @@ void TTextTool::DrawElement(tb::Handle element) {
 
 bool TextBlockScaleRatio(const TLayOut& layout, std::int32_t& numerator,
                          std::int32_t& denominator) {
-  const double reference = layout.pixelsPerMetreFirst / 2834.0;
+  const double reference = LayOutReferenceScale(layout);
   const double a = std::fabs(reference * layout.drawingScale);
   const double v = std::fabs(layout.viewScale);
   if (!(a > 0) || !(v > 0)) return false;

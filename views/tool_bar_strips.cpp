@@ -781,7 +781,10 @@ void TMenuExtentView::RenderArea(const fw::VRect& area) {
 }
 
 void TMenuExtentView::EnableTextFields(bool enabled) {
-  Enable(font, enabled);
+  // The font pop-up looks as off as it is.
+  const bool enabledChanged = Enable(font, enabled);
+  const bool dimmedChanged = Dim(font, !enabled);
+  if (enabledChanged || dimmedChanged) font->ForceRedraw();
   Enable(FindSubviewById(fw::MakeID("TeEd")), enabled);
   Enable(FindSubviewById(fw::MakeID("ObEd")), !enabled);
   textFieldsEnabled = enabled ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/extrude_options_window.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/xref_edits.h"
@@ -350,6 +351,9 @@ void InitViewsUnit() {
   gPreviousKeyHooks = SetDrawingKeyHooks(&gKeyHooks);
   gPreviousKeyHandler = SetDrawingKeyHandler(DrawingKeyWhileTracking);
   InstallViewsCommandHooks();
+  // The 3D construction options window shows its flags in its check boxes
+  // through posted updates.
+  SetCheckBoxUpdateProcs(&PostCheckBoxUpdate, &DropCheckBoxCommandsOf);
   Install3DPreviewMaker();
   gPreviousRefresher = SetDisplayWindowsRefresher(RefreshFrontDisplayWindows);
   gPreviousScaleRunner = SetXRefScaleDialogRunner(RunXRefScaleDialogView);
@@ -371,6 +375,7 @@ void ReleaseViewsUnit() {
   SetNewZoomDialogRunner(gPreviousZoomRunner);
   gPreviousZoomRunner = nullptr;
   SetFitDrawingProc(nullptr);
+  SetCheckBoxUpdateProcs(nullptr, nullptr);
   Release3DPreviewMaker();
   SetDisplayWindowsRefresher(gPreviousRefresher);
   gPreviousRefresher = nullptr;

@@ -26,9 +26,23 @@ PopupMenuLoader& Loader() {
   return loader;
 }
 
+PopupListPresenter& Presenter() {
+  static PopupListPresenter presenter;
+  return presenter;
+}
+
 }  // namespace
 
 void SetPopupMenuLoader(PopupMenuLoader loader) { Loader() = std::move(loader); }
+
+void SetPopupListPresenter(PopupListPresenter presenter) { Presenter() = std::move(presenter); }
+
+bool TPopup::ListFitsInWindow() const {
+  const TWindow* window = GetWindow();
+  if (!window) return true;
+  const VPoint bottom = LocalToWindow(VPoint{GetSize().v + CountItems() * kPopupRowHeight, 0});
+  return bottom.v <= window->GetSize().v;
+}
 
 void TPopup::DoPostCreate() {
   if (items_.empty() && menuId_ != 0 && Loader()) {
@@ -197,6 +211,20 @@ void TPopup::DrawList(std::int16_t hilited) {
 bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {
   if (IsDimmed() || CountItems() == 0) return false;
   SetHilite(true, true);
+  if (Presenter() && !ListFitsInWindow()) {
+    // The window would cut the list off: it opens as a menu of its own.
+    Focus();
+    const tb::Rect face = ViewToQDRect(VRect{0, 0, GetSize().v, GetSize().h});
+    tb::Point at{face.bottom, face.left};
+    tb::LocalToGlobal(&at);
+    const std::int16_t chosen = Presenter()(*this, at);
+    SetHilite(false, true);
+    if (chosen >= 1 && chosen <= CountItems() && IsItemEnabled(chosen) && !IsSeparator(chosen)) {
+      SetCurrentItem(chosen, true);
+      MouseReleased(VPoint{GetSize().v / 2, GetSize().h / 2}, event);
+    }
+    return true;
+  }
   auto itemAt = [this](const VPoint& p) -> std::int16_t {
     for (std::int16_t i = 1; i <= CountItems(); ++i) {
       if (ItemRect(i).Contains(p)) return i;

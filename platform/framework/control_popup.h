@@ -49,6 +49,8 @@ class TPopup : public TControl {
   void ReadFields(TemplateReader& reader) override;
   // The item rows while the list is open, in view coordinates.
   VRect ItemRect(std::int16_t item) const;
+  // Whether the open list, below the control, lies inside its window.
+  bool ListFitsInWindow() const;
 
  private:
   void DrawList(std::int16_t hilited);
@@ -66,6 +68,15 @@ class TPopup : public TControl {
 // texts: the menu layer installs the reader of its menu resources.
 using PopupMenuLoader = std::function<std::vector<std::string>(std::int16_t menuId)>;
 void SetPopupMenuLoader(PopupMenuLoader loader);
+
+// Where a list that would reach past the bottom of the pop-up's window (a
+// pop-up in a tool strip) is shown instead: the menu layer installs a
+// presenter that opens the items as a menu of their own, its top left at
+// `globalTopLeft` (the control's bottom left on the screen), and answers the
+// item chosen (0: none).
+using PopupListPresenter =
+    std::function<std::int16_t(const TPopup& popup, tb::Point globalTopLeft)>;
+void SetPopupListPresenter(PopupListPresenter presenter);
 
 // The height of one row of an open pop-up list.
 inline constexpr VCoordinate kPopupRowHeight = 18;

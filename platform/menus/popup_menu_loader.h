@@ -6,5 +6,8 @@ namespace tb {
 // Installs the loader: a pop-up template that names only a menu id takes
 // its item texts from the menu in the menu list, or from its resource.
 void InstallPopupMenuLoader();
+// Installs the presenter of pop-up lists that their window would cut off:
+// such a list opens as a menu of its own.
+void InstallPopupListPresenter();
 
 }  // namespace tb

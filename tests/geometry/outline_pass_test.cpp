@@ -3,6 +3,8 @@
 // a greater depth, and the pass's segments must cover exactly those.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 
@@ -21,6 +23,7 @@ struct SceneFace {
   shapes::Ring ring;
   double a, b, c;
   std::int32_t source;
+  std::vector<shapes::Ring> holes = {};  // clockwise
   double Depth(double x, double y) const { return a * x + b * y + c; }
 };
 
@@ -62,7 +65,14 @@ class OutlinePassTest : public testing::Test {
       r.bound2 = -hi;
       r.sourceId = f.source;
       tb::Handle depth = NewFaceDepthRecord(r);
-      std::vector<std::uint8_t> bytes = WritePolylineRecord(shapes::FromRings({f.ring}));
+      PolygonShape shape = shapes::FromRings({f.ring});
+      for (const shapes::Ring& hole : f.holes) {
+        const PolygonShape h = shapes::FromRings({hole});
+        const auto first = std::int16_t(shape.vertices.size() + 1);
+        shape.vertices.insert(shape.vertices.end(), h.vertices.begin(), h.vertices.end());
+        shape.figures.push_back({first, std::int16_t(shape.vertices.size())});
+      }
+      std::vector<std::uint8_t> bytes = WritePolylineRecord(shape);
       std::memcpy(bytes.data() + kFaceDepthHandleOffset, &depth.id, 4);
       const std::uint16_t pen[3] = {std::uint16_t(f.source), 2, 3};
       std::memcpy(bytes.data() + kPenColourOffset, pen, 6);
@@ -113,7 +123,7 @@ class OutlinePassTest : public testing::Test {
       }
     return false;
   }
-  static bool Inside(const shapes::Ring& r, double x, double y) {
+  static bool InsideRing(const shapes::Ring& r, double x, double y) {
     bool in = false;
     for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
       const auto [xi, yi] = r[i];
@@ -122,31 +132,53 @@ class OutlinePassTest : public testing::Test {
     }
     return in;
   }
+  static double DistanceToRing(const shapes::Ring& r, double x, double y) {
+    double d = HUGE_VAL;
+    for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+      const auto [ax, ay] = r[j];
+      const auto [bx, by] = r[i];
+      const double dx = bx - ax, dy = by - ay;
+      const double t = std::clamp(((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+      d = std::min(d, std::hypot(ax + t * dx - x, ay + t * dy - y));
+    }
+    return d;
+  }
+  // Strictly inside the face: within its outer ring, outside its holes and
+  // off all its boundaries.
+  static bool Inside(const SceneFace& f, double x, double y) {
+    if (!InsideRing(f.ring, x, y) || DistanceToRing(f.ring, x, y) < 1e-7) return false;
+    for (const shapes::Ring& h : f.holes)
+      if (InsideRing(h, x, y) || DistanceToRing(h, x, y) < 1e-7) return false;
+    return true;
+  }
   // Samples along every edge: visible unless another face covers the point
   // from in front. Samples near a change of visibility are left out.
   void ExpectMatchesReference(const std::vector<SceneFace>& scene, const Outcome& o) {
     auto visible = [&](size_t k, double x, double y) {
       for (size_t j = 0; j < scene.size(); ++j)
-        if (j != k && Inside(scene[j].ring, x, y) &&
-            scene[j].Depth(x, y) > scene[k].Depth(x, y) + 1e-9)
+        if (j != k && Inside(scene[j], x, y) && scene[j].Depth(x, y) > scene[k].Depth(x, y) + 1e-9)
           return false;
       return true;
     };
     for (size_t k = 0; k < scene.size(); ++k) {
-      const shapes::Ring& r = scene[k].ring;
-      for (size_t i = 0; i < r.size(); ++i) {
-        const auto [ax, ay] = r[i];
-        const auto [bx, by] = r[(i + 1) % r.size()];
-        for (int s = 1; s < 64; ++s) {
-          const double t = (s + 0.37) / 64.5;
-          const double x = ax + t * (bx - ax), y = ay + t * (by - ay);
-          const double e = 1e-3 * std::hypot(bx - ax, by - ay);
-          const bool v = visible(k, x, y);
-          if (v != visible(k, x + e * (bx - ax), y + e * (by - ay)) ||
-              v != visible(k, x - e * (bx - ax), y - e * (by - ay)))
-            continue;
-          EXPECT_EQ(Covered(o.results, x, y), v)
-              << "face " << k << " edge " << i << " at " << x << ", " << y;
+      std::vector<const shapes::Ring*> rings{&scene[k].ring};
+      for (const shapes::Ring& h : scene[k].holes) rings.push_back(&h);
+      for (const shapes::Ring* ring : rings) {
+        const shapes::Ring& r = *ring;
+        for (size_t i = 0; i < r.size(); ++i) {
+          const auto [ax, ay] = r[i];
+          const auto [bx, by] = r[(i + 1) % r.size()];
+          for (int s = 1; s < 64; ++s) {
+            const double t = (s + 0.37) / 64.5;
+            const double x = ax + t * (bx - ax), y = ay + t * (by - ay);
+            const double e = 1e-3 * std::hypot(bx - ax, by - ay);
+            const bool v = visible(k, x, y);
+            if (v != visible(k, x + e * (bx - ax), y + e * (by - ay)) ||
+                v != visible(k, x - e * (bx - ax), y - e * (by - ay)))
+              continue;
+            EXPECT_EQ(Covered(o.results, x, y), v)
+                << "face " << k << " edge " << i << " at " << x << ", " << y;
+          }
         }
       }
     }
@@ -193,7 +225,7 @@ TEST_F(OutlinePassTest, ScenesAgainstTheReference) {
   struct Case {
     const char* name;
     std::vector<SceneFace> scene;
-    std::int32_t cutLineSegments;  // segments on the line x = 5 inside both faces
+    std::int32_t cutLineSegments;  // segments on the line x = 5
   } cases[] = {
       {"parallel depth planes: no cut line",
        {{shapes::Rect(0, 0, 6, 6), 0.5, 0.25, 0, 1}, {shapes::Rect(3, 3, 9, 9), 0.5, 0.25, 2, 2}},
@@ -204,6 +236,36 @@ TEST_F(OutlinePassTest, ScenesAgainstTheReference) {
       {"interpenetrating faces show their cut line",
        {{shapes::Rect(0, 0, 10, 10), 0, 0, 0, 1}, {shapes::Rect(2, 2, 8, 8), -1, 0, 5, 2}},
        1},
+      {"a bar behind a face with a hole shows through the hole only",
+       {{shapes::Rect(1, 4, 9, 6), 0, 0, 0, 1},
+        {shapes::Rect(0, 0, 10, 10), 0, 0, 2, 2, {shapes::Reversed(shapes::Rect(3, 3, 7, 7))}}},
+       0},
+      {"a face behind a hole's edges lies along them",
+       {{shapes::Rect(3, 3, 7, 7), 0, 0, 0, 1},
+        {shapes::Rect(0, 0, 10, 10), 0, 0, 2, 2, {shapes::Reversed(shapes::Rect(3, 3, 7, 7))}}},
+       0},
+      {"a face in front of a hole covers the far face's hole",
+       {{shapes::Rect(0, 0, 10, 10), 0, 0, 0, 1, {shapes::Reversed(shapes::Rect(3, 3, 7, 7))}},
+        {shapes::Rect(2, 2, 8, 8), 0, 0, 2, 2}},
+       0},
+      {"faces of two elements sharing an edge at different depths",
+       {{shapes::Rect(0, 0, 5, 5), 0, 0, 0, 1}, {shapes::Rect(5, 0, 10, 5), 0, 0, 3, 2}},
+       1},
+      {"faces of two elements sharing part of an edge",
+       {{shapes::Rect(0, 0, 5, 5), 0, 0, 3, 1}, {shapes::Rect(5, 2, 10, 8), 0, 0, 0, 2}},
+       2},
+      {"faces touching at a corner",
+       {{shapes::Rect(0, 0, 5, 5), 0, 0, 0, 1}, {shapes::Rect(5, 5, 10, 10), 0, 0, 3, 2}},
+       2},
+      {"a vertex of a front triangle on the far face's edge, outside",
+       {{shapes::Rect(0, 0, 10, 10), 0, 0, 0, 1}, {{{5, 10}, {8, 14}, {2, 14}}, 0, 0, 3, 2}},
+       0},
+      {"a vertex of a front triangle on the far face's edge, inside",
+       {{shapes::Rect(0, 0, 10, 10), 0, 0, 0, 1}, {{{5, 0}, {7, 4}, {3, 4}}, 0, 0, 3, 2}},
+       0},
+      {"a front triangle with an edge along the far face's edge",
+       {{shapes::Rect(0, 0, 10, 10), 0, 0, 0, 1}, {{{2, 0}, {8, 0}, {5, 4}}, 0, 0, 3, 2}},
+       0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

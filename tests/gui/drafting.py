@@ -4,7 +4,9 @@ pentagon (after a side count of 2 is refused), a spline and a double line
 whose handle and points are moved with the arrow keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
 numeric entry panel and into the monitor; and marks a free rectangle's
-outline with snap points."""
+outline with snap points; drags a selection frame out of the drawing onto
+the scroll bar below it, where the drawing scrolls and the frame leaves no
+trace on the bar."""
 
 import time
 
@@ -360,5 +362,30 @@ shot = s.shot("free-rectangle-snap-points")
 lower, left = light_pixels(shot, "7x7+594+593"), light_pixels(shot, "7x7+396+494")
 s.check("Draw > Snap Points... marks the middles of all four sides of a free rectangle",
         lower >= 20 and left >= 20, f"{lower} and {left} light pixels where the two marks go")
+
+# A selection frame dragged from the drawing onto the horizontal scroll bar
+# below it, in a fresh run with the bars shown: the drawing scrolls up under
+# the held press, and once let go the bar's track shows nothing of the frame.
+s.stop()
+s.start(bars=True)
+s.new_drawing(2)
+s.move(1000, 800)
+track = "100x10+600+988"
+clean = s.shot("bar-before-drag", 0.5)
+s.press(600, 500)
+time.sleep(0.2)
+s.move(700, 800, 0.2)
+s.move(700, 995, 0.3)
+time.sleep(1.0)
+s.release()
+time.sleep(0.5)
+s.move(1000, 800)
+after = s.shot("bar-after-drag", 0.5)
+moved = differing_pixels(clean, after, "600x400+300+500")
+s.check("a selection frame held below the drawing scrolls it", moved > 100,
+        f"{moved} pixels of the drawing changed")
+n = differing_pixels(clean, after, track)
+s.check("the selection frame dragged over the scroll bar leaves no trace on it", n < 5,
+        f"{n} pixels of the bar's track changed where the frame passed")
 
 s.finish()

@@ -1,9 +1,11 @@
 """Text: a user places a block of two typed lines and finds it again after
 saving and reopening; writes a one-line text in place, reopens it with a
 double click to take its last letter, and finds it after saving; chooses a
-size in the tool bar's attribute bar while typing, and the text takes it.
-Started with a Japanese locale, a new one-line text opens in a font that has
-Japanese glyphs, which the bar's font pop-up then shows."""
+size in the tool bar's attribute bar while typing, and the text takes it;
+with the texts selected, opens the bar's style and font lists whole below
+the bar and gives the texts the style chosen there. Started with a Japanese
+locale, a new one-line text opens in a font that has Japanese glyphs, which
+the bar's font pop-up then shows."""
 
 import time
 
@@ -103,6 +105,40 @@ s.key("KP_Enter")
 s.check("the reopened text shows its size in the bar",
         differing_pixels(shown_12, shown_24, size_popup) > 10,
         f"{differing_pixels(shown_12, shown_24, size_popup)} pixels of the size pop-up changed")
+
+# The bar's style and font lists with both texts selected: each opens whole
+# below the bar (the bar is lower than the lists), and the item chosen there
+# restyles the texts.
+s.key("ctrl+1")
+s.key("ctrl+a")
+s.move(1000, 900)
+texts = "420x280+380+360"
+plain = s.shot("texts-selected", 1)
+s.click(160, 30)  # the style pop-up
+time.sleep(0.5)
+style_open = s.shot("style-list", 0.5)
+n = differing_pixels(plain, style_open, "70x16+125+80")
+s.check("the bar's style list shows its third item below the bar", n > 20,
+        f"{n} pixels changed where the third item lies")
+s.click(160, 87)  # Italic
+s.move(1000, 900)
+italic = s.shot("texts-italic", 1)
+n = differing_pixels(plain, italic, texts)
+s.check("Italic chosen from the bar's style list slants the selected texts", n > 100,
+        f"{n} pixels of the texts changed")
+s.click(60, 30)  # the font pop-up
+time.sleep(0.5)
+font_open = s.shot("font-list", 0.5)
+n = differing_pixels(italic, font_open, "90x34+5+42")
+s.check("the bar's font list opens below the bar while texts are selected", n > 40,
+        f"{n} pixels changed below the font pop-up")
+s.click(60, 51)  # the first font
+s.move(1000, 900)
+other_font = s.shot("texts-font", 1)
+# The two fonts of the list may look alike here: the pop-up shows the choice.
+n = differing_pixels(italic, other_font, "100x16+8+22")
+s.check("a font chosen from the bar's font list stays shown in the pop-up", n > 20,
+        f"{n} pixels of the font pop-up changed")
 
 # With the locale naming Japanese, in a fresh run with the bars shown: the
 # one-line text opens in the font fontconfig names for Japanese, and the

@@ -1,9 +1,17 @@
-// The attribute bar's Grid box in the running program, on the headless
-// host: it shows and hides the grid as View > Show Grid does, and leaves
-// the snap to the grid as it is.
+// The attribute bar in the running program, on the headless host: the Grid
+// box shows and hides the grid as View > Show Grid does, and leaves the
+// snap to the grid as it is; the font pop-up is on while text is edited
+// and gives a selected text the font chosen from its list.
 #include <gtest/gtest.h>
 
 #include "core/layout.h"
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/framework/control_popup.h"
+#include "platform/menus/popup_menu_loader.h"
+#include "platform/quickdraw/ports.h"
 #include "tests/shell/drawing_session.h"
 #include "views/tool_bar_strips.h"
 
@@ -37,6 +45,88 @@ TEST_F(DrawingSessionTest, TheGridBoxShowsAndHidesTheGrid) {
   ChooseFromMenu(kShowGridCommand);
   gApplicationObject->SetupTheMenus();
   EXPECT_EQ(bar->grid->GetValue() != 0, !shown) << "the menu item moves the box";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+constexpr fw::CommandNumber kOneLineTextTool = 1271;
+
+// The font of the first text of the drawing (0: none).
+std::int16_t TextFont(TLayerG& list) {
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+    const tb::Handle h = list.ElementAt(i);
+    TTool* tool = h ? ToolOfElement(h) : nullptr;
+    if (!tool || !tool->IsText()) continue;
+    TextStyleRecord style;
+    tool->GetTextStyle(h, style);
+    return style.font;
+  }
+  return 0;
+}
+
+TEST_F(DrawingSessionTest, TheFontPopupIsOnWhileTextIsEditedAndSetsTheFont) {
+  NewDrawing();
+  TMenuExtentView* bar = CurrentAttributeBar();
+  ASSERT_TRUE(bar);
+  auto* font = dynamic_cast<fw::TPopup*>(bar->font);
+  ASSERT_NE(font, nullptr);
+  gApplicationObject->SetupTheMenus();
+  EXPECT_FALSE(font->IsViewEnabled()) << "no text is edited";
+  EXPECT_TRUE(font->IsDimmed()) << "an off pop-up looks off";
+
+  // A one-line text typed with the text tool in hand.
+  Front()->RunMenuCommand(kOneLineTextTool);
+  Settle();
+  gApplicationObject->SetupTheMenus();
+  EXPECT_TRUE(font->IsViewEnabled()) << "the text tool is in hand";
+  EXPECT_FALSE(font->IsDimmed());
+  // Its base line from a first click to a second one, then the characters.
+  Click(At(-40, -80));
+  Click(At(-40, 40));
+  host_->TypeText("Ab");
+  Settle();
+  Key(host::kVK_1, kCtrl);  // the selection tool ends the text
+  TLayerG& list = *Front()->currentSpace->list2D;
+  ASSERT_EQ(ElementCount(), 1);
+  const std::int16_t before = TextFont(list);
+  ASSERT_NE(before, 0);
+
+  // The text selected, the other font of the list chosen.
+  Key(host::kVK_A, kCtrl);
+  gApplicationObject->SetupTheMenus();
+  ASSERT_TRUE(font->IsViewEnabled()) << "a text is selected";
+  std::int16_t other = 0;
+  for (std::int16_t item = 1; item <= font->CountItems() && !other; ++item) {
+    tb::Str255 name(font->GetItemText(item));
+    std::int16_t number = 0;
+    tb::GetFNum(name, &number);
+    if (number != 0 && number != before) other = item;
+  }
+  ASSERT_NE(other, 0) << "the list offers another font";
+  // A click on the pop-up: the tool bar is too low for the list, which
+  // opens as a menu of its own; the menu's tracking is played by a stand-in
+  // that chooses the other font.
+  std::int16_t asked = 0;
+  fw::SetPopupListPresenter([&](const fw::TPopup& popup, tb::Point) {
+    asked = popup.CountItems();
+    return other;
+  });
+  font->Focus();
+  const fw::VPoint size = font->GetSize();
+  const tb::Rect face = font->ViewToQDRect(fw::VRect{0, 0, size.v, size.h});
+  tb::Point centre{static_cast<std::int16_t>((face.top + face.bottom) / 2),
+                   static_cast<std::int16_t>((face.left + face.right) / 2)};
+  tb::LocalToGlobal(&centre);
+  Click(centre);
+  tb::InstallPopupListPresenter();
+  EXPECT_EQ(asked, font->CountItems()) << "the list opened as a menu";
+  EXPECT_EQ(font->GetCurrentItem(), other);
+  tb::Str255 chosenName(font->GetItemText(other));
+  std::int16_t chosen = 0;
+  tb::GetFNum(chosenName, &chosen);
+  EXPECT_EQ(TextFont(list), chosen) << "the selected text takes the chosen font";
+  Front()->RunMenuCommand(fw::cUndo);
+  Settle();
+  EXPECT_EQ(TextFont(list), before) << "Undo gives the text its font back";
   EXPECT_TRUE(alerts_.empty());
 }
 

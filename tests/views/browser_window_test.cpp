@@ -210,6 +210,55 @@ TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
   }
 }
 
+// The weight page's three offset buttons and the heads page's three
+// placement buttons set the current pen offset factor and head placement;
+// the page then shows the chosen button on and the others off. The
+// direction box of the materials page sets the direction flag.
+TEST_F(BrowserWindowTest, OffsetPlacementAndDirectionButtons) {
+  TMainDocument& d = Drawing();
+  struct Case {
+    std::int32_t page;
+    char id[5];
+    std::int16_t offset, placement;  // expected afterwards; -9: not checked
+  };
+  const Case cases[] = {
+      {2, "LiW1", -1, -9}, {2, "LiW3", 1, -9}, {2, "LiW2", 0, -9},
+      {3, "LiC1", -9, 1},  {3, "LiC3", -9, 3}, {3, "LiC2", -9, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    TBrowserView& view = OpenBrowser(c.page);
+    browser_ = &view;
+    view.Refresh();
+    auto* button = dynamic_cast<fw::TControl*>(window_->FindSubviewById(fw::MakeID(c.id)));
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsDimmed());
+    Click(button);
+    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+    if (c.offset != -9) EXPECT_EQ(d.toolHandler->currentPen.lineAlignment, c.offset);
+    if (c.placement != -9) EXPECT_EQ(d.toolHandler->headMode, c.placement);
+    view.Refresh();
+    const char group = c.id[2];
+    for (char n = '1'; n <= '3'; ++n) {
+      const char other[5] = {'L', 'i', group, n, 0};
+      auto* b = dynamic_cast<fw::TControl*>(window_->FindSubviewById(fw::MakeID(other)));
+      ASSERT_NE(b, nullptr);
+      EXPECT_EQ(b->GetValue() != 0, n == c.id[3]) << other;
+    }
+    window_->Close();
+    window_ = nullptr;
+  }
+
+  d.displayState.documentMode = 2;
+  TBrowserView& view = OpenBrowser(8);
+  browser_ = &view;
+  view.Refresh();
+  for (const std::int32_t on : {1, 0}) {
+    Click(Control("TeDi"), on);
+    EXPECT_EQ(d.toolHandler->texturePlacing, on);
+  }
+}
+
 // A material cell applies its material, the first four included: their
 // commands (27999 + material) share numbers with the attribute target
 // commands 28000 to 28003, which must neither be set nor swallow the choice.

@@ -1,7 +1,11 @@
 // The press-and-hold picture pop-up and the deferred check-box update.
 #include "views/picture_popups.h"
+#include "document/element_kind.h"
+#include "document/extrude_options_window.h"
 #include "platform/events/events.h"
 #include "platform/framework/dialog.h"
+#include "tests/platform/framework/window_pictures.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "views_test_support.h"
 
@@ -126,6 +130,38 @@ TEST_F(PicturePopUpsTest, CheckBoxUpdatesRunAfterTheEventAndSurviveAClosedWindow
   window_->Free();
   window_ = nullptr;
   app_.PerformQueuedCommands();  // writes to no freed control
+}
+
+// The 3D construction options window shows its flags in its check boxes
+// through posted updates: a click on 'Sides' toggles the window's flag, and
+// once the event is over the check box shows the flag whatever its own
+// state became meanwhile. An update still waiting when the window closes
+// touches nothing (run under ASan).
+TEST_F(PicturePopUpsTest, TheConstructionOptionsCheckBoxesShowTheFlagsAfterTheEvent) {
+  TMainDocument& d = NewDocument();
+  d.toolHandler->sideFlags[0] = 1;
+  bool queued = false, shown = false;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    auto& w = dynamic_cast<TExtrudeOptionsWindow&>(window);
+    auto* box = dynamic_cast<fw::TControl*>(window.FindSubviewById(fw::MakeID("Side")));
+    EXPECT_NE(box, nullptr);
+    if (!box) return fw::kCancelItem;
+    const tb::EventRecord click{};
+    box->MouseReleased(fw::VPoint{5, 5}, click);
+    EXPECT_EQ(w.sideFlag, 0);
+    queued = app_.QueuedCommandCount() > 0;
+    box->SetValue(1, false);  // the control's own state, out of step
+    app_.PerformQueuedCommands();
+    shown = box->GetValue() == 0;
+    box->MouseReleased(fw::VPoint{5, 5}, click);  // left waiting
+    return fw_test::PressItem(window, fw::kOkItem);
+  });
+  EXPECT_TRUE(RunExtrudeOptionsDialog(d, 1));
+  SetModalDialogLoop(nullptr);
+  EXPECT_TRUE(queued) << "the update is posted";
+  EXPECT_TRUE(shown) << "the check box shows the window's flag";
+  EXPECT_EQ(d.toolHandler->sideFlags[0], 1) << "two clicks";
+  app_.PerformQueuedCommands();
 }
 
 }  // namespace

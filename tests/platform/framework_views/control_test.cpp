@@ -156,6 +156,52 @@ TEST_F(ControlTest, APopupOpenedByAClickTakesTheNextClick) {
   }
 }
 
+// A list that its window would cut off opens through the installed
+// presenter, below the pop-up; its answer is chosen as a release on the
+// item would be. A list that fits opens in the window as before.
+TEST_F(ControlTest, AListTheWindowWouldCutOffOpensThroughThePresenter) {
+  TPopup* low = Add(new TPopup(), {170, 150}, {22, 120});
+  low->SetItems({"Plain", "Bold", "Italic"});
+  EXPECT_FALSE(low->ListFitsInWindow());
+  EXPECT_TRUE(popup_->ListFitsInWindow());
+  std::int16_t answer = 0;
+  int asked = 0;
+  VPoint at;
+  SetPopupListPresenter([&](const TPopup& popup, tb::Point topLeft) {
+    ++asked;
+    EXPECT_EQ(&popup, low);
+    at = VPoint{topLeft.v, topLeft.h};
+    return answer;
+  });
+  const struct {
+    const char* what;
+    std::int16_t answer, current;
+    bool sent;
+  } cases[] = {
+      {"Italic chosen", 3, 3, true}, {"nothing chosen", 0, 3, false}, {"Bold chosen", 2, 2, true}};
+  const VPoint face = Screen(low, {11, 30});
+  for (const auto& c : cases) {
+    recorder_->events.clear();
+    answer = c.answer;
+    host_->Click(face.h, face.v);
+    Settle();
+    EXPECT_EQ(at, Screen(low, {22, 0})) << c.what;
+    EXPECT_EQ(low->GetCurrentItem(), c.current) << c.what;
+    ASSERT_EQ(recorder_->events.size(), c.sent ? 1u : 0u) << c.what;
+    if (c.sent) EXPECT_EQ(recorder_->events[0].first, mPopupHit) << c.what;
+    EXPECT_FALSE(low->IsHilited()) << c.what;
+  }
+  EXPECT_EQ(asked, 3);
+  // The pop-up higher up keeps its list in the window.
+  const VPoint p = Screen(popup_, {11, 30});
+  const VPoint item2 = Screen(popup_, {22 + kPopupRowHeight + 9, 30});
+  host_->Drag(p.h, p.v, item2.h, item2.v);
+  Settle();
+  SetPopupListPresenter(nullptr);
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(popup_->GetCurrentItem(), 2);
+}
+
 TEST_F(ControlTest, TabMovesBetweenFieldsAndTypingGoesToTheTarget) {
   host_->Key(host::kVK_Tab);
   host_->TypeText("ab");
