@@ -11,7 +11,10 @@
 #include "document/element_record.h"
 #include "model3d/model3d_unit.h"
 #include "tests/shell/drawing_session.h"
+#include "document/universes.h"
+#include "core/limit_plane.h"
 #include "tools/sweep_hooks.h"
+#include "tools/view_set_tools.h"
 
 namespace {
 
@@ -159,6 +162,133 @@ TEST_F(ModellingSessionTest, TheSpinCentreToolShowsACrossAtThePointer) {
   Settle();
   EXPECT_GE(row(second), 190);
   EXPECT_LE(row(first), 4) << "the cross left no trail";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shell_test;
+
+class ModellingItemsSessionTest : public ModellingSessionTest {
+ protected:
+  ViewToolCamera Camera() {
+    ViewToolCamera c;
+    if (Front()->show3D && ViewToolDisplay().read) ViewToolDisplay().read(*Front()->show3D, c);
+    return c;
+  }
+  std::int32_t Universes() {
+    return Front()->universes ? UniverseCount(*Front()->universes, false) : 0;
+  }
+  std::int16_t LastSolidKind() {
+    TLayerG& list = Solids();
+    for (std::int32_t i = list.ElementCount() - 1; i >= 0; --i)
+      if (const TTool* t = list.ElementAt(i) ? ToolOfElement(list.ElementAt(i)) : nullptr)
+        return t->kind;
+    return -1;
+  }
+};
+
+// Each 3D tool of the Modify menu, chosen through its command in the
+// modelling plan: the walk-through and the two lights add their element to
+// the plan's solids, named by the Undo item and taken away by Undo; the
+// limit planes, the eye point, the eye height, the section line and the
+// two universe tools change what their labels say and add nothing; the
+// eye and section tools end by showing the 3D view.
+TEST_F(ModellingItemsSessionTest, EachToolDoesWhatItsLabelSays) {
+  NewModellingPlan();
+  struct Case {
+    const char* label;
+    fw::CommandNumber command;
+    std::vector<tb::Point> clicks;  // from the view's middle
+    bool finishWithReturn;
+    std::int16_t kind;  // of the element made, or -1 for none
+  };
+  const std::vector<Case> cases = {
+      {"Walk Through", 1843, {{0, -200}, {0, 0}, {-100, 150}}, true, 39},
+      {"Spot Light", 2572, {{-100, -100}, {0, 0}}, false, 44},
+      {"Point Light", 2573, {{100, 100}}, false, 45},
+      {"Horizontal Limit Plane", 10000, {{40, -100}, {40, 100}, {-40, -100}, {-60, 100}}, false, -1},
+      {"Vertical Limit Plane", 10001, {{-100, 40}, {100, 40}, {-100, -40}, {100, -60}}, false, -1},
+      {"Viewpoint Height", 140, {{100, -100}, {0, 0}}, false, -1},
+      {"Viewpoint Angle", 141, {{60, -100}, {0, 100}}, false, -1},
+      {"Section Line", 8750, {{0, -50}, {0, 150}}, false, -1},
+      {"Universe Azimuth", 351, {{0, -100}, {-60, 100}}, false, -1},
+      {"Universe Height", 350, {{0, -100}, {-60, 100}}, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    ASSERT_EQ(MenuItemCommand(6, c.label), c.command);
+    const std::int32_t solids = Count(Solids());
+    const ViewToolCamera camera = Camera();
+    const std::int32_t universes = Universes();
+    TLayerHandler& space = *Front()->currentSpace;
+    const PlaneRecord lower = space.firstPlane ? space.firstPlane->Record() : PlaneRecord{};
+    const std::int16_t mode = Front()->displayState.documentMode;
+    int asked = 0;
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+      ++asked;
+      return fw::kOkItem;
+    });
+    // The Modify menu is taller than the screen and scrolls to these.
+    Front()->RunMenuCommand(c.command);
+    Settle();
+    TTool* tool = Front()->toolHandler->CurrentTool();
+    ASSERT_NE(tool, nullptr);
+    EXPECT_TRUE(tool->HandlesCommand(std::int16_t(c.command)));
+    for (const tb::Point& p : c.clicks) Click(At(p.v, p.h));
+    if (c.finishWithReturn) Key(host::kVK_Return);
+    SetModalDialogLoop(previous);
+    Settle();
+    const ViewToolCamera now = Camera();
+    if (c.kind >= 0) {
+      ASSERT_EQ(Count(Solids()), solids + 1);
+      EXPECT_EQ(LastSolidKind(), c.kind);
+      const std::string undo = UndoText();
+      EXPECT_NE(undo.find(c.label), std::string::npos) << undo;
+      Front()->RunMenuCommand(fw::cUndo);
+      Settle();
+      EXPECT_EQ(Count(Solids()), solids) << "Undo";
+      EXPECT_EQ(asked, c.command == 1843 ? 1 : 0) << "the walk's name is asked";
+      continue;
+    }
+    EXPECT_EQ(Count(Solids()), solids) << "no element";
+    switch (c.command) {
+      case 10000:
+      case 10001: {
+        ASSERT_NE(space.firstPlane, nullptr);
+        const PlaneRecord after = space.firstPlane->Record();
+        EXPECT_TRUE(after.a != lower.a || after.b != lower.b || after.c != lower.c ||
+                    after.d != lower.d)
+            << "the lower plane follows the drawn line";
+        break;
+      }
+      case 140:
+        EXPECT_NE(now.azimuth, camera.azimuth);
+        EXPECT_TRUE(now.eye[0] != camera.eye[0] || now.eye[1] != camera.eye[1]);
+        EXPECT_EQ(now.section, 0);
+        break;
+      case 141:
+        EXPECT_NE(now.elevation, camera.elevation);
+        break;
+      case 8750:
+        EXPECT_EQ(now.section, 1);
+        EXPECT_LT(now.nearDepth, now.farDepth);
+        break;
+      case 350:
+      case 351:
+        EXPECT_EQ(Universes(), universes + 1) << "a new universe";
+        break;
+    }
+    // Leaving the tool gives the window back; the eye and section tools
+    // then show the 3D view.
+    Key(host::kVK_1, kCtrl);
+    const bool shows3D = c.command == 140 || c.command == 141 || c.command == 8750;
+    EXPECT_EQ(Front()->displayState.documentMode, shows3D ? 3 : mode);
+    Key(host::kVK_3, kCtrl);
+    ASSERT_EQ(Front()->displayState.documentMode, 2);
+  }
+  EXPECT_TRUE(alerts_.empty());
 }
 
 }  // namespace
