@@ -16,7 +16,7 @@ namespace {
 
 using namespace shell_test;
 
-constexpr fw::CommandNumber kSnapToGridCommand = 5390;
+constexpr fw::CommandNumber kDimensionsGridSnap = 5390;
 
 class DimensionItemsSessionTest : public DrawingSessionTest {
  public:
@@ -65,7 +65,7 @@ TEST_F(DimensionItemsSessionTest, EachItemMakesTheDimensionItsLabelNames) {
        "Baseline Dimension"},
   };
   NewDrawing();
-  if (Front()->layout->snapToGrid != 0) ChooseFromMenu(kSnapToGridCommand);
+  if (Front()->layout->snapToGrid != 0) ChooseFromMenu(kDimensionsGridSnap);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     // The drawing of the case before is cleared.

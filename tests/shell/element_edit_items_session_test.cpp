@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/element_kind.h"
 #include "tests/shell/drawing_session.h"
 
 namespace {

@@ -19,7 +19,7 @@ namespace {
 
 using namespace shell_test;
 
-constexpr fw::CommandNumber kSnapToGridCommand = 5390;
+constexpr fw::CommandNumber kTrimGridSnap = 5390;
 
 class TrimItemsSessionTest : public DrawingSessionTest {
  public:
@@ -46,7 +46,7 @@ class TrimItemsSessionTest : public DrawingSessionTest {
   }
   void NewPlainDrawing() {
     NewDrawing();
-    if (Front()->layout->snapToGrid != 0) ChooseFromMenu(kSnapToGridCommand);
+    if (Front()->layout->snapToGrid != 0) ChooseFromMenu(kTrimGridSnap);
   }
 };
 
