@@ -292,3 +292,58 @@ TEST_F(ModellingItemsSessionTest, EachToolDoesWhatItsLabelSays) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shell_test;
+
+// The Modify menu's construction items on a rectangle selected in Drafting:
+// Extrude Selection and Extrude Drawing make a solid of it, named by the
+// Undo item and taken away by Undo; Revolve Selection turns it about the
+// spin axis; Sweep Selection without a sweep section says so and makes
+// nothing; Extrusion Options... asks its window once.
+TEST_F(ModellingItemsSessionTest, TheConstructionItemsMakeSolidsOfTheSelection) {
+  struct Case {
+    const char* label;
+    fw::CommandNumber command;
+    std::int32_t solids;    // added
+    std::size_t alerts;     // shown
+    int asked;              // modal windows run
+  };
+  const Case cases[] = {
+      {"Extrude Selection", 1553, 1, 0, 0}, {"Extrude Drawing", 2200, 1, 0, 0},
+      {"Revolve Selection", 1554, 1, 0, 0}, {"Sweep Selection", 1555, 0, 1, 0},
+      {"Extrusion Options...", 2209, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDrawing();
+    ASSERT_EQ(Front()->displayState.documentMode, 1);
+    Draw(host::kVK_R, At(-60, 40), At(60, 160));
+    Key(host::kVK_1, kCtrl);
+    Key(host::kVK_A, kCtrl);
+    ASSERT_EQ(MenuItemCommand(6, c.label), c.command);
+    const std::int32_t solids = Count(Solids());
+    const std::size_t alerts = alerts_.size();
+    int asked = 0;
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+      ++asked;
+      return fw::kOkItem;
+    });
+    Front()->RunMenuCommand(c.command);
+    Settle();
+    SetModalDialogLoop(previous);
+    EXPECT_EQ(asked, c.asked);
+    EXPECT_EQ(alerts_.size() - alerts, c.alerts);
+    EXPECT_EQ(Count(Solids()), solids + c.solids);
+    if (c.solids > 0) {
+      const std::string undo = UndoText();
+      EXPECT_NE(undo.find(c.label), std::string::npos) << undo;
+      Front()->RunMenuCommand(fw::cUndo);
+      Settle();
+      EXPECT_EQ(Count(Solids()), solids) << "Undo";
+    }
+  }
+}
+
+}  // namespace
