@@ -116,4 +116,40 @@ TEST_F(ConstructionKeysSessionTest, TangentAndPerpendicularKeysConstrainTheNextP
   EXPECT_TRUE(alerts_.empty());
 }
 
+// While Circle by Three Points draws, T over a first circle takes it as the
+// reference (the perpendicular construction), T over a second circle
+// switches to the circle tangent to both, and a click makes that circle
+// through the clicked point.
+TEST_F(ConstructionKeysSessionTest, TheTangentKeyOverTwoCirclesMakesACircleTouchingBoth) {
+  NewDrawing();
+  if (Front()->layout->snapToGrid != 0) ChooseFromMenu(kConstructionGridSnap);
+  Draw(host::kVK_K, At(-60, -260), At(60, -140));
+  const tb::Handle left = Last();
+  Draw(host::kVK_K, At(-60, 140), At(60, 260));
+  const tb::Handle right = Last();
+  ChooseFromMenu(MenuItemCommand(5, "Circle by Three Points"));
+  Move(At(0, -140));
+  Key(host::kVK_T);
+  EXPECT_EQ(CurrentCommand(), kPerpendicularConstraintTool) << "the first circle";
+  Move(At(0, 140));
+  Key(host::kVK_T);
+  EXPECT_EQ(CurrentCommand(), kCircleTangentToTwoCirclesTool) << "the second circle";
+  Click(At(-150, 0));
+  EXPECT_EQ(ElementCount(), 3);
+  const tb::Handle made = Last();
+  ASSERT_NE(made, right);
+  auto circle = [](tb::Handle h) {
+    const ElementRecord& e = *ElementHeader(h);
+    return std::tuple{(e.minV + e.maxV) / 2, (e.minH + e.maxH) / 2, (e.maxH - e.minH) / 2};
+  };
+  const auto [v, h, r] = circle(made);
+  for (const tb::Handle other : {left, right}) {
+    const auto [ov, oh, orad] = circle(other);
+    const double d = std::hypot(v - ov, h - oh);
+    EXPECT_TRUE(std::abs(d - (r + orad)) < r * 1e-3 || std::abs(d - std::abs(r - orad)) < r * 1e-3)
+        << "touches the circle: centres " << d << " apart, radii " << r << " and " << orad;
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
 }  // namespace
