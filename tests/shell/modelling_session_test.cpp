@@ -347,3 +347,45 @@ TEST_F(ModellingItemsSessionTest, TheConstructionItemsMakeSolidsOfTheSelection) 
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shell_test;
+
+// Modify > Walk Preview in the 3D view, once a walk path is drawn: the path
+// chooser asks once, then every frame is drawn and the 3D display is left
+// where it was.
+TEST_F(ModellingItemsSessionTest, WalkPreviewAsksForThePathAndLeavesTheViewAsItWas) {
+  NewModellingPlan();
+  EXPECT_FALSE(Enabled(158)) << "no path yet";
+  int asked = 0;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+    ++asked;
+    return fw::kOkItem;
+  });
+  Draw(host::kVK_R, At(-60, -60), At(60, 60));
+  Front()->RunMenuCommand(1843);
+  Settle();
+  for (const tb::Point& p : {At(100, -250), At(100, 0), At(-100, 250)}) Click(p);
+  Key(host::kVK_Return);
+  ASSERT_EQ(asked, 1) << "the path's name";
+  ASSERT_EQ(LastSolidKind(), 39);
+  Key(host::kVK_1, kCtrl);
+  // The item belongs to the 3D view, where the frames are drawn.
+  EXPECT_FALSE(Enabled(158)) << "in the modelling plan";
+  Key(host::kVK_4, kCtrl);
+  ASSERT_EQ(Front()->displayState.documentMode, 3);
+  const ViewToolCamera before = Camera();
+  EXPECT_TRUE(Enabled(158));
+  Front()->RunMenuCommand(158);
+  Settle();
+  SetModalDialogLoop(previous);
+  EXPECT_EQ(asked, 2) << "the path chooser";
+  const ViewToolCamera after = Camera();
+  EXPECT_EQ(after.azimuth, before.azimuth);
+  EXPECT_EQ(after.elevation, before.elevation);
+  EXPECT_EQ(after.eye[0], before.eye[0]);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
