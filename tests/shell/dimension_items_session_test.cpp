@@ -10,6 +10,7 @@
 
 #include "document/element_kind.h"
 #include "document/element_record.h"
+#include "document/group_tool.h"
 #include "tests/shell/drawing_session.h"
 
 namespace {
@@ -108,6 +109,60 @@ TEST_F(DimensionItemsSessionTest, EachItemMakesTheDimensionItsLabelNames) {
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
     EXPECT_EQ(ElementCount(), 3) << "Undo";
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shell_test;
+
+// A chained dimension of three points, selected: Modify > Explode splits it
+// into its two single dimensions, Modify > Convert to Polylines turns it
+// into one group of lines and texts; each is undone in one step.
+TEST_F(DimensionItemsSessionTest, ExplodeAndConvertTakeTheChainApart) {
+  NewDrawing();
+  if (Front()->layout->snapToGrid != 0) ChooseFromMenu(kDimensionsGridSnap);
+  struct Case {
+    const char* label;
+    std::vector<std::int16_t> kinds;  // of the elements after the item
+  };
+  const Case cases[] = {{"Explode", {20, 20}}, {"Convert to Polylines", {0}}};
+  ChooseFromMenu(1520);
+  Click(At(60, -200));
+  Click(At(60, -60));
+  Click(At(60, 60));
+  DoubleClick(At(120, 60));
+  ASSERT_EQ(ElementCount(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    Key(host::kVK_1, kCtrl);
+    Key(host::kVK_A, kCtrl);
+    const fw::CommandNumber command = MenuItemCommand(6, c.label);
+    ASSERT_NE(command, 0);
+    Front()->RunMenuCommand(command);
+    Settle();
+    std::vector<std::int16_t> kinds;
+    for (tb::Handle h : Elements()) kinds.push_back(ToolOfElement(h)->kind);
+    EXPECT_EQ(kinds, c.kinds);
+    if (c.kinds == std::vector<std::int16_t>{0}) {
+      // Lines and one-line texts.
+      const tb::Handle group = Elements().front();
+      std::int32_t lines = 0, texts = 0;
+      for (std::int32_t i = 1; i <= GroupMemberCount(group); ++i) {
+        const std::int16_t k = ToolOfElement(GroupMember(group, i))->kind;
+        lines += k == 4;
+        texts += k == 35;
+      }
+      EXPECT_GT(lines, 0);
+      EXPECT_EQ(texts, 2) << "one text a measure";
+    }
+    Front()->RunMenuCommand(fw::cUndo);
+    Settle();
+    ASSERT_EQ(ElementCount(), 1) << "Undo";
+    EXPECT_EQ(ToolOfElement(Elements().front())->kind, 20) << "Undo";
   }
   EXPECT_TRUE(alerts_.empty());
 }
