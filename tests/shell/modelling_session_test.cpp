@@ -389,3 +389,29 @@ TEST_F(ModellingItemsSessionTest, WalkPreviewAsksForThePathAndLeavesTheViewAsItW
 }
 
 }  // namespace
+
+namespace {
+
+using namespace shell_test;
+
+// Window > 3D Display... brings the 3D display forward and runs its render
+// options once; cancelled, the display's camera stays as it was.
+TEST_F(ModellingItemsSessionTest, TheDisplayItemRunsTheRenderOptions) {
+  NewModellingPlan();
+  const fw::CommandNumber command = MenuItemCommand(7, "3D Display...");
+  ASSERT_EQ(command, 155);
+  const ViewToolCamera before = Camera();
+  int asked = 0;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+    ++asked;
+    EXPECT_NE(w.FindSubviewById(fw::MakeID("Gene")), nullptr) << "the general page's button";
+    return fw::kCancelItem;
+  });
+  ChooseFromMenu(command);
+  SetModalDialogLoop(previous);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(Camera().azimuth, before.azimuth);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
