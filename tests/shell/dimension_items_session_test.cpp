@@ -104,6 +104,12 @@ TEST_F(DimensionItemsSessionTest, EachItemMakesTheDimensionItsLabelNames) {
       EXPECT_NEAR(v->first, centre.first, 2 * pixel);
       EXPECT_NEAR(v->second, centre.second, 2 * pixel);
     }
+    if (c.kind == 22) {
+      // The two lines meet at 45 degrees.
+      tb::Str255 t;
+      kind->GetDimensionText(made, t);
+      EXPECT_EQ(t.Str().rfind("45", 0), 0u) << t.Str();
+    }
     const std::string undo = UndoText();
     EXPECT_NE(undo.find(c.undo), std::string::npos) << undo;
     Front()->RunMenuCommand(fw::cUndo);
