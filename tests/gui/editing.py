@@ -322,5 +322,15 @@ s.key("ctrl+z")
 s.move(300, 950)
 n = differing_pixels(before, s.shot("break-undone", 1), "80x9+860+502")
 s.check("and one Undo after the use brings the line back whole", n < 10, f"{n} pixels differ")
+# Backspace during a use takes the last break back and deletes nothing.
+s.key("ctrl+a")
+s.menu((224, 10), (263, 308))  # Modify > Break
+s.click(900, 506)
+s.key("BackSpace")
+s.key("ctrl+1")
+s.move(300, 950)
+n = differing_pixels(before, s.shot("break-taken-back", 1), "400x320+680+340")
+s.check("Backspace during a break takes the break back and keeps the lines", n < 10,
+        f"{n} pixels differ")
 
 s.finish()

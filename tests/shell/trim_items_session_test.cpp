@@ -132,4 +132,28 @@ TEST_F(TrimItemsSessionTest, EachItemEditsTheLinesAsItsLabelSays) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// Two breaks in one use of the break tool, the second taken back with
+// Backspace: the use ends with one break made, and one Undo brings the
+// line back whole, once.
+TEST_F(TrimItemsSessionTest, UndoAfterABreakTakenBackRestoresTheLineOnce) {
+  NewPlainDrawing();
+  Line(At(0, -150), At(0, 150));
+  for (int h : {-80, 0, 80}) Line(At(-100, h), At(100, h));
+  Key(host::kVK_1, kCtrl);
+  Key(host::kVK_A, kCtrl);
+  Front()->RunMenuCommand(2134);
+  Settle();
+  Click(At(0, -40));  // between the first two crossings
+  ASSERT_EQ(ElementCount(), 5);
+  Click(At(0, 120));  // right of the last crossing: only the left part stays
+  Key(host::kVK_Backspace);
+  EXPECT_EQ(ElementCount(), 5) << "the second break taken back";
+  Key(host::kVK_1, kCtrl);
+  Front()->RunMenuCommand(fw::cUndo);
+  Settle();
+  ASSERT_EQ(ElementCount(), 4) << "the line whole again, beside the three crossing lines";
+  EXPECT_NEAR(Length(Elements().front()), 300, 2);
+  EXPECT_TRUE(alerts_.empty());
+}
+
 }  // namespace
