@@ -156,4 +156,31 @@ TEST_F(TrimItemsSessionTest, UndoAfterABreakTakenBackRestoresTheLineOnce) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// Rounded Trim and Chamfer Trim ask before they change anything: cancelled,
+// the two lines stay as they were.
+TEST_F(TrimItemsSessionTest, ACancelledFilletOrChamferChangesNothing) {
+  for (const fw::CommandNumber command : {fw::CommandNumber(2133), fw::CommandNumber(2131)}) {
+    SCOPED_TRACE(command);
+    NewPlainDrawing();
+    Line(At(0, -150), At(0, 150));
+    Line(At(-100, 0), At(100, 0));
+    const double first = Length(Elements().front()), second = Length(Elements().back());
+    int asked = 0;
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+      ++asked;
+      return fw::kCancelItem;
+    });
+    Front()->RunMenuCommand(command);
+    Settle();
+    Click(At(0, -100));
+    Click(At(-60, 0));
+    SetModalDialogLoop(previous);
+    EXPECT_EQ(asked, 1);
+    ASSERT_EQ(ElementCount(), 2);
+    EXPECT_NEAR(Length(Elements().front()), first, 1e-9);
+    EXPECT_NEAR(Length(Elements().back()), second, 1e-9);
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
 }  // namespace
