@@ -183,4 +183,25 @@ TEST_F(TrimItemsSessionTest, ACancelledFilletOrChamferChangesNothing) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// A drawing closed while the break tool holds a break: nothing of the use
+// outlives the drawing.
+TEST_F(TrimItemsSessionTest, ADrawingClosedDuringABreakLeavesNothingBehind) {
+  NewPlainDrawing();
+  Line(At(0, -150), At(0, 150));
+  for (int h : {-80, 80}) Line(At(-100, h), At(100, h));
+  Key(host::kVK_1, kCtrl);
+  Key(host::kVK_A, kCtrl);
+  Front()->RunMenuCommand(2134);
+  Settle();
+  Click(At(0, 0));
+  ASSERT_EQ(ElementCount(), 4);
+  TMainDocument* d = Front();
+  gApplicationObject->ForgetDocument(d);
+  d->CloseAllWindows();
+  d->Free();
+  Settle();
+  NewPlainDrawing();
+  EXPECT_EQ(ElementCount(), 0);
+}
+
 }  // namespace
