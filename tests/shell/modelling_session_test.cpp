@@ -13,6 +13,7 @@
 #include "tests/shell/drawing_session.h"
 #include "document/universes.h"
 #include "core/limit_plane.h"
+#include "tools/light_element.h"
 #include "tools/sweep_hooks.h"
 #include "tools/view_set_tools.h"
 
@@ -412,6 +413,52 @@ TEST_F(ModellingItemsSessionTest, TheDisplayItemRunsTheRenderOptions) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Camera().azimuth, before.azimuth);
   EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shell_test;
+
+// A double click on the palette's spot light opens its options: a power
+// typed there, confirmed, and the question answered with its second button
+// gives the selected spot light that power, in one step Undo takes back.
+TEST_F(ModellingItemsSessionTest, TheLightOptionsApplyToTheSelectedLights) {
+  NewModellingPlan();
+  Front()->RunMenuCommand(2572);
+  Settle();
+  Click(At(-100, -100));
+  Click(At(0, 0));
+  ASSERT_EQ(LastSolidKind(), 44);
+  tb::Handle light = Solids().ElementAt(Solids().ElementCount() - 1);
+  const std::int32_t before = LightOf(light)->power;
+  Key(host::kVK_1, kCtrl);
+  Key(host::kVK_A, kCtrl);
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+    if (auto* f = dynamic_cast<fw::TNumberText*>(w.FindSubviewById(fw::MakeID("Powe"))))
+      f->SetValue(before + 25, false);
+    return fw::kOkItem;
+  });
+  int questions = 0;
+  const AlertPresenter presenter = SetAlertPresenter([&](const AlertRequest&) {
+    ++questions;
+    return std::int16_t{2};
+  });
+  // What the palette's double click runs.
+  Front()->toolHandler->SetUpToolForCommand(2572);
+  Settle();
+  SetAlertPresenter(presenter);
+  SetModalDialogLoop(previous);
+  EXPECT_EQ(questions, 1) << "apply to the selected lights?";
+  light = Solids().ElementAt(Solids().ElementCount() - 1);
+  const std::int32_t changed = LightOf(light)->power;
+  EXPECT_EQ(changed, before + 25);
+  Front()->RunMenuCommand(fw::cUndo);
+  Settle();
+  light = Solids().ElementAt(Solids().ElementCount() - 1);
+  const std::int32_t undone = LightOf(light)->power;
+  EXPECT_EQ(undone, before) << "Undo";
 }
 
 }  // namespace
