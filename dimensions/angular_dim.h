@@ -176,7 +176,7 @@ class TAngDimTool : public TPCArcTool {
                                  const Point2DRecord& point) override {
     MoveTextPoint(element, RealPair{point.first, point.second}, true);
   }
-  void ApplyToDimensionParts(tb::Handle element);
+  void ApplyToDimensionParts(tb::Handle element) override;
   void SwapElementByteOrder(tb::Handle element) override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;

@@ -205,7 +205,7 @@ class TMultiDimTool : public TDimmTool {
   void ForwardGetVertex2(tb::Handle element, std::int16_t index, double point[2]) const override;
   void ComputeElementBoundsOf(tb::Handle element, double factor, bool rescale) override;
   // Fixes every text at its present wording.
-  void ApplyToDimensionParts(tb::Handle element);
+  void ApplyToDimensionParts(tb::Handle element) override;
   void WriteTextAttributes(std::int16_t stream, tb::Handle element) override;
   void WriteTextPart(std::int16_t stream, tb::Handle element, std::int32_t count) override;
   void WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int16_t first,

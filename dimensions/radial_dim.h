@@ -136,7 +136,7 @@ class TArrowDimTool : public TArrowTool {
   using TDimmTool::GetDimensionText;
   using TDimmTool::SetDimensionText;
   // Keeps the present text from then on.
-  void ApplyToDimensionParts(tb::Handle element);
+  void ApplyToDimensionParts(tb::Handle element) override;
 
   // The value shown: the radius here, twice it for the diameter.
   virtual double DimensionValue(tb::Handle element) const;

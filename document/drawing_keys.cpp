@@ -329,6 +329,15 @@ void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
       if (HasActiveDrawingView()) hooks.EndTextEditing(*this);
       return;
     case kBackspaceChar:
+      // While the current tool holds clicked points, Backspace takes the
+      // last one back (the break tool its last break); otherwise it clears
+      // the selection like Delete.
+      if (TTool* tool = CurrentTool(*this); tool && tool->HasClickedPoints()) {
+        tool->RemoveLastPoint();
+        return;
+      }
+      RunMenuCommand(kClearCommand);
+      return;
     case kDeleteChar:
       RunMenuCommand(kClearCommand);
       return;

@@ -483,6 +483,20 @@ void TTool::ForEachMember(tb::Handle* element, ElementProc proc, void* userData)
   if (proc) proc(element, userData);
 }
 
+void TTool::ApplyToDimensionParts(tb::Handle element) {
+  // The walk reaches nested members itself, so only the dimensions among
+  // them are asked; the element itself is not asked again.
+  tb::Handle self = element;
+  ForEachMember(
+      &self,
+      [](tb::Handle* member, void* data) {
+        if (!member || !*member || *member == *static_cast<tb::Handle*>(data)) return;
+        if (TTool* tool = ToolOfElement(*member); tool && tool->IsDimension())
+          tool->ApplyToDimensionParts(*member);
+      },
+      &element);
+}
+
 void TTool::DrawElement(tb::Handle element) {
   // The log is read after drawing a few elements; it starts again once it
   // holds kDrawnElementsLogLimit of them, so that redraws of a large drawing

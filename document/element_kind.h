@@ -843,6 +843,10 @@ class TTool : public fw::TObject {
   // ---- Kind-specific values (trivial base answers) ----
   virtual void GetDimensionText(tb::Handle, tb::Str255& out) const { out = tb::Str255(); }
   virtual void SetDimensionText(tb::Handle, const tb::Str255&) {}
+  // Makes the dimension texts keep their present wording from now on (the
+  // dimension kinds); the base hands it to the dimensions among the
+  // element's members.
+  virtual void ApplyToDimensionParts(tb::Handle element);
   virtual double GetDimensionValue(tb::Handle) const { return 0; }
   // Moves the text of dimension `segment` (from 1) so that its middle lies
   // on `point`; nothing for kinds without a dimension text.

@@ -297,12 +297,3 @@ bool RunExtrudeOptionsDialog(TMainDocument& document, std::int16_t page) {
   ExtrudeOptionsPage() = window->page;
   return confirmed;
 }
-
-bool RunExtrudeOptionsDialog(std::int16_t page) {
-  // The front document: the first in the chain from the current target.
-  if (fw::TApplication* app = fw::GetApplication())
-    for (fw::TEventHandler* h = app->GetTarget(); h; h = h->GetNextHandler())
-      if (auto* document = dynamic_cast<TMainDocument*>(h))
-        return RunExtrudeOptionsDialog(*document, page);
-  return false;
-}

@@ -79,5 +79,3 @@ void SetExtrudeKind(TExtrudeOptionsWindow& window, TMainDocument* document, std:
 void ApplyExtrudeOptions(TExtrudeOptionsWindow& window, TMainDocument* document);
 // Runs the window modally on the page (1..3); true when confirmed.
 bool RunExtrudeOptionsDialog(TMainDocument& document, std::int16_t page);
-// The same on the front document; false without one.
-bool RunExtrudeOptionsDialog(std::int16_t page);

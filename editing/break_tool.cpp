@@ -12,6 +12,7 @@
 #include "document/main_document.h"
 #include "document/undo_file.h"
 #include "document/update_area.h"
+#include "platform/framework/application.h"
 #include "platform/framework/command.h"
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
@@ -191,11 +192,14 @@ std::vector<BreakPoint> TBreakTool::CollectBreakPoints(tb::Handle element, const
 
 void TBreakTool::PostUndoStep() {
   TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
-  if (!document || !layerHandler) return;
+  fw::TApplication* application = fw::GetApplication();
+  if (!document || !layerHandler || !application) return;
   auto* command = new TBreakUseCommand();
   command->Configure(commandNumber, document, true, true, nullptr);
   command->layerHandler = layerHandler;
-  document->PerformCommand(command);
+  // Queued, so that it runs after the command that ends the use (a click's
+  // tracker or a tool change) and stays the document's last command.
+  application->PostCommand(command);
 }
 
 void TBreakTool::HoldBroken(tb::Handle element, std::int32_t countBefore) {
@@ -443,7 +447,6 @@ bool TBreakTool::CanStart(tb::Point viewPoint) {
   tb::Handle element = layerHandler->HitTest(viewPoint, pick, false, false, true);
   TTool* tool = element ? ToolOfElement(element) : nullptr;
   const std::int16_t breakClass = tool ? tool->IntersectionClass(element) : kIntersectNone;
-  const std::int16_t before = breakCount;
   bool done = false;
   if (breakClass == kIntersectStraightEdged) {
     done = BreakCompoundElement(viewPoint, element, pick);
@@ -454,7 +457,6 @@ bool TBreakTool::CanStart(tb::Point viewPoint) {
     tb::SysBeep(kBreakAlertTicks);
     return false;
   }
-  if (before == 0) PostUndoStep();
   if (layout && layout->view) {
     if (auto* view = dynamic_cast<fw::TView*>(layout->view)) {
       if (fw::TWindow* window = view->GetWindow()) window->Changed(0, this);
@@ -493,6 +495,9 @@ void TBreakTool::Finish() {
 
 void TBreakTool::ClearCoordinateDisplay() {
   TTool::ClearCoordinateDisplay();
+  // The use ends: its breaks become one step that Undo takes back. While
+  // the use lasts, Undo and Backspace take back one click's break.
+  if (breakCount > 0) PostUndoStep();
   for (std::int16_t k = 0; k < breakCount; ++k) Dispose(brokenElement[k]);
   breakCount = 0;
   clickedCount = 0;

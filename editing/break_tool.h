@@ -60,7 +60,8 @@ class TBreakTool : public TTool {
   // Takes the broken element out of the list and holds it for Backspace,
   // recorded for undo first.
   void HoldBroken(tb::Handle element, std::int32_t countBefore);
-  // The command that makes the use's breaks one undo step.
+  // Queues the command that makes the use's breaks one undo step, when
+  // the use ends.
   void PostUndoStep();
 };
 

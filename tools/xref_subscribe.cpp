@@ -294,6 +294,9 @@ void SubscribeToDwg(TXRefSubscriTool& tool, const std::filesystem::path& file, s
   HandOverXRefAttributesFrom(*d, *scratch, made);
   dropMade.Disarm();
   if (made.empty()) return;
+  // The file's dimensions keep the texts the file gave them.
+  for (tb::Handle ref : made)
+    if (TTool* kind = ToolOfElement(ref)) kind->ApplyToDimensionParts(ref);
   AddXRefsToSpace(tool, made);
   d->SetChangeCount(d->GetChangeCount() + 1);
   XRefListUpdateState() = 1;

@@ -24,6 +24,7 @@
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
+#include "tools/tool_flags.h"
 #include "ui/dialogs/entry_fields.h"
 
 namespace sf = stream_fields;
@@ -435,9 +436,11 @@ tb::Handle TPictureTool::BuildResult() {
   r->corner2.first = p[1].v;
   r->corner2.second = p[1].h;
   // The picture handed with the points, in the first four bytes of the
-  // third point; the element takes it over.
+  // third point; the element takes it over. Only a build from given points
+  // hands one: a third point clicked by the user is a point, not a picture.
   std::uint32_t picture = 0;
-  if (clickedCount >= 3 && tb::GetHandleSize(pointBuffer) >= std::int32_t(3 * sizeof(ToolPoint)))
+  if (gNonInteractiveBuild && clickedCount >= 3 &&
+      tb::GetHandleSize(pointBuffer) >= std::int32_t(3 * sizeof(ToolPoint)))
     std::memcpy(&picture, &p[2], sizeof picture);
   PictureRecord(element.get())->picture = picture;
   ComputeElementBounds(element.get());

@@ -230,6 +230,36 @@ TEST_F(ChainEditTest, VerticesMoveAlongTheDimensionLineOnly) {
   EXPECT_EQ(GetDimensionSegment(h, 2)->textFixed, 1);
 }
 
+// The dimensions of a drawing taken in as a whole (a reference of a DWG
+// file) keep their texts: the request goes from the group to every
+// dimension among its members, nested groups included; other kinds are
+// left alone.
+TEST_F(ChainEditTest, AGroupFixesTheTextsOfItsDimensions) {
+  TMultiDimTool& tool = Chained();
+  tb::Handle& outer = Row(tool, 3);
+  tb::Handle& inner = Row(tool, 4);
+  tb::Handle nested = handler_->NewGroupElement(1);
+  SetGroupType(nested, kGroupOf2D);
+  SetGroupMember(nested, 1, inner);
+  ElementHeader(nested)->pointCount = 1;
+  tb::Handle group = handler_->NewGroupElement(2);
+  SetGroupType(group, kGroupOf2D);
+  SetGroupMember(group, 1, outer);
+  SetGroupMember(group, 2, nested);
+  ElementHeader(group)->pointCount = 2;
+  TTool* kind = ToolOfElement(group);
+  ASSERT_NE(kind, nullptr);
+  kind->ApplyToDimensionParts(group);
+  for (std::int16_t i = 1; i <= 2; ++i) EXPECT_EQ(GetDimensionSegment(outer, i)->textFixed, 1);
+  for (std::int16_t i = 1; i <= 3; ++i) EXPECT_EQ(GetDimensionSegment(inner, i)->textFixed, 1);
+  // The dimensions stay the fixture's.
+  SetGroupMember(nested, 1, tb::kNoHandle);
+  SetGroupMember(group, 1, tb::kNoHandle);
+  SetGroupMember(group, 2, tb::kNoHandle);
+  tb::DisposeHandle(nested);
+  tb::DisposeHandle(group);
+}
+
 TEST_F(ChainEditTest, ConvertingGivesLinesAndEveryMeasureWithItsTolerances) {
   Chained().settings.tolerancesShown = 1;
   Chained().settings.plusTolerance = 0.5;

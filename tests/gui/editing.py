@@ -1,5 +1,6 @@
 """Editing: a user fillets two lines (the radius asked in a dialog), trims two
-crossing lines back to their crossing and undoes it, aligns three rectangles
+crossing lines back to their crossing and undoes it, breaks a line
+between two crossings and undoes it, aligns three rectangles
 on their left edges and on their top edges (through the menu, with nothing
 selected the menu stays off, and through the align window), drags a group of
 two lines by one of them, names a group through Edit > Name..., and selects
@@ -319,5 +320,47 @@ box = handles_box(s.shot("align-window-left-edges", 1), "400x120+350+470")
 left = box[2] + 350 if box else 0
 s.check("the align window's left-edges picture and Apply align the left edges", abs(left - 400) <= 6,
         f"the lower rectangle's handles at {box} (its left edge at {left}, the upper one's at 400)")
+
+# Modify > Break, in a fresh run: a line crossed by two others, all three
+# selected, clicked between the crossings loses the part between them; the
+# use ends with the selection tool, and one Undo brings the line back whole.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+l")
+s.click(700, 500)
+s.click(1000, 500)
+s.key("Return")
+for x in (850, 950):
+    s.key("ctrl+l")
+    s.click(x, 350)
+    s.click(x, 650)
+    s.key("Return")
+s.key("ctrl+1", "ctrl+a")
+s.move(300, 950)
+before = s.shot("before-break", 1)
+s.menu((224, 10), (263, 308))  # Modify > Break
+s.click(900, 506)
+s.key("ctrl+1")
+s.move(300, 950)
+shot = s.shot("broken", 1)
+gap = differing_pixels(before, shot, "80x9+860+502")
+kept = differing_pixels(before, shot, "100x9+730+502")
+s.check("Modify > Break takes out the part of the line between the crossings",
+        gap > 50 and kept < 10, f"changed: between {gap}, left {kept}")
+s.key("ctrl+z")
+s.move(300, 950)
+n = differing_pixels(before, s.shot("break-undone", 1), "80x9+860+502")
+s.check("and one Undo after the use brings the line back whole", n < 10, f"{n} pixels differ")
+# Backspace during a use takes the last break back and deletes nothing.
+s.key("ctrl+a")
+s.menu((224, 10), (263, 308))  # Modify > Break
+s.click(900, 506)
+s.key("BackSpace")
+s.key("ctrl+1")
+s.move(300, 950)
+n = differing_pixels(before, s.shot("break-taken-back", 1), "400x320+680+340")
+s.check("Backspace during a break takes the break back and keeps the lines", n < 10,
+        f"{n} pixels differ")
 
 s.finish()

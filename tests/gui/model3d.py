@@ -90,7 +90,7 @@ s.check("Undo takes the block away", left <= 20, f"{left} pixels still differ")
 
 # A light and the 3D view's eye point, in a fresh run with the bars shown:
 # in the modelling mode, Modify > Point Light and one click place a light,
-# whose symbol shows in plan; Modify > Viewpoint Height and two clicks set
+# whose symbol shows in plan; Modify > Viewpoint in Plan and two clicks set
 # the eye and the direction of the 3D view, which the saved drawing keeps.
 s.stop()
 s.start()
@@ -107,7 +107,7 @@ lit = light_pixels(s.shot("light-placed", 1), "40x40+620+480")
 s.check("Modify > Point Light and a click place a light whose symbol shows", lit > lit0 + 20,
         f"{lit0} then {lit} light pixels around the click")
 s.modify_scrolled()
-s.click(260, 618)  # Modify > Viewpoint Height
+s.click(260, 618)  # Modify > Viewpoint in Plan
 s.click(400, 700)
 s.click(640, 500)
 s.move(1000, 950)
@@ -116,7 +116,7 @@ s.save_as("eyepoint")
 angles = view_angles(s.drawings / "eyepoint.obx")
 # The eye looks from the first click toward the second: up and to the right
 # on the screen, an azimuth between 180 and 270.
-s.check("Modify > Viewpoint Height and two clicks in plan turn the 3D view toward the second click",
+s.check("Modify > Viewpoint in Plan and two clicks in plan turn the 3D view toward the second click",
         angles is not None and 180 < angles[0] < 270, f"saved azimuth and elevation {angles}")
 
 # A view tool seen in the 3D window, in a fresh run: the imported box in the
@@ -132,7 +132,7 @@ before = s.shot("view-tool-3d-before", 1.5)
 s.key("ctrl+3")
 time.sleep(1)
 s.modify_scrolled()
-s.click(260, 618)  # Viewpoint Height
+s.click(260, 618)  # Viewpoint in Plan
 s.move(1000, 950)
 plan = s.shot("view-tool-chosen", 1)
 s.click(300, 800)
@@ -146,7 +146,7 @@ s.key("ctrl+4")
 time.sleep(1.5)
 s.move(1000, 950)
 n = differing_pixels(before, s.shot("view-tool-3d-after", 1.5), "1180x860+70+90")
-s.check("Modify > Viewpoint Height and two clicks turn the 3D window's view", n > 500,
+s.check("Modify > Viewpoint in Plan and two clicks turn the 3D window's view", n > 500,
         f"{n} pixels changed in the 3D window")
 
 # The sweep sections window follows the drawing: View > Sweep Sections lists
@@ -190,14 +190,14 @@ s.check("the 3D view (Ctrl+4) shows the whole block without an eye point set",
         and x + w <= pane_w - 10 and y + h <= pane_h - 10,
         f"the block's edges span {w}x{h}+{x}+{y} of the {AREA} pane")
 
-# Fit Drawing frames it again: Modify > Viewpoint Height puts the eye inside
+# Fit Drawing frames it again: Modify > Viewpoint in Plan puts the eye inside
 # the block, looking along the plan's x axis, so the 3D view shows its edges
 # from within; Draw > Selection (Ctrl+1) ends the eye tool and View > Zoom >
 # Fit Drawing (whose submenu the eye tool had disabled) frames the whole
 # block seen along that direction.
 s.key("ctrl+3")
 s.modify_scrolled()
-s.click(260, 618)  # Viewpoint Height
+s.click(260, 618)  # Viewpoint in Plan
 s.click(610, 490)
 s.click(900, 490)
 s.key("ctrl+4")

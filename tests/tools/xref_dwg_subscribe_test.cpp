@@ -1,7 +1,8 @@
 // Subscribing to a DWG or DXF file: the file is read into a hidden drawing
 // after the options dialog, the units dialog gives the scale it is read at,
 // and the drawing's 2D part becomes one reference of the receiving drawing;
-// a cancelled dialog or a file that cannot be read makes none.
+// a cancelled dialog or a file that cannot be read makes none; the file's
+// dimensions keep their texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "context/attribute_entries.h"
 #include "document/exchange_dispatch.h"
 #include "exchange/dwg/dwg_import.h"
+#include "dimensions/chain_dim.h"
 #include "tests/tools/xref_test_support.h"
 #include "ui/dialogs/modal_runner.h"
 
@@ -141,6 +143,37 @@ TEST_F(XRefDwgSubscribeTest, TheFilesLineTypesComeWithTheReference) {
   refs = References(r);
   ASSERT_EQ(refs.size(), 1u);
   EXPECT_NEAR(ratio(refs[0]), 3, 1e-5);
+}
+
+// A file's dimensions come in with the texts the file gave them: each one
+// in the reference keeps its wording from then on, whatever the drawing's
+// units do to it later.
+TEST_F(XRefDwgSubscribeTest, TheFilesDimensionsKeepTheirTexts) {
+  const fs::path dxf = folder_ / "measured.dxf";
+  fs::copy_file(fs::path(ORB_DXF_FIXTURES) / "dimensions.dxf", dxf);
+  TMainDocument& r = Receiver();
+  SubscribeToDwg(Subscriber(r), dxf, kXRefDxfKind);
+  const std::vector<tb::Handle> refs = References(r);
+  ASSERT_EQ(refs.size(), 1u);
+  struct Seen {
+    int dimensions = 0, fixed = 0;
+  } seen;
+  tb::Handle ref = refs[0];
+  ToolOfElement(ref)->ForEachMember(
+      &ref,
+      [](tb::Handle* h, void* data) {
+        auto& s = *static_cast<Seen*>(data);
+        auto* tool = dynamic_cast<TMultiDimTool*>(ToolOfElement(*h));
+        if (!tool) return;
+        ++s.dimensions;
+        bool all = true;
+        for (std::int16_t i = 1; i <= tool->DimensionCount(*h); ++i)
+          all = all && GetDimensionSegment(*h, i)->textFixed == 1;
+        s.fixed += all ? 1 : 0;
+      },
+      &seen);
+  ASSERT_GT(seen.dimensions, 0) << "the file's linear dimensions";
+  EXPECT_EQ(seen.fixed, seen.dimensions);
 }
 
 }  // namespace
