@@ -7,12 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "core/limit_plane.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
-#include "model3d/model3d_unit.h"
-#include "tests/shell/drawing_session.h"
 #include "document/universes.h"
-#include "core/limit_plane.h"
+#include "model3d/model3d_unit.h"
+#include "platform/framework/control_text.h"
+#include "tests/shell/drawing_session.h"
 #include "tools/light_element.h"
 #include "tools/sweep_hooks.h"
 #include "tools/view_set_tools.h"
