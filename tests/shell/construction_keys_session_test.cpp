@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/drawing_keys.h"
+#include "document/element_kind.h"
 #include "document/element_record.h"
 #include "tests/shell/drawing_session.h"
 
