@@ -43,7 +43,7 @@ s.key("ctrl+1")
 s.click(1000, 200)
 s0 = s.shot("rectangles-to-join")
 s.key("ctrl+a")
-s.menu((224, 10), (263, 486))  # Modify > Union
+s.menu((224, 10), (263, 504))  # Modify > Union
 s.key("ctrl+1")
 s.click(1000, 200)
 s1 = s.shot("union-hatch")
@@ -74,7 +74,7 @@ s.key("ctrl+r")
 s.click(561, 507)
 s.click(777, 723)
 s.key("ctrl+a")
-s.menu((224, 10), (263, 522))  # Modify > Intersection
+s.menu((224, 10), (263, 540))  # Modify > Intersection
 s.key("ctrl+1")
 s.click(1000, 200)
 s2 = s.shot("intersection")

@@ -292,8 +292,8 @@ s.stop()
 s.start(bars=False)
 s.new_drawing()
 s.key("ctrl+3")
-s.menu((224, 10), (271, 736))  # Modify > Revolve Selection
-s.menu((224, 10), (253, 753))  # Modify > Spin Centre
+s.menu((224, 10), (271, 754))  # Modify > Revolve Selection
+s.menu((224, 10), (253, 771))  # Modify > Spin Centre
 # The spin centre tool shows a cross through the pointer as it moves.
 s.move(500, 300, 0.2)
 s.move(520, 320, 0.2)

@@ -56,7 +56,7 @@ s.key("ctrl+r")
 s.click(561, 507)
 s.click(777, 723)
 s.key("ctrl+a")
-s.menu((224, 10), (263, 486))  # Modify > Union
+s.menu((224, 10), (263, 504))  # Modify > Union
 s.key("ctrl+1")
 s.click(1000, 200)
 # The union's top edge is the first rectangle's: 216 pixels from x 417.
