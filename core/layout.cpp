@@ -818,10 +818,7 @@ void TLayOut::LayOutZoomToFit(TLayOutView* target, bool across, bool down, bool 
 }
 
 void TLayOut::LayOutUpdateCoordinateDisplay() {
-  if (!document) return;
-  // The document's drawing context sizes texts, dashes and weights by these.
-  UpdateAttachedContextScale();
-  if (gPixelScaleProc)
+  if (document && gPixelScaleProc)
     gPixelScaleProc(document, pixelLengthSecond, pixelLengthFirst, drawingScale, viewScale);
 }
 

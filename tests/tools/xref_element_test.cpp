@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "context/drawing_context.h"
 #include "document/group_tool.h"
 #include "document/xref_record.h"
 #include "platform/resources/resource_strings.h"
@@ -307,14 +306,8 @@ namespace xref_test {
 namespace {
 
 std::vector<double> gDisplayedScales;
-// Whether the document's drawing context sized its texts by the scale shown.
-std::vector<bool> gContextFollows;
-void LogDisplayedScale(TMainDocument* d, double second, double first, double drawingScale, double) {
+void LogDisplayedScale(TMainDocument*, double, double, double drawingScale, double) {
   gDisplayedScales.push_back(drawingScale);
-  const double pixel = (second + first) / 2;
-  gContextFollows.push_back(d && d->drawingContext &&
-                            std::abs(d->drawingContext->sizeScale - drawingScale / pixel) <=
-                                1e-9 * std::abs(drawingScale / pixel));
 }
 
 // While its member is drawn the coordinate display shows the scale the
@@ -327,13 +320,10 @@ TEST_F(XRefTest, TheCoordinateDisplayFollowsTheScaleAReferenceIsDrawnAt) {
   XRefRecord(ref)->scaleWithSource = 1;
   const double factor = XRefRecord(ref)->factor;
   gDisplayedScales.clear();
-  gContextFollows.clear();
   const PixelScaleProc previous = SetPixelScaleProc(LogDisplayedScale);
   Subscriber(r).DrawElement(ref);
   SetPixelScaleProc(previous);
   EXPECT_EQ(gDisplayedScales, (std::vector<double>{50 * factor, 100}));
-  EXPECT_EQ(gContextFollows, (std::vector<bool>{true, true}))
-      << "the member's texts are sized at its own scale";
   EXPECT_DOUBLE_EQ(r.layout->drawingScale, 100);
 }
 
