@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import time
 
-from driver import BOX_3DMF, Session, colour_pixels, dark_pixels, differing_pixels, light_pixels, run
+from driver import BOX_3DMF, TIME_FACTOR, Session, colour_pixels, dark_pixels, differing_pixels, light_pixels, run
 
 s = Session("clipboard")
 if not shutil.which("xclip"):
@@ -91,15 +91,27 @@ time.sleep(0.5)
 s.new_drawing()
 s0 = s.shot("second-copy-empty")
 s.key("ctrl+v")
-strokes = differing_pixels(s0, s.shot("second-copy-pasted"), "1000x800+100+120")
+for _ in range(int(40 * TIME_FACTOR)):
+    strokes = differing_pixels(s0, s.shot("second-copy-pasted", 0.25), "1000x800+100+120")
+    if strokes > 400:
+        break
 s.check("a second running copy pastes the copied elements", strokes > 400, f"{strokes} pixels changed")
 run("convert", "-size", "120x80", "xc:white", "-fill", "red", "-draw", "rectangle 10,10 110,70",
     str(s.work / "red.png"))
 subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", str(s.work / "red.png")], env=s.env)
-time.sleep(0.5)
+# xclip serves the picture from a process of its own: wait until it owns the
+# clipboard. The paste happens in the second copy, whose drawing the driver's
+# idle wait does not watch, so the screen is looked at until the picture shows.
+for _ in range(int(50 * TIME_FACTOR)):
+    if "image/png" in clipboard("TARGETS", s.work / "targets-red.txt").read_text(errors="replace").split():
+        break
+    time.sleep(0.2)
 s.new_drawing()
 s.key("ctrl+v")
-red = colour_pixels(s.shot("png-pasted"), "1000x800+100+120", "ff0000")
+for _ in range(int(40 * TIME_FACTOR)):
+    red = colour_pixels(s.shot("png-pasted", 0.25), "1000x800+100+120", "ff0000")
+    if red > 3000:
+        break
 s.check("a PNG from another program pastes as a picture", red > 3000, f"{red} red pixels")
 second.terminate()
 time.sleep(0.5)
