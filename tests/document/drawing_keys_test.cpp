@@ -382,8 +382,8 @@ TEST_F(DrawingKeysTest, ArrowsMoveTheSelectionByGridStepsWithTheAxisSignsAndUndo
                  << "key " << c.key << " shift " << c.shift << " option " << c.option);
     layout_->firstAxisSign = c.firstSign;
     layout_->secondAxisSign = c.secondSign;
-    Press(0, c.key,
-          static_cast<std::uint16_t>((c.shift ? tb::shiftKey : 0) | (c.option ? tb::optionKey : 0)));
+    const auto held = (c.shift ? tb::shiftKey : 0) | (c.option ? tb::optionKey : 0);
+    Press(0, c.key, static_cast<std::uint16_t>(held));
     EXPECT_DOUBLE_EQ(Vertex(1).first, 1 + c.first);
     EXPECT_DOUBLE_EQ(Vertex(1).second, 1 + c.second);
     EXPECT_DOUBLE_EQ(Vertex(2).first, 4 + c.first);

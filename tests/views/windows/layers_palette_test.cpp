@@ -205,8 +205,8 @@ TEST_F(PaletteTest, AnOptionClickIsOneUndoableEditOfTheDrawing) {
     std::uint16_t modifiers;
     std::int32_t added;  // elements, while done
   };
-  for (const Case& c : {Case{"move", tb::optionKey, 0},
-                        Case{"copy", tb::optionKey | tb::shiftKey, 4}}) {
+  for (const Case& c :
+       {Case{"move", tb::optionKey, 0}, Case{"copy", tb::optionKey | tb::shiftKey, 4}}) {
     SCOPED_TRACE(c.name);
     BuildDrawing();
     T3DFloatLayerWindow& palette = Palette();
@@ -224,9 +224,8 @@ TEST_F(PaletteTest, AnOptionClickIsOneUndoableEditOfTheDrawing) {
     doc_->RunMenuCommand(fw::cUndo);
     EXPECT_EQ(list_->ElementCount(), before);
     EXPECT_EQ(SelectedOnLayer(*list_, kEmpty), 0);
-    EXPECT_EQ(SelectedOnLayer(*list_, 0) + SelectedOnLayer(*list_, 1) +
-                  SelectedOnLayer(*list_, 3) + SelectedOnLayer(*list_, 5) +
-                  SelectedOnLayer(*list_, kLocked),
+    EXPECT_EQ(SelectedOnLayer(*list_, 0) + SelectedOnLayer(*list_, 1) + SelectedOnLayer(*list_, 3) +
+                  SelectedOnLayer(*list_, 5) + SelectedOnLayer(*list_, kLocked),
               4);
   }
 }
