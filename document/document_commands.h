@@ -194,7 +194,10 @@ void RebuildUniverseMenu(TMainDocument& document);
 void SetMenuCommandCheck(std::int16_t command, bool flag);
 
 // ---- Keys (drawing_keys.cpp) ------------------------------------------------
-bool HandleDrawingKey(TMainDocument& document, std::int16_t virtualKey);
+// The modifiers are those of the key event: Shift and Option (Alt) choose the
+// arrow keys' step.
+bool HandleDrawingKey(TMainDocument& document, std::int16_t virtualKey,
+                      std::uint16_t modifiers = 0);
 // The snap keys' operations, also run by the work view's snap menu: the
 // element's vertices become snap points; its hit part starts or meets the
 // pending construction; a line through the last point parallel or

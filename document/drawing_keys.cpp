@@ -92,12 +92,14 @@ void DirectionKey(TMainDocument& document) {
                           {tracking.v, tracking.h}, 0);
 }
 
-void ArrowKey(TMainDocument& document, std::int16_t key) {
+// The step follows the Shift and Option (Alt) keys held with the arrow key
+// itself, so that a plain arrow after a Shift-click moves by one grid step.
+void ArrowKey(TMainDocument& document, std::int16_t key, std::uint16_t modifiers) {
   DrawingKeyHooks& hooks = CurrentDrawingKeyHooks();
   double step = 1.0;
   // Option wins when both are down.
-  if (hooks.ShiftDown()) step = hooks.ShiftArrowStep();
-  if (hooks.OptionDown()) step = hooks.OptionArrowStep();
+  if (modifiers & tb::shiftKey) step = hooks.ShiftArrowStep();
+  if (modifiers & tb::optionKey) step = hooks.OptionArrowStep();
 
   TLayOut* layout = document.layout;
   const DocumentDrawingView* view = document.ActiveDrawingView();
@@ -375,10 +377,11 @@ void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
       app->GetTarget()->HandleKeyDown(event);
     return;
   }
-  if (!HandleDrawingKey(*this, virtualKey)) TEditionDocument::RespondToKeyDown(event);
+  if (!HandleDrawingKey(*this, virtualKey, event.modifiers))
+    TEditionDocument::RespondToKeyDown(event);
 }
 
-bool HandleDrawingKey(TMainDocument& document, std::int16_t virtualKey) {
+bool HandleDrawingKey(TMainDocument& document, std::int16_t virtualKey, std::uint16_t modifiers) {
   switch (virtualKey) {
     case kKeyD:
       DirectionKey(document);
@@ -387,7 +390,7 @@ bool HandleDrawingKey(TMainDocument& document, std::int16_t virtualKey) {
     case kKeyRight:
     case kKeyDown:
     case kKeyUp:
-      ArrowKey(document, virtualKey);
+      ArrowKey(document, virtualKey, modifiers);
       return true;
     case kKeySpace:
     case kKeyI:

@@ -117,9 +117,6 @@ class DrawingKeyHooks {
   virtual void FinishTool(TToolHandler&) {}
   // Acts on a tool's finish code.
   virtual void DispatchClickResult(TToolHandler&, std::int16_t /*code*/) {}
-  // The Shift and Option (Alt) state of the last mouse-down in a work view.
-  virtual bool ShiftDown() { return false; }
-  virtual bool OptionDown() { return false; }
   // The preferences' arrow-key steps.
   virtual std::int16_t ShiftArrowStep() { return 10; }
   virtual std::int16_t OptionArrowStep() { return 50; }

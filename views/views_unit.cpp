@@ -243,10 +243,6 @@ class ViewsDrawingKeyHooks : public DrawingKeyHooks {
   void DispatchClickResult(TToolHandler& tools, std::int16_t code) override {
     tools.DispatchClickResult(code);
   }
-  // The copies of the modifiers that the work view took from its last
-  // mouse event.
-  bool ShiftDown() override { return ShiftKeyDown(); }
-  bool OptionDown() override { return OptionKeyDown(); }
   std::int16_t ShiftArrowStep() override { return gPreferences.shiftArrowStep; }
   std::int16_t OptionArrowStep() override { return gPreferences.optionArrowStep; }
   // The circle tools make their circles from clicked points (corners, a
@@ -276,8 +272,8 @@ void RefreshFrontDisplayWindows() {
 // A key typed while a drag tracks goes to the document's drawing keys by
 // its virtual key code.
 bool DrawingKeyWhileTracking(TMainDocument& document, const tb::EventRecord& event) {
-  return HandleDrawingKey(document,
-                          static_cast<std::int16_t>((event.message & tb::keyCodeMask) >> 8));
+  return HandleDrawingKey(
+      document, static_cast<std::int16_t>((event.message & tb::keyCodeMask) >> 8), event.modifiers);
 }
 
 }  // namespace

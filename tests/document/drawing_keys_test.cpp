@@ -109,8 +109,6 @@ class RecordingKeyHooks : public DrawingKeyHooks {
   void DispatchClickResult(TToolHandler&, std::int16_t code) override {
     dispatched.push_back(code);
   }
-  bool ShiftDown() override { return shift; }
-  bool OptionDown() override { return option; }
   bool IsCircleByPoints(const TTool& tool) override { return &tool == circleByPoints; }
 
   int endedEditing = 0;
@@ -118,8 +116,6 @@ class RecordingKeyHooks : public DrawingKeyHooks {
   std::vector<std::pair<std::int16_t, std::int16_t>> selected;
   int finished = 0;
   std::vector<std::int16_t> dispatched;
-  bool shift = false;
-  bool option = false;
   const TTool* circleByPoints = nullptr;
 };
 
@@ -163,10 +159,12 @@ class CircleKindTool : public TTool {
   }
 };
 
-tb::EventRecord KeyEvent(std::uint8_t character, std::int16_t virtualKey) {
+tb::EventRecord KeyEvent(std::uint8_t character, std::int16_t virtualKey,
+                         std::uint16_t modifiers = 0) {
   tb::EventRecord event;
   event.what = tb::keyDown;
   event.message = character | (static_cast<std::uint32_t>(virtualKey) << 8);
+  event.modifiers = modifiers;
   return event;
 }
 
@@ -249,8 +247,8 @@ class DrawingKeysTest : public DocumentTest {
     EXPECT_TRUE(found);
     return found ? *ElementVertex(found, i) : Point2DRecord{};
   }
-  void Press(std::uint8_t character, std::int16_t virtualKey) {
-    doc_->RespondToKeyDown(KeyEvent(character, virtualKey));
+  void Press(std::uint8_t character, std::int16_t virtualKey, std::uint16_t modifiers = 0) {
+    doc_->RespondToKeyDown(KeyEvent(character, virtualKey, modifiers));
   }
 
   RecordingKeyHooks hooks_;
@@ -382,11 +380,10 @@ TEST_F(DrawingKeysTest, ArrowsMoveTheSelectionByGridStepsWithTheAxisSignsAndUndo
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << "key " << c.key << " shift " << c.shift << " option " << c.option);
-    hooks_.shift = c.shift;
-    hooks_.option = c.option;
     layout_->firstAxisSign = c.firstSign;
     layout_->secondAxisSign = c.secondSign;
-    Press(0, c.key);
+    const auto held = (c.shift ? tb::shiftKey : 0) | (c.option ? tb::optionKey : 0);
+    Press(0, c.key, static_cast<std::uint16_t>(held));
     EXPECT_DOUBLE_EQ(Vertex(1).first, 1 + c.first);
     EXPECT_DOUBLE_EQ(Vertex(1).second, 1 + c.second);
     EXPECT_DOUBLE_EQ(Vertex(2).first, 4 + c.first);

@@ -57,6 +57,22 @@ undone = strokes_box(shot, AREA)
 s.check("Undo brings it back", width(undone) == width(drawn) and drawn is not None,
         f"width {width(undone)}, was {width(drawn)}")
 
+# The arrow keys nudge the selection by one grid step, and by the Shift
+# step of the preferences (ten) with Shift held, whatever was held at the
+# click that selected it; Shift+Left and Left take it back.
+s.click(640, 48 + (drawn[3] if drawn else 0) + 2)
+s.key("Right")
+one = strokes_box(s.shot("nudged"), AREA)
+s.key("shift+Right")
+ten = strokes_box(s.shot("shift-nudged"), AREA)
+step = one[2] - undone[2] if one and undone else 0
+s.check("Right nudges the rectangle; Shift+Right nudges it ten times as far",
+        step > 0 and ten is not None and abs((ten[2] - one[2]) - 10 * step) <= 2,
+        f"boxes {undone}, {one}, {ten}")
+s.key("shift+Left", "Left")
+box = strokes_box(s.shot("nudged-back"), AREA)
+s.check("Shift+Left and Left take it back", box == undone, f"box {box}, was {undone}")
+
 # The Windows edit keys of the frame's accelerator table: Shift+Delete cuts
 # the selected rectangle, Shift+Insert pastes it (centred in the view, where
 # it was), Alt+Backspace undoes the paste, and Ctrl+Insert copies it.

@@ -149,6 +149,23 @@ undone = light_pixels(s.shot("move-undone", 1), RECT)
 s.check("Undo takes Layer > Move to Layer back: the rectangle leaves the hidden layer", undone - moved > 300,
         f"{moved} light pixels on the hidden layer, {undone} after Ctrl+Z")
 
+# The same move by an Alt-click on Layer 2's name in the palette, answered
+# with Return (the default button moves): the rectangle leaves for the
+# hidden layer, and Ctrl+Z takes that move back as one step.
+s.click(560, 510)  # the rectangle selected again
+s.x("keydown", "alt")
+s.click(680, 144)  # Layer 2's name
+s.x("keyup", "alt")
+time.sleep(0.8)
+s.shot("alt-click-question", 1)
+s.key("Return")
+s.click(1000, 200)
+moved = light_pixels(s.shot("alt-click-moved", 1), RECT)
+s.key("ctrl+z")
+undone = light_pixels(s.shot("alt-click-undone", 1), RECT)
+s.check("an Alt-click on a layer in the palette moves the selection there, and Ctrl+Z takes it back",
+        undone - moved > 300, f"{moved} light pixels on the hidden layer, {undone} after Ctrl+Z")
+
 # Layer > Colours by Line Weight, in a fresh run, draws a white line in the
 # colour of its line weight; chosen again, the line is white again.
 s.stop()

@@ -87,6 +87,42 @@ TEST_F(DrawingKeysInWindowTest, AnArrowKeyMovesTheSelectionByOneGridStep) {
   EXPECT_DOUBLE_EQ(ElementVertex(line, 2)->second, 2.0 + spacing * layout.secondAxisSign);
 }
 
+// The step follows the modifiers held with the arrow key, whatever was held
+// at the last click in the view: the preferences' Shift step, the Option
+// step (which wins over Shift), else one grid step.
+TEST_F(DrawingKeysInWindowTest, AnArrowKeyStepsByTheModifiersHeldWithIt) {
+  const tb::Handle line = AddSelectedLine();
+  TLayOut& layout = *doc_->layout;
+  const double spacing = layout.gridSpacing[layout.gridPreset - 1][1] * layout.secondAxisSign;
+  gPreferences.shiftArrowStep = 10;
+  gPreferences.optionArrowStep = 50;
+  struct Case {
+    std::uint16_t clickModifiers;  // at the last press in the view
+    std::uint16_t keyModifiers;
+    double steps;
+  };
+  const Case cases[] = {
+      {host::kModShift, 0, 1},
+      {host::kModOption, 0, 1},
+      {0, host::kModShift, 10},
+      {0, host::kModOption, 50},
+      {host::kModShift, host::kModShift | host::kModOption, 50},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "click " << c.clickModifiers << " key " << c.keyModifiers);
+    const fw::VPoint g = Global(*view_, VisibleMiddle(*view_));
+    host_->AdvanceTicks(120);
+    host_->MouseDown(g.h, g.v, c.clickModifiers);
+    host_->MouseUp(g.h, g.v, c.clickModifiers);
+    Settle();
+    tool_->ResetClicks();
+    ASSERT_EQ(doc_->currentSpace->LastSelectedElement(false), line);
+    const double before = ElementVertex(line, 1)->second;
+    TypeKey(host::kVK_RightArrow, c.keyModifiers);
+    EXPECT_DOUBLE_EQ(ElementVertex(line, 1)->second, before + c.steps * spacing);
+  }
+}
+
 TEST_F(DrawingKeysInWindowTest, TheSnapMenuShowsTheElementUnderThePress) {
   // A line through the middle of the view; the menu's item 3 shows it.
   const fw::VPoint m = VisibleMiddle(*view_);

@@ -64,6 +64,11 @@ constexpr std::int16_t kSaveConfigItem = 4;
 constexpr std::int16_t kDeleteConfigItem = 5;
 constexpr std::int16_t kSelectElementsItem = 7;
 
+// The items of the drawing's Copy to Layer and Move to Layer menus are these
+// numbers plus the layer's order position.
+constexpr std::int16_t kCopyToLayerBase = 16000;
+constexpr std::int16_t kMoveToLayerBase = 16260;
+
 // 'STR#' 162 items.
 constexpr std::int16_t kNotDeletedStart = 1;
 constexpr std::int16_t kNotDeletedEnd = 5;
@@ -215,9 +220,12 @@ bool TLayerListView::DoMouseCommand(const fw::VPoint& where, const tb::EventReco
       tb::GetIndString(opening, kLayerNameListId, copy ? kCopyToLayerItem : kMoveToLayerItem);
       const std::string question = opening.Str() + " '" + list->layers[layer].name.Str() + "' " +
                                    Message(kMoveQuestionEnd).Str();
-      if (AskSecondDefault(question) == 2) {
-        if (TLayerHandler* store = palette->Store()) store->MoveSelectionToLayer(layer, !copy);
-      }
+      // Runs as the Copy to Layer or Move to Layer item of that layer: one
+      // undoable edit of the drawing, which marks it changed.
+      TLayerHandler* store = palette->Store();
+      const std::int16_t position = store ? store->OrderPositionOfLayer(layer) : 0;
+      if (AskSecondDefault(question) == 2 && document && position >= 1)
+        document->RunMenuCommand(position + (copy ? kCopyToLayerBase : kMoveToLayerBase));
     }
     return true;
   }

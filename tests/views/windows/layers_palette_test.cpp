@@ -196,6 +196,40 @@ TEST_F(PaletteTest, ClicksInTheListsChangeTheClickedLayerOrExplainWhyNot) {
   }
 }
 
+// An option-click that is answered runs the drawing's Copy to Layer or Move
+// to Layer item of the clicked layer: the drawing is marked changed and Undo
+// takes the whole copy or move back.
+TEST_F(PaletteTest, AnOptionClickIsOneUndoableEditOfTheDrawing) {
+  struct Case {
+    const char* name;
+    std::uint16_t modifiers;
+    std::int32_t added;  // elements, while done
+  };
+  for (const Case& c :
+       {Case{"move", tb::optionKey, 0}, Case{"copy", tb::optionKey | tb::shiftKey, 4}}) {
+    SCOPED_TRACE(c.name);
+    BuildDrawing();
+    T3DFloatLayerWindow& palette = Palette();
+    answer = 2;
+    palette.SyncSelectionLayer();
+    const std::int32_t before = list_->ElementCount();
+    const std::int32_t changes = doc_->GetChangeCount();
+    palette.layerList->DoMouseCommand(CellCentre(*palette.layerList, RowOf(kEmpty)),
+                                      MouseEvent(c.modifiers));
+    EXPECT_EQ(SelectedOnLayer(*list_, kEmpty), 4);
+    EXPECT_EQ(list_->ElementCount(), before + c.added);
+    EXPECT_GT(doc_->GetChangeCount(), changes);
+    ASSERT_NE(doc_->GetLastCommand(), nullptr);
+    EXPECT_TRUE(doc_->GetLastCommand()->CanUndo());
+    doc_->RunMenuCommand(fw::cUndo);
+    EXPECT_EQ(list_->ElementCount(), before);
+    EXPECT_EQ(SelectedOnLayer(*list_, kEmpty), 0);
+    EXPECT_EQ(SelectedOnLayer(*list_, 0) + SelectedOnLayer(*list_, 1) + SelectedOnLayer(*list_, 3) +
+                  SelectedOnLayer(*list_, 5) + SelectedOnLayer(*list_, kLocked),
+              4);
+  }
+}
+
 TEST_F(PaletteTest, TheColourCellPicksAColourEvenForTheCurrentLayer) {
   ViewHelperCalls saved = GetViewHelperCalls();
   ViewHelperCalls calls = saved;
