@@ -561,7 +561,9 @@ void TReadVRELText::CommandKeyword() {
       if (!replicate) tb::Failure(kNotPossibleHere);
       replicate->copyCount = static_cast<std::int16_t>(std::max(1, IntegerValue(0)));
       replicate->divide = item == 7 ? 1 : 0;
-      (void)LengthValue(5);
+      // The height the copies rise by: the whole rise shared among them
+      // (REPLICATE) or each copy's own (REPLICATE APART).
+      replicate->offset[2] = LengthValue(5);
       BuildWithTool(*this, 2303, {P(a), P(b)});
       created = true;
       break;
@@ -579,9 +581,11 @@ void TReadVRELText::CommandKeyword() {
       if (!rotate) tb::Failure(kNotPossibleHere);
       rotate->angle = angle;
       if (item == 11) {
-        if (auto* copies = dynamic_cast<TProcesCopyTransfN*>(tool))
-          copies->copyCount = static_cast<std::int16_t>(std::max(1, IntegerValue(0)));
-        (void)LengthValue(4);
+        auto* copies = dynamic_cast<TProcesCopyTransfN*>(tool);
+        if (!copies) tb::Failure(kNotPossibleHere);
+        copies->copyCount = static_cast<std::int16_t>(std::max(1, IntegerValue(0)));
+        // Each copy rises by this step above the one before.
+        copies->zStep = LengthValue(4);
       }
       BuildWithTool(*this, command, {P(c)});
       created = true;
