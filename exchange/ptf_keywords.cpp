@@ -536,8 +536,14 @@ void TReadVRELText::CommandKeyword() {
         if (option == 18 && valueCount < 2) tb::Failure(kTooFewValues);
         const std::int32_t n = IntegerValue(option == 18 ? 1 : 0);
         if (n < 1) tb::Failure(kBadValue);
-        const std::int32_t count = list ? list->ElementCount() : 0;
-        selectIf([&](std::int32_t i, const ElementRecord&) { return i >= count - n; });
+        // The last n elements that can be edited: those on locked layers
+        // are passed over and do not count.
+        std::int32_t first = list ? list->ElementCount() : 0;
+        for (std::int32_t found = 0; list && first > 0 && found < n;) {
+          const ElementRecord* r = ElementHeader(list->ElementAt(--first));
+          if (r && !list->LayerIsLocked(r->layer)) ++found;
+        }
+        selectIf([&](std::int32_t i, const ElementRecord&) { return i >= first; });
       }
       return;
     }

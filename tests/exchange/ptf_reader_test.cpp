@@ -85,6 +85,27 @@ TEST_F(Reader, SelectingTheLastTwoOfThree) {
   EXPECT_TRUE(ElementHeader(e[2])->selected);
 }
 
+// Elements on a locked layer cannot be chosen and do not count: the last two
+// that can are chosen.
+TEST_F(Reader, SelectingTheLastTwoPassesOverALockedLayer) {
+  ASSERT_EQ(Read(Join(Cat({Head(),
+                           LineElement(0, 0, 1, 1),
+                           LineElement(2, 2, 3, 3),
+                           {"LAYER\t5"},
+                           LineElement(4, 4, 5, 5),
+                           {"END DRAWING"}}))),
+            0);
+  ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  Store().list2D->LayerSetLocked(5, true);
+  ASSERT_EQ(Read(Join(Cat({Head(), {"SELECT\t2", "END DRAWING"}}))), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  const std::vector<tb::Handle> e = Elements2D();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_TRUE(ElementHeader(e[0])->selected);
+  EXPECT_TRUE(ElementHeader(e[1])->selected);
+  EXPECT_FALSE(ElementHeader(e[2])->selected);
+}
+
 TEST_F(Reader, ATextWithoutItsTextLineSaysText) {
   ASSERT_EQ(Read(Join(Cat({Head(),
                            {"ELEMENT\tText", "\tPOINTS\t2", "\tPOINT\t1\t0\t0", "\tPOINT\t2\t0\t0",
