@@ -26,6 +26,7 @@
 #include "core/user_abort.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "exchange/filters/filter_dispatch.h"
@@ -108,6 +109,22 @@ const fs::path& CgmOf(int n) {
   return path;
 }
 
+// The elements an import made: a picture without layers comes in as one
+// group (of groups, past a group's size), whose members are counted.
+std::int64_t ImportedCount(TLayerG& list) {
+  std::int64_t n = 0;
+  auto count = [&](auto& self, tb::Handle h) -> void {
+    TTool* tool = ToolOfElement(h);
+    if (!tool || !tool->IsGroup()) {
+      ++n;
+      return;
+    }
+    for (std::int32_t m = 1; m <= GroupMemberCount(h); ++m) self(self, GroupMember(h, m));
+  };
+  for (std::int32_t i = 0; i < list.ElementCount(); ++i) count(count, list.ElementAt(i));
+  return n;
+}
+
 void BM_ImportCgm(benchmark::State& state) {
   StartFilterImportUnits();
   const fs::path& path = CgmOf(int(state.range(0)));
@@ -118,7 +135,7 @@ void BM_ImportCgm(benchmark::State& state) {
     const std::int16_t status = RunGraphicsFilter(*d, path, true, 6);
     state.PauseTiming();
     if (status != 0) state.SkipWithError("import failed");
-    state.counters["elements"] = d->currentSpace->list2D->ElementCount();
+    state.counters["elements"] = double(ImportedCount(*d->currentSpace->list2D));
     d->Free();
     state.ResumeTiming();
   }

@@ -536,8 +536,14 @@ void TReadVRELText::CommandKeyword() {
         if (option == 18 && valueCount < 2) tb::Failure(kTooFewValues);
         const std::int32_t n = IntegerValue(option == 18 ? 1 : 0);
         if (n < 1) tb::Failure(kBadValue);
-        const std::int32_t count = list ? list->ElementCount() : 0;
-        selectIf([&](std::int32_t i, const ElementRecord&) { return i >= count - n; });
+        // The last n elements that can be edited: those on locked layers
+        // are passed over and do not count.
+        std::int32_t first = list ? list->ElementCount() : 0;
+        for (std::int32_t found = 0; list && first > 0 && found < n;) {
+          const ElementRecord* r = ElementHeader(list->ElementAt(--first));
+          if (r && !list->LayerIsLocked(r->layer)) ++found;
+        }
+        selectIf([&](std::int32_t i, const ElementRecord&) { return i >= first; });
       }
       return;
     }
@@ -561,7 +567,9 @@ void TReadVRELText::CommandKeyword() {
       if (!replicate) tb::Failure(kNotPossibleHere);
       replicate->copyCount = static_cast<std::int16_t>(std::max(1, IntegerValue(0)));
       replicate->divide = item == 7 ? 1 : 0;
-      (void)LengthValue(5);
+      // The height the copies rise by: the whole rise shared among them
+      // (REPLICATE) or each copy's own (REPLICATE APART).
+      replicate->offset[2] = LengthValue(5);
       BuildWithTool(*this, 2303, {P(a), P(b)});
       created = true;
       break;
@@ -579,9 +587,11 @@ void TReadVRELText::CommandKeyword() {
       if (!rotate) tb::Failure(kNotPossibleHere);
       rotate->angle = angle;
       if (item == 11) {
-        if (auto* copies = dynamic_cast<TProcesCopyTransfN*>(tool))
-          copies->copyCount = static_cast<std::int16_t>(std::max(1, IntegerValue(0)));
-        (void)LengthValue(4);
+        auto* copies = dynamic_cast<TProcesCopyTransfN*>(tool);
+        if (!copies) tb::Failure(kNotPossibleHere);
+        copies->copyCount = static_cast<std::int16_t>(std::max(1, IntegerValue(0)));
+        // Each copy rises by this step above the one before.
+        copies->zStep = LengthValue(4);
       }
       BuildWithTool(*this, command, {P(c)});
       created = true;

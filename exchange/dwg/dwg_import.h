@@ -165,13 +165,6 @@ void ConvertDwgPoint(TExpImpAD& transfer, const cad::EntityHeader& header,
 // Reads the block table into the block list, collects the blocks each one
 // inserts and converts the blocks, every one after those it inserts.
 void ImportDwgBlocks(TExpImpAD& transfer);
-void CollectBlockReferences(TExpImpAD& transfer);
-void ConvertBlocksInOrder(TExpImpAD& transfer);
-// The block's entities become a 2D and a 3D symbol named like the block.
-void ConvertBlockToSymbol(TExpImpAD& transfer, TADBlockHdrEntry& entry);
-// The same for the block of the handle, named `name`: answers the 2D
-// symbol's entry (0 when none), -1 when the drawing has no such block.
-std::int32_t ConvertBlockToSymbol(TExpImpAD& transfer, cad::Handle block, const std::string& name);
 // The most copies one INSERT's array makes, and the most element records
 // (each copy holds its symbol's records) it may add; past either the
 // import is refused with a message naming the insert.

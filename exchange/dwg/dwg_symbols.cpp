@@ -594,8 +594,8 @@ TADBlockHdrEntry* EntryAt(TADBlockHdrList& blocks, fw::ArrayIndex i) {
 
 // Collects the blocks each entry inserts; with `convertReady`, each block
 // whose inserted blocks are all symbols already is converted as soon as its
-// references are known (the first pass of ConvertBlocksInOrder, made in the
-// same walk).
+// references are known (the first pass of the conversion in table order, made in
+// the same walk).
 // Answers the first entry the walk left unconverted (one past the last
 // when none).
 fw::ArrayIndex CollectReferences(TExpImpAD& t, const BlockTable& table, bool convertReady);
@@ -654,15 +654,6 @@ void ImportDwgBlocks(TExpImpAD& t) {
   fw::ArrayIndex first = 1;
   if (!t.aborted) first = CollectReferences(t, table, true);
   if (!t.aborted) ConvertBlocksFrom(t, first);
-}
-
-void CollectBlockReferences(TExpImpAD& t) {
-  BlockTable table;
-  TADBlockHdrList& blocks = *t.blockList;
-  table.positions.reserve(std::size_t(blocks.GetSize()));
-  for (fw::ArrayIndex i = 1; i <= blocks.GetSize(); ++i)
-    table.positions.try_emplace(cad::BytesToHandle(EntryAt(blocks, i)->handle), i);
-  CollectReferences(t, table, false);
 }
 
 namespace {
@@ -813,12 +804,6 @@ fw::ArrayIndex CollectReferences(TExpImpAD& t, const BlockTable& table, bool con
   return firstLeft != 0 ? firstLeft : blocks.GetSize() + 1;
 }
 
-}  // namespace
-
-void ConvertBlocksInOrder(TExpImpAD& t) { ConvertBlocksFrom(t, 1); }
-
-namespace {
-
 void ConvertBlocksFrom(TExpImpAD& t, fw::ArrayIndex first) {
   TADBlockHdrList& blocks = *t.blockList;
   bool forcing = false;
@@ -842,22 +827,6 @@ void ConvertBlocksFrom(TExpImpAD& t, fw::ArrayIndex first) {
     if (!convertedAny) forcing = true;
   }
 }
-
-}  // namespace
-
-void ConvertBlockToSymbol(TExpImpAD& t, TADBlockHdrEntry& entry) {
-  const std::int32_t symbol =
-      ConvertBlockToSymbol(t, cad::BytesToHandle(entry.handle), entry.name.Str());
-  if (symbol >= 0) entry.symbol = symbol;
-}
-
-std::int32_t ConvertBlockToSymbol(TExpImpAD& t, cad::Handle handle, const std::string& name) {
-  cad::EntityList list;
-  if (!cad::DwgBlockEntityList(*t.drawing, handle, list)) return -1;
-  return ConvertEntityListToSymbol(t, list, name);
-}
-
-namespace {
 
 std::int32_t ConvertEntityListToSymbol(TExpImpAD& t, cad::EntityList list,
                                        const std::string& name) {

@@ -76,13 +76,48 @@ FilterImportTranslator::~FilterImportTranslator() {
     collected.clear();
   }
   if (!started) return;
+  // A picture without layers of its own comes in as one group of what it
+  // drew (a group per list), so that it moves and goes as one piece. A
+  // failure leaves the elements as they are.
+  if (layersCreated == 0) tb::CatchFailure([&] { GroupImportedElements(); });
   gNonInteractiveBuild = 0;
-  if (TUnDo* undo = store->undo) undo->enabled = undoFlag;
+  if (TUnDo* undo = store->undo) {
+    undo->enabled = undoFlag;
+    // The undo record begun with the import takes away what it added: the
+    // elements after the lists' marked counts.
+    if (undo->enabled && created > 0) undo->hasRecords = true;
+  }
   tools->RestoreAttributes();
   points = {};
   colourTable = {};
   if (gImportEnd) gImportEnd();
   ShowImportProgress([] { ProgressEnd(true); });
+}
+
+void FilterImportTranslator::GroupImportedElements() {
+  // The import began with nothing selected and adds each element selected:
+  // the selection is what it made.
+  bool cancelled = false;
+  auto drop = [](tb::Handle& group) {
+    if (TTool* kind = ToolOfElement(group)) kind->DisposeElement(&group);
+  };
+  tb::Handle group2D = store->CollectSelectedIntoGroup(store->list2D, 0, false, &cancelled);
+  tb::OnFailure free2D([&] { drop(group2D); });
+  tb::Handle group3D = store->CollectSelectedIntoGroup(store->list3D, 0, true, &cancelled);
+  tb::OnFailure free3D([&] { drop(group3D); });
+  if (!group2D && !group3D) return;
+  TransformRecord remove;
+  TransformRecordInit(remove);
+  remove.code = 5;
+  store->ForEachSelectedWithUndo(remove, true);
+  // The slots the elements left close up before the groups take their
+  // places.
+  for (TLayerG* l : {store->list2D, store->list3D})
+    if (l) l->ObjectListCompact();
+  free2D.Disarm();
+  free3D.Disarm();
+  if (group2D) store->AddElement(group2D, true, false, true);
+  if (group3D) store->AddElement(group3D, true, true, true);
 }
 
 // ---- The frame of every step --------------------------------------------------------------

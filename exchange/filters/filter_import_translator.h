@@ -65,6 +65,9 @@ class FilterImportTranslator {
   explicit FilterImportTranslator(TMainDocument* document);
   // EndFilterImport.
   ~FilterImportTranslator();
+  // Gathers the elements the import made (the selection) into a group of
+  // each list, which take their places in the drawing.
+  void GroupImportedElements();
   FilterImportTranslator(const FilterImportTranslator&) = delete;
   FilterImportTranslator& operator=(const FilterImportTranslator&) = delete;
 

@@ -9,8 +9,10 @@
 #include "core/user_abort.h"
 #include "document/document_commands.h"
 #include "document/element_record.h"
+#include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
 #include "exchange/filters/filter_engine_runs.h"
+#include "platform/framework/user_interaction.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
@@ -142,6 +144,58 @@ TEST_F(FilterImport, ABinaryCgmBecomesItsElements) {
   }
   EXPECT_EQ(LastFilterPaths().importFilter, (fs::path(ORB_FILTER_DIR) / "imCGM2.flt").string());
   EXPECT_EQ(LastFilterAppInfo().size, 36);
+  // A picture without layers comes in as one group of what it drew, chosen.
+  ASSERT_EQ(TopLevel().size(), 1u);
+  EXPECT_TRUE(ToolOfElement(TopLevel()[0])->IsGroup());
+  EXPECT_TRUE(ElementHeader(TopLevel()[0])->selected);
+}
+
+// The open dialog of File > Import answered with one file.
+class ImportChosen : public fw::NoUserInteraction {
+ public:
+  explicit ImportChosen(fs::path p) : chosen(std::move(p)) {}
+  bool ChooseFilesToOpen(fw::CommandNumber, std::vector<fs::path>* files) override {
+    files->assign(1, chosen);
+    return true;
+  }
+  fs::path chosen;
+};
+
+// File > Import of a CGM: the drawing's elements already there stay as they
+// were and unchosen; the picture comes in as one chosen group, and one
+// Edit > Undo takes it away again.
+TEST_F(FilterImport, FileImportBringsAPictureInAsOneGroupThatUndoTakesAway) {
+  {
+    TTool* tool = doc_->toolHandler->FindToolById(kRectangleCommand);
+    ASSERT_NE(tool, nullptr);
+    Point2DRecord p[2] = {{0.2, 0.2, 0}, {0.3, 0.35, 0}};
+    const tb::Handle h =
+        BuildElementWithTool(*doc_->currentSpace, *tool, 2, p, false, false, false);
+    ASSERT_TRUE(h);
+    doc_->currentSpace->AddElement(h, true, false, false);
+  }
+  const tb::Handle before = TopLevel().at(0);
+  ImportChosen dialog(WriteFile("sample.cgm", SampleCgm()));
+  fw::UserInteraction* previous = fw::SetUserInteraction(&dialog);
+  RegisterGraphicsFilterExchange();
+  tb::ScopeExit restore([previous] {
+    fw::SetUserInteraction(previous);
+    RegisterExchangeReader(ExchangeRoute::kFilterEngine, {});
+    RegisterExchangeWriter(ExchangeRoute::kFilterEngine, {});
+  });
+  alerts_.clear();
+  doc_->RunMenuCommand(209);
+  EXPECT_TRUE(alerts_.empty());
+  const std::vector<tb::Handle> top = TopLevel();
+  ASSERT_EQ(top.size(), 2u);
+  EXPECT_EQ(top[0], before);
+  EXPECT_FALSE(ElementHeader(before)->selected);
+  ASSERT_TRUE(ToolOfElement(top[1])->IsGroup());
+  EXPECT_TRUE(ElementHeader(top[1])->selected);
+  EXPECT_EQ(GroupMemberCount(top[1]), 7);
+  doc_->RunMenuCommand(fw::cUndo);
+  ASSERT_EQ(TopLevel().size(), 1u);
+  EXPECT_EQ(CommandOf(TopLevel()[0]), kRectangleCommand);
 }
 
 // A metric SCALING MODE's factor is a floating real of the declared

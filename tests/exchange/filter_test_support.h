@@ -14,6 +14,7 @@
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
 #include "document/element_kind.h"
+#include "document/group_tool.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "exchange/filters/filter_dispatch.h"
@@ -380,10 +381,26 @@ class FilterTest : public threedmf_test::ThreeDMFTest {
     SetCurrentFilterImport(nullptr);
     translator_.reset();
   }
-  std::vector<tb::Handle> Elements() const {
+  // The elements of the 2D list as they stand.
+  std::vector<tb::Handle> TopLevel() const {
     std::vector<tb::Handle> out;
     TLayerG* list = doc_->currentSpace->list2D;
     for (std::int32_t i = 0; i < list->ElementCount(); ++i) out.push_back(list->ElementAt(i));
+    return out;
+  }
+  // The elements an import made: once no import runs, the members of the
+  // groups an ended import gathers its elements into stand for them (the
+  // groups of figures stay groups).
+  std::vector<tb::Handle> Elements() const {
+    std::vector<tb::Handle> out;
+    for (tb::Handle h : TopLevel()) {
+      TTool* tool = ToolOfElement(h);
+      if (translator_ || !tool || !tool->IsGroup()) {
+        out.push_back(h);
+        continue;
+      }
+      for (std::int32_t m = 1; m <= GroupMemberCount(h); ++m) out.push_back(GroupMember(h, m));
+    }
     return out;
   }
   static std::int16_t CommandOf(tb::Handle h) {

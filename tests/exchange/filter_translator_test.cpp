@@ -354,6 +354,10 @@ TEST_F(FilterTranslator, FiguresBecomeOneGroupAndSegmentsAreSkipped) {
   Send(Polyline({{0, 0}, {1, 1}}));
   End();
   EXPECT_EQ(Elements().size(), 2u);
+  // The end of the import gathers the figure's group and the polyline into
+  // one group.
+  ASSERT_EQ(TopLevel().size(), 1u);
+  EXPECT_TRUE(ToolOfElement(TopLevel()[0])->IsGroup());
 }
 
 TEST_F(FilterTranslator, BeginLayerMakesANamedCurrentLayer) {
@@ -376,6 +380,10 @@ TEST_F(FilterTranslator, BeginLayerMakesANamedCurrentLayer) {
   Send(Polyline({{0, 0}, {1, 1}}));
   End();
   ASSERT_EQ(Elements().size(), 1u);
+  // A picture with layers of its own keeps its elements on them, ungrouped.
+  ASSERT_EQ(TopLevel().size(), 1u);
+  EXPECT_EQ(CommandOf(TopLevel()[0]), kPolylineCommand);
+  EXPECT_EQ(ElementHeader(TopLevel()[0])->layer, 6);
 }
 
 TEST_F(FilterTranslator, TextsTakeTheTextColourAndAtMost255Characters) {

@@ -3,12 +3,17 @@
 // handlers' edge cases.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "document/exchange_dispatch.h"
 #include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "exchange/exchange_text_document.h"
 #include "platform/framework/file.h"
+#include "platform/framework/user_interaction.h"
 #include "tests/exchange/ptf_test_support.h"
 #include "tools2d/one_line_text.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace ptf_test {
 namespace {
@@ -78,6 +83,27 @@ TEST_F(Reader, SelectingTheLastTwoOfThree) {
   EXPECT_FALSE(ElementHeader(e[0])->selected);
   EXPECT_TRUE(ElementHeader(e[1])->selected);
   EXPECT_TRUE(ElementHeader(e[2])->selected);
+}
+
+// Elements on a locked layer cannot be chosen and do not count: the last two
+// that can are chosen.
+TEST_F(Reader, SelectingTheLastTwoPassesOverALockedLayer) {
+  ASSERT_EQ(Read(Join(Cat({Head(),
+                           LineElement(0, 0, 1, 1),
+                           LineElement(2, 2, 3, 3),
+                           {"LAYER\t5"},
+                           LineElement(4, 4, 5, 5),
+                           {"END DRAWING"}}))),
+            0);
+  ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  Store().list2D->LayerSetLocked(5, true);
+  ASSERT_EQ(Read(Join(Cat({Head(), {"SELECT\t2", "END DRAWING"}}))), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+  const std::vector<tb::Handle> e = Elements2D();
+  ASSERT_EQ(e.size(), 3u);
+  EXPECT_TRUE(ElementHeader(e[0])->selected);
+  EXPECT_TRUE(ElementHeader(e[1])->selected);
+  EXPECT_FALSE(ElementHeader(e[2])->selected);
 }
 
 TEST_F(Reader, ATextWithoutItsTextLineSaysText) {
@@ -461,6 +487,84 @@ TEST_F(Reader, ADrawingReadFromTextSurvivesTheNativeFile) {
   std::stringstream s;
   s << in.rdbuf();
   EXPECT_EQ(s.str(), before);
+}
+
+}  // namespace
+}  // namespace ptf_test
+
+namespace ptf_test {
+namespace {
+
+// The open dialog of File > Import answered with one file.
+class ImportChosen : public fw::NoUserInteraction {
+ public:
+  explicit ImportChosen(fs::path p) : chosen(std::move(p)) {}
+  bool ChooseFilesToOpen(fw::CommandNumber, std::vector<fs::path>* files) override {
+    files->assign(1, chosen);
+    return true;
+  }
+  fs::path chosen;
+};
+
+// The copies of the repeating commands, read through File > Import, rise by
+// the height the command line gives: shared among the copies for REPLICATE,
+// per copy for REPLICATE APART and ROTATE COPIES.
+TEST_F(Reader, RepeatedCopiesRiseByTheHeightTheirLineGives) {
+  const std::vector<std::string> triangle = {
+      "ELEMENT\t3D Element", "\tPOINTS\t3",         "\tVERTEX\t1\t0\t0\t0",
+      "\tVERTEX\t2\t1\t0\t0", "\tVERTEX\t3\t0\t1\t0", "\tFACE\t1\t3\t1\t2\t3"};
+  struct Case {
+    const char* command;
+    std::vector<double> heights;  // of the original and its copies, in order
+  };
+  const Case cases[] = {
+      {"REPLICATE\t2\t0\t0\t4\t0\t1", {0, 0.5, 1}},
+      {"REPLICATE APART\t2\t0\t0\t4\t0\t1", {0, 1, 2}},
+      {"ROTATE COPIES\t3\t0\t0\t90\t0.25", {0, 0.25, 0.5, 0.75}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TearDown();
+    SetUp();
+    std::vector<std::string> lines = Head();
+    lines.back() = "LIST\t3D";
+    lines.insert(lines.end(), triangle.begin(), triangle.end());
+    for (const char* l : {"SELECT\t1", c.command, "END DRAWING"}) lines.push_back(l);
+    ImportChosen dialog(WriteFile("copies.ptf", Join(lines)));
+    fw::UserInteraction* previous = fw::SetUserInteraction(&dialog);
+    InitExchangeTextUnit();
+    // The program's application makes the import's exchange document; the
+    // tests' own is told how.
+    fw::TApplication* app = fw::GetApplication();
+    ASSERT_NE(app, nullptr);
+    const auto& kinds = app->GetDocumentKinds();
+    if (std::none_of(kinds.begin(), kinds.end(),
+                     [](const fw::DocumentKind& k) { return k.kind == kParamTextImportKind; }))
+      app->RegisterDocumentKind(
+          {kParamTextImportKind, kParamTextFileType, "ptf", "TExportParamTextDoc"});
+    // The import's options dialog is confirmed as it stands.
+    int optionDialogs = 0;
+    const ModalDialogLoop previousLoop = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+      ++optionDialogs;
+      return fw::kOkItem;
+    });
+    tb::ScopeExit restore([previous, previousLoop] {
+      SetModalDialogLoop(previousLoop);
+      fw::SetUserInteraction(previous);
+      RegisterExchangeReader(ExchangeRoute::kText, {});
+      RegisterExchangeWriter(ExchangeRoute::kText, {});
+    });
+    doc_->RunMenuCommand(209);
+    EXPECT_EQ(optionDialogs, 1) << "the import's options, confirmed";
+    EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+    TLayerG& list = *Store().list3D;
+    ASSERT_EQ(list.ElementCount(), static_cast<std::int32_t>(c.heights.size()));
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      const MeshLists m = Lists(list.ElementAt(i));
+      ASSERT_EQ(m.vertexCount, 3) << i;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(m.vertices[k].z, c.heights[i], 1e-9) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-"""Graphics filters: a user imports a CGM and a PNG, saves the CGM's drawing as
-CGM and WMF and imports those again and as DWF, and saves a drawing as parametric text
-whose import into a new drawing saves as the same text; saves a point light
-as parametric text and imports it back as a point light; saves black line
-work on the black screen as GIF and as PNG, which hold the same ink at the
-same truncated size; and sees a parametric text file cut short refused with
-nothing of it imported."""
+"""Graphics filters: a user imports a CGM and takes it back with Undo, imports
+a PNG, saves the CGM's drawing as CGM and WMF and imports those again and as
+DWF, and saves a drawing as parametric text whose import into a new drawing
+saves as the same text; saves a point light as parametric text and imports it
+back as a point light; saves black line work on the black screen as GIF and
+as PNG, which hold the same ink at the same truncated size; and sees a
+parametric text file cut short refused with nothing of it imported."""
 
 import filecmp
 import re
@@ -72,6 +72,11 @@ n = differing_pixels(empty, cgm, AREA)
 s.check("File > Import brings a CGM's drawing in", n > 300, f"{n} pixels changed in the drawing area")
 blue = colour_pixels(cgm, AREA, "0000ff")
 s.check("the CGM's filled square shows in its blue", blue > 50, f"{blue} blue pixels")
+# The CGM came in as one step: Edit > Undo takes all of it away again.
+s.key("ctrl+z")
+time.sleep(1)
+n = differing_pixels(empty, s.shot("filters-cgm-undone", 1), AREA)
+s.check("Edit > Undo takes the imported CGM away", n < 50, f"{n} pixels differ from the empty drawing")
 s.new_drawing()
 s.import_file("block.png")
 time.sleep(1.5)
