@@ -188,7 +188,9 @@ TEST_F(ControlTest, AListTheWindowWouldCutOffOpensThroughThePresenter) {
     EXPECT_EQ(at, Screen(low, {22, 0})) << c.what;
     EXPECT_EQ(low->GetCurrentItem(), c.current) << c.what;
     ASSERT_EQ(recorder_->events.size(), c.sent ? 1u : 0u) << c.what;
-    if (c.sent) EXPECT_EQ(recorder_->events[0].first, mPopupHit) << c.what;
+    if (c.sent) {
+      EXPECT_EQ(recorder_->events[0].first, mPopupHit) << c.what;
+    }
     EXPECT_FALSE(low->IsHilited()) << c.what;
   }
   EXPECT_EQ(asked, 3);

@@ -230,7 +230,9 @@ TEST_F(XRefWindowsTest, ThePopupsItemsDoWhatTheirLabelsName) {
     app_.PerformQueuedCommands();  // an edit runs as one of the drawing's commands
     EXPECT_EQ(References(d).size(), c.references);
     EXPECT_EQ(alerts_.size(), c.alerts);
-    if (c.references == 2) EXPECT_EQ(ElementHeader(first)->selected != 0, c.firstSelected);
+    if (c.references == 2) {
+      EXPECT_EQ(ElementHeader(first)->selected != 0, c.firstSelected);
+    }
     std::size_t groups = 0;
     for (std::int32_t i = 0; i < d.currentSpace->list2D->ElementCount(); ++i) {
       const tb::Handle h = d.currentSpace->list2D->ElementAt(i);
