@@ -503,6 +503,8 @@ void TBrowserView::Refresh() {
   if (auto* popup = dynamic_cast<TESPopUpMDEFMCntrl*>(root->FindSubviewById(Id("BrPo")))) {
     const std::int16_t menuId = p == 8 ? 102 : p > 4 ? 101 : 100;
     if (popup->MenuId() != menuId) popup->SetSignedMenuId(menuId);
+    // An action pop-up: no item stands chosen before the user picks one.
+    popup->SetCurrentItem(0, false);
     if (tb::MenuHandle m = popup->MenuHandle()) {
       const bool enable[7] = {false, active, active && user, active, active && p == 8,
                               false, false};
@@ -615,7 +617,13 @@ void HandleBrowserControlEvent(TBrowserView* view, fw::EventNumber eventNumber,
   if (id == Id("TeMo")) {
     AttributeMenuCommand(static_cast<std::int16_t>(27995 + control->GetValue()));
   } else if (id == Id("BrPo")) {
-    const std::int32_t item = control->GetValue();
+    // The action pop-up holds the chosen item as its current item, not as a
+    // control value. It goes back to none once read, so that the second
+    // event of the same click, or a click that chooses nothing, runs no
+    // item again.
+    auto* actions = dynamic_cast<TESPopUpMenuControl*>(control);
+    const std::int32_t item = actions ? actions->CurrentCell() : control->GetValue();
+    if (actions) actions->SetCurrentItem(0, false);
     if (item == 1 && table) {
       table->NewEntry();
       RedrawDrawing(d);

@@ -1,6 +1,6 @@
 // The attribute browser: pages by drawing mode, its strip without a
 // drawing, deleting entries, double clicks, tab clicks and the mapping
-// pop-up.
+// pop-up, and the strip's action pop-up chosen with the mouse.
 #include "views/browser_window.h"
 #include "attributes/attribute_tables.h"
 #include "attributes/colors_handler.h"
@@ -10,7 +10,11 @@
 #include "core/scratch_buffer.h"
 #include "platform/framework/dialog.h"
 #include "platform/menus/menu_items.h"
+#include "platform/menus/menu_look.h"
+#include "tests/platform/framework/window_pictures.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
+#include "ui/hovered_frame.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
 #include "views_test_support.h"
@@ -257,6 +261,51 @@ TEST_F(BrowserWindowTest, OffsetPlacementAndDirectionButtons) {
     Click(Control("TeDi"), on);
     EXPECT_EQ(d.toolHandler->texturePlacing, on);
   }
+}
+
+// The strip's action pop-up, used as the user does: a click on it opens its
+// menu beside it and a click on an item runs that item. "New Entry..." on
+// the weights page asks for the weight and adds it; a click that chooses no
+// item, and the next event of the same click, run nothing.
+TEST_F(BrowserWindowTest, TheActionPopUpRunsTheItemClicked) {
+  TMainDocument& d = Drawing();
+  TLineWeightsHandler& weights = DocumentAttributeTables(d)->LineWeights();
+  TBrowserView& view = OpenBrowser(2);
+  browser_ = &view;
+  view.Refresh();
+  Settle();
+  auto* popup = dynamic_cast<TESPopUpMDEFMCntrl*>(Control("BrPo"));
+  ASSERT_NE(popup, nullptr);
+  tb::Rect frame;
+  GetViewGlobalFrame(*popup, frame);
+  const int pressH = (frame.left + frame.right) / 2, pressV = (frame.top + frame.bottom) / 2;
+  // The menu opens at the pop-up's top right corner; item 1 is its first row.
+  const int itemH = frame.right + 20;
+  const int itemV = frame.top + tb::menus::kMenuBorder + tb::menus::kItemHeight / 2;
+  int asked = 0;
+  const ModalDialogLoop saved = SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    ++asked;
+    fw_test::TypeInto(window, fw::MakeID("Weig"), "0.7");
+    return fw_test::PressItem(window, fw::kOkItem);
+  });
+  const std::int16_t before = weights.CountEntries();
+
+  host_->MouseDown(pressH, pressV);
+  host_->MouseUp(pressH, pressV);
+  host_->Click(itemH, itemV);
+  Settle();
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(weights.CountEntries(), before + 1);
+  EXPECT_NEAR(weights.Weight(weights.CountEntries()), 0.0007, 1e-7);
+
+  // Opened and closed by a click beside the menu: no item runs.
+  host_->MouseDown(pressH, pressV);
+  host_->MouseUp(pressH, pressV);
+  host_->Click(5, 5);
+  Settle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(weights.CountEntries(), before + 1);
+  SetModalDialogLoop(saved);
 }
 
 // A material cell applies its material, the first four included: their
