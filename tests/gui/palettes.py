@@ -1,7 +1,8 @@
 """Palettes: a user picks the circle tool from the tool palette, drags a circle
 and undoes it; holds the press on the circle cell to pop its group out and
 takes a tool from it; turns the selected circle red in the attribute
-browser and undoes that; fills a selected rectangle from the tool bar's fill
+browser, selects it again by its colour from the browser's pop-up and undoes
+the colour; fills a selected rectangle from the tool bar's fill
 pattern and fill colour menus, and opens the browser's fill pages from the
 fill swatch."""
 
@@ -79,6 +80,19 @@ s.move(1000, 800)
 red = colour_pixels(s.shot("circle-red", 1), around, "ff0000")
 s.check("the red pen colour of the attribute browser turns the selected circle red", red - red0 > 100,
         f"{red0} red pixels before, {red} after")
+# The browser's entries pop-up: with nothing selected, its item "Select
+# Elements Using It" selects the circle drawn in the red pen colour.
+s.key("ctrl+1")
+s.click(300, 750)  # an empty place deselects
+s.move(1000, 800)
+deselected = s.shot("circle-deselected", 1)
+s.click(878, 133)  # the pop-up beside the entry's name
+time.sleep(0.5)
+s.click(920, 172)  # its third item
+s.move(1000, 800)
+n = differing_pixels(deselected, s.shot("circle-selected-by-colour", 1), around)
+s.check("the browser's Select Elements Using It selects the circle of the red pen colour", n > 40,
+        f"{n} pixels of selection marks appeared")
 s.key("ctrl+z")
 left = colour_pixels(s.shot("circle-red-undone", 1), around, "ff0000")
 s.check("Edit > Undo gives the circle its colour back", left - red0 <= 10,
