@@ -357,11 +357,16 @@ void TBrowserView::SetPage(std::int32_t p) {
   const double s = gScreenScale > 0 ? gScreenScale : 1.0;
   auto px = [&](double v) { return static_cast<fw::VCoordinate>(std::lround(v * s)); };
   const bool newPage = p != builtPage_;
+  // A page with a column (weights, heads, materials) shows it in a band at
+  // the top of the grid frame, which gives that band up while the page is
+  // shown and takes it back for the other pages: the frame keeps its size
+  // however often the pages change.
+  const fw::VCoordinate band = px(39);
   if (newPage) {
-    if (gridFrame) {
-      fw::VRect f = gridFrame->GetFrame();
-      if (f.bottom - f.top < px(100))
-        gridFrame->Resize({f.bottom - f.top + px(39), f.right - f.left}, true);
+    if (gridFrame && gridFrameShrunk_) {
+      const fw::VRect f = gridFrame->GetFrame();
+      gridFrame->SetFrame(fw::VRect{f.top - band, f.left, f.bottom, f.right}, true);
+      gridFrameShrunk_ = false;
     }
     if (spacer) {
       const fw::VRect f = spacer->GetFrame();
@@ -376,10 +381,12 @@ void TBrowserView::SetPage(std::int32_t p) {
   table_ = PageTable(p);
   const std::int16_t templateId = BrowserPageTemplate(p);
   if (newPage && (p == 2 || p == 3 || p == 8)) {
-    if (gridFrame) {
+    if (gridFrame && !gridFrameShrunk_) {
       const fw::VRect f = gridFrame->GetFrame();
-      if (f.bottom - f.top > px(100))
-        gridFrame->Resize({f.bottom - f.top - px(39), f.right - f.left}, true);
+      if (f.bottom - f.top > px(100)) {
+        gridFrame->SetFrame(fw::VRect{f.top + band, f.left, f.bottom, f.right}, true);
+        gridFrameShrunk_ = true;
+      }
     }
     if (spacer) {
       const fw::VRect f = spacer->GetFrame();

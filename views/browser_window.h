@@ -115,6 +115,8 @@ class TBrowserView : public fw::TView {
   TMenuCObj* menu_ = nullptr;
   TAttributesHandler* table_ = nullptr;
   std::int32_t builtPage_ = 0;
+  // The grid frame has given its top band to a page's column.
+  bool gridFrameShrunk_ = false;
   std::uint32_t lastPressTime_ = 0;
   tb::Point lastPressWhere_{-32000, -32000};
   std::int16_t clickCount_ = 0;

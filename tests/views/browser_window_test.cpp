@@ -2,6 +2,8 @@
 // drawing, deleting entries, double clicks, tab clicks and the mapping
 // pop-up, and the strip's action pop-up chosen with the mouse.
 #include "views/browser_window.h"
+
+#include <string>
 #include "attributes/attribute_tables.h"
 #include "attributes/colors_handler.h"
 #include "attributes/document_binding.h"
@@ -197,6 +199,53 @@ TEST_F(BrowserWindowTest, DoubleClickAndTabsRebuildOnlyWhenNeeded) {
   WriteScreen("browser_weights.png");
 }
 
+// Changing pages with the tabs: the weights and heads pages show their
+// column of buttons in a band at the top of the grid frame, the other pages
+// give the band back to the grid; however often the pages change, the
+// frame keeps its size and only the page's own column is in sight.
+TEST_F(BrowserWindowTest, PageColumnsShowInTheirBandAndTheGridKeepsItsSize) {
+  Drawing();
+  TBrowserView& view = OpenBrowser(1);
+  browser_ = &view;
+  view.Refresh();
+  fw::TView* frame = window_->FindSubviewById(fw::MakeID("Ctrl"));
+  ASSERT_NE(frame, nullptr);
+  const fw::VRect whole = frame->GetFrame();
+  const char* columns[] = {"LWCl", "LCCl", "SuMa"};
+  auto column = [&](const char* id) {
+    return window_->FindSubviewById(fw::MakeID({id[0], id[1], id[2], id[3], 0}));
+  };
+  struct Step {
+    const char* tab;
+    const char* shown;  // the column in sight, or none
+  };
+  const Step steps[] = {{"TpC2", "LWCl"},  {"TpC3", "LCCl"}, {"TpC2", "LWCl"},
+                        {"TpC3", "LCCl"},  {"TpC2", "LWCl"}, {"TpC4", nullptr},
+                        {"TpC1", nullptr}, {"TpC3", "LCCl"}, {"TpC1", nullptr}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.tab);
+    const char* t = step.tab;
+    Click(dynamic_cast<fw::TControl*>(
+        window_->FindSubviewById(fw::MakeID({t[0], t[1], t[2], t[3], 0}))));
+    const fw::VRect f = frame->GetFrame();
+    EXPECT_EQ(f.bottom, whole.bottom);
+    EXPECT_EQ(f.left, whole.left);
+    EXPECT_EQ(f.right, whole.right);
+    EXPECT_EQ(f.top, step.shown ? whole.top + 39 : whole.top);
+    for (const char* id : columns) {
+      fw::TView* c = column(id);
+      ASSERT_NE(c, nullptr);
+      const fw::VRect cf = c->GetFrame();
+      if (step.shown && std::string(id) == step.shown) {
+        EXPECT_GE(cf.top, whole.top) << id;
+        EXPECT_LE(cf.bottom, whole.top + 39) << id;
+      } else {
+        EXPECT_LT(cf.bottom, 0) << id;
+      }
+    }
+  }
+}
+
 // The mapping pop-up's items choose the mapping modes; the browser shows
 // the mode's item.
 TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
@@ -239,8 +288,12 @@ TEST_F(BrowserWindowTest, OffsetPlacementAndDirectionButtons) {
     EXPECT_FALSE(button->IsDimmed());
     Click(button);
     while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
-    if (c.offset != -9) EXPECT_EQ(d.toolHandler->currentPen.lineAlignment, c.offset);
-    if (c.placement != -9) EXPECT_EQ(d.toolHandler->headMode, c.placement);
+    if (c.offset != -9) {
+      EXPECT_EQ(d.toolHandler->currentPen.lineAlignment, c.offset);
+    }
+    if (c.placement != -9) {
+      EXPECT_EQ(d.toolHandler->headMode, c.placement);
+    }
     view.Refresh();
     const char group = c.id[2];
     for (char n = '1'; n <= '3'; ++n) {
