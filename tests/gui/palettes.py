@@ -97,6 +97,24 @@ s.key("ctrl+z")
 left = colour_pixels(s.shot("circle-red-undone", 1), around, "ff0000")
 s.check("Edit > Undo gives the circle its colour back", left - red0 <= 10,
         f"{red0} red pixels before, {left} after the undo")
+# The browser's tabs: the weights page shows its Left, Centre and Right
+# buttons above the grid; back on the pen colours after the weights and
+# heads pages, the grid reaches as far down as before.
+# The lower part of the pen colours' grid, below its cells.
+GRID_BOTTOM = "240x80+690+340"
+pens = s.shot("browser-pens", 1)
+s.click(760, 112)  # the Weight tab
+s.move(1000, 800)
+n = differing_pixels(pens, s.shot("browser-weights", 1), "230x20+700+148")
+s.check("the browser's weights page shows its offset buttons above the grid", n > 200,
+        f"{n} pixels changed where they stand")
+for tab in (855, 760, 855):  # Heads, Weight, Heads
+    s.click(tab, 112)
+s.click(720, 112)  # back to Pen
+s.move(1000, 800)
+n = differing_pixels(pens, s.shot("browser-pens-again", 1), GRID_BOTTOM)
+s.check("back on the pen colours after other pages, the browser's grid reaches as far down", n < 20,
+        f"{n} pixels differ in the grid's lower part")
 
 # Fills from the tool bar, in a fresh run: with a rectangle selected, a click
 # on the fill pattern menu of the attribute bar pops its cells up, the solid
