@@ -723,6 +723,12 @@ void TBrowsertWindow::Close() {
 
 TBrowsertWindow* GetAttributeBrowser() { return gAttributeBrowser; }
 
+void RefreshAttributeBrowser() {
+  if (!gAttributeBrowser) return;
+  if (auto* view = dynamic_cast<TBrowserView*>(gAttributeBrowser->FindSubviewById(Id("BrVi"))))
+    view->Refresh();
+}
+
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page) {
   if (gAttributeBrowser) {
     gAttributeBrowser->Select();

@@ -152,6 +152,9 @@ class TBrowsertWindow : public T3DFloatWindow {
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page = 0);
 // The open attribute browser window, or null.
 TBrowsertWindow* GetAttributeBrowser();
+// Brings the open browser up to date with the front drawing (its page, its
+// tables and the marks of the current values); nothing when nothing changed.
+void RefreshAttributeBrowser();
 
 class TToolBarWindow : public T3DFloatWindow {
   ORB_FW_DECLARE_CLASS(TToolBarWindow)

@@ -77,7 +77,8 @@ s.click(800, 350)  # below its cells: the click that activates the window
 time.sleep(0.5)
 s.click(708, 157)  # the red cell of the pen colours
 s.move(1000, 800)
-red = colour_pixels(s.shot("circle-red", 1), around, "ff0000")
+red_shot = s.shot("circle-red", 1)
+red = colour_pixels(red_shot, around, "ff0000")
 s.check("the red pen colour of the attribute browser turns the selected circle red", red - red0 > 100,
         f"{red0} red pixels before, {red} after")
 # The browser's entries pop-up: with nothing selected, its item "Select
@@ -94,9 +95,14 @@ n = differing_pixels(deselected, s.shot("circle-selected-by-colour", 1), around)
 s.check("the browser's Select Elements Using It selects the circle of the red pen colour", n > 40,
         f"{n} pixels of selection marks appeared")
 s.key("ctrl+z")
-left = colour_pixels(s.shot("circle-red-undone", 1), around, "ff0000")
+undone = s.shot("circle-red-undone", 1)
+left = colour_pixels(undone, around, "ff0000")
 s.check("Edit > Undo gives the circle its colour back", left - red0 <= 10,
         f"{red0} red pixels before, {left} after the undo")
+# The browser names the selected circle's colour, black again after the undo.
+n = differing_pixels(red_shot, undone, "150x12+705+128")
+s.check("after the undo the browser names the circle's colour again", n > 30,
+        f"{n} pixels of the name changed")
 # The browser's tabs: the weights page shows its Left, Centre and Right
 # buttons above the grid; back on the pen colours after the weights and
 # heads pages, the grid reaches as far down as before.
