@@ -253,6 +253,11 @@ TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
   TBrowserView& view = OpenBrowser(8);
   browser_ = &view;
   view.Refresh();
+  // The materials page shows its column, with the pop-up, above the grid.
+  const fw::VRect column = window_->FindSubviewById(fw::MakeID("SuMa"))->GetFrame();
+  const fw::VRect grid = window_->FindSubviewById(fw::MakeID("Ctrl"))->GetFrame();
+  EXPECT_GE(column.top, 0);
+  EXPECT_LE(column.bottom, grid.top);
   const std::int32_t modes[5] = {0, 3, 2, 4, 1};  // by item
   for (std::int32_t item = 1; item <= 4; ++item) {
     Click(Control("TeMo"), item);
