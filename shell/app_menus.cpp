@@ -665,6 +665,9 @@ void TVRelApp::PrepareMenus() {
   // 10-11. The floating windows and palettes; the properties window
   // reloads its page when the drawing marked it.
   RefreshPropertiesWindow(false);
+  // The attribute browser marks the values of the selection, which an edit
+  // or an undo may have changed.
+  RefreshAttributeBrowser();
   // A document-level change clears the element report for its rebuild.
   RefreshReportWindow(TakeRefreshMark(&RefreshMarks::reportWindow));
   // The palettes the document marked are brought up to date and redrawn:

@@ -357,11 +357,16 @@ void TBrowserView::SetPage(std::int32_t p) {
   const double s = gScreenScale > 0 ? gScreenScale : 1.0;
   auto px = [&](double v) { return static_cast<fw::VCoordinate>(std::lround(v * s)); };
   const bool newPage = p != builtPage_;
+  // A page with a column (weights, heads, materials) shows it in a band at
+  // the top of the grid frame, which gives that band up while the page is
+  // shown and takes it back for the other pages: the frame keeps its size
+  // however often the pages change.
+  const fw::VCoordinate band = px(39);
   if (newPage) {
-    if (gridFrame) {
-      fw::VRect f = gridFrame->GetFrame();
-      if (f.bottom - f.top < px(100))
-        gridFrame->Resize({f.bottom - f.top + px(39), f.right - f.left}, true);
+    if (gridFrame && gridFrameShrunk_) {
+      const fw::VRect f = gridFrame->GetFrame();
+      gridFrame->SetFrame(fw::VRect{f.top - band, f.left, f.bottom, f.right}, true);
+      gridFrameShrunk_ = false;
     }
     if (spacer) {
       const fw::VRect f = spacer->GetFrame();
@@ -376,10 +381,12 @@ void TBrowserView::SetPage(std::int32_t p) {
   table_ = PageTable(p);
   const std::int16_t templateId = BrowserPageTemplate(p);
   if (newPage && (p == 2 || p == 3 || p == 8)) {
-    if (gridFrame) {
+    if (gridFrame && !gridFrameShrunk_) {
       const fw::VRect f = gridFrame->GetFrame();
-      if (f.bottom - f.top > px(100))
-        gridFrame->Resize({f.bottom - f.top - px(39), f.right - f.left}, true);
+      if (f.bottom - f.top > px(100)) {
+        gridFrame->SetFrame(fw::VRect{f.top + band, f.left, f.bottom, f.right}, true);
+        gridFrameShrunk_ = true;
+      }
     }
     if (spacer) {
       const fw::VRect f = spacer->GetFrame();
@@ -503,6 +510,8 @@ void TBrowserView::Refresh() {
   if (auto* popup = dynamic_cast<TESPopUpMDEFMCntrl*>(root->FindSubviewById(Id("BrPo")))) {
     const std::int16_t menuId = p == 8 ? 102 : p > 4 ? 101 : 100;
     if (popup->MenuId() != menuId) popup->SetSignedMenuId(menuId);
+    // An action pop-up: no item stands chosen before the user picks one.
+    popup->SetCurrentItem(0, false);
     if (tb::MenuHandle m = popup->MenuHandle()) {
       const bool enable[7] = {false, active, active && user, active, active && p == 8,
                               false, false};
@@ -615,7 +624,13 @@ void HandleBrowserControlEvent(TBrowserView* view, fw::EventNumber eventNumber,
   if (id == Id("TeMo")) {
     AttributeMenuCommand(static_cast<std::int16_t>(27995 + control->GetValue()));
   } else if (id == Id("BrPo")) {
-    const std::int32_t item = control->GetValue();
+    // The action pop-up holds the chosen item as its current item, not as a
+    // control value. It goes back to none once read, so that the second
+    // event of the same click, or a click that chooses nothing, runs no
+    // item again.
+    auto* actions = dynamic_cast<TESPopUpMenuControl*>(control);
+    const std::int32_t item = actions ? actions->CurrentCell() : control->GetValue();
+    if (actions) actions->SetCurrentItem(0, false);
     if (item == 1 && table) {
       table->NewEntry();
       RedrawDrawing(d);
@@ -707,6 +722,12 @@ void TBrowsertWindow::Close() {
 }
 
 TBrowsertWindow* GetAttributeBrowser() { return gAttributeBrowser; }
+
+void RefreshAttributeBrowser() {
+  if (!gAttributeBrowser) return;
+  if (auto* view = dynamic_cast<TBrowserView*>(gAttributeBrowser->FindSubviewById(Id("BrVi"))))
+    view->Refresh();
+}
 
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page) {
   if (gAttributeBrowser) {

@@ -115,6 +115,8 @@ class TBrowserView : public fw::TView {
   TMenuCObj* menu_ = nullptr;
   TAttributesHandler* table_ = nullptr;
   std::int32_t builtPage_ = 0;
+  // The grid frame has given its top band to a page's column.
+  bool gridFrameShrunk_ = false;
   std::uint32_t lastPressTime_ = 0;
   tb::Point lastPressWhere_{-32000, -32000};
   std::int16_t clickCount_ = 0;
@@ -150,6 +152,9 @@ class TBrowsertWindow : public T3DFloatWindow {
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page = 0);
 // The open attribute browser window, or null.
 TBrowsertWindow* GetAttributeBrowser();
+// Brings the open browser up to date with the front drawing (its page, its
+// tables and the marks of the current values); nothing when nothing changed.
+void RefreshAttributeBrowser();
 
 class TToolBarWindow : public T3DFloatWindow {
   ORB_FW_DECLARE_CLASS(TToolBarWindow)

@@ -1,7 +1,8 @@
 """Palettes: a user picks the circle tool from the tool palette, drags a circle
 and undoes it; holds the press on the circle cell to pop its group out and
 takes a tool from it; turns the selected circle red in the attribute
-browser and undoes that; fills a selected rectangle from the tool bar's fill
+browser, selects it again by its colour from the browser's pop-up and undoes
+the colour; fills a selected rectangle from the tool bar's fill
 pattern and fill colour menus, and opens the browser's fill pages from the
 fill swatch."""
 
@@ -76,13 +77,50 @@ s.click(800, 350)  # below its cells: the click that activates the window
 time.sleep(0.5)
 s.click(708, 157)  # the red cell of the pen colours
 s.move(1000, 800)
-red = colour_pixels(s.shot("circle-red", 1), around, "ff0000")
+red_shot = s.shot("circle-red", 1)
+red = colour_pixels(red_shot, around, "ff0000")
 s.check("the red pen colour of the attribute browser turns the selected circle red", red - red0 > 100,
         f"{red0} red pixels before, {red} after")
+# The browser's entries pop-up: with nothing selected, its item "Select
+# Elements Using It" selects the circle drawn in the red pen colour.
+s.key("ctrl+1")
+s.click(300, 750)  # an empty place deselects
+s.move(1000, 800)
+deselected = s.shot("circle-deselected", 1)
+s.click(878, 133)  # the pop-up beside the entry's name
+time.sleep(0.5)
+s.click(920, 172)  # its third item
+s.move(1000, 800)
+n = differing_pixels(deselected, s.shot("circle-selected-by-colour", 1), around)
+s.check("the browser's Select Elements Using It selects the circle of the red pen colour", n > 40,
+        f"{n} pixels of selection marks appeared")
 s.key("ctrl+z")
-left = colour_pixels(s.shot("circle-red-undone", 1), around, "ff0000")
+undone = s.shot("circle-red-undone", 1)
+left = colour_pixels(undone, around, "ff0000")
 s.check("Edit > Undo gives the circle its colour back", left - red0 <= 10,
         f"{red0} red pixels before, {left} after the undo")
+# The browser names the selected circle's colour, black again after the undo.
+n = differing_pixels(red_shot, undone, "150x12+705+128")
+s.check("after the undo the browser names the circle's colour again", n > 30,
+        f"{n} pixels of the name changed")
+# The browser's tabs: the weights page shows its Left, Centre and Right
+# buttons above the grid; back on the pen colours after the weights and
+# heads pages, the grid reaches as far down as before.
+# The lower part of the pen colours' grid, below its cells.
+GRID_BOTTOM = "240x80+690+340"
+pens = s.shot("browser-pens", 1)
+s.click(760, 112)  # the Weight tab
+s.move(1000, 800)
+n = differing_pixels(pens, s.shot("browser-weights", 1), "230x20+700+148")
+s.check("the browser's weights page shows its offset buttons above the grid", n > 200,
+        f"{n} pixels changed where they stand")
+for tab in (855, 760, 855):  # Heads, Weight, Heads
+    s.click(tab, 112)
+s.click(720, 112)  # back to Pen
+s.move(1000, 800)
+n = differing_pixels(pens, s.shot("browser-pens-again", 1), GRID_BOTTOM)
+s.check("back on the pen colours after other pages, the browser's grid reaches as far down", n < 20,
+        f"{n} pixels differ in the grid's lower part")
 
 # Fills from the tool bar, in a fresh run: with a rectangle selected, a click
 # on the fill pattern menu of the attribute bar pops its cells up, the solid

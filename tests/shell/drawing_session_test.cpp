@@ -317,6 +317,51 @@ TEST_F(DrawingSessionTest, WindowAttributeBrowserOpensTheBrowserOnTheFrontDrawin
   GetAttributeBrowser()->Close();
 }
 
+// The browser marks the selection's colour and follows the drawing after
+// every command, not only after its own clicks: a colour cell makes the
+// selected rectangle's colour current, and Edit > Undo brings the old
+// colour back into the browser's marks.
+TEST_F(DrawingSessionTest, TheAttributeBrowserFollowsAnUndoneColour) {
+  NewDrawing();
+  Draw(host::kVK_R, At(-160, -200), At(-40, -60));
+  ASSERT_EQ(ElementCount(), 1);
+  Key(host::kVK_1, kCtrl);  // the selection tool
+  Key(host::kVK_A, kCtrl);  // select all
+  ChooseFromMenu(kAttributeBrowserCommand);
+  ASSERT_NE(GetAttributeBrowser(), nullptr);
+  auto* view =
+      dynamic_cast<TBrowserView*>(GetAttributeBrowser()->FindSubviewById(fw::MakeID("BrVi")));
+  ASSERT_NE(view, nullptr);
+  TMenuCObj* grid = view->Grid();
+  ASSERT_NE(grid, nullptr);
+  const std::int16_t before = view->CurrentEntry();
+  const std::int16_t chosen = before == 10 ? 11 : 10;
+  // The cell's point, found through the grid's own hit test.
+  fw::VPoint at{-1, -1};
+  const tb::Rect& b = grid->Bounds();
+  for (std::int16_t v = b.top; v < b.bottom && at.v < 0; ++v)
+    for (std::int16_t h = b.left; h < b.right && at.v < 0; ++h)
+      if (grid->FindCellAt(tb::Point{v, h}, nullptr) == chosen) at = fw::VPoint{v, h};
+  ASSERT_GE(at.v, 0);
+  // The name the browser shows above its grid.
+  auto shownName = [&] {
+    auto* name =
+        dynamic_cast<fw::TStaticText*>(GetAttributeBrowser()->FindSubviewById(fw::MakeID("Name")));
+    return name ? name->GetText() : std::string("(no name view)");
+  };
+  const std::string beforeName = shownName();
+  view->FollowMouse(2, at);
+  Settle();
+  EXPECT_EQ(view->CurrentEntry(), chosen);
+  const std::string chosenName = shownName();
+  ASSERT_NE(chosenName, beforeName);
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(view->CurrentEntry(), before) << "the undone colour is marked again";
+  EXPECT_EQ(shownName(), beforeName) << "the browser names the undone colour again";
+  GetAttributeBrowser()->Close();
+  Settle();
+}
+
 // A drawing saved at Fit Drawing opens again at that zoom and view centre:
 // the screen shows it as it was.
 TEST_F(DrawingSessionTest, ADrawingReopensAtTheZoomAndCentreItWasSavedAt) {
@@ -497,8 +542,8 @@ TEST_F(DrawingSessionTest, EachExchangeFixtureOpenedSavedAsDxfAndDwgAndReopenedK
         tb::Str31 layer;
         bool visible = false, locked = false;
         list.LayerGetNameAndFlags(ElementHeader(h)->layer, layer, &visible, &locked);
-        ++out[std::string(is3D ? "3D" : "2D") + " kind " +
-              std::to_string(ToolOfElement(h)->kind) + " on " + layer.Str()];
+        ++out[std::string(is3D ? "3D" : "2D") + " kind " + std::to_string(ToolOfElement(h)->kind) +
+              " on " + layer.Str()];
       }
     }
     return out;
@@ -518,8 +563,7 @@ TEST_F(DrawingSessionTest, EachExchangeFixtureOpenedSavedAsDxfAndDwgAndReopenedK
     int n = 0;
     if (drawing) {
       cad::EntityList model;
-      EXPECT_TRUE(
-          cad::DwgBlockEntityList(*drawing, cad::DwgSpaceBlockHandle(*drawing, 1), model));
+      EXPECT_TRUE(cad::DwgBlockEntityList(*drawing, cad::DwgSpaceBlockHandle(*drawing, 1), model));
       cad::EntityHeader header;
       cad::EntityBody body;
       while (cad::DwgEntityListNext(*drawing, model, header, body))
@@ -799,7 +843,7 @@ TEST_F(DrawingSessionTest, ANumberTypedInPreferencesSurvivesTurningThePage) {
   ASSERT_NE(before, 30);
   int asked = 0;
   std::string shownAgain;
-  auto middleOf = [](fw::TWindow& w, const char (&id)[5]) {
+  auto middleOf = [](fw::TWindow& w, const char(&id)[5]) {
     fw::TView* view = w.FindSubviewById(fw::MakeID(id));
     EXPECT_NE(view, nullptr) << id;
     return view ? MiddleOf(*view) : tb::Point{};

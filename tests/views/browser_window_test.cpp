@@ -1,7 +1,9 @@
 // The attribute browser: pages by drawing mode, its strip without a
 // drawing, deleting entries, double clicks, tab clicks and the mapping
-// pop-up.
+// pop-up, and the strip's action pop-up chosen with the mouse.
 #include "views/browser_window.h"
+
+#include <string>
 #include "attributes/attribute_tables.h"
 #include "attributes/colors_handler.h"
 #include "attributes/document_binding.h"
@@ -10,7 +12,11 @@
 #include "core/scratch_buffer.h"
 #include "platform/framework/dialog.h"
 #include "platform/menus/menu_items.h"
+#include "platform/menus/menu_look.h"
+#include "tests/platform/framework/window_pictures.h"
+#include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
+#include "ui/hovered_frame.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
 #include "views_test_support.h"
@@ -193,6 +199,53 @@ TEST_F(BrowserWindowTest, DoubleClickAndTabsRebuildOnlyWhenNeeded) {
   WriteScreen("browser_weights.png");
 }
 
+// Changing pages with the tabs: the weights and heads pages show their
+// column of buttons in a band at the top of the grid frame, the other pages
+// give the band back to the grid; however often the pages change, the
+// frame keeps its size and only the page's own column is in sight.
+TEST_F(BrowserWindowTest, PageColumnsShowInTheirBandAndTheGridKeepsItsSize) {
+  Drawing();
+  TBrowserView& view = OpenBrowser(1);
+  browser_ = &view;
+  view.Refresh();
+  fw::TView* frame = window_->FindSubviewById(fw::MakeID("Ctrl"));
+  ASSERT_NE(frame, nullptr);
+  const fw::VRect whole = frame->GetFrame();
+  const char* columns[] = {"LWCl", "LCCl", "SuMa"};
+  auto column = [&](const char* id) {
+    return window_->FindSubviewById(fw::MakeID({id[0], id[1], id[2], id[3], 0}));
+  };
+  struct Step {
+    const char* tab;
+    const char* shown;  // the column in sight, or none
+  };
+  const Step steps[] = {{"TpC2", "LWCl"},  {"TpC3", "LCCl"}, {"TpC2", "LWCl"},
+                        {"TpC3", "LCCl"},  {"TpC2", "LWCl"}, {"TpC4", nullptr},
+                        {"TpC1", nullptr}, {"TpC3", "LCCl"}, {"TpC1", nullptr}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.tab);
+    const char* t = step.tab;
+    Click(dynamic_cast<fw::TControl*>(
+        window_->FindSubviewById(fw::MakeID({t[0], t[1], t[2], t[3], 0}))));
+    const fw::VRect f = frame->GetFrame();
+    EXPECT_EQ(f.bottom, whole.bottom);
+    EXPECT_EQ(f.left, whole.left);
+    EXPECT_EQ(f.right, whole.right);
+    EXPECT_EQ(f.top, step.shown ? whole.top + 39 : whole.top);
+    for (const char* id : columns) {
+      fw::TView* c = column(id);
+      ASSERT_NE(c, nullptr);
+      const fw::VRect cf = c->GetFrame();
+      if (step.shown && std::string(id) == step.shown) {
+        EXPECT_GE(cf.top, whole.top) << id;
+        EXPECT_LE(cf.bottom, whole.top + 39) << id;
+      } else {
+        EXPECT_LT(cf.bottom, 0) << id;
+      }
+    }
+  }
+}
+
 // The mapping pop-up's items choose the mapping modes; the browser shows
 // the mode's item.
 TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
@@ -200,6 +253,11 @@ TEST_F(BrowserWindowTest, MappingItemsChooseTheMappingModes) {
   TBrowserView& view = OpenBrowser(8);
   browser_ = &view;
   view.Refresh();
+  // The materials page shows its column, with the pop-up, above the grid.
+  const fw::VRect column = window_->FindSubviewById(fw::MakeID("SuMa"))->GetFrame();
+  const fw::VRect grid = window_->FindSubviewById(fw::MakeID("Ctrl"))->GetFrame();
+  EXPECT_GE(column.top, 0);
+  EXPECT_LE(column.bottom, grid.top);
   const std::int32_t modes[5] = {0, 3, 2, 4, 1};  // by item
   for (std::int32_t item = 1; item <= 4; ++item) {
     Click(Control("TeMo"), item);
@@ -235,8 +293,12 @@ TEST_F(BrowserWindowTest, OffsetPlacementAndDirectionButtons) {
     EXPECT_FALSE(button->IsDimmed());
     Click(button);
     while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
-    if (c.offset != -9) EXPECT_EQ(d.toolHandler->currentPen.lineAlignment, c.offset);
-    if (c.placement != -9) EXPECT_EQ(d.toolHandler->headMode, c.placement);
+    if (c.offset != -9) {
+      EXPECT_EQ(d.toolHandler->currentPen.lineAlignment, c.offset);
+    }
+    if (c.placement != -9) {
+      EXPECT_EQ(d.toolHandler->headMode, c.placement);
+    }
     view.Refresh();
     const char group = c.id[2];
     for (char n = '1'; n <= '3'; ++n) {
@@ -257,6 +319,51 @@ TEST_F(BrowserWindowTest, OffsetPlacementAndDirectionButtons) {
     Click(Control("TeDi"), on);
     EXPECT_EQ(d.toolHandler->texturePlacing, on);
   }
+}
+
+// The strip's action pop-up, used as the user does: a click on it opens its
+// menu beside it and a click on an item runs that item. "New Entry..." on
+// the weights page asks for the weight and adds it; a click that chooses no
+// item, and the next event of the same click, run nothing.
+TEST_F(BrowserWindowTest, TheActionPopUpRunsTheItemClicked) {
+  TMainDocument& d = Drawing();
+  TLineWeightsHandler& weights = DocumentAttributeTables(d)->LineWeights();
+  TBrowserView& view = OpenBrowser(2);
+  browser_ = &view;
+  view.Refresh();
+  Settle();
+  auto* popup = dynamic_cast<TESPopUpMDEFMCntrl*>(Control("BrPo"));
+  ASSERT_NE(popup, nullptr);
+  tb::Rect frame;
+  GetViewGlobalFrame(*popup, frame);
+  const int pressH = (frame.left + frame.right) / 2, pressV = (frame.top + frame.bottom) / 2;
+  // The menu opens at the pop-up's top right corner; item 1 is its first row.
+  const int itemH = frame.right + 20;
+  const int itemV = frame.top + tb::menus::kMenuBorder + tb::menus::kItemHeight / 2;
+  int asked = 0;
+  const ModalDialogLoop saved = SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    ++asked;
+    fw_test::TypeInto(window, fw::MakeID("Weig"), "0.7");
+    return fw_test::PressItem(window, fw::kOkItem);
+  });
+  const std::int16_t before = weights.CountEntries();
+
+  host_->MouseDown(pressH, pressV);
+  host_->MouseUp(pressH, pressV);
+  host_->Click(itemH, itemV);
+  Settle();
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(weights.CountEntries(), before + 1);
+  EXPECT_NEAR(weights.Weight(weights.CountEntries()), 0.0007, 1e-7);
+
+  // Opened and closed by a click beside the menu: no item runs.
+  host_->MouseDown(pressH, pressV);
+  host_->MouseUp(pressH, pressV);
+  host_->Click(5, 5);
+  Settle();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(weights.CountEntries(), before + 1);
+  SetModalDialogLoop(saved);
 }
 
 // A material cell applies its material, the first four included: their

@@ -15,10 +15,13 @@
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
+#include "platform/menus/menu_look.h"
 #include "tests/views/windows/palette_fixture.h"
 #include "tools/tools_unit.h"
 #include "tools2d/rectangle_tools.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/dialogs/popup_controls.h"
+#include "ui/hovered_frame.h"
 #include "views/windows/element_browser.h"
 #include "views/windows/report_window.h"
 
@@ -267,6 +270,42 @@ TEST_F(ReportTest, TheReportTabulatesSavesAndSelectsByLayer) {
   EXPECT_EQ(grid->GetNumberOfRows(), 0);
   w->SaveReportTo(file);
   EXPECT_EQ(Read(file), "Layer\tCount\r\n");
+}
+
+// The action pop-up, used with the mouse: a click opens its menu below it
+// and a click on "Build Report" builds the table; a click that chooses no
+// item leaves the table as it is, and "Select Elements of Row" is off while
+// no row is chosen.
+TEST_F(ReportTest, TheActionPopUpRunsTheItemClicked) {
+  TReportFloatWindow* w = ShowReportWindow(doc_);
+  ASSERT_NE(w, nullptr);
+  Settle();
+  auto* actions = dynamic_cast<TESPopUpMDEFMCntrl*>(w->FindSubviewById(fw::MakeID("BrPo")));
+  ASSERT_NE(actions, nullptr);
+  tb::Rect frame;
+  GetViewGlobalFrame(*actions, frame);
+  const int pressH = (frame.left + frame.right) / 2, pressV = (frame.top + frame.bottom) / 2;
+  // The menu opens at the pop-up's bottom left corner; "Build Report" is
+  // its first row.
+  const int itemH = frame.left + 20;
+  const int itemV = frame.bottom + tb::menus::kMenuBorder + tb::menus::kItemHeight / 2;
+  ASSERT_FALSE(w->ReportGrid()->HasRows());
+
+  host_->MouseDown(pressH, pressV);
+  host_->MouseUp(pressH, pressV);
+  host_->Click(5, 5);
+  Settle();
+  EXPECT_FALSE(w->ReportGrid()->HasRows()) << "a menu closed without a choice runs nothing";
+
+  host_->MouseDown(pressH, pressV);
+  host_->MouseUp(pressH, pressV);
+  host_->Click(itemH, itemV);
+  Settle();
+  EXPECT_EQ(w->ReportGrid()->GetNumberOfRows(), 5);
+  tb::MenuHandle m = actions->MenuHandle();
+  ASSERT_TRUE(m);
+  EXPECT_TRUE(tb::IsMenuItemEnabled(m, 2));
+  EXPECT_FALSE(tb::IsMenuItemEnabled(m, 4));
 }
 
 TEST_F(ReportTest, AnotherDrawingSetsTheColumnsBackAndClearsTheTable) {
