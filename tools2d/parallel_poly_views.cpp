@@ -298,5 +298,9 @@ TParallelPolyWindow* OpenParallelPolyWindow(TParallelPolyTool& tool) {
   tool.window = window;
   window->ShowSettings();
   window->Open();
+  // Opening put the first field into editing; the window is never the
+  // active one, so that field would show no text: the fields show their
+  // values until the user clicks into one.
+  window->SetTarget(nullptr);
   return window;
 }

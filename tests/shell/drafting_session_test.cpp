@@ -622,6 +622,7 @@ TEST_F(DraftingSessionTest, TheDoubleLineWindowSetsTheWidthWhileDrawing) {
     Settle();
   };
   ASSERT_NEAR(field("Anch")->GetLength(), 0.1016, 1e-6) << "the tool's width shows";
+  EXPECT_FALSE(field("Anch")->IsEditing()) << "a field being edited in a window that is never active shows no text";
 
   typeInto("Anch", "20");
   const double typed = field("Anch")->GetLength();
