@@ -293,6 +293,11 @@ TParallelPolyWindow* OpenParallelPolyWindow(TParallelPolyTool& tool) {
     if (made) made->Free();
     return nullptr;
   }
+  // At the top right of a wide screen; on a narrower one as much of it as
+  // fits.
+  const fw::VRect frame =
+      MoveFrameOntoScreen(fw::VRect::FromPointSize(window->GetLocation(), window->GetSize()));
+  window->fw::TWindow::MoveToPoint(frame.TopLeft());
   gParallelWindow = window;
   window->tool = &tool;
   tool.window = window;
