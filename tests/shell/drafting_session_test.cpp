@@ -594,7 +594,7 @@ TEST_F(DraftingSessionTest, TheDoubleLineWindowSetsTheWidthWhileDrawing) {
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(window->tool, tool);
   EXPECT_TRUE(View().GetWindow()->IsActiveWindow()) << "the drawing keeps the keyboard";
-  auto field = [&](const char (&id)[5]) {
+  auto field = [&](const char(&id)[5]) {
     auto* f = dynamic_cast<TUUEditText*>(window->FindSubviewById(fw::MakeID(id)));
     EXPECT_NE(f, nullptr) << id;
     return f;
@@ -605,7 +605,7 @@ TEST_F(DraftingSessionTest, TheDoubleLineWindowSetsTheWidthWhileDrawing) {
     return tb::Point{static_cast<std::int16_t>(at.v + (r.top + r.bottom) / 2),
                      static_cast<std::int16_t>(at.h + (r.left + r.right) / 2)};
   };
-  auto typeInto = [&](const char (&id)[5], const char* text) {
+  auto typeInto = [&](const char(&id)[5], const char* text) {
     Click(centre(*field(id)));
     Key(host::kVK_A, kCtrl);
     host_->TypeText(text);
@@ -622,14 +622,16 @@ TEST_F(DraftingSessionTest, TheDoubleLineWindowSetsTheWidthWhileDrawing) {
     Settle();
   };
   ASSERT_NEAR(field("Anch")->GetLength(), 0.1016, 1e-6) << "the tool's width shows";
-  EXPECT_FALSE(field("Anch")->IsEditing()) << "a field being edited in a window that is never active shows no text";
+  EXPECT_FALSE(field("Anch")->IsEditing())
+      << "a field being edited in a window that is never active shows no text";
 
   typeInto("Anch", "20");
   const double typed = field("Anch")->GetLength();
   ASSERT_GT(std::abs(typed - 0.1016), 0.1);
   band(0);
   auto* keys = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
-  EXPECT_FALSE(keys && keys->GetWindow() == window) << "the band's first click takes the keyboard back";
+  EXPECT_FALSE(keys && keys->GetWindow() == window)
+      << "the band's first click takes the keyboard back";
   ASSERT_EQ(ElementCount(), 1);
   tb::Handle h = Last();
   ASSERT_TRUE(tool->IsValidElement(h));
