@@ -9,14 +9,17 @@
 #include "context/drawing_resources.h"
 #include "core/plane_geometry.h"
 #include "document/element_edits.h"
+#include "document/element_list.h"
 #include "document/group_tool.h"
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
 #include "document/stream_fields.h"
 #include "geometry/polygon_crossings.h"
+#include "platform/framework/application.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/byte_order.h"
+#include "tools/tool_flags.h"
 #include "tools2d/polyline_tools.h"
 
 ORB_FW_DEFINE_CLASS(TParallelPolyTool, TTool)
@@ -148,6 +151,12 @@ void ComputeParallelSides(const RealPair* c, std::int32_t k, const ParallelTail&
 // ---- The tool ------------------------------------------------------------------------
 
 TParallelPolyTool::~TParallelPolyTool() {
+  // The floating window goes with the tool it edits.
+  if (auto* open = dynamic_cast<TParallelPolyWindow*>(window)) {
+    open->tool = nullptr;
+    window = nullptr;
+    open->Close();
+  }
   if (feedbackRecord) tb::DisposeHandle(feedbackRecord);
 }
 
@@ -221,6 +230,22 @@ void TParallelPolyTool::ReadToolSettings(std::int16_t file) {
 void TParallelPolyTool::ActivateTool(bool resume, std::int16_t command) {
   TTool::ActivateTool(resume, command);
   if (feedbackRecord) reinterpret_cast<ParallelTail*>(tb::Deref(feedbackRecord))->sideCount = 0;
+  // Chosen by the user in the running program (not built by code, not
+  // taken up again after a suspension): the width and shift float beside
+  // the drawing while the bands are drawn.
+  if (resume || gNonInteractiveBuild || NonInteractiveFlag || !fw::GetApplication()) return;
+  if (auto* open = dynamic_cast<TParallelPolyWindow*>(window)) open->ReadSettings();
+  OpenParallelPolyWindow(*this);
+}
+
+bool TParallelPolyTool::CanStart(tb::Point viewPoint) {
+  if (clickedCount == 0) {
+    if (auto* open = dynamic_cast<TParallelPolyWindow*>(window)) {
+      open->ReadSettings();
+      open->GiveKeyboardToDrawing();
+    }
+  }
+  return TTool::CanStart(viewPoint);
 }
 
 std::int32_t TParallelPolyTool::ElementHandleSize(std::int32_t points, std::int32_t,

@@ -95,7 +95,10 @@ class TParallelPolyTool : public TTool {
   void InitDefaults() override;
   void WriteToolSettings(std::int16_t file) override;
   void ReadToolSettings(std::int16_t file) override;
+  // Chosen by the user, the tool shows its floating window.
   void ActivateTool(bool resume, std::int16_t command) override;
+  // A band starts with the width and shift its window shows.
+  bool CanStart(tb::Point viewPoint) override;
   void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
                            std::uint8_t& drawn, std::int16_t mode) override;
   void DrawElement(tb::Handle element) override;
@@ -167,10 +170,25 @@ class TParallelPolyTool : public TTool {
 
 // The tool's floating window: 'VW01' with the width 'Anch', the shift
 // 'Exen' and the button 'Modi' that applies them to the selected bands.
-class TParallelPolyWindow : public T3DWindow {
+// It floats above the drawing while the user draws, so that the drawing
+// keeps the keyboard and the clicks: what is typed into it is taken when
+// the next band starts, when Apply is pressed and when it closes, and it
+// shows the tool's settings whenever the tool is chosen. The program has
+// one; choosing the tool in another drawing points it at that drawing's
+// tool.
+class TParallelPolyWindow : public T3DFloatWindow {
   ORB_FW_DECLARE_CLASS(TParallelPolyWindow)
 
  public:
+  ~TParallelPolyWindow() override;
+  // A click into a field gives it the keyboard (a floating window is never
+  // the active one); a click elsewhere leaves the keyboard to the drawing.
+  bool HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) override;
+  // Return or Enter in a field takes the values and gives the keyboard back
+  // to the drawing.
+  void RespondToKeyDown(const tb::EventRecord& event) override;
+  // The keyboard goes back to the drawing when one of the fields has it.
+  void GiveKeyboardToDrawing();
   void Activate(bool entering) override;
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
@@ -182,5 +200,8 @@ class TParallelPolyWindow : public T3DWindow {
 };
 
 inline constexpr std::int16_t kParallelPolyWindowView = 1016;
-// Opens the tool's floating window (or brings its open one forward).
+// Opens the floating window for the tool, or points the open one at it and
+// shows its settings; none when the window cannot be made.
 TParallelPolyWindow* OpenParallelPolyWindow(TParallelPolyTool& tool);
+// The open window, if any.
+TParallelPolyWindow* GetParallelPolyWindow();

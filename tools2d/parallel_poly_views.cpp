@@ -7,6 +7,7 @@
 #include "core/stream_stack.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
 #include "platform/framework/view_server.h"
@@ -18,7 +19,7 @@
 #include "ui/dialogs/entry_fields.h"
 #include "ui/dialogs/my_dial_view.h"
 
-ORB_FW_DEFINE_CLASS(TParallelPolyWindow, T3DWindow)
+ORB_FW_DEFINE_CLASS(TParallelPolyWindow, T3DFloatWindow)
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr std::int16_t kJustificationsLabel = 16;
 constexpr std::int16_t kCapModes = 144;
 constexpr std::int16_t kOpSetParallelSettings = 25;
 constexpr int kValuesPerLine = 9;
+
+TParallelPolyWindow* gParallelWindow = nullptr;
 
 TUUEditText* LengthField(fw::TView* view, fw::IDType id) {
   return dynamic_cast<TUUEditText*>(view ? view->FindSubviewById(id) : nullptr);
@@ -108,6 +111,9 @@ void TParallelPolyTool::SetUpOptions(bool fromCommand) {
         ParallelPolySetWidthAndShift(static_cast<float>(dialog.GetRealById(kWidthField)),
                                      static_cast<float>(dialog.GetRealById(kShiftField)));
       });
+  if (accepted) {
+    if (auto* open = dynamic_cast<TParallelPolyWindow*>(window)) open->ShowSettings();
+  }
   if (!accepted || !layerHandler) return;
   TLayerG* list = layerHandler->CurrentList();
   if (!list || !list->FindLastSelectedObject(false)) return;
@@ -186,6 +192,11 @@ void TParallelPolyTool::WriteTextGeometry(std::int16_t stream, tb::Handle elemen
 
 // ---- The floating window ---------------------------------------------------------------
 
+TParallelPolyWindow::~TParallelPolyWindow() {
+  if (gParallelWindow == this) gParallelWindow = nullptr;
+  if (tool && tool->window == this) tool->window = nullptr;
+}
+
 void TParallelPolyWindow::ShowSettings() {
   if (!tool) return;
   if (TUUEditText* w = LengthField(this, kWidthField))
@@ -203,8 +214,39 @@ void TParallelPolyWindow::ReadSettings() {
                                      static_cast<float>(s->GetLength()));
 }
 
+bool TParallelPolyWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
+  fw::TView* under = FindViewAt(where);
+  const bool intoField =
+      dynamic_cast<fw::TEditText*>(under) || dynamic_cast<fw::TDialogTEView*>(under);
+  const bool handled = T3DFloatWindow::HandleMouseDown(where, event);
+  auto* editing = dynamic_cast<fw::TDialogTEView*>(GetTargetView());
+  if (intoField && editing) {
+    if (fw::GetCurrentTarget() != editing) fw::SetCurrentTarget(editing);
+  } else {
+    GiveKeyboardToDrawing();
+  }
+  return handled;
+}
+
+void TParallelPolyWindow::GiveKeyboardToDrawing() {
+  auto* editing = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+  if (!editing || editing->GetWindow() != this) return;
+  if (GetFloatWindowServices().returnTargetToDocument)
+    GetFloatWindowServices().returnTargetToDocument();
+}
+
+void TParallelPolyWindow::RespondToKeyDown(const tb::EventRecord& event) {
+  const auto key = static_cast<std::uint8_t>(event.message & tb::charCodeMask);
+  if (key == 3 || key == 13) {
+    ReadSettings();
+    GiveKeyboardToDrawing();
+    return;
+  }
+  T3DFloatWindow::RespondToKeyDown(event);
+}
+
 void TParallelPolyWindow::Activate(bool entering) {
-  T3DWindow::Activate(entering);
+  T3DFloatWindow::Activate(entering);
   if (entering) {
     ShowSettings();
   } else {
@@ -219,26 +261,51 @@ void TParallelPolyWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEvent
     ReadSettings();
     tool->ApplySettingsToSelection();
   }
-  T3DWindow::RespondToEvent(eventNumber, source, event);
+  T3DFloatWindow::RespondToEvent(eventNumber, source, event);
 }
 
 void TParallelPolyWindow::Close() {
+  ReadSettings();
+  GiveKeyboardToDrawing();
   if (tool && tool->window == this) tool->window = nullptr;
   tool = nullptr;
-  T3DWindow::Close();
+  if (gParallelWindow == this) gParallelWindow = nullptr;
+  T3DFloatWindow::Close();
 }
 
+TParallelPolyWindow* GetParallelPolyWindow() { return gParallelWindow; }
+
 TParallelPolyWindow* OpenParallelPolyWindow(TParallelPolyTool& tool) {
-  if (auto* open = dynamic_cast<TParallelPolyWindow*>(tool.window)) {
-    open->Select();
+  if (TParallelPolyWindow* open = gParallelWindow) {
+    if (open->tool != &tool) {
+      // What was typed for the other drawing's tool is its own.
+      open->ReadSettings();
+      if (open->tool && open->tool->window == open) open->tool->window = nullptr;
+      open->tool = &tool;
+      tool.window = open;
+    }
+    open->ShowSettings();
     return open;
   }
-  auto* window =
-      dynamic_cast<TParallelPolyWindow*>(fw::NewWindowFromTemplate(kParallelPolyWindowView));
-  if (!window) return nullptr;
+  fw::TWindow* made = fw::NewWindowFromTemplate(kParallelPolyWindowView);
+  auto* window = dynamic_cast<TParallelPolyWindow*>(made);
+  if (!window) {
+    if (made) made->Free();
+    return nullptr;
+  }
+  // At the top right of a wide screen; on a narrower one as much of it as
+  // fits.
+  const fw::VRect frame =
+      MoveFrameOntoScreen(fw::VRect::FromPointSize(window->GetLocation(), window->GetSize()));
+  window->fw::TWindow::MoveToPoint(frame.TopLeft());
+  gParallelWindow = window;
   window->tool = &tool;
   tool.window = window;
   window->ShowSettings();
   window->Open();
+  // Opening put the first field into editing; the window is never the
+  // active one, so that field would show no text: the fields show their
+  // values until the user clicks into one.
+  window->SetTarget(nullptr);
   return window;
 }

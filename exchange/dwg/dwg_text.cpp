@@ -512,6 +512,9 @@ void ConvertDwgText(TExpImpAD& t, const cad::EntityHeader& header, const cad::Te
   }
   if (!value.empty()) SetOneLineTextString(*tool, h, tb::Str255(value));
   SetTextElementScaledSize(*tool, h, t.DwgTextHeightToDrawing(text.height));
+  // The second point came one unit along the rotation: it moves to where the
+  // text ends, so that the two points span the text.
+  FitOneLineTextToWidth(*tool, h);
 }
 
 std::int16_t WidestWordWidth(tb::TEHandle record) {

@@ -53,7 +53,8 @@ TEST_F(DxfImportTest, CommonEntitiesBecomeElementsOnTheirLayersWithTheirColours)
       {19, "WALLS", IndexColour(5), {{0, 0}, {2, 0}, {0, 2}}},
       // A closed outline keeps the file's vertex order.
       {2, "DOORS", IndexColour(1), {{0, 0}, {3, 0}, {3, 2}, {0, 0}}},
-      {35, "WALLS", IndexColour(2), {{1, 2}, {2, 2}}},
+      // The text's second point lies where the text ends (its own test).
+      {35, "WALLS", IndexColour(2), {{1, 2}}},
   };
   for (std::size_t i = 0; i < e.size(); ++i) {
     SCOPED_TRACE(i);
@@ -70,6 +71,8 @@ TEST_F(DxfImportTest, CommonEntitiesBecomeElementsOnTheirLayersWithTheirColours)
   // The text: its string and its size, 0.7 m tall in the file, 1 m here.
   const TextElement& text = *TextRecord(e[4]);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.text + 1), text.text[0]), "Hall");
+  EXPECT_NEAR(text.direction.first, 2, 1e-9) << "along the text's rotation of 0";
+  EXPECT_GT(text.direction.second, 2) << "four letters of 1 m reach beyond the unit step";
 }
 
 TEST_F(DxfImportTest, UnitCodesScaleLengthsToMetres) {

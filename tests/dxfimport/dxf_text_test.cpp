@@ -354,6 +354,32 @@ TEST_F(DxfImportTest, TextStylesGiveTheirFontsAndAttributeDefinitionsTheirNames)
   EXPECT_EQ(handler_->textFont, ToolSettingsBlock().textFont);
 }
 
+// A TEXT gives its insertion point and a point along its rotation; the
+// second point then moves to where the text ends.
+TEST_F(DxfImportTest, ATextsTwoPointsSpanItsWidthAlongItsRotation) {
+  const fs::path path = WriteDxf("span.dxf", [&](Drawing& d, EntityList& ms) {
+    Add(d, ms, kEntText, "0", 256, [&](EntityHeader&, EntityBody& b) {
+      auto& t = std::get<TextData>(b);
+      t.insertion = {1, 2, 0};
+      t.rotation = std::numbers::pi / 2;
+      t.height = 0.7;
+      t.text = "Outer wall";
+    });
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), 1);
+  auto* tool = dynamic_cast<TOneLineTextTool*>(handler_->ToolOfKind(35));
+  ASSERT_TRUE(tool);
+  const TextElement& t = *TextRecord(List2D().ElementAt(0));
+  const double width = TOneLineTextTool::MeasureText(t).width * tool->WorldPerPoint();
+  ASSERT_GT(width, 1.5) << "ten characters of 1 m are wider than the unit step";
+  EXPECT_NEAR(t.start.first, 2, 1e-9);
+  EXPECT_NEAR(t.start.second, 1, 1e-9);
+  // Up the sheet, as far as the text reaches.
+  EXPECT_NEAR(t.direction.second, 1, 1e-6);
+  EXPECT_NEAR(t.direction.first, 2 + width, 1e-6);
+}
+
 class MTextImportTest : public DxfImportTest {
  protected:
   tb::Handle ImportOne(std::int16_t attachment, double width, const std::string& text) {

@@ -1,7 +1,8 @@
 """Drafting: a user draws a rectangle, deletes it and takes it back with Undo,
 makes rotated copies of it; draws a circle, an arc (and drags it), a
 pentagon (after a side count of 2 is refused), a spline and a double line
-whose handle and points are moved with the arrow keys; types a rectangle's
+(its width and shift window shown beside the drawing) whose handle and
+points are moved with the arrow keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
 numeric entry panel and into the monitor; and marks a free rectangle's
 outline with snap points; drags a selection frame out of the drawing onto
@@ -214,8 +215,14 @@ s.stop()
 s.start(bars=False)
 s.new_drawing()
 band_area = "560x360+380+320"
-b0 = light_pixels(s.shot("before-double-line"), band_area)
+window_area = "200x80+730+110"  # the double line's window, top right
+shot = s.shot("before-double-line")
+b0 = light_pixels(shot, band_area)
+w0 = light_pixels(shot, window_area)
 s.menu((178, 10), (250, 146))  # Draw > Parallel Polyline
+w1 = light_pixels(s.shot("double-line-window"), window_area)
+s.check("Draw > Parallel Polyline shows the double line's width and shift window",
+        w1 > w0 + 10000, f"{w0} light pixels there before, {w1} after")
 for p in ((417, 363), (633, 363), (633, 579), (849, 579)):
     s.click(*p)
 s.double_click(849, 651)

@@ -22,7 +22,9 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/windows/window_record.h"
 #include "tests/shell/drawing_session.h"
+#include "tools2d/parallel_poly.h"
 #include "tools2d/tools2d_unit.h"
+#include "ui/dialogs/entry_fields.h"
 #include "views/tool_bar_strips.h"
 
 namespace {
@@ -572,6 +574,80 @@ TEST_F(DraftingSessionTest, TheDoubleClickEndingAChainAddsNoZeroSegment) {
     for (std::int16_t i = 2; i <= m; ++i)
       EXPECT_GT(std::abs(Vertex(h, i).second - Vertex(h, i - 1).second), 0.01) << i;
   }
+}
+
+// Draw > Parallel Polyline shows the double line's window beside the
+// drawing, which keeps the clicks and the keys: the width typed into the
+// window is the next band's, the band's first click gives the keyboard back
+// to the drawing, and Apply gives the width to the selected band as an edit
+// that Undo takes back.
+TEST_F(DraftingSessionTest, TheDoubleLineWindowSetsTheWidthWhileDrawing) {
+  constexpr fw::CommandNumber kParallelPolylineCommand = 1841;
+  NewDrawing();
+  ASSERT_EQ(GetParallelPolyWindow(), nullptr);
+  ChooseFromMenu(kParallelPolylineCommand);
+  TParallelPolyWindow* window = GetParallelPolyWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->IsWindowShown());
+  auto* tool = dynamic_cast<TParallelPolyTool*>(
+      Front()->toolHandler->FindToolById(kParallelPolylineCommand));
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(window->tool, tool);
+  EXPECT_TRUE(View().GetWindow()->IsActiveWindow()) << "the drawing keeps the keyboard";
+  auto field = [&](const char(&id)[5]) {
+    auto* f = dynamic_cast<TUUEditText*>(window->FindSubviewById(fw::MakeID(id)));
+    EXPECT_NE(f, nullptr) << id;
+    return f;
+  };
+  auto centre = [&](fw::TView& view) {
+    const fw::VRect r = view.LocalToWindow(view.GetExtent());
+    const fw::VPoint at = view.GetWindow()->GetLocation();
+    return tb::Point{static_cast<std::int16_t>(at.v + (r.top + r.bottom) / 2),
+                     static_cast<std::int16_t>(at.h + (r.left + r.right) / 2)};
+  };
+  auto typeInto = [&](const char(&id)[5], const char* text) {
+    Click(centre(*field(id)));
+    Key(host::kVK_A, kCtrl);
+    host_->TypeText(text);
+    Settle();
+  };
+  auto band = [&](int dv) {
+    Click(At(dv, -100));
+    const tb::Point end = At(dv, 100);
+    host_->AdvanceTicks(120);
+    for (int i = 0; i < 2; ++i) {
+      host_->MouseDown(end.h, end.v);
+      host_->MouseUp(end.h, end.v);
+    }
+    Settle();
+  };
+  ASSERT_NEAR(field("Anch")->GetLength(), 0.1016, 1e-6) << "the tool's width shows";
+  EXPECT_FALSE(field("Anch")->IsEditing())
+      << "a field being edited in a window that is never active shows no text";
+
+  typeInto("Anch", "20");
+  const double typed = field("Anch")->GetLength();
+  ASSERT_GT(std::abs(typed - 0.1016), 0.1);
+  band(0);
+  auto* keys = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+  EXPECT_FALSE(keys && keys->GetWindow() == window)
+      << "the band's first click takes the keyboard back";
+  ASSERT_EQ(ElementCount(), 1);
+  tb::Handle h = Last();
+  ASSERT_TRUE(tool->IsValidElement(h));
+  EXPECT_NEAR(ParallelTailOf(h)->halfWidth, typed / 2, 1e-6);
+  EXPECT_NEAR(tool->ParallelPolyWidthSum(), typed, 1e-6);
+
+  // The new band is the selection: Apply gives it the width now typed.
+  typeInto("Anch", "10");
+  Key(host::kVK_Return);
+  const double applied = field("Anch")->GetLength();
+  ASSERT_GT(std::abs(applied - typed), 0.1);
+  Click(centre(*window->FindSubviewById(fw::MakeID("Modi"))));
+  EXPECT_NEAR(ParallelTailOf(Last())->halfWidth, applied / 2, 1e-6);
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_NEAR(ParallelTailOf(Last())->halfWidth, typed / 2, 1e-6) << "Undo takes it back";
+  EXPECT_EQ(GetParallelPolyWindow(), window) << "open until closed";
 }
 
 }  // namespace

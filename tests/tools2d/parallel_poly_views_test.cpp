@@ -116,6 +116,10 @@ TEST_F(ParallelViewsTest, TheFloatingWindowShowsReadsAndApplies) {
   ASSERT_TRUE(window);
   EXPECT_EQ(Tool().window, window);
   EXPECT_EQ(OpenParallelPolyWindow(Tool()), window) << "one window per tool";
+  EXPECT_LE(window->GetLocation().h + window->GetSize().h, 640) << "on a narrow screen too";
+  EXPECT_FALSE(
+      dynamic_cast<fw::TEditText*>(window->FindSubviewById(fw::MakeID("Anch")))->IsEditing())
+      << "the fields show their values until one is clicked";
   Show(*window, "tools2d_parallel_window.png");
   auto* width = dynamic_cast<TUUEditText*>(window->FindSubviewById(fw::MakeID("Anch")));
   ASSERT_TRUE(width);
