@@ -121,9 +121,9 @@ void TChoosePathWindow::UpdateInfo() {
     tool->movie = kept;
     const std::int32_t n = tool->frameCount;
     tool->FreeFrames();
-    // The movie plays at the frame rate of its compression settings: the
-    // seconds are the frames at that rate, to the nearest whole second.
-    const double rate = FixedToReal(WalkMovieCompression().frameRate);
+    // The movie plays at the rate the frames were counted for: the seconds
+    // are the frames at that rate, to the nearest whole second.
+    const double rate = FixedToReal(kept.frameRate);
     main->SetNumberById(kSeconds, rate > 0 ? static_cast<std::int32_t>(std::lround(n / rate)) : 0);
     main->SetNumberById(kFrames, n);
   }
