@@ -6,6 +6,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/exchange_dispatch.h"
+#include "document/main_document.h"
 #include "platform/framework/dialog.h"
 #include "tools/tool_kinds.h"
 #include "tools/walk_through.h"
@@ -97,7 +98,14 @@ void TChoosePathWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHa
   if (view && main) {
     const fw::IDType id = view->GetIdentifier();
     if (id == kOptions) {
-      if (fw::TEventHandler* owner = GetNextHandler()) owner->RunMenuCommand(kCompressionCommand);
+      // The drawing whose walk is chosen runs the compression settings; the
+      // modal window's own next handler need not lead to it.
+      TMainDocument* document =
+          tool && tool->toolHandler ? tool->toolHandler->document : nullptr;
+      if (document)
+        document->RunMenuCommand(kCompressionCommand);
+      else if (fw::TEventHandler* owner = GetNextHandler())
+        owner->RunMenuCommand(kCompressionCommand);
     } else if (id == kFrom || id == kTo) {
       main->SetCheckById(kRange, true);
     }

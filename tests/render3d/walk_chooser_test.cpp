@@ -134,6 +134,25 @@ TEST_F(WalkChooserTest, TheCompressionSettingsSetTheRateOfTheWalk) {
   WalkMovieCompression() = saved;
 }
 
+// The chooser's Compression... button runs the drawing's compression
+// settings, as Movie Compression... does.
+TEST_F(WalkChooserTest, TheCompressionButtonRunsTheCompressionSettings) {
+  InstallWalkDisplayServices();
+  const CompressionDialogRunner previous = SetCompressionDialogRunner(&TypeTenFramesASecond);
+  const WalkCompression saved = WalkMovieCompression();
+  AddPath("One", 1.0);
+  gShownRate = 0;
+  loop = [&](fw::TWindow& window) {
+    if (fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window))
+      behavior->PressItem(fw::MakeID("Opti"));
+    return fw::kCancelItem;
+  };
+  Run();
+  EXPECT_EQ(gShownRate, 24 << 16) << "the compression settings ran";
+  SetCompressionDialogRunner(previous);
+  WalkMovieCompression() = saved;
+}
+
 // The figures follow the path clicked in the list, the seconds at the
 // walk's frame rate, whatever rate the program's compression settings hold.
 TEST_F(WalkChooserTest, TheFiguresFollowThePathClicked) {
