@@ -10,6 +10,7 @@
 #include "document/element_list.h"
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
+#include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
@@ -132,6 +133,29 @@ TEST_F(WalkChooserTest, TheCompressionSettingsSetTheRateOfTheWalk) {
   tool_->FreeFrames();
   SetCompressionDialogRunner(previous);
   WalkMovieCompression() = saved;
+}
+
+// The keys start in the first field that takes them: the picture width
+// while the custom speed is dimmed, the custom speed when it is chosen.
+TEST_F(WalkChooserTest, TheKeysStartInAFieldThatTakesThem) {
+  AddPath("One", 1.0);
+  for (const std::int16_t speed : {1, 4}) {
+    SCOPED_TRACE(speed);
+    tool_->movie.speedChoice = speed;
+    fw::IDType editing = 0;
+    loop = [&](fw::TWindow& window) {
+      // The field being edited is the one whose floating editor has the keys.
+      for (const fw::IDType id : {fw::MakeID("StIn"), fw::MakeID("MvZH")}) {
+        auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(id));
+        if (field && field->GetFloatingTextView() &&
+            window.GetTargetView() == field->GetFloatingTextView())
+          editing = field->GetIdentifier();
+      }
+      return fw::kCancelItem;
+    };
+    Run();
+    EXPECT_EQ(editing, fw::MakeID(speed == 4 ? "StIn" : "MvZH"));
+  }
 }
 
 // The chooser's Compression... button runs the drawing's compression
