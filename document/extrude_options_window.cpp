@@ -87,7 +87,10 @@ void TExtrudeOptionsWindow::DoPostCreate() {
 
 void TExtrudeOptionsWindow::ChangeActivation(bool entering) {
   T3DWindow::ChangeActivation(entering);
-  if (entering) SetPage(page);
+  // The page shows when the window first comes up; coming back to the
+  // front (after an alert) keeps the page that shows, with its fields and
+  // their texts, which the dialog may give the keys to again.
+  if (entering && !pageView) SetPage(page);
 }
 
 void TExtrudeOptionsWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,

@@ -44,7 +44,7 @@ class TExtrudeOptionsWindow : public T3DWindow {
 
   // After the base set-up: finds 'root' and the three page buttons.
   void DoPostCreate() override;
-  // When activated the current page is shown.
+  // When activated with no page shown, the current page is shown.
   void ChangeActivation(bool entering) override;
   // The check boxes toggle their flags; the page buttons switch pages.
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,

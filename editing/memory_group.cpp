@@ -780,7 +780,10 @@ bool TMemTool::ApplyTransform(tb::Handle* element, TransformRecord& record, Befo
   }
   if (record.nestingDepth == 0 && element && *element) {
     if (kind == 5) {
-      SetSelected(*element, 1);
+      // A boolean left with one operand became a plain copy of it, which
+      // its own kind selects: this kind's selection would read the copy's
+      // vertices as member handles.
+      if (TTool* tool = ToolOfElement(*element)) tool->SetSelected(*element, 1);
     } else if (kind == 25 && record.needsRefresh) {
       const std::int16_t state = MemoryDisplayState(*element);
       IsGroupLike(*element, true);

@@ -181,7 +181,13 @@ tb::Handle RunMovieSettings(std::int16_t frameSize[2], TLayerG* elementList,
   view->SetCheckById(kRangeCheck, walkTool.firstFrame != 0 || walkTool.lastFrame != 0);
   view->SetNumberById(kFromField, walkTool.firstFrame);
   view->SetNumberById(kToField, walkTool.lastFrame);
-  if (chooser) chooser->UpdateInfo();
+  if (chooser) {
+    chooser->UpdateInfo();
+    // The custom speed, the dialog's first field, is dimmed unless the
+    // custom speed is chosen: the keys go to the picture width then.
+    if (fw::TView* interval = view->FindSubviewById(kIntervalField); interval && interval->IsDimmed())
+      view->FocusFieldById(kWidthField);
+  }
   if (RunModalDialogView(scope.window) != fw::kOkItem) return tb::kNoHandle;
   walkTool.compressor = view->GetRadioIndexById(kCompressorCluster);
   walkTool.frameInterval = static_cast<std::int32_t>(

@@ -6,6 +6,7 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/exchange_dispatch.h"
+#include "document/main_document.h"
 #include "platform/framework/dialog.h"
 #include "tools/tool_kinds.h"
 #include "tools/walk_through.h"
@@ -97,7 +98,14 @@ void TChoosePathWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHa
   if (view && main) {
     const fw::IDType id = view->GetIdentifier();
     if (id == kOptions) {
-      if (fw::TEventHandler* owner = GetNextHandler()) owner->RunMenuCommand(kCompressionCommand);
+      // The drawing whose walk is chosen runs the compression settings; the
+      // modal window's own next handler need not lead to it.
+      TMainDocument* document =
+          tool && tool->toolHandler ? tool->toolHandler->document : nullptr;
+      if (document)
+        document->RunMenuCommand(kCompressionCommand);
+      else if (fw::TEventHandler* owner = GetNextHandler())
+        owner->RunMenuCommand(kCompressionCommand);
     } else if (id == kFrom || id == kTo) {
       main->SetCheckById(kRange, true);
     }
@@ -121,9 +129,9 @@ void TChoosePathWindow::UpdateInfo() {
     tool->movie = kept;
     const std::int32_t n = tool->frameCount;
     tool->FreeFrames();
-    // The movie plays at the frame rate of its compression settings: the
-    // seconds are the frames at that rate, to the nearest whole second.
-    const double rate = FixedToReal(WalkMovieCompression().frameRate);
+    // The movie plays at the rate the frames were counted for: the seconds
+    // are the frames at that rate, to the nearest whole second.
+    const double rate = FixedToReal(kept.frameRate);
     main->SetNumberById(kSeconds, rate > 0 ? static_cast<std::int32_t>(std::lround(n / rate)) : 0);
     main->SetNumberById(kFrames, n);
   }

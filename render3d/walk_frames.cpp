@@ -334,6 +334,9 @@ class ToolWalkSource : public WalkMovieSource {
     const tb::Handle path = RunWalkSettings(*tool, list, kMovieTitle);
     if (!path) return false;
     tool_ = tool;
+    // The movie plays at the rate its frames were counted for: the walk
+    // keeps the speed chosen for it.
+    if (tool->movie.frameRate > 0) WalkMovieCompression().frameRate = tool->movie.frameRate;
     tool->ComputeFrames(path);
     const std::uint8_t* name = ElementHeader(path)->name;
     plan->pathName.assign(reinterpret_cast<const char*>(name + 1), std::min<int>(name[0], 31));
@@ -360,8 +363,14 @@ class ToolWalkSource : public WalkMovieSource {
     if (tool_->display && tool_->display->view) tool_->display->view->ForceRedraw();
     tool_ = nullptr;
   }
+  // The dialog shows and sets the frame rate of the drawing's walk, the
+  // rate that its frames are counted for and its movie plays at.
   void RunCompressionSettings(TMainDocument& document) override {
+    TWalkThrough* tool = ToolOf(document);
+    WalkCompression& compression = WalkMovieCompression();
+    if (tool && tool->movie.frameRate > 0) compression.frameRate = tool->movie.frameRate;
     if (previous) previous->RunCompressionSettings(document);
+    if (tool && compression.frameRate > 0) tool->movie.frameRate = compression.frameRate;
   }
 
  private:

@@ -2,6 +2,7 @@
 // tool's settings, OK adopting the edited style list and Cancel changing
 // nothing, and the named styles behind the style pop-up (choosing, moving
 // to the current settings, saving, replacing, deleting, the enabled items).
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -582,6 +583,70 @@ TEST_F(DimDialogTest, TheChainedPanelExchangesTheElementsSettings) {
   EXPECT_EQ(ElementHeader(h)->pen.startHead, 1);
   EXPECT_TRUE(panel->FindSubviewById(Id("EdT5"))->IsDimmed());
   EXPECT_FALSE(panel->FindSubviewById(Id("EdT6"))->IsDimmed());
+  panel->Free();
+}
+
+// Each size field of the chained panel edits the size its label names: a
+// number typed into the field beside the label changes that size and no
+// other.
+TEST_F(DimDialogTest, TheChainedPanelsSizeLabelsNameTheSizesTheirFieldsEdit) {
+  TMultiDimTool& tool = Chained();
+  tb::Handle& h = Build(tool, {P(0, 0), P(0.01, 0), P(0.02, 0), P(0.01, 0.005)}, false);
+  ASSERT_TRUE(h);
+  fw::TView* root = tool.CreateParamView();
+  ASSERT_NE(root, nullptr);
+  auto* panel = new TMyDialView();
+  panel->AddSubView(root);
+  // The views of the panel, depth first.
+  std::vector<fw::TView*> views;
+  std::function<void(fw::TView*)> walk = [&](fw::TView* v) {
+    views.push_back(v);
+    for (fw::TView* sub : v->GetSubViews()) walk(sub);
+  };
+  walk(panel);
+  // The edit field on the label's row nearest to its right.
+  auto fieldBeside = [&](const std::string& label) -> fw::TView* {
+    const fw::TStaticText* text = nullptr;
+    for (fw::TView* v : views)
+      if (auto* t = dynamic_cast<fw::TStaticText*>(v); t && t->GetText() == label) text = t;
+    if (!text) return nullptr;
+    const fw::VRect l = text->GetFrame();
+    fw::TView* best = nullptr;
+    for (fw::TView* v : views) {
+      if (!dynamic_cast<fw::TEditText*>(v) || v->GetSuperView() != text->GetSuperView()) continue;
+      const fw::VRect f = v->GetFrame();
+      const bool sameRow = std::abs((f.top + f.bottom) - (l.top + l.bottom)) <= 12;
+      if (sameRow && f.left >= l.right - 8 && (!best || f.left < best->GetFrame().left)) best = v;
+    }
+    return best;
+  };
+  struct Case {
+    const char* label;
+    float ChainDimData::*size;
+  };
+  const Case cases[] = {
+      {"Text offset:", &ChainDimData::sizePaper1},
+      {"Extension overrun:", &ChainDimData::sizePaper2},
+      {"Overshoot:", &ChainDimData::sizePaper3},
+      {"Extension length:", &ChainDimData::sizePaper4},
+      {"Extension gap:", &ChainDimData::sizePaper5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    tool.ExchangeParamView(1, panel, h);
+    fw::TView* field = fieldBeside(c.label);
+    ASSERT_NE(field, nullptr);
+    const ChainDimData before = *GetDimensionElementData(h);
+    panel->SetFieldTextById(field->GetIdentifier(), tb::Str255("0.5"));
+    tool.ExchangeParamView(2, panel, h);
+    const ChainDimData after = *GetDimensionElementData(h);
+    for (const Case& other : cases) {
+      if (other.size == c.size)
+        EXPECT_GT(std::fabs(after.*other.size - before.*other.size), 1e-5f);
+      else
+        EXPECT_NEAR(after.*other.size, before.*other.size, 1e-5f) << other.label;
+    }
+  }
   panel->Free();
 }
 

@@ -4,6 +4,9 @@
 // states, removing operands and the text export.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/real_rects.h"
 #include "document/document_commands.h"
 #include "document/element_booleans.h"
@@ -369,6 +372,35 @@ TEST_F(MemoryGroupTest, RemovingOperandsWhileOpen) {
   ASSERT_TRUE(two);
   EXPECT_EQ(ToolOfElement(two), &Polyline());
   EXPECT_EQ(Bounds(two).minFirst, 1);
+}
+
+// The plain copy a boolean turns into is selected as its own kind. Read as
+// a group, the copy's closing vertex would give a member handle: here the
+// handle of another element, which the selection must leave alone.
+TEST_F(MemoryGroupTest, TheCopyLeftOfABooleanIsSelectedAsItsOwnKind) {
+  tb::Handle& bystander = MakePolyline({Figure{{10, 10}, {12, 10}}});
+  // The first group member slot (offset 170) holds the top two bytes of the
+  // fourth vertex's x and the low two bytes of its y: a corner whose x and y
+  // spell the bystander's handle there.
+  const std::uint64_t xBits = std::uint64_t(bystander.id & 0xFFFF) << 48;
+  const std::uint64_t yBits = bystander.id >> 16;
+  double x, y;
+  std::memcpy(&x, &xBits, sizeof x);
+  std::memcpy(&y, &yBits, sizeof y);
+  tb::Handle& triangle = MakePolyline({Figure{{x, y}, {3, 0}, {3, 3}, {x, y}}});
+  tb::Handle kept = triangle;
+  triangle = tb::kNoHandle;  // the memory group takes it
+  Polyline().ComputeElementBounds(kept);
+  tb::Handle& g = Boolean({Square(0, 0, 2), kept}, 1);
+  Memory().IsGroupLike(g, true);
+  Polyline().SetSelected(GroupMember(g, 1), 1);
+  TransformRecord remove;
+  remove.code = 5;
+  Memory().ApplyTransform(&g, remove, nullptr, nullptr);
+  ASSERT_TRUE(g);
+  ASSERT_EQ(ToolOfElement(g), &Polyline());
+  EXPECT_EQ(ElementHeader(g)->selected, 1);
+  EXPECT_EQ(ElementHeader(bystander)->selected, 0);
 }
 
 TEST_F(MemoryGroupTest, OpenGroupIgnoresCopyingEdits) {

@@ -9,12 +9,15 @@
 
 #include "document/element_list.h"
 #include "document/exchange_dispatch.h"
+#include "document/main_document.h"
+#include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/windows/window_manager.h"
 #include "render3d/display_dialogs.h"
 #include "render3d/walk_chooser.h"
+#include "render3d/walk_frames.h"
 #include "tests/render3d/renderer_fixture.h"
 #include "tools/tool_kinds.h"
 #include "tools/walk_through.h"
@@ -26,6 +29,8 @@ namespace renderer_test {
 namespace {
 
 const fw::IDType kChooserMainView = fw::MakeID("VW01");
+// The rate the compression settings dialog was shown.
+std::int32_t gShownRate = 0;
 
 class WalkChooserTest : public RendererTest {
  protected:
@@ -94,22 +99,92 @@ TEST_F(WalkChooserTest, ListsAtMost32PathsAndShowsTheFirstOnesFrames) {
   EXPECT_EQ(rows, 32);
   EXPECT_EQ(first, "Path 1");
   EXPECT_EQ(last, "Path 32");
-  // One unit at the slow walk: 71 frames, played at the movie's 15 frames
-  // a second: 5 seconds to the nearest.
+  // One unit at the slow walk (a third of a unit a second): 71 frames at
+  // the walk's 24 frames a second, which the movie plays at: 3 seconds.
   EXPECT_EQ(shownFrames, 71);
-  EXPECT_EQ(shownSeconds, 5);
+  EXPECT_EQ(shownSeconds, 3);
   ASSERT_TRUE(chosen);
   EXPECT_EQ(ElementHeader(chosen)->name[1], 'P');
   EXPECT_FALSE(tool_->frames) << "the trial frames are freed";
 }
 
+// Movie Compression... shows and sets the frame rate of the drawing's walk:
+// the rate its frames are counted for, which the movie then plays at.
+bool TypeTenFramesASecond(WalkCompression& settings) {
+  gShownRate = settings.frameRate;
+  settings.frameRate = 10 << 16;
+  return true;
+}
+
+TEST_F(WalkChooserTest, TheCompressionSettingsSetTheRateOfTheWalk) {
+  InstallWalkDisplayServices();
+  const CompressionDialogRunner previous = SetCompressionDialogRunner(&TypeTenFramesASecond);
+  const WalkCompression saved = WalkMovieCompression();
+  WalkMovieCompression().frameRate = 15 << 16;
+  gShownRate = 0;
+  EXPECT_TRUE(doc_->DoDocumentCommand(160));
+  EXPECT_EQ(gShownRate, 24 << 16) << "the walk's rate is shown";
+  const std::int32_t rate = tool_->movie.frameRate;
+  EXPECT_EQ(rate, 10 << 16);
+  // A path of one unit at the slow walk: 10 x 3 frames, less the last.
+  const tb::Handle path = AddPath("One", 1.0);
+  tool_->ComputeFrames(path);
+  EXPECT_EQ(tool_->frameCount, 29);
+  tool_->FreeFrames();
+  SetCompressionDialogRunner(previous);
+  WalkMovieCompression() = saved;
+}
+
+// The keys start in the first field that takes them: the picture width
+// while the custom speed is dimmed, the custom speed when it is chosen.
+TEST_F(WalkChooserTest, TheKeysStartInAFieldThatTakesThem) {
+  AddPath("One", 1.0);
+  for (const std::int16_t speed : {1, 4}) {
+    SCOPED_TRACE(speed);
+    tool_->movie.speedChoice = speed;
+    fw::IDType editing = 0;
+    loop = [&](fw::TWindow& window) {
+      // The field being edited is the one whose floating editor has the keys.
+      for (const fw::IDType id : {fw::MakeID("StIn"), fw::MakeID("MvZH")}) {
+        auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(id));
+        if (field && field->GetFloatingTextView() &&
+            window.GetTargetView() == field->GetFloatingTextView())
+          editing = field->GetIdentifier();
+      }
+      return fw::kCancelItem;
+    };
+    Run();
+    EXPECT_EQ(editing, fw::MakeID(speed == 4 ? "StIn" : "MvZH"));
+  }
+}
+
+// The chooser's Compression... button runs the drawing's compression
+// settings, as Movie Compression... does.
+TEST_F(WalkChooserTest, TheCompressionButtonRunsTheCompressionSettings) {
+  InstallWalkDisplayServices();
+  const CompressionDialogRunner previous = SetCompressionDialogRunner(&TypeTenFramesASecond);
+  const WalkCompression saved = WalkMovieCompression();
+  AddPath("One", 1.0);
+  gShownRate = 0;
+  loop = [&](fw::TWindow& window) {
+    if (fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window))
+      behavior->PressItem(fw::MakeID("Opti"));
+    return fw::kCancelItem;
+  };
+  Run();
+  EXPECT_EQ(gShownRate, 24 << 16) << "the compression settings ran";
+  SetCompressionDialogRunner(previous);
+  WalkMovieCompression() = saved;
+}
+
 // The figures follow the path clicked in the list, the seconds at the
-// movie's frame rate.
+// walk's frame rate, whatever rate the program's compression settings hold.
 TEST_F(WalkChooserTest, TheFiguresFollowThePathClicked) {
   AddPath("Long", 2.0);
   AddPath("Short", 0.5);
+  tool_->movie.frameRate = 15 << 16;
   const std::int32_t savedRate = WalkMovieCompression().frameRate;
-  WalkMovieCompression().frameRate = 15 << 16;
+  WalkMovieCompression().frameRate = 30 << 16;
   struct Shown {
     std::int32_t frames = -1, seconds = -1;
   } shown[2];

@@ -285,6 +285,30 @@ TEST_F(DocumentDialogsTest, CancelledConstructionOptionsChangeNothingButThePageI
   EXPECT_EQ(ExtrudeOptionsPage(), 3);
 }
 
+// A number refused on OK keeps its field: the window coming back to the
+// front when the alert closes leaves the page shown, so the field that gets
+// the keys again is the one in the window (not a freed one).
+TEST_F(DocumentDialogsTest, ARefusedNumberKeepsItsFieldWhenTheWindowComesBack) {
+  handler_->revolveSegments = 20;
+  bool sameField = false;
+  SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+    Type(window, "Stps", "40000");
+    EXPECT_EQ(Press(window, fw::kOkItem), 0u);  // refused: the window stays
+    // The alert closes: the window is activated again.
+    window.Activate(false);
+    window.Activate(true);
+    fw::TDialogBehavior* behavior = fw::FindDialogBehavior(&window);
+    fw::TEditText* refocus = behavior ? behavior->TakeFieldToRefocus() : nullptr;
+    sameField = refocus && refocus == window.FindSubviewById(Id("Stps"));
+    Type(window, "Stps", "12");
+    return Press(window, fw::kOkItem);
+  });
+  EXPECT_TRUE(RunExtrudeOptionsDialog(*doc_, 2));
+  EXPECT_EQ(refusedEntries.size(), 1u);
+  EXPECT_TRUE(sameField);
+  EXPECT_EQ(handler_->revolveSegments, 12);
+}
+
 // The document's commands open the dialogs: 345 the units, 2209 the
 // construction options on the page shown last; the tool handler opens them
 // for commands 1553 to 1555 on the matching page.

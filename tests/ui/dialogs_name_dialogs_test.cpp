@@ -102,6 +102,31 @@ TEST_F(NameDialogsTest, AValidatorThatSaysNoKeepsTheDialogOpen) {
   EXPECT_EQ(text.Str(), "Roof");
 }
 
+// A refused name leaves the keyboard in the field with the name selected,
+// wherever the alert left it: the next name typed replaces the refused one.
+TEST_F(NameDialogsTest, ARefusedNameIsSelectedInItsFieldForTheNextOne) {
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty" : "refused by the validator");
+    Check check{{}, "Roof"};
+    std::vector<bool> editing;
+    std::string selected;
+    SetModalDialogLoop([&](fw::TWindow& window) -> fw::IDType {
+      auto* field = dynamic_cast<fw::TEditText*>(window.FindSubviewById(fw::MakeID("EdTe")));
+      if (!field) return fw::kCancelItem;
+      field->SetText(empty ? "" : "Wall", false);
+      // The alert took the keyboard from the field.
+      window.SetTarget(window.FindSubviewById(fw::MakeID("VW01")));
+      Press(window, fw::kOkItem);
+      fw::TView* floating = field->GetFloatingTextView();
+      editing.push_back(floating && window.GetTargetView() == floating);
+      return fw::kCancelItem;
+    });
+    tb::Str255 text("Plan");
+    EXPECT_FALSE(AskTextDialog(2, 3, text, false, &Checker, &check));
+    EXPECT_EQ(editing, (std::vector<bool>{true}));
+  }
+}
+
 // ---- The list-deletion dialog ---------------------------------------------------------------
 
 tb::Handle Block(const std::vector<std::string>& names) {

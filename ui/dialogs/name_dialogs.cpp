@@ -46,13 +46,21 @@ void TSaveNameView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandle
   }
   tb::Str255 text;
   GetTextById(kTextField, text);
+  bool accepted = true;
   if (!allowEmpty && text.Empty()) {
     tb::Str255 message;
     tb::GetIndString(message, kMessageStrings, kEmptyNameMessage);
     AlertOk(message);
+    accepted = false;
+  } else if (validator && !validator(text, validatorData)) {
+    accepted = false;
+  }
+  if (!accepted) {
+    // The refused text is selected in its field, which the alert took the
+    // keyboard from: the next name typed replaces it.
+    FocusFieldById(kTextField);
     return;
   }
-  if (validator && !validator(text, validatorData)) return;
   if (fw::TDialogBehavior* behavior = fw::FindDialogBehavior(GetWindow()))
     behavior->DismissDialog(control->GetIdentifier(), true);
 }
