@@ -138,9 +138,8 @@ tb::Handle RenderStandardViewForDocument(TMainDocument& document, std::int16_t d
   // the view shows it, and is framed back onto the same world rectangle.
   const RealRect area{world[0], world[1], world[2], world[3]};
   const RealRect pixels = document.layout->LayOutWorldRectToScreenF(area);
-  const double rect[4] = {std::min(pixels.minFirst, pixels.maxFirst),
-                          std::min(pixels.minSecond, pixels.maxSecond),
-                          std::max(pixels.minFirst, pixels.maxFirst),
-                          std::max(pixels.minSecond, pixels.maxSecond)};
+  const double rect[4] = {
+      std::min(pixels.minFirst, pixels.maxFirst), std::min(pixels.minSecond, pixels.maxSecond),
+      std::max(pixels.minFirst, pixels.maxFirst), std::max(pixels.minSecond, pixels.maxSecond)};
   return RenderStandardViewIn3D(*document.show3D, direction, eye, rect, true);
 }

@@ -57,6 +57,21 @@ n = differing_pixels(before, s.shot("drafting-after-conversion", 1.5), "1000x900
 s.check("Modify > 3D View into Drawing adds the converted drawing", n > 200,
         f"{n} pixels changed in the drafting view")
 
+# Modify > Standard View into Drawing, chosen in the 3D view, places the
+# shaded rendering of the drafting view's area, seen from the plan: the
+# picture covers the whole view with the rendering's white background.
+s.key("ctrl+4")
+time.sleep(1.5)
+s.modify_scrolled()
+s.click(260, 834)  # Standard View into Drawing
+time.sleep(4)
+s.key("ctrl+2")
+time.sleep(1.5)
+s.move(1000, 1010)
+light = light_pixels(s.shot("drafting-standard-view", 1.5), "1000x900+8+48")
+s.check("Modify > Standard View into Drawing places a rendering of the whole view",
+        light >= 1000 * 900 // 2, f"{light} light pixels in the drafting view")
+
 # The 3D view of the real program, in a fresh run with the palettes shown:
 # a box imported into the modelling plan of a new drawing shows in the 3D
 # view (Ctrl+4) as wireframe, as hidden lines and shaded (Modify menu),
