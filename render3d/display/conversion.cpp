@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/layout.h"
+#include "core/memory_blocks.h"
 #include "core/progress.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
@@ -142,7 +144,23 @@ tb::Handle ConvertShow3DToDrawing(TShow3D& d, std::int16_t view, const double ey
   const double nearDepth = d.nearDepth, farDepth = d.farDepth;
   const std::int32_t projectionKind = d.projectionKind;
   const std::uint8_t clipDepth = d.clipDepth;
+  // The display's own results (its hidden-line segments, its shaded
+  // picture) are put aside while the conversion builds its segments, which
+  // lie on the space's plane in world units, and come back afterwards: the
+  // 3D view keeps showing and copying what its camera sees.
+  const tb::Handle keptLists = std::exchange(d.segmentLists, tb::kNoHandle);
+  const std::int32_t keptCount = std::exchange(d.segmentListCount, 0);
+  const bool keptIncomplete = std::exchange(d.segmentListsIncomplete, false);
+  const tb::Handle keptPicture = std::exchange(d.renderedPicture, tb::kNoHandle);
+  const std::int32_t keptMode = d.renderMode;
   auto restore = [&] {
+    d.FreeSegmentLists();
+    d.renderedPicture = FreeBlock(d.renderedPicture);
+    d.segmentLists = keptLists;
+    d.segmentListCount = keptCount;
+    d.segmentListsIncomplete = keptIncomplete;
+    d.renderedPicture = keptPicture;
+    d.renderMode = keptMode;
     d.windowRect = savedRect;
     d.perspective = perspective;
     std::copy(savedEye, savedEye + 3, d.eyePoint);
@@ -183,9 +201,9 @@ tb::Handle ConvertShow3DToDrawing(TShow3D& d, std::int16_t view, const double ey
       const OutlineRun run = RunOutlinePass(d, rect);
       ProgressEnd(false);
       if (run.code != 0 || run.cancelled) {
-        // An incomplete picture is never converted.
+        // An incomplete picture is never converted (the pass has shown its
+        // alert).
         DisposeElement(&outlines);
-        InvalidateRendering(d);
       } else {
         try {
           const double origin[2] = {0, 0};

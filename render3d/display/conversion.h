@@ -32,6 +32,8 @@ tb::Handle GroupSegmentLists(TShow3D& display, const double* offset, tb::Handle 
 tb::Handle GroupSectionOutlines(TShow3D& display, const double* offset);
 // The display as seen from standard view `view`, the eye at `eye`, as a
 // group of 2D elements in world units; none when nothing was built. The
-// camera and depth settings are those from before, whatever happens.
+// camera and depth settings, the render mode and the display's own results
+// (hidden-line segments, shaded picture) are those from before, whatever
+// happens.
 tb::Handle ConvertShow3DToDrawing(TShow3D& display, std::int16_t view, const double eye[3],
                                   const ClipRect& rect);

@@ -74,7 +74,7 @@ std::int16_t ClampToShort(double v) {
 }  // namespace
 
 tb::Handle RenderStandardViewIn3D(TShow3D& d, std::int16_t type, const double eye[3],
-                                  const double rect[4]) {
+                                  const double rect[4], bool inViewPixels) {
   if (type < 1 || type > 6) return tb::kNoHandle;
   if (gAskRenderOptions && !RunRenderOptionsDialog(d)) return tb::kNoHandle;
   // The rectangle in whole pixels, centred on the origin.
@@ -107,7 +107,7 @@ tb::Handle RenderStandardViewIn3D(TShow3D& d, std::int16_t type, const double ey
                elevation + CurrentViewTransform.angle2 * kDegreesPerRadian);
   std::copy(eye, eye + 3, d.eyePoint);
   // The picture's resolution follows the view's zoom over the drawing scale.
-  if (d.layOut && d.layOut->drawingScale > 0) {
+  if (!inViewPixels && d.layOut && d.layOut->drawingScale > 0) {
     const double scaled = std::trunc(d.resolution * d.layOut->viewScale / d.layOut->drawingScale);
     d.resolution = std::int16_t(std::clamp(scaled, 1.0, 32767.0));
   }
@@ -133,6 +133,13 @@ tb::Handle RenderStandardViewForDocument(TMainDocument& document, std::int16_t d
   Point3DToPlane(origin, uvd, direction);
   PlanePointTo3D(uvd[0], uvd[1], onPlane, direction, 0.0);
   const double eye[3] = {onPlane[0], onPlane[1], onPlane[2]};
-  const double rect[4] = {world[1], world[0], world[3], world[2]};
-  return RenderStandardViewIn3D(*document.show3D, direction, eye, rect);
+  // The world rectangle in the view's pixels at its zoom, the scale at
+  // which the display projects the model: the picture holds the model as
+  // the view shows it, and is framed back onto the same world rectangle.
+  const RealRect area{world[0], world[1], world[2], world[3]};
+  const RealRect pixels = document.layout->LayOutWorldRectToScreenF(area);
+  const double rect[4] = {
+      std::min(pixels.minFirst, pixels.maxFirst), std::min(pixels.minSecond, pixels.maxSecond),
+      std::max(pixels.minFirst, pixels.maxFirst), std::max(pixels.minSecond, pixels.maxSecond)};
+  return RenderStandardViewIn3D(*document.show3D, direction, eye, rect, true);
 }

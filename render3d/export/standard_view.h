@@ -15,9 +15,12 @@ class TMainDocument;
 // Renders `display` seen from standard view `type` (1..6) with the eye at
 // `eye` (x, y, z) into the rectangle `rect` (top, left, bottom, right),
 // centred on the origin. Answers the picture element made from the
-// rendering, or none (render options cancelled, nothing rendered).
+// rendering, or none (render options cancelled, nothing rendered). The
+// rendering's resolution follows the view's zoom over the drawing scale,
+// unless `inViewPixels` says that the rectangle is already in the view's
+// pixels at its zoom.
 tb::Handle RenderStandardViewIn3D(TShow3D& display, std::int16_t type, const double eye[3],
-                                  const double rect[4]);
+                                  const double rect[4], bool inViewPixels = false);
 
 // The document's standard-view renderer: the document's display, the eye
 // on the current space's plane at the drawing's origin, the world rectangle

@@ -6,7 +6,7 @@ with two fields through the class manager and finds it listed again."""
 
 import time
 
-from driver import AREA, Session, colour_pixels, pixel, strokes_box, width
+from driver import AREA, Session, colour_pixels, differing_pixels, pixel, strokes_box, width
 
 s = Session("properties")
 
@@ -27,6 +27,18 @@ shot = s.shot("properties-window", 1.5)
 s.check("View > Properties opens the properties window over the drawing",
         pixel(shot, 420, 70) != "000000" and pixel(shot, 600, 70) != "000000",
         f"title bar {pixel(shot, 420, 70)} {pixel(shot, 600, 70)}")
+# A point number above the rectangle's two vertices, typed and entered
+# with Return, is clamped to 2: the field shows what it showed with its "2"
+# selected.
+s.click(480, 169)  # the point number
+s.key("ctrl+a")
+two = s.shot("properties-point-two", 0.5)
+s.type("99")
+s.key("Return")
+n = differing_pixels(two, s.shot("properties-point-entered", 0.5), "60x18+455+160")
+s.check("Return in the point field clamps a number above the vertex count", n <= 10,
+        f"{n} pixels of the field differ from its 2")
+s.click(580, 193)  # the first coordinate
 s.key("ctrl+a")
 s.type("15'")
 s.click(589, 293)  # Apply

@@ -57,6 +57,21 @@ n = differing_pixels(before, s.shot("drafting-after-conversion", 1.5), "1000x900
 s.check("Modify > 3D View into Drawing adds the converted drawing", n > 200,
         f"{n} pixels changed in the drafting view")
 
+# Modify > Standard View into Drawing, chosen in the 3D view, places the
+# shaded rendering of the drafting view's area, seen from the plan: the
+# picture covers the whole view with the rendering's white background.
+s.key("ctrl+4")
+time.sleep(1.5)
+s.modify_scrolled()
+s.click(260, 834)  # Standard View into Drawing
+time.sleep(4)
+s.key("ctrl+2")
+time.sleep(1.5)
+s.move(1000, 1010)
+light = light_pixels(s.shot("drafting-standard-view", 1.5), "1000x900+8+48")
+s.check("Modify > Standard View into Drawing places a rendering of the whole view",
+        light >= 1000 * 900 // 2, f"{light} light pixels in the drafting view")
+
 # The 3D view of the real program, in a fresh run with the palettes shown:
 # a box imported into the modelling plan of a new drawing shows in the 3D
 # view (Ctrl+4) as wireframe, as hidden lines and shaded (Modify menu),
@@ -129,11 +144,21 @@ time.sleep(1.5)
 s.move(1000, 1010)
 wire = light_pixels(s.shot("solid-pair-wireframe", 1), PANE)
 modify_3d(744)  # Hidden Lines
-hidden = light_pixels(s.shot("solid-pair-hidden-lines", 1), PANE)
+hidden_shot = s.shot("solid-pair-hidden-lines", 1)
+hidden = light_pixels(hidden_shot, PANE)
 s.check("the solid pair as hidden lines loses the far box's covered edges",
         wire >= 600 and 300 <= hidden <= wire * 3 // 4,
         f"{wire} light pixels as wireframe, {hidden} as hidden lines")
 modify_3d(815)  # 3D View into Drawing
+# The part of the pane under the menu, opened again and closed, is drawn
+# anew: still the hidden lines seen through the 3D view's camera.
+s.modify_scrolled()
+s.key("Escape")
+time.sleep(1)
+s.move(1000, 1010)
+n = differing_pixels(hidden_shot, s.shot("solid-pair-hidden-after-conversion", 1), PANE)
+s.check("after 3D View into Drawing the 3D view still shows its hidden lines", n <= 50,
+        f"{n} pixels of the pane changed")
 s.save_as("pair-converted.obx")
 
 
@@ -146,6 +171,23 @@ before, after = size("pair-before.obx"), size("pair-converted.obx")
 s.check("Modify > 3D View into Drawing adds the converted group to the drawing",
         before > 0 and after >= before + 300,
         f"the saved drawing has {before} bytes before, {after} after the conversion")
+
+# Back in wireframe, converted once more: Edit > Copy in the 3D view still
+# copies the edges, which Edit > Paste puts into the drafting view.
+modify_3d(726)  # Wireframe
+modify_3d(815)  # 3D View into Drawing
+s.key("ctrl+c")
+time.sleep(1.5)
+s.key("ctrl+2")
+time.sleep(1.5)
+s.move(1000, 1010)
+unpasted = s.shot("solid-pair-drafting-before-paste", 1)
+s.key("ctrl+v")
+time.sleep(2)
+s.move(1000, 1010)
+n = differing_pixels(unpasted, s.shot("solid-pair-drafting-pasted", 1), "1000x900+8+48")
+s.check("the 3D view's wireframe copied after a conversion pastes into the drafting view", n > 200,
+        f"{n} pixels changed in the drafting view")
 
 # The 3D display window, in a fresh run: the box imported into the modelling
 # plan; Window > 3D Display... opens the drawing's 3D window beside the plan

@@ -158,6 +158,44 @@ TEST_F(ConversionTest, ConversionKeepsTheCamera) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// The conversion's segments lie on the space's plane in world units: the
+// display keeps its own hidden-line segments and shaded picture, and its
+// render mode, so that its view shows and copies what its camera sees; a
+// display in wireframe is left without lists.
+TEST_F(ConversionTest, ConversionLeavesTheDisplaysResults) {
+  TMainDocument& d = NewDocument();
+  const double lo[3] = {0, 0, 0}, hi[3] = {1, 1, 1};
+  AddBox(d, lo, hi);
+  TShow3D& display = *d.show3D;
+  FillLists(display, 3);
+  const tb::Handle lists = display.segmentLists;
+  const tb::Handle picture = tb::NewHandle(16);
+  display.renderedPicture = picture;
+  const double eye[3] = {0, 0, 0};
+  const ClipRect all{-1e100, -1e100, 1e100, 1e100};
+  for (std::int32_t mode : {2, 3}) {
+    SCOPED_TRACE(mode);
+    display.renderMode = mode;
+    tb::Handle g = ConvertShow3DToDrawing(display, 1, eye, all);
+    ASSERT_TRUE(g);
+    Dispose(g);
+    EXPECT_EQ(display.renderMode, mode);
+    EXPECT_EQ(display.segmentLists, lists);
+    EXPECT_EQ(display.segmentListCount, 3);
+    EXPECT_EQ(display.renderedPicture, picture);
+  }
+  display.FreeSegmentLists();
+  display.renderedPicture = tb::kNoHandle;
+  tb::DisposeHandle(picture);
+  display.renderMode = 1;
+  tb::Handle g = ConvertShow3DToDrawing(display, 1, eye, all);
+  ASSERT_TRUE(g);
+  Dispose(g);
+  EXPECT_FALSE(display.segmentLists) << "a wireframe display keeps no lists to show or copy";
+  EXPECT_EQ(display.segmentListCount, 0);
+  EXPECT_TRUE(alerts_.empty());
+}
+
 TEST_F(ConversionTest, NoThreeDElementsGiveNoResult) {
   TMainDocument& d = NewDocument();
   const double eye[3] = {0, 0, 0};

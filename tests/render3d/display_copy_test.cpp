@@ -15,6 +15,7 @@
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "render3d/display/conversion.h"
 #include "render3d/display/display_copy.h"
 #include "render3d/display/hidden_lines.h"
 #include "render3d/show3d.h"
@@ -93,6 +94,25 @@ TEST_F(DisplayCopyTest, EachModeCopiesItsElements) {
   Dispose(hidden);
   display.segmentListsIncomplete = true;
   EXPECT_FALSE(CopyShow3DContents(display, scrap)) << "an incomplete build is not copied";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A conversion into the drawing, made while the display shows its
+// wireframe, leaves the wireframe copy whole: every face of the box.
+TEST_F(DisplayCopyTest, TheWireframeIsCopiedAfterAConversion) {
+  TMainDocument& d = NewDocument();
+  AddBox(d);
+  TShow3D& display = *d.show3D;
+  const double eye[3] = {0, 0, 0};
+  tb::Handle converted =
+      ConvertShow3DToDrawing(display, 1, eye, ClipRect{-1e100, -1e100, 1e100, 1e100});
+  ASSERT_TRUE(converted);
+  Dispose(converted);
+  std::uint32_t scrap = 0;
+  tb::Handle wire = CopyShow3DContents(display, scrap);
+  ASSERT_TRUE(wire);
+  EXPECT_EQ(GroupMemberCount(wire), 6);
+  Dispose(wire);
   EXPECT_TRUE(alerts_.empty());
 }
 

@@ -118,12 +118,21 @@ TEST_F(StandardViewTest, TheDocumentsRendererIsInstalledWithTheDisplay) {
   const StandardViewRenderer installed = SetStandardViewRenderer(nullptr);
   EXPECT_EQ(installed, &RenderStandardViewForDocument);
   SetStandardViewRenderer(installed);
-  const double world[4] = {-30, -20, 30, 20};
-  tb::Handle element = RenderStandardViewForDocument(d, 3, world);
-  ASSERT_TRUE(element);
-  const ElementRecord* e = ElementHeader(element);
-  EXPECT_NEAR((e->maxH - e->minH) / (e->maxV - e->minV), 60.0 / 40.0, 0.05);
-  Dispose(element);
+  // The view's world rectangle, first coordinate (vertical) then second,
+  // two sizes of it in view pixels: the picture covers that rectangle, not
+  // one of its width in pixels, nor one turned a quarter.
+  const double pixel = d.layout->pixelLengthFirst;
+  for (double extent : {30.0, 120.0}) {
+    SCOPED_TRACE(extent);
+    const double world[4] = {-extent * pixel, -2 * extent / 3 * pixel, extent * pixel,
+                             2 * extent / 3 * pixel};
+    tb::Handle element = RenderStandardViewForDocument(d, 3, world);
+    ASSERT_TRUE(element);
+    const ElementRecord* e = ElementHeader(element);
+    EXPECT_NEAR(e->maxV - e->minV, world[2] - world[0], 2 * pixel);
+    EXPECT_NEAR(e->maxH - e->minH, world[3] - world[1], 2 * pixel);
+    Dispose(element);
+  }
 }
 
 TEST_F(StandardViewTest, ThePlacedPictureElementIsSavedAndReopened) {
@@ -131,7 +140,8 @@ TEST_F(StandardViewTest, ThePlacedPictureElementIsSavedAndReopened) {
   TMainDocument& d = NewDocument();
   LookFromFront(*d.show3D);
   AddBox(d, 0, 0, 0, 1, {0, 0xFFFF, 0});
-  const double world[4] = {-40, -25, 40, 25};
+  const double pixel = d.layout->pixelLengthFirst;
+  const double world[4] = {-40 * pixel, -25 * pixel, 40 * pixel, 25 * pixel};
   tb::Handle element = RenderStandardViewForDocument(d, 3, world);
   ASSERT_TRUE(element);
   TLayerG& list = *d.currentSpace->list2D;

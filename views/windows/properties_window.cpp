@@ -348,7 +348,12 @@ void TPropertiesFloatView::ShowElementFeedback(tb::Handle e) {
 
 void TPropertiesFloatView::RespondToKeyDown(const tb::EventRecord& event) {
   TMyDialView::RespondToKeyDown(event);
-  if ((event.message & 0xFF) == 3) {
+  // Enter applies the typed values; the main keyboard's Return, which is
+  // the Enter key on this system's keyboards, does the same, as it does
+  // for a dialog's default button.
+  constexpr std::uint8_t kEnterKey = 3, kReturnKey = 13;
+  const auto ch = static_cast<std::uint8_t>(event.message & 0xFF);
+  if (ch == kEnterKey || ch == kReturnKey) {
     ApplyEdits();
     ShowValues();
   }

@@ -183,6 +183,28 @@ TEST_F(PropertiesWindowTest, TheCoordinatePageStepsThroughTheVertices) {
   EXPECT_EQ(page.pointNumber, 2);
 }
 
+// Enter, and the main keyboard's Return, apply what was typed: a point
+// number above the vertex count is clamped to the count, and a typed
+// coordinate moves the vertex.
+TEST_F(PropertiesWindowTest, EnterOrReturnAppliesTheTypedValues) {
+  TElementXYZView& page = Page();
+  tb::Handle e = Nth(1);
+  for (std::uint32_t key : {3u, 13u}) {
+    SCOPED_TRACE(key);
+    tb::EventRecord event{};
+    event.what = tb::keyDown;
+    event.message = key;
+    Type(page, "NPnt", "99");
+    page.RespondToKeyDown(event);
+    EXPECT_EQ(Text(page, "NPnt"), "2");
+    EXPECT_EQ(page.pointNumber, 2);
+    const RealPair before = Vertex(e, 2);
+    Type(page, "Edi2", key == 3 ? "7" : "9");
+    page.RespondToKeyDown(event);
+    EXPECT_NE(Vertex(e, 2), before);
+  }
+}
+
 TEST_F(PropertiesWindowTest, TypedCoordinatesGoIntoTheElement) {
   TElementXYZView& page = Page();
   tb::Handle e = Nth(1);
