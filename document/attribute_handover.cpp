@@ -254,16 +254,3 @@ void RebindMembersToDocument(tb::Handle element, TMainDocument& document) {
     if (TTool* own = handler->ToolOfKind(tool->kind)) e->tool = own->GetObjectId();
   });
 }
-
-std::int16_t FindOrAddAttributeEntry(TMainDocument& document, std::int16_t table, const void* entry,
-                                     bool add) {
-  if (!gTables || !gTables->HasTables(document) || table < 0 || table > 7) return 0;
-  const std::int16_t found = gTables->FindEntry(document, table, entry);
-  if (found != 0 || !add) return found;
-  if (gTables->IsFull(document, table)) {
-    AlertTableFull();
-    return 0;
-  }
-  gTables->AddEntry(document, table, entry);
-  return gTables->EntryCount(document, table);
-}

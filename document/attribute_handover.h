@@ -37,7 +37,8 @@ class TMainDocument;
 // The tables in hand-over order (also the order of the serialised tables):
 // colours, line weights, line heads, line types, fill patterns, hatches,
 // materials, element classes. The numbers are the table numbers of
-// FindOrAddAttributeEntry (0 materials, 1 colours, ... 7 classes).
+// TAttributeTables::FindOrAddAttributeEntry (0 materials, 1 colours, ...
+// 7 classes).
 inline constexpr std::int16_t kHandOverOrder[8] = {1, 2, 3, 4, 5, 6, 0, 7};
 inline constexpr std::int16_t kTableFullAlert = 168;  // of 'STR#' 162
 
@@ -125,9 +126,3 @@ void FinishRemapInElements(std::span<const tb::Handle> elements);
 // document's tools of the same kinds.
 void RebindMembersToDocument(tb::Handle element, TMainDocument& document);
 
-// The document's find-or-add on its table k (0 materials .. 7 classes):
-// the number of an equal entry; 0 when none and `add` is false; otherwise
-// the entry is appended and the new count answered (0 when the table is
-// full, after one alert).
-std::int16_t FindOrAddAttributeEntry(TMainDocument& document, std::int16_t table, const void* entry,
-                                     bool add);

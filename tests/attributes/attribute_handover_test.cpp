@@ -260,10 +260,11 @@ TEST_F(AttributeHandOver, FirstUserAndFindOrAddAnswerByPosition) {
         << c.n;
   }
   const float fresh = 7.5f;
-  EXPECT_EQ(FindOrAddAttributeEntry(*receiving_, kLineWeightsTable, &fresh, false), 0);
-  EXPECT_EQ(FindOrAddAttributeEntry(*receiving_, kLineWeightsTable, &fresh, true), 9);
-  EXPECT_EQ(FindOrAddAttributeEntry(*receiving_, kLineWeightsTable, &fresh, true), 9);
-  EXPECT_EQ(FindOrAddAttributeEntry(*receiving_, 8, &fresh, true), 0) << "no table 8";
+  TAttributeTables& r = Tables(*receiving_);
+  EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, false), 0);
+  EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, true), 9);
+  EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, true), 9);
+  EXPECT_EQ(r.FindOrAddAttributeEntry(8, &fresh, true), 0) << "no table 8";
 }
 
 TEST_F(AttributeHandOver, AReloadedSymbolBringsItsEntriesAndADamagedBlockIsRefused) {

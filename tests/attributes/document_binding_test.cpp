@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "attributes/document_binding.h"
+#include "attributes/materials_handler.h"
 #include "attributes_fixture.h"
 #include "core/layout.h"
 #include "document/document_parts.h"
@@ -373,6 +376,46 @@ TEST_F(DocumentBinding, UserEntriesAreSavedWithTheDrawingAndReadBack) {
   std::int32_t read = 0;
   tb2->LineWeights().GetEntry(9, &read);
   EXPECT_EQ(read, weight);
+}
+
+// A drawing's materials table names its library files; opening the drawing
+// looks for each in the materials folder beside the drawing first, then in
+// the program's own materials folder.
+TEST_F(DocumentBinding, AnOpenedDrawingFindsItsMaterialFilesBesideItFirst) {
+  TMainDocument& a = NewDocument();
+  TAttributeTables* ta = DocumentAttributeTables(a);
+  ASSERT_NE(ta, nullptr);
+  ASSERT_EQ(ta->Materials().MaterialsAddLibraryFile(
+                new TMaterialFile("brick.OBM", MaterialsDir() / "brick.OBM"), false),
+            0);
+  const std::int16_t entries = ta->Materials().CountEntries();
+  ASSERT_GE(entries, 2);
+  const std::filesystem::path site = dir_ / "site", elsewhere = dir_ / "elsewhere";
+  for (const auto& folder : {site / "Materials", elsewhere, MaterialsDir()}) {
+    std::filesystem::create_directories(folder);
+  }
+  std::ofstream(site / "Materials" / "brick.OBM") << "beside";
+  std::ofstream(MaterialsDir() / "brick.OBM") << "program";
+  a.GetFile()->Specify(site / "plan.obx");
+  a.SaveDrawingFile(kSaveCommand);
+  std::filesystem::copy_file(site / "plan.obx", elsewhere / "plan.obx");
+
+  struct Case {
+    std::filesystem::path drawing, found;
+  };
+  for (const Case& c : {Case{site / "plan.obx", site / "Materials" / "brick.OBM"},
+                        Case{elsewhere / "plan.obx", MaterialsDir() / "brick.OBM"}}) {
+    SCOPED_TRACE(c.drawing.string());
+    TMainDocument& b = NewDocument();
+    b.GetFile()->Specify(c.drawing);
+    b.ReadFromFile(false);
+    TMaterialsHandler& materials = DocumentAttributeTables(b)->Materials();
+    ASSERT_EQ(materials.CountEntries(), entries);
+    const std::int16_t n = materials.MaterialsFindByName("BRICK");
+    ASSERT_GT(n, 1);
+    ASSERT_NE(materials.File(n), nullptr);
+    EXPECT_EQ(materials.File(n)->Path(), c.found);
+  }
 }
 
 }  // namespace
