@@ -28,9 +28,11 @@ struct PixelSize {
 };
 PixelSize ScaledPixelSize(const FontSpec& spec);
 
+// `code` is a character of the font's script: one byte, or for a two-byte
+// character its lead byte times 256 plus its trail byte.
 // `mono`: the glyph rendered for a 1-bit device, each pixel ink (255) or
 // none (0), thin strokes kept; the same placement and advance.
-const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code, bool mono = false);
+const Glyph& GetGlyph(const FontSpec& spec, std::uint16_t code, bool mono = false);
 
 void FlushGlyphCache();
 
