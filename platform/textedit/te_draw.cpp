@@ -162,6 +162,8 @@ void TEActivate(TEHandle hTE) {
   te->active = 1;
   te->caretState = 0;
   te::Redraw(hTE);
+  // The keyboard types in the script of the font at the caret.
+  te::SyncKeyScript(hTE);
 }
 
 void TEDeactivate(TEHandle hTE) {
@@ -170,6 +172,7 @@ void TEDeactivate(TEHandle hTE) {
   te->active = 0;
   te->caretState = 0;
   te::Redraw(hTE);
+  SetKeyScript(0);
 }
 
 void TEIdle(TEHandle hTE) {
