@@ -29,13 +29,17 @@ bool FontForScript(std::int16_t current, std::int16_t* font) {
   if (!font || !gScriptCalls.queryScript || !gScriptCalls.queryScript()) return false;
   std::int16_t shown = current;
   if (gPalette) gPalette->ShownTextFont(shown);
+  auto inScript = [](std::int16_t f) {
+    const std::int16_t n = gScriptCalls.fontInScript ? gScriptCalls.fontInScript(f) : 0;
+    return n != 0 ? n : f;
+  };
   if (gScriptCalls.setFontAndCheck && gScriptCalls.setFontAndCheck(shown) != 0) {
-    *font = shown;
+    *font = inScript(shown);
     return true;
   }
   const std::int16_t scriptFont = gScriptCalls.scriptFont ? gScriptCalls.scriptFont() : 0;
   if (scriptFont == 0) {
-    *font = shown;
+    *font = inScript(shown);
     return true;
   }
   *font = scriptFont;
