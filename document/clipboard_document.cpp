@@ -28,7 +28,9 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/scrap/scrap.h"
+#include "platform/scrap/scrap_text_script.h"
 #include "platform/text/pstring.h"
 #include "platform/text/script_text.h"
 
@@ -384,7 +386,9 @@ void CollectText(tb::Handle* element, void* data) {
   // A text ended by a line break still takes one line.
   while (!line.empty() && line.back() == '\r') line.pop_back();
   auto& collected = *static_cast<CollectedText*>(data);
-  const int script = tb::TextScriptOf(tool->TextScript(*element));
+  TextStyleRecord style;
+  tool->GetTextStyle(*element, style);
+  const int script = tb::TextScriptOf(tb::ScriptOfFont(style.font));
   if (!collected.any) {
     collected.any = true;
     collected.script = script;

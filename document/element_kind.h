@@ -493,9 +493,6 @@ class TTool : public fw::TObject {
   // The characters a text element shows (Mac Roman, lines ended by CR);
   // empty for every other kind.
   virtual std::string TextCharacters(tb::Handle /*element*/) const { return {}; }
-  // The script whose character set a text element's characters are in (the
-  // script of its first character's font; 0 Roman).
-  virtual int TextScript(tb::Handle /*element*/) const { return 0; }
   virtual bool IsPolyline() const { return false; }
   virtual bool IsSelectionTool() const { return false; }
   virtual bool HasSpatialGeometry() const { return false; }

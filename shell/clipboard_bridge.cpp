@@ -11,7 +11,7 @@
 #include "platform/images/image_reader.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/scrap/clipboard_images.h"
-#include "platform/scrap/scrap.h"
+#include "platform/scrap/scrap_text_script.h"
 #include "platform/text/script_text.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/platform_layer.h"

@@ -13,6 +13,7 @@
 #include "platform/dialogs/tooltip_control.h"
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/text/mac_roman.h"
 #include "platform/framework/window.h"
 #include "platform/memory/memory.h"

@@ -20,7 +20,6 @@
 #include "document/text_fields.h"
 #include "document/undo_file.h"
 #include "geometry/figure_orientation.h"
-#include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -241,11 +240,6 @@ std::string TOneLineTextTool::TextCharacters(tb::Handle element) const {
   if (!HasTextRecord(element)) return {};
   const TextElement& t = *TextRecord(element);
   return std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
-}
-
-int TOneLineTextTool::TextScript(tb::Handle element) const {
-  if (!HasTextRecord(element)) return 0;
-  return tb::ScriptOfFont(TextRecord(element)->font);
 }
 
 // ---- Validity, files ----------------------------------------------------------------------

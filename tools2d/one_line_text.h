@@ -91,7 +91,6 @@ class TOneLineTextTool : public TNotExtudeTool {
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;
   bool IsText() const override { return true; }
   std::string TextCharacters(tb::Handle element) const override;
-  int TextScript(tb::Handle element) const override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;

@@ -14,7 +14,7 @@
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
-#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/script_text.h"

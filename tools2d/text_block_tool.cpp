@@ -15,7 +15,6 @@
 #include "document/object_draw_colours.h"
 #include "geometry/intersection_snap.h"
 #include "platform/failures/failures.h"
-#include "platform/fonts/font_numbers.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/textedit/textedit.h"
@@ -42,15 +41,6 @@ std::string TTextTool::TextCharacters(tb::Handle element) const {
   if (!rec || !rec->hText || rec->teLength <= 0) return {};
   return std::string(reinterpret_cast<const char*>(tb::Deref(rec->hText)),
                      static_cast<std::size_t>(rec->teLength));
-}
-
-int TTextTool::TextScript(tb::Handle element) const {
-  const tb::TEHandle te = TextBlockTextRecord(element);
-  if (!te || !tb::TERecOf(te)) return 0;
-  tb::TextStyle style;
-  std::int16_t height = 0, ascent = 0;
-  tb::TEGetStyle(0, &style, &height, &ascent, te);
-  return tb::ScriptOfFont(style.tsFont);
 }
 
 namespace {

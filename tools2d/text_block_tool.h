@@ -104,7 +104,6 @@ class TTextTool : public TNotExtudeTool {
   bool IsValidElement(tb::Handle element) const override;
   bool IsText() const override { return true; }
   std::string TextCharacters(tb::Handle element) const override;
-  int TextScript(tb::Handle element) const override;
   bool AcceptsRepeatedPoint(std::int16_t) const override { return true; }
   tb::Handle UpgradeElement(tb::Handle element) override { return element; }
   bool NearestVertex(tb::Handle, const double[2], double*, double[2]) const override {

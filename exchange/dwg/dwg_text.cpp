@@ -35,6 +35,7 @@
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/text/mac_roman.h"
 #include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"

@@ -452,9 +452,6 @@ void WaitEscapeReleased(std::uint32_t maxTicks) {
 
 std::uint16_t GetCurrentModifiers() { return LiveModifiers(); }
 
-void SetKeyScript(int script) { SetKeyboardScript(script); }
-int GetKeyScript() { return KeyboardScript(); }
-
 bool IsFrontProcess() { return State().focused; }
 
 namespace {

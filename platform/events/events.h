@@ -177,14 +177,6 @@ bool EscapePressed();
 void WaitEscapeReleased(std::uint32_t maxTicks = 300);
 // The modifier bits now (btnState set while the button is up).
 std::uint16_t GetCurrentModifiers();
-
-// The script the keyboard types in (0 Roman, 1 Japanese, 6 Greek, 7
-// Cyrillic, ...). Characters that arrive as text become key-downs in its
-// character set: one key-down for each byte, so that a two-byte character
-// comes as its lead byte and then its trail byte. Characters it cannot hold
-// give none. The text editor sets it to the script of the font at the caret.
-void SetKeyScript(int script);
-int GetKeyScript();
 // True while the program's frame has the keyboard focus.
 bool IsFrontProcess();
 

@@ -1,8 +1,6 @@
 // Fonts by number, size and face: metrics, character widths and rendered
 // glyphs. Sizes are whole points at 72 dpi, so one point is one pixel, as on
-// the toolbox. Text is in the character set of the font's script: Mac Roman
-// for Roman fonts, where every byte is one character; in Japanese fonts a
-// lead byte and its trail byte are one character.
+// the toolbox. Text is Mac Roman; every byte is one character.
 #pragma once
 
 #include <cstdint>
@@ -51,20 +49,14 @@ bool RealFont(std::int16_t fontNum, std::int16_t size);
 // Ascent, descent, widest advance and leading, rounded up to pixels.
 FontInfo FontMetrics(const FontSpec& spec);
 
-// The advance of one character in whole pixels, faces included (`code` as
-// GetGlyph takes it).
-std::int16_t CharAdvance(const FontSpec& spec, std::uint16_t code);
+// The advance of one character in whole pixels, faces included.
+std::int16_t CharAdvance(const FontSpec& spec, std::uint8_t code);
 // The advance of a run: the sum of its characters' advances.
 std::int32_t TextAdvance(const FontSpec& spec, std::span<const std::uint8_t> text);
 
 // The Unicode character drawn for a Mac Roman code; 0 for codes that draw
 // nothing (the control codes, apart from the menu symbols 17-19).
 char32_t GlyphCharacter(std::uint8_t code);
-// The Unicode character drawn for a character of the font's script; 0 for
-// codes that draw nothing.
-char32_t GlyphCharacter(std::int16_t font, std::uint16_t code);
-// The character of the font's script at `i` of the text; advances `i`.
-std::uint16_t NextGlyphCode(std::int16_t font, std::span<const std::uint8_t> text, std::size_t& i);
 
 // Drops every cached glyph and face (tests; after fonts change).
 void FlushFontCaches();

@@ -1,5 +1,7 @@
 #include "platform/fonts/font_numbers.h"
 
+#include "platform/fonts/script_fonts.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 

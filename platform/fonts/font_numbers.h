@@ -23,26 +23,11 @@ inline constexpr std::int16_t symbol = 23;
 
 // The first number handed out by the name table.
 inline constexpr std::int16_t kFirstTableFontNumber = 1024;
-// Numbers from 16384 on belong to the script systems, 512 numbers each:
-// script s (1 Japanese, 6 Greek, 7 Cyrillic, ...) has 16384 + 512 (s - 1)
-// to 16384 + 512 s - 1. A text in such a font is in that script's character
-// set; a number below 16384 names a Roman font.
-inline constexpr std::int16_t kFirstScriptFontNumber = 16384;
-inline constexpr int kScriptFontNumbers = 512;
-
-// The script of a font number (0: Roman).
-int ScriptOfFont(std::int16_t familyID);
 
 // The number of a family name (Mac Roman, any case). Names that are neither
 // installed nor known to the substitution table answer 0, as the toolbox did.
 void GetFNum(const Str255& name, std::int16_t* familyID);
 std::int16_t FontNumberOf(std::string_view macRomanName);
-
-// The number that names the family (Mac Roman) in a script's range: a text
-// in it is in the script's character set. The Roman number (FontNumberOf)
-// for the Roman script and for scripts without a character set of their own.
-// 0 when the family is unknown or the script's range is full.
-std::int16_t FontNumberInScript(std::string_view macRomanName, int script);
 
 // The family name of a number; empty when the number names nothing.
 void GetFontName(std::int16_t familyID, Str255& name);

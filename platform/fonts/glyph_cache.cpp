@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "platform/fonts/font_faces.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/text/mac_roman.h"
 #include "platform/text/script_text.h"
 

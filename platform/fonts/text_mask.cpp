@@ -18,7 +18,7 @@ double ScaleH(const FontSpec& s) {
 std::int64_t CharStep(const FontSpec& spec, std::uint16_t c, const TextLayout& layout) {
   if (GlyphCharacter(spec.font, c) == 0) return 0;
   double sx = ScaleH(spec);
-  std::int64_t step = static_cast<std::int64_t>(CharAdvance(spec, c)) << 16;
+  std::int64_t step = static_cast<std::int64_t>(ScriptCharAdvance(spec, c)) << 16;
   step += static_cast<std::int64_t>(std::llround(layout.charExtra * sx));
   if (c == ' ') step += static_cast<std::int64_t>(std::llround(layout.spaceExtra * sx));
   return step;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/copybits_internal.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"

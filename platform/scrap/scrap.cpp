@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/scrap/scrap_bridge.h"
+#include "platform/scrap/scrap_text_script.h"
 #include "platform/text/script_text.h"
 #include "platform/scrap/scrap_walk.h"
 

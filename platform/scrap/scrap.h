@@ -69,15 +69,6 @@ std::int32_t LoadScrap();
 // stays in memory. Answers 0, or the bridge's error.
 std::int32_t UnloadScrap();
 
-// The script whose character set the scrap's 'TEXT' is in (0 Roman): the
-// bridge gives other programs its characters in Unicode through it. Whoever
-// puts text of another script on the scrap says so after ZeroScrap, which
-// makes it Roman again. Text from other programs comes in the script the
-// keyboard types in (the script of the font at the caret of the text being
-// edited), which it then is.
-void SetScrapTextScript(int script);
-int ScrapTextScript();
-
 // Drops the scrap and its record's state (tests; a new session).
 void ResetScrap();
 

@@ -5,6 +5,7 @@
 #include "platform/host/host.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
+#include "platform/scrap/scrap_text_script.h"
 #include "platform/text/script_text.h"
 
 namespace tb {

@@ -6,6 +6,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 #include "platform/textedit/textedit.h"
 
@@ -172,7 +173,7 @@ void TEDeactivate(TEHandle hTE) {
   te->active = 0;
   te->caretState = 0;
   te::Redraw(hTE);
-  SetKeyScript(0);
+  SetKeyboardScript(kRomanScript);
 }
 
 void TEIdle(TEHandle hTE) {

@@ -2,8 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/events/events.h"
-#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
@@ -137,7 +136,7 @@ int TypingScript(const TERec& te, const StyleModel& model) {
 void SyncKeyScript(TEHandle hTE) {
   const TERec* te = Get(hTE);
   if (!te || !te->active) return;
-  SetKeyScript(TypingScript(*te, LoadStyles(*te)));
+  SetKeyboardScript(TypingScript(*te, LoadStyles(*te)));
 }
 
 Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortScope& port) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <new>
 
-#include "platform/events/events.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 #include "platform/textedit/textedit.h"
 
@@ -98,7 +98,7 @@ void TEDispose(TEHandle hTE) {
   TERec* te = Get(hTE);
   if (!te) return;
   // The keyboard followed the record's font while it was active.
-  if (te->active) SetKeyScript(0);
+  if (te->active) SetKeyboardScript(kRomanScript);
   DisposeHandle(te->hText);
   DisposeStyleRecord(te->hStyle);
   te->~TERec();

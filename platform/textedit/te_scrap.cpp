@@ -2,8 +2,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/scrap/scrap.h"
+#include "platform/scrap/scrap_text_script.h"
 #include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 #include "platform/textedit/te_system_scrap.h"

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"

@@ -6,6 +6,7 @@
 
 #include "document/element_kind.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "tests/dxfimport/dxf_import_fixture.h"

@@ -17,7 +17,7 @@
 #include "document/text_style_palette.h"
 #include "document/undo_file.h"
 #include "platform/framework/menu_command_state.h"
-#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/host/keys.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/text/script_text.h"

@@ -19,6 +19,7 @@
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/framework/command.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/menu_command_state.h"
@@ -127,6 +128,12 @@ class TextStyleBarTest : public ViewsTest {
     tb::Str255 text;
     tb::GetIndString(text, 162, item);
     return text.Str();
+  }
+  // The script of a text's font.
+  static int ScriptOfText(const TTool& kind, tb::Handle element) {
+    TextStyleRecord style;
+    kind.GetTextStyle(element, style);
+    return tb::ScriptOfFont(style.font);
   }
   static std::int16_t FontNumber(const std::string& name) {
     std::int16_t number = 0;
@@ -408,7 +415,7 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
       ASSERT_TRUE(kind);
       const std::string text = kind->TextCharacters(element);
       EXPECT_EQ(tb::ScriptToUtf8(text, c.script), c.afterBackspace);
-      EXPECT_EQ(kind->TextScript(element), c.script);
+      EXPECT_EQ(ScriptOfText(*kind, element), c.script);
 
       // Drawn with glyphs of the font: every character has ink.
       const std::int16_t font = tb::FontNumberInScript(
@@ -445,7 +452,7 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
         TTool* rk = ToolOfElement(r);
         if (!rk || !rk->IsText() || rk->TextCharacters(r) != text) continue;
         found = true;
-        EXPECT_EQ(rk->TextScript(r), c.script);
+        EXPECT_EQ(ScriptOfText(*rk, r), c.script);
       }
       EXPECT_TRUE(found) << "the text reads back";
       EXPECT_EQ(tb::FontNameOf(font), tb::FontNameOf(handler_->textFont));

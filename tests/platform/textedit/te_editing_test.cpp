@@ -1,7 +1,7 @@
 // Typing, deleting, inserting and selecting in plain and styled records.
 #include <string>
 
-#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/text/script_text.h"
 #include "te_test_support.h"
 
@@ -196,7 +196,7 @@ TEST_F(TEScripts, TwoByteCharactersStayWhole) {
       TERecOf(h)->txFont = japanese;
     }
     TEActivate(h);
-    EXPECT_EQ(GetKeyScript(), kJapaneseScript);
+    EXPECT_EQ(KeyboardScript(), kJapaneseScript);
     Type(h, text);
     EXPECT_EQ(Text(h), text);
     // Left from the end: before b, before 本, before 日, before A.
@@ -232,13 +232,13 @@ TEST_F(TEScripts, TwoByteCharactersStayWhole) {
       EXPECT_NE(Sel(h).first, 2) << "x " << x;
     }
     TEDeactivate(h);
-    EXPECT_EQ(GetKeyScript(), kRomanScript);
+    EXPECT_EQ(KeyboardScript(), kRomanScript);
     Drop(h);
   }
   // In a Roman font every byte is a character of its own.
   TEHandle roman = Make(true);
   TEActivate(roman);
-  EXPECT_EQ(GetKeyScript(), kRomanScript);
+  EXPECT_EQ(KeyboardScript(), kRomanScript);
   Type(roman, text);
   TEKey(8, roman);
   TEKey(8, roman);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/polygons.h"
