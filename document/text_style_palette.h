@@ -72,5 +72,6 @@ void InstallTextScriptCalls(const TextScriptCalls& calls);
 // palette) when it has the script's glyphs, otherwise the script's own font,
 // which the palette's font menu then shows too; either in the script's own
 // number, so that what is typed is kept in the script's character set.
-// False in the Roman script: the text keeps its font.
+// In the Roman script a font of another script gives its family's Roman
+// number; otherwise false there: the text keeps its font.
 bool FontForScript(std::int16_t current, std::int16_t* font);

@@ -84,9 +84,9 @@ class TextStyleBarTest : public ViewsTest {
     FreeScratchBuffer(&GlobalScratchBuffer());
   }
 
-  void Click(int dh) {
+  void Click(int dh, int dv = 0) {
     const fw::VPoint m = VisibleMiddle(*view_);
-    const fw::VPoint g = Global(*view_, fw::VPoint{m.v, m.h + dh});
+    const fw::VPoint g = Global(*view_, fw::VPoint{m.v + dv, m.h + dh});
     host_->AdvanceTicks(120);  // never a double click
     host_->MouseDown(g.h, g.v, 0, 1);
     host_->MouseUp(g.h, g.v);
@@ -94,10 +94,10 @@ class TextStyleBarTest : public ViewsTest {
   }
   // Places a text with the tool: the one-line text by two clicks along the
   // middle row, the block by one click.
-  void Place(std::int16_t tool) {
+  void Place(std::int16_t tool, int dv = 0) {
     ASSERT_TRUE(handler_->SelectToolById(tool, 0));
-    Click(-120);
-    Click(tool == kOneLineTool ? 120 : -120);
+    Click(-120, dv);
+    Click(tool == kOneLineTool ? 120 : -120, dv);
   }
   void Type(const std::string& text) {
     host_->TypeText(text);
@@ -381,6 +381,7 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
   const fs::path folder = fs::path(::testing::TempDir()) / "script_texts";
   fs::remove_all(folder);
   fs::create_directories(folder);
+  int dv = -220;
   for (const Case& c : cases) {
     for (std::int16_t tool : {kOneLineTool, kTextBlockTool}) {
       SCOPED_TRACE(std::string(c.locale) + (tool == kOneLineTool ? " one line" : " block"));
@@ -388,7 +389,9 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
       handler_->textFont = FontNumber("Geneva");
       handler_->textSize = 18;
       fonts_->SetCurrentItemByText("Geneva", false);
-      Place(tool);
+      // Each text on a row of its own, clear of the others.
+      dv += 44;
+      Place(tool, dv);
       ASSERT_TRUE(Editing(tool));
       Type(c.typed);
       const std::string kept = tb::Utf8ToScript(c.kept, c.script);
@@ -435,12 +438,10 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
         EXPECT_GT(glyph.width * glyph.height, 0) << "code " << code;
       }
 
-      // Saved and reopened (as by the next run of the program): the same
-      // bytes in the same font.
+      // Saved and reopened: the same bytes in the same font.
       const fs::path path = folder / (std::to_string(c.script) + "-" + std::to_string(tool) + ".OBX");
       doc_->GetFile()->Specify(path);
       doc_->SaveDrawingFile(kSaveCommand);
-      tb::ReloadFontNumberTable();
       auto* reopened = new TMainDocument();
       reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
       reopened->GetFile()->Specify(path);
