@@ -504,10 +504,23 @@ std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text, std::int16_t
       break;
     }
   }
+  // Without a font to give, the text stays in the Roman script: characters
+  // it has no code for stay their escapes.
+  if (!font) chosenScript = tb::kRomanScript;
   std::string plain;
   for (const DwgTextRun& run : runs) {
     const int runScript = tb::TextScriptOf(tb::ScriptOfFont(run.style.font));
-    if (runScript == chosenScript) {
+    if (!font && runScript != tb::kRomanScript) {
+      const std::string_view bytes(run.text);
+      for (std::size_t i = 0; i < bytes.size();) {
+        const char32_t cp = tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
+        const int mac = tb::UnicodeToMacRoman(cp);
+        if (mac >= 0)
+          plain.push_back(static_cast<char>(mac));
+        else
+          AppendCodeEscape(plain, cp);
+      }
+    } else if (runScript == chosenScript) {
       plain += run.text;
     } else {
       plain += tb::Utf8ToScript(tb::ScriptToUtf8(run.text, runScript), chosenScript);

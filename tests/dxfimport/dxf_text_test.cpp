@@ -75,9 +75,11 @@ TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
       {"\\\\ \\{ \\}", "\\ { }"},
       {"{braces}", "braces"},
       {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
-      // Fewer than four digits, or a code with no character, stay text.
+      // Fewer than four digits, or a code no character set here holds,
+      // stay text; one of another script's set is in it (Shift-JIS here).
       {"\\U+00E", "\\U+00E"},
-      {"\\U+4E2D", "\\U+4E2D"},
+      {"\\U+0628", "\\U+0628"},
+      {"\\U+4E2D", "\x92\x86"},
       {"\\Xab", "Xab"},
       {"end\\", "end"},
       {"\\A1;\\S1/2;\\T1.1;x", "x"},
