@@ -28,8 +28,11 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/scrap/scrap.h"
+#include "platform/scrap/scrap_text_script.h"
 #include "platform/text/pstring.h"
+#include "platform/text/script_text.h"
 
 ORB_FW_DEFINE_CLASS(TClipboardDocument, TMainDocument)
 ORB_FW_DEFINE_CLASS(TMyClipBoardView, TClipboardView)
@@ -355,34 +358,57 @@ void TMyClipBoardView::PutOnScrap() {
                              static_cast<std::int32_t>(tb::GetHandleSize(pic)));
   }
   // The characters of the texts, for programs that read text.
-  const std::string text = TextOfContents();
-  if (!text.empty())
+  int script = 0;
+  const std::string text = TextOfContents(&script);
+  if (!text.empty()) {
+    tb::SetScrapTextScript(script);
     manager.PutDeskScrapData(tb::kScrapText, text.data(), static_cast<std::int32_t>(text.size()));
+  }
 }
 
 namespace {
 
 // Appends the characters of a text element as a line of its own (called
 // for the elements and their members in drawing order).
+// The characters of the texts, in the character set of the first text's
+// script: texts of other scripts are turned into it, and what it cannot hold
+// becomes '?'.
+struct CollectedText {
+  std::string text;
+  int script = 0;
+  bool any = false;
+};
+
 void CollectText(tb::Handle* element, void* data) {
   TTool* tool = element ? ToolOfElement(*element) : nullptr;
   if (!tool || !tool->IsText()) return;
   std::string line = tool->TextCharacters(*element);
   // A text ended by a line break still takes one line.
   while (!line.empty() && line.back() == '\r') line.pop_back();
-  auto& text = *static_cast<std::string*>(data);
-  if (!text.empty()) text += '\r';
-  text += line;
+  auto& collected = *static_cast<CollectedText*>(data);
+  TextStyleRecord style;
+  tool->GetTextStyle(*element, style);
+  const int script = tb::TextScriptOf(tb::ScriptOfFont(style.font));
+  if (!collected.any) {
+    collected.any = true;
+    collected.script = script;
+  } else if (script != collected.script) {
+    line = tb::Utf8ToScript(tb::ScriptToUtf8(line, script), collected.script);
+  }
+  if (!collected.text.empty()) collected.text += '\r';
+  collected.text += line;
 }
 
 }  // namespace
 
-std::string TMyClipBoardView::TextOfContents() {
-  std::string text;
+std::string TMyClipBoardView::TextOfContents(int* script) {
+  CollectedText collected;
   for (tb::Handle h : {content2D, content3D}) {
-    if (TTool* tool = h ? ToolOfElement(h) : nullptr) tool->ForEachMember(&h, CollectText, &text);
+    if (TTool* tool = h ? ToolOfElement(h) : nullptr)
+      tool->ForEachMember(&h, CollectText, &collected);
   }
-  return text;
+  if (script) *script = collected.script;
+  return collected.text;
 }
 
 bool TMyClipBoardView::ReadElementsBlock(std::span<const std::uint8_t> b) {

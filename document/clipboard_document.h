@@ -124,8 +124,9 @@ class TMyClipBoardView : public fw::TClipboardView {
   // 'ObDr', then 'PICT', on the desk scrap.
   void PutOnScrap() override;
   // The characters of the texts held, in drawing order, one text a line
-  // (Mac Roman, CR between lines); empty without texts.
-  std::string TextOfContents();
+  // (CR between lines), in the character set of the first text's script,
+  // which `script` receives; empty without texts.
+  std::string TextOfContents(int* script = nullptr);
 
   // ---- Its own operations ----
   void ClearContents();

@@ -60,6 +60,9 @@ struct TextScriptCalls {
   int (*setFontAndCheck)(std::int16_t font) = nullptr;
   // The font the platform names for that script (0: none).
   std::int16_t (*scriptFont)() = nullptr;
+  // The number of the font's family in that script, whose texts are in the
+  // script's character set (the font itself without it).
+  std::int16_t (*fontInScript)(std::int16_t font) = nullptr;
 };
 // Replaces the installed calls (a default table removes them).
 void InstallTextScriptCalls(const TextScriptCalls& calls);
@@ -67,6 +70,8 @@ void InstallTextScriptCalls(const TextScriptCalls& calls);
 // The font a text opening for editing takes while the user types in a
 // script other than Roman: the font the palette shows (`current` without a
 // palette) when it has the script's glyphs, otherwise the script's own font,
-// which the palette's font menu then shows too. False in the Roman script:
-// the text keeps its font.
+// which the palette's font menu then shows too; either in the script's own
+// number, so that what is typed is kept in the script's character set.
+// In the Roman script a font of another script gives its family's Roman
+// number; otherwise false there: the text keeps its font.
 bool FontForScript(std::int16_t current, std::int16_t* font);

@@ -11,7 +11,8 @@
 #include "platform/images/image_reader.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/scrap/clipboard_images.h"
-#include "platform/text/mac_roman.h"
+#include "platform/scrap/scrap_text_script.h"
+#include "platform/text/script_text.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/platform_layer.h"
 #include "shell/window_utilities.h"
@@ -58,8 +59,10 @@ bool SetBlock(UINT format, const void* bytes, std::size_t n) {
 // The scrap's text as the clipboard holds it: UTF-8, CR LF, zero-ended.
 std::string ClipboardTextOf(const std::uint8_t* text, std::int32_t length) {
   std::string out;
-  const std::string utf8 =
-      tb::MacRomanToUtf8({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)});
+  // In the character set of the script the scrap's text is in.
+  const std::string utf8 = tb::ScriptToUtf8(
+      {reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)},
+      tb::ScrapTextScript());
   out.reserve(utf8.size() + 16);
   for (char c : utf8) {
     out.push_back(c);
@@ -195,7 +198,9 @@ std::int32_t GetText(UINT format, tb::Handle handle, tb::ResType type, std::int3
     if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
   }
   GlobalUnlock(block);
-  const std::string text = tb::Utf8ToMacRoman(cr);
+  // Read in the script the keyboard types in: the script of the text that
+  // is being edited, where it is pasted.
+  const std::string text = tb::Utf8ToScript(cr, tb::KeyboardScript());
   tb::SetHandleSize(handle, static_cast<tb::Size>(text.size()));
   if (tb::GetHandleSize(handle) != static_cast<tb::Size>(text.size())) {
     *length = tb::kMemFullErr;

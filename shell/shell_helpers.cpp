@@ -13,6 +13,8 @@
 #include "platform/dialogs/tooltip_control.h"
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/text/mac_roman.h"
 #include "platform/framework/window.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
@@ -360,7 +362,14 @@ int SetFontAndCheckRTL(std::int16_t font) {
 std::int16_t ScriptFontNumber() {
   const tb::WritingSystem system = tb::CurrentWritingSystem();
   if (system.language.empty()) return 0;
-  return tb::FontNumberOf(tb::FamilyForLanguage(system.language));
+  return tb::FontNumberInScript(tb::Utf8ToMacRoman(tb::FamilyForLanguage(system.language)),
+                                system.script);
+}
+
+std::int16_t FontInKeyboardScript(std::int16_t font) {
+  const int script = tb::CurrentWritingSystem().script;
+  if (tb::ScriptOfFont(font) == script) return font;
+  return tb::FontNumberInScript(tb::FontNameOf(font), script);
 }
 
 void InstallTextScriptServices() {
@@ -368,6 +377,7 @@ void InstallTextScriptServices() {
   calls.queryScript = &QueryMDIClientState;
   calls.setFontAndCheck = &SetFontAndCheckRTL;
   calls.scriptFont = &ScriptFontNumber;
+  calls.fontInScript = &FontInKeyboardScript;
   InstallTextScriptCalls(calls);
 }
 

@@ -90,7 +90,10 @@ bool QueryMDIClientState();
 int SetFontAndCheckRTL(std::int16_t font);
 // The installed font fontconfig names for that script; 0 in the Roman script.
 std::int16_t ScriptFontNumber();
-// Hands the three to the text editors.
+// The number of the font's family in that script (the text's bytes are then
+// in its character set); 0 when the family is unknown.
+std::int16_t FontInKeyboardScript(std::int16_t font);
+// Hands these to the text editors.
 void InstallTextScriptServices();
 void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool relativeToFrame);
 void KeepRectInside(w32::RECT* rect, const w32::RECT& bounds);

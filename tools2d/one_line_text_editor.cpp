@@ -14,8 +14,10 @@
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/window.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/unit_helpers.h"
@@ -152,12 +154,25 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
   }
   const double r = ScaleRatio();
   // Typing in a script other than Roman: the text opens in a font that has
-  // the script's glyphs, which becomes the current text font too.
-  if (std::int16_t font = 0;
-      FontForScript(tool_->toolHandler ? tool_->toolHandler->textFont : TextRecord(*element)->font,
-                    &font)) {
-    TextRecord(*element)->font = font;
-    if (tool_->toolHandler) tool_->toolHandler->textFont = font;
+  // the script's glyphs, which becomes the current text font too. A text
+  // with characters starts from its own font and takes the new one only
+  // when each of its characters has a code in the new font's script, in
+  // which its bytes are then kept; otherwise it keeps its font.
+  const bool hadText = TextRecord(*element)->text[0] > 0;
+  const std::int16_t current = hadText || !tool_->toolHandler ? TextRecord(*element)->font
+                                                             : tool_->toolHandler->textFont;
+  if (std::int16_t font = 0; FontForScript(current, &font)) {
+    const TextElement& t = *TextRecord(*element);
+    const std::string bytes(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+    const int from = tb::TextScriptOf(tb::ScriptOfFont(t.font));
+    const int to = tb::TextScriptOf(tb::ScriptOfFont(font));
+    std::string kept = bytes;
+    if (from != to) kept = tb::Utf8ToScript(tb::ScriptToUtf8(bytes, from), to);
+    if (kept.size() <= 255 && tb::ScriptToUtf8(kept, to) == tb::ScriptToUtf8(bytes, from)) {
+      TextRecord(*element)->font = font;
+      if (kept != bytes) SetOneLineTextString(*tool_, *element, tb::Str255(kept));
+      if (tool_->toolHandler) tool_->toolHandler->textFont = font;
+    }
   }
   tool_->ComputeElementBounds(*element);
 

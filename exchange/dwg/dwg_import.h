@@ -121,8 +121,11 @@ tb::TEHandle DecodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle record, st
                                     TADTextStyle& style);
 // Appends characters at the end of the record in the whole style.
 void AppendStyledText(std::string_view chars, tb::TEHandle record, const TADTextStyle& style);
-// The decoded characters of a text, at most 255.
-std::string DwgTextToPlainText(TExpImpAD& transfer, std::string_view text);
+// The decoded characters of a text, at most 255. With `font` (the font the
+// text starts in): a text with characters of another script answers them in
+// that script's character set and gives the font's number in the script.
+std::string DwgTextToPlainText(TExpImpAD& transfer, std::string_view text,
+                               std::int16_t* font = nullptr);
 // Gives the ATTRIB's value to the texts of the pending insert that its tag
 // names (ignoring case).
 void SetInsertAttributeText(TExpImpAD& transfer, const cad::TextData& attribute);

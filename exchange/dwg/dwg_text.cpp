@@ -35,7 +35,9 @@
 #include "exchange/dwg/dwg_import.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/text/mac_roman.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/text_block_tool.h"
@@ -195,7 +197,8 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   std::string text(raw);
   ConvertDwgTextString(t, text, false);
   std::vector<DwgTextRun> runs;
-  auto append = [&](std::string_view chars) {
+  // Characters in the character set of the style's font's script.
+  auto appendRaw = [&](std::string_view chars) {
     if (chars.empty()) return;
     if (!runs.empty() && SameStyle(runs.back().style, style)) {
       runs.back().text += chars;
@@ -203,9 +206,54 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
       runs.push_back(DwgTextRun{std::string(chars), style});
     }
   };
+  // The font a run in the Roman script goes back to after characters of
+  // another script.
+  std::int16_t romanFont = style.font;
+  const auto script = [&] { return tb::TextScriptOf(tb::ScriptOfFont(style.font)); };
+  // Mac Roman characters: in a run of another script they are turned into
+  // its character set, or the run goes back to its Roman font.
+  auto append = [&](std::string_view chars) {
+    if (script() == tb::kRomanScript) {
+      appendRaw(chars);
+      return;
+    }
+    for (char c : chars) {
+      const auto b = static_cast<std::uint8_t>(c);
+      std::string bytes(1, c);
+      if (b >= 0x80) bytes = tb::UnicodeToScriptChar(script(), tb::MacRomanToUnicode(b));
+      if (bytes.empty()) {
+        style.font = romanFont;
+        bytes.assign(1, c);
+      }
+      appendRaw(bytes);
+    }
+  };
   auto appendChar = [&](std::uint8_t c) {
     const char ch = static_cast<char>(c);
     append(std::string_view(&ch, 1));
+  };
+  // A character that has no Mac Roman code: in the first script that holds
+  // it, the run's font taking that script's number.
+  auto appendUnicode = [&](char32_t cp) {
+    std::string bytes = tb::UnicodeToScriptChar(script(), cp);
+    if (bytes.empty()) {
+      for (int s : {tb::kGreekScript, tb::kCyrillicScript, tb::kJapaneseScript,
+                    tb::kSimpChineseScript, tb::kTradChineseScript, tb::kKoreanScript}) {
+        bytes = tb::UnicodeToScriptChar(s, cp);
+        if (bytes.empty()) continue;
+        if (script() == tb::kRomanScript) romanFont = style.font;
+        const std::int16_t font = tb::FontNumberInScript(tb::FontNameOf(romanFont), s);
+        if (font == 0) {
+          bytes.clear();
+          continue;
+        }
+        style.font = font;
+        break;
+      }
+    }
+    if (bytes.empty()) return false;
+    appendRaw(bytes);
+    return true;
   };
   std::vector<TADTextStyle> stack;
   std::size_t i = 0;
@@ -336,12 +384,16 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
         std::uint8_t bytes[2];
         std::size_t count = 0;
         int mac = -1;
+        char32_t cp = 0;
         if (whole && cad::DwgHexToBytes(std::string_view(text).substr(i + 1, 4), bytes, 2, count) &&
             count == 2) {
-          mac = tb::UnicodeToMacRoman(static_cast<char32_t>(bytes[0] << 8 | bytes[1]));
+          cp = static_cast<char32_t>(bytes[0] << 8 | bytes[1]);
+          mac = tb::UnicodeToMacRoman(cp);
         }
         if (mac >= 0) {
           appendChar(static_cast<std::uint8_t>(mac));
+          i += 5;
+        } else if (cp != 0 && appendUnicode(cp)) {
           i += 5;
         } else {
           append("\\U");
@@ -434,14 +486,52 @@ tb::TEHandle DecodeDwgFormattedText(TExpImpAD& t, tb::TEHandle record, std::stri
   return record;
 }
 
-std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text) {
+std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text, std::int16_t* font) {
   if (text.empty()) return {};
   TADTextStyle style;
-  style.font = 1;
+  style.font = font ? *font : std::int16_t(1);
   style.size = 9;
+  const std::vector<DwgTextRun> runs = DecodeDwgTextRuns(t, text, style);
+  // One font for the whole: the first run's in a script other than Roman
+  // when there is one; the other runs' characters are turned into its
+  // character set.
+  std::int16_t chosen = style.font;
+  int chosenScript = tb::TextScriptOf(tb::ScriptOfFont(chosen));
+  for (const DwgTextRun& run : runs) {
+    if (tb::TextScriptOf(tb::ScriptOfFont(run.style.font)) != tb::kRomanScript) {
+      chosen = run.style.font;
+      chosenScript = tb::TextScriptOf(tb::ScriptOfFont(chosen));
+      break;
+    }
+  }
+  // Without a font to give, the text stays in the Roman script: characters
+  // it has no code for stay their escapes.
+  if (!font) chosenScript = tb::kRomanScript;
   std::string plain;
-  for (const DwgTextRun& run : DecodeDwgTextRuns(t, text, style)) plain += run.text;
-  if (plain.size() > 255) plain.resize(255);
+  for (const DwgTextRun& run : runs) {
+    const int runScript = tb::TextScriptOf(tb::ScriptOfFont(run.style.font));
+    if (!font && runScript != tb::kRomanScript) {
+      const std::string_view bytes(run.text);
+      for (std::size_t i = 0; i < bytes.size();) {
+        const char32_t cp = tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
+        const int mac = tb::UnicodeToMacRoman(cp);
+        if (mac >= 0)
+          plain.push_back(static_cast<char>(mac));
+        else
+          AppendCodeEscape(plain, cp);
+      }
+    } else if (runScript == chosenScript) {
+      plain += run.text;
+    } else {
+      plain += tb::Utf8ToScript(tb::ScriptToUtf8(run.text, runScript), chosenScript);
+    }
+  }
+  if (plain.size() > 255) {
+    // Never half a two-byte character at the end.
+    const std::size_t cut = tb::CharBoundaryAtOrBefore(chosenScript, plain, 255);
+    plain.resize(cut);
+  }
+  if (font && chosenScript != tb::kRomanScript) *font = chosen;
   return plain;
 }
 
@@ -500,10 +590,13 @@ void ConvertDwgText(TExpImpAD& t, const cad::EntityHeader& header, const cad::Te
   const Point2DRecord b = ToDrawing(t, text.insertion.x + std::cos(text.rotation),
                                     text.insertion.y + std::sin(text.rotation));
   SetTextStyleFromDwg(t, text);
+  // The characters first: a text of another script takes its font's number
+  // in that script.
+  TToolHandler& tools = *Store(t).toolHandler;
+  std::string value = DwgTextToPlainText(t, text.text, &tools.textFont);
   tb::Handle h = Build(t, kOneLineTextKind, {a, b});
   auto* tool = dynamic_cast<TOneLineTextTool*>(Tool(t, kOneLineTextKind));
   if (!h || !tool || !ToolOfElement(h)->IsText()) return;
-  std::string value = DwgTextToPlainText(t, text.text);
   if (header.type == cad::kEntAttdef) {
     // The tag names the element, so that the values of a later insert's
     // attributes find it; an empty default value shows the tag.
@@ -647,6 +740,18 @@ std::string StyleCodes(TExpImpAD& t, const TADTextStyle& previous, const TADText
   return codes;
 }
 
+// A Unicode character in the drawing's code page, or as "\\U+" and its code
+// where the page has no form for it.
+std::string CodePageForm(TExpImpAD& t, char32_t cp) {
+  std::string piece;
+  if (cp == 0) return piece;
+  const std::int16_t page = cad::DwgCodePageIndex("ansi_1252") < 0 ? -1 : DrawingCodePage(t);
+  if (page >= 0 && cad::DwgCodeToCodePageChar(page, cp, piece)) return piece;
+  piece.clear();
+  AppendCodeEscape(piece, cp);
+  return piece;
+}
+
 // A character of the program's set in its file form.
 std::string CharacterForm(char c) {
   switch (static_cast<std::uint8_t>(c)) {
@@ -701,6 +806,16 @@ std::vector<std::string> EncodedPieces(TExpImpAD& t, tb::TEHandle styled, std::s
     const std::string codes = StyleCodes(t, previous, current);
     if (!codes.empty()) pieces.push_back(codes);
     previous = current;
+    const int script = tb::TextScriptOf(tb::ScriptOfFont(current.font));
+    if (script != tb::kRomanScript && static_cast<std::uint8_t>(text[i]) >= 0x80) {
+      // A character of another script (two bytes for a two-byte one), in
+      // the code page, or as its Unicode code.
+      std::size_t next = i;
+      const std::uint16_t code = tb::NextScriptChar(script, text, next);
+      pieces.push_back(CodePageForm(t, tb::ScriptCharToUnicode(script, code)));
+      i = next - 1;
+      continue;
+    }
     std::string form = CharacterForm(text[i]);
     if (form.size() == 1) ConvertDwgTextString(t, form, true);
     pieces.push_back(form);

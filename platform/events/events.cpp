@@ -12,7 +12,7 @@
 #include "platform/host/keys.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
-#include "platform/text/mac_roman.h"
+#include "platform/text/script_text.h"
 
 namespace tb {
 namespace {
@@ -139,12 +139,14 @@ bool Translate(const host::InputEvent& e) {
     case host::InputKind::kText:
       // Characters no key event carried, one key-down each (no key code).
       for (std::size_t i = 0; i < e.text.size();) {
-        int code = UnicodeToMacRoman(NextCodePoint(e.text, i));
-        if (code <= 0 || code > 0xFF) continue;
-        ev.what = keyDown;
-        ev.message = static_cast<std::uint32_t>(code);
-        ev.modifiers |= btnState;
-        Enqueue(ev);
+        const char32_t cp = NextCodePoint(e.text, i);
+        if (cp == 0) continue;
+        for (char byte : UnicodeToScriptChar(KeyboardScript(), cp)) {
+          ev.what = keyDown;
+          ev.message = static_cast<std::uint8_t>(byte);
+          ev.modifiers |= btnState;
+          Enqueue(ev);
+        }
       }
       break;
     case host::InputKind::kFocusGained:

@@ -45,14 +45,18 @@ FontInfo FontMetrics(const FontSpec& spec) {
 }
 
 std::int16_t CharAdvance(const FontSpec& spec, std::uint8_t code) {
-  if (GlyphCharacter(code) == 0) return 0;
+  return ScriptCharAdvance(spec, code);
+}
+
+std::int16_t ScriptCharAdvance(const FontSpec& spec, std::uint16_t code) {
+  if (GlyphCharacter(spec.font, code) == 0) return 0;
   std::int32_t w = GetGlyph(spec, code).advance + StyleExtraWidth(spec.face);
   return static_cast<std::int16_t>(std::clamp<std::int32_t>(w, 0, 32767));
 }
 
 std::int32_t TextAdvance(const FontSpec& spec, std::span<const std::uint8_t> text) {
   std::int32_t sum = 0;
-  for (std::uint8_t c : text) sum += CharAdvance(spec, c);
+  for (std::size_t i = 0; i < text.size();) sum += ScriptCharAdvance(spec, NextGlyphCode(spec.font, text, i));
   return sum;
 }
 

@@ -1,6 +1,8 @@
 // Fonts by number, size and face: metrics, character widths and rendered
 // glyphs. Sizes are whole points at 72 dpi, so one point is one pixel, as on
-// the toolbox. Text is Mac Roman; every byte is one character.
+// the toolbox. Text is in the character set of the font's script (Mac Roman
+// for Roman fonts, every byte one character); glyph_cache.h reads the
+// characters of the other scripts.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "platform/fonts/font_numbers.h"
 
+#include "platform/fonts/script_fonts.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -14,6 +17,7 @@
 #include "platform/failures/error_codes.h"
 #include "platform/fonts/font_substitution.h"
 #include "platform/text/mac_roman.h"
+#include "platform/text/script_text.h"
 
 namespace tb {
 namespace {
@@ -50,12 +54,31 @@ std::string LowerAscii(std::string_view s) {
   return out;
 }
 
-// The persistent table: one line per family, "<number> <UTF-8 name>".
+// The first and last numbers of a script's range (Roman: the table's own
+// numbers below the script ranges).
+int FirstNumberOf(int script) {
+  return script == 0 ? kFirstTableFontNumber
+                     : kFirstScriptFontNumber + kScriptFontNumbers * (script - 1);
+}
+int LastNumberOf(int script) {
+  return script == 0 ? kFirstScriptFontNumber - 1 : FirstNumberOf(script) + kScriptFontNumbers - 1;
+}
+
+// The key of a family in a script: the Roman numbers by the lowered name
+// alone, as the table has always kept them.
+std::string KeyOf(std::string_view macName, int script) {
+  std::string key = LowerAscii(macName);
+  if (script != 0) key = std::to_string(script) + ':' + key;
+  return key;
+}
+
+// The persistent table: one line per family and script,
+// "<number> <UTF-8 name>"; the number tells the script.
 class NameTable {
  public:
-  std::optional<std::int16_t> Find(std::string_view macName) {
+  std::optional<std::int16_t> Find(std::string_view macName, int script = 0) {
     Load();
-    auto it = byName_.find(LowerAscii(macName));
+    auto it = byName_.find(KeyOf(macName, script));
     if (it == byName_.end()) return std::nullopt;
     return it->second;
   }
@@ -64,15 +87,18 @@ class NameTable {
     auto it = byNumber_.find(n);
     return it == byNumber_.end() ? std::string() : it->second;
   }
-  // A new number for a name; 0 when the table is full.
-  std::int16_t Assign(std::string_view macName) {
+  // A new number for a name in the script's range; 0 when the range is full.
+  std::int16_t Assign(std::string_view macName, int script = 0) {
     Load();
-    int next = kFirstTableFontNumber;
-    if (!byNumber_.empty()) next = std::max<int>(next, byNumber_.rbegin()->first + 1);
-    if (next > 32767) return 0;
+    const int first = FirstNumberOf(script), last = LastNumberOf(script);
+    int next = first;
+    auto after = byNumber_.upper_bound(static_cast<std::int16_t>(last));
+    if (after != byNumber_.begin() && std::prev(after)->first >= first)
+      next = std::prev(after)->first + 1;
+    if (next > last) return 0;
     auto n = static_cast<std::int16_t>(next);
     byNumber_[n] = std::string(macName);
-    byName_[LowerAscii(macName)] = n;
+    byName_[KeyOf(macName, script)] = n;
     Save();
     return n;
   }
@@ -97,11 +123,12 @@ class NameTable {
       long n = std::strtol(line.c_str(), &end, 10);
       if (end != line.c_str() + sp || n < kFirstTableFontNumber || n > 32767) continue;
       std::string mac = Utf8ToMacRoman(line.substr(sp + 1));
+      const std::string key = KeyOf(mac, ScriptOfFont(static_cast<std::int16_t>(n)));
       if (mac.size() > 255 || byNumber_.count(static_cast<std::int16_t>(n)) ||
-          byName_.count(LowerAscii(mac)) || IsClassicNumber(static_cast<int>(n)))
+          byName_.count(key) || IsClassicNumber(static_cast<int>(n)))
         continue;
       byNumber_[static_cast<std::int16_t>(n)] = mac;
-      byName_[LowerAscii(mac)] = static_cast<std::int16_t>(n);
+      byName_[key] = static_cast<std::int16_t>(n);
     }
   }
   // Writes the whole table to a fresh file and renames it over the old one,
@@ -170,6 +197,21 @@ std::int16_t FontNumberOf(std::string_view name) {
   if (auto n = Table().Find(name)) return *n;
   if (!IsKnownFamily(name)) return 0;
   return Table().Assign(name);
+}
+
+int ScriptOfFont(std::int16_t familyID) {
+  if (familyID < kFirstScriptFontNumber) return 0;
+  return (familyID - kFirstScriptFontNumber) / kScriptFontNumbers + 1;
+}
+
+std::int16_t FontNumberInScript(std::string_view name, int script) {
+  if (TextScriptOf(script) == kRomanScript) return FontNumberOf(name);
+  // The classic names are kept under the name their number gives.
+  std::string family(name);
+  if (auto classic = ClassicNumber(name)) family = FontNameOf(*classic);
+  if (auto n = Table().Find(family, script)) return *n;
+  if (!IsKnownFamily(family)) return 0;
+  return Table().Assign(family, script);
 }
 
 std::string FontNameOf(std::int16_t familyID) {

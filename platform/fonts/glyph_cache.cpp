@@ -9,7 +9,9 @@
 #include <unordered_map>
 
 #include "platform/fonts/font_faces.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/text/mac_roman.h"
+#include "platform/text/script_text.h"
 
 namespace tb {
 namespace {
@@ -25,7 +27,7 @@ constexpr std::size_t kMaxCachedGlyphBytes = 256u << 10;
 struct Key {
   std::int16_t font;
   Style face;
-  std::uint8_t code;
+  std::uint16_t code;
   std::int32_t width26, height26;
   bool mono;
   bool operator==(const Key&) const = default;
@@ -34,7 +36,7 @@ struct KeyHash {
   std::size_t operator()(const Key& k) const {
     std::size_t h = static_cast<std::uint16_t>(k.font);
     h = h * 131 + k.face;
-    h = h * 257 + k.code;
+    h = h * 65537 + k.code;
     h = h * 1000003 + static_cast<std::uint32_t>(k.width26);
     h = h * 1000003 + static_cast<std::uint32_t>(k.height26);
     return h * 2 + (k.mono ? 1 : 0);
@@ -132,7 +134,19 @@ char32_t GlyphCharacter(std::uint8_t code) {
   return MacRomanToUnicode(code);
 }
 
-const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code, bool mono) {
+char32_t GlyphCharacter(std::int16_t font, std::uint16_t code) {
+  const int script = TextScriptOf(ScriptOfFont(font));
+  if (script == kRomanScript) return code > 0xFF ? 0 : GlyphCharacter(static_cast<std::uint8_t>(code));
+  if (code < 0x20 || code == 0x7F) return 0;
+  return ScriptCharToUnicode(script, code);
+}
+
+std::uint16_t NextGlyphCode(std::int16_t font, std::span<const std::uint8_t> text, std::size_t& i) {
+  const std::string_view bytes(reinterpret_cast<const char*>(text.data()), text.size());
+  return NextScriptChar(ScriptOfFont(font), bytes, i);
+}
+
+const Glyph& GetGlyph(const FontSpec& spec, std::uint16_t code, bool mono) {
   PixelSize ps = ScaledPixelSize(spec);
   Style face = spec.face & (kFaceBold | kFaceItalic);
   Key key{spec.font, face, code, ps.width26, ps.height26, mono};
@@ -140,7 +154,7 @@ const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code, bool mono) {
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const FaceSelection& sel = SelectFace(spec.font, face);
-  Glyph g = Render(sel, ps, GlyphCharacter(code), mono);
+  Glyph g = Render(sel, ps, GlyphCharacter(spec.font, code), mono);
   const std::size_t bytes = g.alpha.size() + sizeof(Glyph);
   if (bytes > kMaxCachedGlyphBytes) {
     Uncached() = std::move(g);

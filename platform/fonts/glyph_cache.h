@@ -2,7 +2,9 @@
 // rendering (smoothed or 1-bit).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "platform/fonts/font_manager.h"
@@ -28,9 +30,20 @@ struct PixelSize {
 };
 PixelSize ScaledPixelSize(const FontSpec& spec);
 
+// `code` is a character of the font's script: one byte, or for a two-byte
+// character its lead byte times 256 plus its trail byte.
 // `mono`: the glyph rendered for a 1-bit device, each pixel ink (255) or
 // none (0), thin strokes kept; the same placement and advance.
-const Glyph& GetGlyph(const FontSpec& spec, std::uint8_t code, bool mono = false);
+const Glyph& GetGlyph(const FontSpec& spec, std::uint16_t code, bool mono = false);
+
+// The Unicode character drawn for a character of the font's script (one
+// byte, or lead * 256 + trail); 0 for codes that draw nothing.
+char32_t GlyphCharacter(std::int16_t font, std::uint16_t code);
+// The character of the font's script at `i` of the text; advances `i`.
+std::uint16_t NextGlyphCode(std::int16_t font, std::span<const std::uint8_t> text, std::size_t& i);
+// The advance of one character of the font's script in whole pixels, faces
+// included.
+std::int16_t ScriptCharAdvance(const FontSpec& spec, std::uint16_t code);
 
 void FlushGlyphCache();
 

@@ -15,10 +15,10 @@ double ScaleH(const FontSpec& s) {
 }
 
 // Fixed 16.16 advance of one character under the layout.
-std::int64_t CharStep(const FontSpec& spec, std::uint8_t c, const TextLayout& layout) {
-  if (GlyphCharacter(c) == 0) return 0;
+std::int64_t CharStep(const FontSpec& spec, std::uint16_t c, const TextLayout& layout) {
+  if (GlyphCharacter(spec.font, c) == 0) return 0;
   double sx = ScaleH(spec);
-  std::int64_t step = static_cast<std::int64_t>(CharAdvance(spec, c)) << 16;
+  std::int64_t step = static_cast<std::int64_t>(ScriptCharAdvance(spec, c)) << 16;
   step += static_cast<std::int64_t>(std::llround(layout.charExtra * sx));
   if (c == ' ') step += static_cast<std::int64_t>(std::llround(layout.spaceExtra * sx));
   return step;
@@ -156,7 +156,7 @@ void UnturnedLimit(const TextLayout& layout, std::int32_t& l, std::int32_t& t, s
 std::int64_t TextRunAdvance(const FontSpec& spec, std::span<const std::uint8_t> text,
                             const TextLayout& layout) {
   std::int64_t pos = 0;
-  for (std::uint8_t c : text) pos += CharStep(spec, c, layout);
+  for (std::size_t i = 0; i < text.size();) pos += CharStep(spec, NextGlyphCode(spec.font, text, i), layout);
   return pos;
 }
 
@@ -174,8 +174,9 @@ TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text
   std::int64_t pos = 0;
   std::int32_t minX = std::numeric_limits<std::int32_t>::max(), minY = minX;
   std::int32_t maxX = std::numeric_limits<std::int32_t>::min(), maxY = maxX;
-  for (std::uint8_t c : text) {
-    if (GlyphCharacter(c) != 0) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::uint16_t c = NextGlyphCode(spec.font, text, i);
+    if (GlyphCharacter(spec.font, c) != 0) {
       const Glyph& g = GetGlyph(spec, c);
       if (g.width > 0 && g.height > 0) {
         std::int32_t x = static_cast<std::int32_t>(FloorPx(pos)) + g.left;
@@ -218,8 +219,9 @@ TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text
 
   // Pass 2: the glyphs' coverage, the brighter one winning where they meet.
   pos = 0;
-  for (std::uint8_t c : text) {
-    if (GlyphCharacter(c) != 0) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::uint16_t c = NextGlyphCode(spec.font, text, i);
+    if (GlyphCharacter(spec.font, c) != 0) {
       const Glyph& g = GetGlyph(spec, c, !layout.smoothed);
       std::int32_t ox = static_cast<std::int32_t>(FloorPx(pos)) + g.left - m.left;
       std::int32_t oy = -g.top - m.top;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/copybits_internal.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -646,9 +647,10 @@ class Player {
           auto oldId = static_cast<std::int16_t>((data[0] << 8) | data[1]);
           std::size_t n = std::min<std::size_t>(data[2], len - 3);
           std::string name(reinterpret_cast<const char*>(data.data() + 3), n);
-          // The family's number on this machine; a family unknown here
-          // keeps the picture's number (drawn in the substitute font).
-          std::int16_t here = FontNumberOf(name);
+          // The family's number on this machine, in the script the
+          // picture's number belongs to; a family unknown here keeps the
+          // picture's number (drawn in the substitute font).
+          std::int16_t here = FontNumberInScript(name, ScriptOfFont(oldId));
           if (here == 0 && !FontNameOf(0).empty() && name != FontNameOf(0) && name != "System")
             here = oldId;
           fontMap_.emplace_back(oldId, here);

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "platform/scrap/scrap_bridge.h"
+#include "platform/scrap/scrap_text_script.h"
+#include "platform/text/script_text.h"
 #include "platform/scrap/scrap_walk.h"
 
 namespace tb {
@@ -26,8 +28,16 @@ ScrapStuff* InfoScrap() {
   return &gScrap;
 }
 
+namespace {
+int gScrapTextScript = 0;
+}  // namespace
+
+void SetScrapTextScript(int script) { gScrapTextScript = TextScriptOf(script); }
+int ScrapTextScript() { return gScrapTextScript; }
+
 std::int32_t ZeroScrap() {
   EnsureScrap();
+  gScrapTextScript = 0;
   SetHandleSize(gScrap.scrapHandle, 0);
   gScrap.scrapSize = 0;
   gScrap.scrapState = 1;
@@ -84,6 +94,7 @@ std::int32_t UnloadScrap() {
 void ResetScrap() {
   DisposeHandle(gScrap.scrapHandle);
   gScrap = ScrapStuff{};
+  gScrapTextScript = 0;
   ResetHostTextBridge();
 }
 

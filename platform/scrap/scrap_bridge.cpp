@@ -5,7 +5,8 @@
 #include "platform/host/host.h"
 #include "platform/memory/memory.h"
 #include "platform/scrap/scrap.h"
-#include "platform/text/mac_roman.h"
+#include "platform/scrap/scrap_text_script.h"
+#include "platform/text/script_text.h"
 
 namespace tb {
 namespace {
@@ -41,6 +42,7 @@ class HostText final : public ScrapBridge {
     if (now.size() > kMaxHostClipboardText) return kParamErr;
     const std::string text = HostTextToScrap(now);
     ZeroScrap();
+    SetScrapTextScript(KeyboardScript());
     return PutScrap(static_cast<std::int32_t>(text.size()), kScrapText, text.data());
   }
 
@@ -68,7 +70,7 @@ std::string ScrapTextToHost(std::string_view macRoman) {
   std::string lf;
   lf.reserve(macRoman.size());
   for (char c : macRoman) lf.push_back(c == '\r' ? '\n' : c);
-  return MacRomanToUtf8(lf);
+  return ScriptToUtf8(lf, ScrapTextScript());
 }
 
 std::string HostTextToScrap(std::string_view utf8) {
@@ -85,7 +87,7 @@ std::string HostTextToScrap(std::string_view utf8) {
       cr.push_back(c);
     }
   }
-  return Utf8ToMacRoman(cr);
+  return Utf8ToScript(cr, KeyboardScript());
 }
 
 }  // namespace tb

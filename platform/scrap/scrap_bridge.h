@@ -33,9 +33,10 @@ ScrapBridge& HostTextBridge();
 // Forgets the host text last seen (tests; a new host).
 void ResetHostTextBridge();
 
-// Line ends and character sets at the edge: the scrap's Mac Roman text with
-// CR line ends, and the host's UTF-8 with LF. CR LF and a lone LF both come
-// in as CR.
+// Line ends and character sets at the edge: the scrap's text with CR line
+// ends, in the character set of the scrap's text script (going out) or of the
+// keyboard's script (coming in), and the host's UTF-8 with LF. CR LF and a
+// lone LF both come in as CR.
 std::string ScrapTextToHost(std::string_view macRoman);
 std::string HostTextToScrap(std::string_view utf8);
 

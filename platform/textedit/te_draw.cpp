@@ -6,6 +6,7 @@
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 #include "platform/textedit/textedit.h"
 
@@ -162,6 +163,8 @@ void TEActivate(TEHandle hTE) {
   te->active = 1;
   te->caretState = 0;
   te::Redraw(hTE);
+  // The keyboard types in the script of the font at the caret.
+  te::SyncKeyScript(hTE);
 }
 
 void TEDeactivate(TEHandle hTE) {
@@ -170,6 +173,7 @@ void TEDeactivate(TEHandle hTE) {
   te->active = 0;
   te->caretState = 0;
   te::Redraw(hTE);
+  SetKeyboardScript(kRomanScript);
 }
 
 void TEIdle(TEHandle hTE) {

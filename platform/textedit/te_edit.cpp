@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 #include "platform/textedit/textedit.h"
 
@@ -64,12 +65,25 @@ void Select(TEHandle hTE, std::int32_t start, std::int32_t end, bool redraw) {
   start = std::clamp<std::int32_t>(start, 0, te->teLength);
   end = std::clamp<std::int32_t>(end, 0, te->teLength);
   if (start > end) std::swap(start, end);
+  // Never inside a two-byte character.
+  const std::vector<bool> trail = te::TrailBytes(*te, te::LoadStyles(*te));
+  start = te::BoundaryAtOrBefore(trail, start);
+  if (end > start && end < te->teLength && trail[end]) end = te::NextBoundary(trail, end);
   const bool changed = start != te->selStart || end != te->selEnd;
   te->selStart = static_cast<std::int16_t>(start);
   te->selEnd = static_cast<std::int16_t>(end);
   if (changed) te::SetNullStyle(hTE, nullptr);
   if (redraw && changed && Get(hTE)->active) te::Redraw(hTE);
+  if (changed) te::SyncKeyScript(hTE);
 }
+
+// The lead byte of a two-byte character typed into a record, kept until
+// its trail byte arrives.
+struct PendingLead {
+  TEHandle hTE;
+  std::uint8_t byte = 0;
+};
+PendingLead gPendingLead;
 
 // Replaces the selection and leaves the caret after the new text.
 void ReplaceSelection(TEHandle hTE, const std::uint8_t* bytes, std::int32_t length,
@@ -128,13 +142,32 @@ void TEStyleInsert(const void* text, std::int32_t length, StScrpHandle hST, TEHa
 void TEKey(std::uint8_t key, TEHandle hTE) {
   TERec* te = Get(hTE);
   if (!te) return;
+  const te::StyleModel model = te::LoadStyles(*te);
+  // A two-byte character arrives as its lead byte and then its trail byte.
+  const int script = te::TypingScript(*te, model);
+  const PendingLead pending = gPendingLead;
+  gPendingLead = PendingLead{};
+  if (pending.hTE == hTE && pending.byte != 0 && key >= 0x40 && key != 0x7F) {
+    const std::uint8_t pair[2] = {pending.byte, key};
+    std::size_t at = 0;
+    NextScriptChar(script, std::string_view(reinterpret_cast<const char*>(pair), 2), at);
+    if (at == 2) {
+      ReplaceSelection(hTE, pair, 2, nullptr);
+      return;
+    }
+  }
+  if (IsLeadByte(script, key)) {
+    gPendingLead = PendingLead{hTE, key};
+    return;
+  }
+  const std::vector<bool> trail = te::TrailBytes(*te, model);
   const std::int32_t start = te->selStart, end = te->selEnd, len = te->teLength;
   switch (key) {
-    case 8:  // backspace
+    case 8:  // backspace: the whole character before the caret
       if (start != end) {
         TEDelete(hTE);
       } else if (start > 0) {
-        Select(hTE, start - 1, start, false);
+        Select(hTE, te::PreviousBoundary(trail, start), start, false);
         TEDelete(hTE);
       }
       return;
@@ -142,18 +175,22 @@ void TEKey(std::uint8_t key, TEHandle hTE) {
       if (start != end) {
         TEDelete(hTE);
       } else if (start < len) {
-        Select(hTE, start, start + 1, false);
+        Select(hTE, start, te::NextBoundary(trail, start), false);
         TEDelete(hTE);
       }
       return;
-    case 28:  // left
-      Select(hTE, start != end ? start : start - 1, start != end ? start : start - 1, true);
+    case 28: {  // left
+      const std::int32_t o = start != end ? start : te::PreviousBoundary(trail, start);
+      Select(hTE, o, o, true);
       TESelView(hTE);
       return;
-    case 29:  // right
-      Select(hTE, start != end ? end : end + 1, start != end ? end : end + 1, true);
+    }
+    case 29: {  // right
+      const std::int32_t o = start != end ? end : te::NextBoundary(trail, end);
+      Select(hTE, o, o, true);
       TESelView(hTE);
       return;
+    }
     case 30:    // up
     case 31: {  // down
       Point p = TEGetPoint(static_cast<std::int16_t>(key == 30 ? start : end), hTE);

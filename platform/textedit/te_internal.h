@@ -32,6 +32,22 @@ struct StyleModel {
 };
 
 StyleModel LoadStyles(const TERec& te);
+
+// Per offset of the text: true where a byte is the trail byte of a two-byte
+// character (a lead byte and the byte after it in a run whose font's script
+// reads them as one character). No caret, selection end or line break
+// stands at such an offset.
+std::vector<bool> TrailBytes(const TERec& te, const StyleModel& model);
+// The character boundaries before and after `offset`, and the one at or
+// before it.
+std::int32_t PreviousBoundary(const std::vector<bool>& trail, std::int32_t offset);
+std::int32_t NextBoundary(const std::vector<bool>& trail, std::int32_t offset);
+std::int32_t BoundaryAtOrBefore(const std::vector<bool>& trail, std::int32_t offset);
+// The script of the style typed text takes (the null style, else the style
+// of the character before the caret).
+int TypingScript(const TERec& te, const StyleModel& model);
+// Sets the keyboard's script to it while the record is active.
+void SyncKeyScript(TEHandle hTE);
 // Writes the model back into a styled record: merged runs, a table of the
 // styles in use with their counts and measures. Raises -108.
 void SaveStyles(TEHandle hTE, StyleModel& model);
@@ -64,6 +80,7 @@ class PortScope {
 // heights and ascents. Built in the record's port (a PortScope must be open).
 struct Layout {
   std::vector<std::int32_t> widths;  // per character
+  std::vector<bool> trail;           // per byte: a two-byte character's second
   std::vector<std::int16_t> starts;  // nLines + 1
   std::vector<std::int16_t> heights;
   std::vector<std::int16_t> ascents;

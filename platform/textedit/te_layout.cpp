@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 
 namespace tb::te {
@@ -86,19 +88,74 @@ bool IsLineEnd(const TERec& te, std::uint8_t c, TEHandle hTE) {
 
 }  // namespace
 
+std::vector<bool> TrailBytes(const TERec& te, const StyleModel& model) {
+  const std::int32_t len = te.teLength;
+  const std::uint8_t* text = TextBytes(te);
+  std::vector<bool> trail(len, false);
+  if (!model.styled && !IsDoubleByteScript(ScriptOfFont(te.txFont))) return trail;
+  for (std::int32_t i = 0; i + 1 < len; ++i) {
+    const int script = ScriptOfFont(model.styled ? model.StyleAt(i).stFont : te.txFont);
+    if (!IsLeadByte(script, text[i])) continue;
+    // The two bytes are one character only inside one run.
+    if (model.styled && model.perChar[i + 1] != model.perChar[i]) continue;
+    const std::string_view pair(reinterpret_cast<const char*>(text + i), 2);
+    std::size_t at = 0;
+    NextScriptChar(script, pair, at);
+    if (at == 2) trail[++i] = true;
+  }
+  return trail;
+}
+
+std::int32_t BoundaryAtOrBefore(const std::vector<bool>& trail, std::int32_t offset) {
+  while (offset > 0 && offset < static_cast<std::int32_t>(trail.size()) && trail[offset]) --offset;
+  return offset;
+}
+
+std::int32_t PreviousBoundary(const std::vector<bool>& trail, std::int32_t offset) {
+  return offset <= 0 ? 0 : BoundaryAtOrBefore(trail, offset - 1);
+}
+
+std::int32_t NextBoundary(const std::vector<bool>& trail, std::int32_t offset) {
+  const auto len = static_cast<std::int32_t>(trail.size());
+  if (offset >= len) return len;
+  ++offset;
+  while (offset < len && trail[offset]) ++offset;
+  return offset;
+}
+
+int TypingScript(const TERec& te, const StyleModel& model) {
+  if (!model.styled) return TextScriptOf(ScriptOfFont(te.txFont));
+  STElement st;
+  if (!NullStyle(te, &st)) {
+    if (model.styles.empty()) return TextScriptOf(ScriptOfFont(te.txFont));
+    st = model.StyleAt(te.selStart > 0 ? te.selStart - 1 : te.selStart);
+  }
+  return TextScriptOf(ScriptOfFont(st.stFont));
+}
+
+void SyncKeyScript(TEHandle hTE) {
+  const TERec* te = Get(hTE);
+  if (!te || !te->active) return;
+  SetKeyboardScript(TypingScript(*te, LoadStyles(*te)));
+}
+
 Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortScope& port) {
   Layout lay;
   const std::int32_t len = te.teLength;
   const std::uint8_t* text = TextBytes(te);
   lay.widths.assign(len, 0);
-  // Widths, one style run at a time.
+  lay.trail = TrailBytes(te, model);
+  // Widths, one style run at a time; a two-byte character's width stands on
+  // its lead byte.
   for (std::int32_t i = 0; i < len;) {
     std::int32_t j = i + 1;
     while (j < len && model.perChar[j] == model.perChar[i]) ++j;
     port.Use(model.styles[model.perChar[i]], false);
     for (std::int32_t c = i; c < j; ++c) {
-      lay.widths[c] = te.widthHook ? te.widthHook(static_cast<std::int16_t>(c), 1, text, hTE)
-                                   : TextWidth(text, static_cast<std::int16_t>(c), 1);
+      const std::int16_t n = (c + 1 < len && lay.trail[c + 1]) ? 2 : 1;
+      lay.widths[c] = te.widthHook ? te.widthHook(static_cast<std::int16_t>(c), n, text, hTE)
+                                   : TextWidth(text, static_cast<std::int16_t>(c), n);
+      c += n - 1;
     }
     i = j;
   }
@@ -122,6 +179,8 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
       x += lay.widths[i];
       if (wrap && x > width && i > start) {
         end = lastBreak >= start ? lastBreak + 1 : i;
+        // Never between the two bytes of one character.
+        if (end > start + 1) end = BoundaryAtOrBefore(lay.trail, end);
         break;
       }
     }
@@ -237,6 +296,8 @@ std::int32_t Layout::OffsetAt(const TERec& te, Point pt) const {
   if (to > from && text[to - 1] == '\r') --to;
   std::int32_t x = LineLeft(te, line);
   for (std::int32_t c = from; c < to; ++c) {
+    if (c < static_cast<std::int32_t>(trail.size()) && trail[c]) continue;
+    // A two-byte character's width stands on its lead byte.
     if (pt.h < x + widths[c] / 2 + (widths[c] & 1)) return c;
     x += widths[c];
   }

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 #include "platform/textedit/textedit.h"
 
@@ -96,6 +97,8 @@ void DisposeStyleRecord(TEStyleHandle hs, TEStyleHandle keepTablesOf = kNoHandle
 void TEDispose(TEHandle hTE) {
   TERec* te = Get(hTE);
   if (!te) return;
+  // The keyboard followed the record's font while it was active.
+  if (te->active) SetKeyboardScript(kRomanScript);
   DisposeHandle(te->hText);
   DisposeStyleRecord(te->hStyle);
   te->~TERec();

@@ -2,7 +2,10 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/fonts/script_fonts.h"
 #include "platform/scrap/scrap.h"
+#include "platform/scrap/scrap_text_script.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
 #include "platform/textedit/te_system_scrap.h"
 #include "platform/textedit/textedit.h"
@@ -48,6 +51,9 @@ std::int16_t TEFromScrap() {
 std::int16_t TEToScrap() {
   std::int32_t err = ZeroScrap();
   if (err == kNoErr) {
+    // The editor's scrap came from the text being edited, in the script the
+    // keyboard types in there.
+    SetScrapTextScript(KeyboardScript());
     auto bytes = Bytes(Scrap());
     err = PutScrap(static_cast<std::int32_t>(bytes.size()), kScrapText, bytes.data());
   }
@@ -64,7 +70,9 @@ void TECopy(TEHandle hTE) {
   std::memcpy(Deref(gTEScrap), Deref(te->hText) + te->selStart, static_cast<std::size_t>(len));
   if (IsValidHandle(te->hStyle)) {
     OwnedHandle styles(TEGetStyleScrapHandle(hTE));
+    const int script = ScriptOfFont(te::LoadStyles(*Get(hTE)).StyleAt(Get(hTE)->selStart).stFont);
     ZeroScrap();
+    SetScrapTextScript(script);
     FailOSErr(static_cast<OSErr>(PutScrap(len, kScrapText, Deref(gTEScrap))));
     FailOSErr(static_cast<OSErr>(
         PutScrap(GetHandleSize(styles.get()), kScrapStyle, Deref(styles.get()))));

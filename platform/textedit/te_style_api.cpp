@@ -87,6 +87,7 @@ void TESetStyle(std::int16_t mode, const TextStyle* newStyle, bool fRedraw, TEHa
   }
   TECalText(hTE);
   if (fRedraw) te::Redraw(hTE);
+  te::SyncKeyScript(hTE);
 }
 
 bool TEContinuousStyle(std::int16_t* mode, TextStyle* aStyle, TEHandle hTE) {

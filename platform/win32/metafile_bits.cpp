@@ -1,5 +1,6 @@
 #include "platform/win32/metafile_bits.h"
 
+#include <iconv.h>
 #include <uwmf.h>
 
 #include <algorithm>
@@ -9,8 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"
@@ -18,6 +21,7 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/text/mac_roman.h"
+#include "platform/text/script_text.h"
 #include "platform/win32/gdi.h"
 
 namespace w32 {
@@ -60,6 +64,56 @@ char WindowsLatin(std::uint8_t macRoman) {
   for (const auto& h : kHigh)
     if (h.unicode == c) return char(h.code);
   return '?';
+}
+
+// The Windows character set and code page of the fonts of a script other
+// than Roman (ANSI and '?' for the Roman script).
+struct WindowsCharset {
+  std::uint8_t charset;
+  const char* codePage;
+};
+WindowsCharset CharsetOf(int script) {
+  switch (tb::TextScriptOf(script)) {
+    case tb::kGreekScript:
+      return {161, "CP1253"};
+    case tb::kCyrillicScript:
+      return {204, "CP1251"};
+    case tb::kJapaneseScript:
+      return {128, "CP932"};
+    case tb::kKoreanScript:
+      return {129, "CP949"};
+    case tb::kSimpChineseScript:
+      return {134, "CP936"};
+    case tb::kTradChineseScript:
+      return {136, "CP950"};
+    default:
+      return {U_ANSI_CHARSET, nullptr};
+  }
+}
+
+// A text of a script's font in the script's Windows code page, character by
+// character; '?' for those it has no code for.
+std::string WindowsText(int script, const char* codePage, std::string_view bytes) {
+  std::string out;
+  iconv_t cd = iconv_open(codePage, "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return std::string(bytes.size(), '?');
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::uint16_t code = tb::NextScriptChar(script, bytes, i);
+    std::string utf8 = tb::ScriptToUtf8(
+        code > 0xFF ? std::string{char(code >> 8), char(code & 0xFF)} : std::string(1, char(code)),
+        script);
+    char buf[8];
+    char* ip = utf8.data();
+    char* op = buf;
+    std::size_t il = utf8.size(), ol = sizeof buf;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (code == 0 || iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0)
+      out.push_back('?');
+    else
+      out.append(buf, sizeof buf - ol);
+  }
+  iconv_close(cd);
+  return out;
 }
 
 // Writes the records while a picture plays through the procedures below.
@@ -125,7 +179,16 @@ class MetafileWriter {
     if (port.pnVis < 0 || count <= 0) return;
     std::string text;
     const auto* in = static_cast<const std::uint8_t*>(bytes);
-    for (std::int16_t i = 0; i < count; ++i) text.push_back(WindowsLatin(in[i]));
+    // A font of another script writes its characters in that script's code
+    // page, with the character set that names it.
+    const int script = tb::TextScriptOf(tb::ScriptOfFont(port.txFont));
+    const WindowsCharset charset = CharsetOf(script);
+    if (charset.codePage) {
+      text = WindowsText(script, charset.codePage,
+                         {reinterpret_cast<const char*>(in), static_cast<std::size_t>(count)});
+    } else {
+      for (std::int16_t i = 0; i < count; ++i) text.push_back(WindowsLatin(in[i]));
+    }
     tb::Str255 name;
     tb::GetFontName(port.txFont, name);
     const double vScale = denom.v ? double(numer.v) / denom.v : 1.0;
@@ -134,11 +197,11 @@ class MetafileWriter {
     FontKey key{height, std::int16_t((port.txFace & tb::bold) ? 700 : 400),
                 std::uint8_t((port.txFace & tb::italic) ? 1 : 0),
                 std::uint8_t((port.txFace & tb::underline) ? 1 : 0),
-                tb::MacRomanToUtf8(name.Str())};
+                tb::MacRomanToUtf8(name.Str()), charset.charset};
     if (!font_ || !(key == fontKey_)) {
       std::string face = key.face.substr(0, 31);
       U_FONT* f = U_FONT_set(key.height, 0, 0, 0, key.weight, key.italic, key.underline, 0,
-                             U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS,
+                             key.charset, U_OUT_DEFAULT_PRECIS, U_CLIP_DEFAULT_PRECIS,
                              U_DEFAULT_QUALITY, U_DEFAULT_PITCH | U_FF_DONTCARE, face.data());
       if (!f) {
         ok_ = false;
@@ -173,6 +236,7 @@ class MetafileWriter {
     std::uint8_t italic;
     std::uint8_t underline;
     std::string face;
+    std::uint8_t charset;
     bool operator==(const FontKey&) const = default;
   };
 

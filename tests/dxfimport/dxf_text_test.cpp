@@ -6,6 +6,8 @@
 
 #include "document/element_kind.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tests/tools2d/offscreen_scene.h"
@@ -73,9 +75,11 @@ TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
       {"\\\\ \\{ \\}", "\\ { }"},
       {"{braces}", "braces"},
       {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
-      // Fewer than four digits, or a code with no character, stay text.
+      // Fewer than four digits, or a code no character set here holds,
+      // stay text; one of another script's set is in it (Shift-JIS here).
       {"\\U+00E", "\\U+00E"},
-      {"\\U+4E2D", "\\U+4E2D"},
+      {"\\U+0628", "\\U+0628"},
+      {"\\U+4E2D", "\x92\x86"},
       {"\\Xab", "Xab"},
       {"end\\", "end"},
       {"\\A1;\\S1/2;\\T1.1;x", "x"},
@@ -480,6 +484,73 @@ TEST_F(DxfImportTest, AnMTextFollowsItsDirection) {
   EXPECT_NEAR(r->firstPoint.first, 2, 1e-9);
   EXPECT_NEAR(r->widthPoint.second, 1, 1e-6);
   EXPECT_GT(r->widthPoint.first, 2);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts in fonts of the Greek, Cyrillic and Japanese scripts: their
+// characters go to the file in the drawing's code page, or as "\U+" codes
+// where the page has none, and come back in the script's character set with
+// the font's number in that script. Roman texts are written as before.
+TEST_F(DwgTextDecodeTest, TextsOfOtherScriptsGoOutAsUnicodeAndComeBackInTheirScript) {
+  struct Case {
+    int script;
+    const char* utf8;
+    const char* page;       // the drawing's code page
+    const char* escaped;    // the file's text in that page
+  };
+  const Case cases[] = {
+      {tb::kGreekScript, "\xCE\x91\xCE\xB2 x", "ANSI_1252", "\\U+0391\\U+03B2 x"},
+      {tb::kGreekScript, "\xCE\x91\xCE\xB2 x", "ANSI_1253", "\xC1\xE2 x"},
+      {tb::kCyrillicScript, "\xD0\x96\xD1\x83\xD0\xBA", "ANSI_1252", "\\U+0416\\U+0443\\U+043A"},
+      {tb::kCyrillicScript, "\xD0\x96\xD1\x83\xD0\xBA", "ANSI_1251", "\xC6\xF3\xEA"},
+      // 本 has the trail byte of "{": it never reads as a brace.
+      {tb::kJapaneseScript, "\xE6\x97\xA5\xE6\x9C\xAC", "ANSI_1252", "\\U+65E5\\U+672C"},
+  };
+  const std::int16_t roman = tb::FontNumberOf("DejaVu Sans");
+  ASSERT_NE(roman, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.page) + " " + c.utf8);
+    if (cad::DwgCodePageIndex(c.page) < 0) {
+      ADD_FAILURE() << "code page missing";
+      continue;
+    }
+    SetCodePage(c.page);
+    const std::int16_t font = tb::FontNumberInScript("DejaVu Sans", c.script);
+    ASSERT_EQ(tb::ScriptOfFont(font), c.script);
+    const std::string bytes = tb::Utf8ToScript(c.utf8, c.script);
+    TADTextStyle style{font, 0, 0, 0, {0, 0, 0}};
+    TADTextStyle start{font, 0, 0, 0, {0, 0, 0}};
+    std::string out;
+    ASSERT_TRUE(EncodeDwgFormattedText(*transfer_, tb::TEHandle(), bytes, style, out));
+    EXPECT_EQ(out, "\\FDejaVu Sans;" + std::string(c.escaped));
+    // Back, as a one-line text starting in the Roman font: the characters
+    // in the script's set and the font's number in the script.
+    std::int16_t read = roman;
+    EXPECT_EQ(DwgTextToPlainText(*transfer_, c.escaped, &read), bytes);
+    EXPECT_EQ(read, font);
+    // And as styled runs.
+    TADTextStyle runStyle = start;
+    runStyle.font = roman;
+    const std::vector<DwgTextRun> runs = DecodeDwgTextRuns(*transfer_, c.escaped, runStyle);
+    EXPECT_EQ(Joined(runs), bytes);
+    ASSERT_FALSE(runs.empty());
+    EXPECT_EQ(runs.back().style.font, font);
+  }
+  // Roman characters after the script's go back to the Roman font.
+  SetCodePage("ANSI_1252");
+  TADTextStyle mixed = Base();
+  mixed.font = roman;
+  const std::vector<DwgTextRun> runs = DecodeDwgTextRuns(*transfer_, "\\U+0416 \xE9", mixed);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(tb::ScriptOfFont(runs[0].style.font), tb::kCyrillicScript);
+  EXPECT_EQ(runs[0].text, "\x86 ");
+  EXPECT_EQ(runs[1].style.font, roman);
+  EXPECT_EQ(runs[1].text, "\x8E");
+  // Without a font to follow, a plain text keeps the characters it can.
+  EXPECT_EQ(DwgTextToPlainText(*transfer_, "a\xE9"), "a\x8E");
 }
 
 }  // namespace

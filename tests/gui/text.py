@@ -5,7 +5,9 @@ size in the tool bar's attribute bar while typing, and the text takes it;
 with the texts selected, opens the bar's style and font lists whole below
 the bar and gives the texts the style chosen there. Started with a Japanese
 locale, a new one-line text opens in a font that has Japanese glyphs, which
-the bar's font pop-up then shows."""
+the bar's font pop-up then shows, and Japanese typed into it is drawn; with a
+Greek locale, Greek letters typed into a one-line text are drawn and are
+there again after saving and reopening."""
 
 import time
 
@@ -162,6 +164,45 @@ s.move(1000, 900)
 shot = s.shot("japanese-font-text", 1)
 typed = light_pixels(shot, "400x60+380+370") - light_pixels(shot, "400x60+380+700")
 s.check("the text typed in that font is drawn", typed > 60, f"{typed} light pixels of the text")
+# A second text of Japanese characters only: they are kept and drawn.
+japanese_area = "400x60+380+570"
+blank_japanese = light_pixels(shot, japanese_area)
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 600)
+s.click(700, 600)
+s.x("type", "--delay", 80, "日本語テキスト")
+s.key("KP_Enter")
+s.move(1000, 900)
+shot = s.shot("japanese-text", 1)
+kanji = light_pixels(shot, japanese_area) - blank_japanese
+s.check("Japanese typed into a one-line text is drawn", kanji > 150,
+        f"{kanji} light pixels of the Japanese text")
+del s.env["LC_ALL"]
+
+# With a Greek locale: Greek letters typed into a one-line text are kept
+# and drawn, and are there after saving and reopening.
+s.stop()
+s.env["LC_ALL"] = "el_GR.UTF-8"
+s.start(bars=True)
+s.new_drawing()
+greek_area = "400x60+380+370"
+blank_greek = light_pixels(s.shot("before-greek", 0.5), greek_area)
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 400)
+s.click(700, 400)
+s.x("type", "--delay", 80, "Αβγδε ΣΩ")
+s.key("KP_Enter")
+s.move(1000, 900)
+greek = light_pixels(s.shot("greek-text", 1), greek_area) - blank_greek
+s.check("Greek letters typed into a one-line text are drawn", greek > 100,
+        f"{greek} light pixels of the Greek text")
+s.save_as("greek")
+s.close_and_open("greek.obx")
+s.move(1000, 900)
+greek_back = light_pixels(s.shot("greek-reopened", 1), greek_area) - blank_greek
+s.check("the Greek text is there when the drawing opens again",
+        (s.drawings / "greek.obx").is_file() and abs(greek_back - greek) <= 5,
+        f"{greek_back} light pixels, {greek} before saving")
 del s.env["LC_ALL"]
 
 s.finish()

@@ -5,6 +5,7 @@
 // commands on the open editor, and the screen with texts and the editor.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,10 +14,14 @@
 #include "core/alerts.h"
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"
+#include "document/text_style_palette.h"
 #include "document/undo_file.h"
 #include "platform/framework/menu_command_state.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/host/keys.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/text/script_text.h"
+#include "shell/shell_helpers.h"
 #include "shell/windows_drawing.h"
 #include "tests/views/views_test_support.h"
 #include "tools2d/one_line_text.h"
@@ -176,6 +181,50 @@ TEST_F(OneLineEditorTest, AClickOfTheToolReopensTheTextAndUndoTakesTheEditBack) 
   ASSERT_EQ(List().ElementCount(), 1);
   EXPECT_EQ(TextOf(List().ElementAt(0)), "Orbidraft");
   EXPECT_EQ(TextRecord(List().ElementAt(0))->inEdit, 0);
+}
+
+// A text reopened while the user types in another script keeps its
+// characters: it takes the script's font only when each of them has a code
+// in the script (its bytes then in the script's set), otherwise it keeps its
+// Roman font and what it cannot hold of the typing is left out.
+TEST_F(OneLineEditorTest, ATextReopenedInAnotherScriptKeepsItsCharacters) {
+  InstallTextScriptServices();
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  struct Case {
+    const char* placed;  // typed in the Roman script (UTF-8)
+    const char* after;   // after "\xCE\xB1" (alpha) is typed at its end in Greek
+    int script;          // of its font then
+  };
+  const Case cases[] = {
+      {"Cafe 10\xC2\xB0", "Cafe 10\xC2\xB0\xCE\xB1", tb::kGreekScript},  // Mac Greek has the degree
+      {"T\xC3\xA5g", "T\xC3\xA5g", tb::kRomanScript},                    // but no a ring
+  };
+  int dv = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.placed);
+    dv -= 80;  // each text on a row of its own
+    ::setenv("LC_ALL", "C", 1);
+    tb::Handle h = PlaceText(c.placed, dv);
+    ASSERT_TRUE(h);
+    EXPECT_EQ(tb::ScriptOfFont(TextRecord(h)->font), tb::kRomanScript);
+    ::setenv("LC_ALL", "el_GR.UTF-8", 1);
+    ASSERT_TRUE(doc_->toolHandler->SelectToolById(1271, 0));
+    const fw::VPoint m = Middle();
+    Click({m.v + dv - 4, m.h - 110});
+    ASSERT_TRUE(editor_->IsEditing());
+    EXPECT_EQ(editor_->GetElement(), h);
+    Key(host::kVK_RightArrow, 12);
+    Type("\xCE\xB1");
+    Key(host::kVK_PadEnter);
+    EXPECT_EQ(tb::ScriptOfFont(TextRecord(h)->font), c.script);
+    EXPECT_EQ(tb::ScriptToUtf8(TextOf(h), c.script), c.after);
+  }
+  if (saved)
+    ::setenv("LC_ALL", savedValue.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  InstallTextScriptCalls(TextScriptCalls{});
 }
 
 TEST_F(OneLineEditorTest, ADoubleClickReopensTheText) {

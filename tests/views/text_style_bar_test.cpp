@@ -3,6 +3,8 @@
 // shows the style at its selection start in the bar (in points), and the
 // bar's size, style and justification controls restyle the open text.
 #include <cstdlib>
+#include <filesystem>
+#include <span>
 #include <string>
 
 #include "context/drawing_resources.h"
@@ -10,12 +12,20 @@
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
+#include "document/file_handler.h"
+#include "document/layer_handler.h"
+#include "document/main_document.h"
 #include "editing/editing_unit.h"
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/framework/command.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/menu_command_state.h"
+#include "platform/host/keys.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "shell/shell_helpers.h"
 #include "shell/windows_drawing.h"
@@ -74,9 +84,9 @@ class TextStyleBarTest : public ViewsTest {
     FreeScratchBuffer(&GlobalScratchBuffer());
   }
 
-  void Click(int dh) {
+  void Click(int dh, int dv = 0) {
     const fw::VPoint m = VisibleMiddle(*view_);
-    const fw::VPoint g = Global(*view_, fw::VPoint{m.v, m.h + dh});
+    const fw::VPoint g = Global(*view_, fw::VPoint{m.v + dv, m.h + dh});
     host_->AdvanceTicks(120);  // never a double click
     host_->MouseDown(g.h, g.v, 0, 1);
     host_->MouseUp(g.h, g.v);
@@ -84,10 +94,10 @@ class TextStyleBarTest : public ViewsTest {
   }
   // Places a text with the tool: the one-line text by two clicks along the
   // middle row, the block by one click.
-  void Place(std::int16_t tool) {
+  void Place(std::int16_t tool, int dv = 0) {
     ASSERT_TRUE(handler_->SelectToolById(tool, 0));
-    Click(-120);
-    Click(tool == kOneLineTool ? 120 : -120);
+    Click(-120, dv);
+    Click(tool == kOneLineTool ? 120 : -120, dv);
   }
   void Type(const std::string& text) {
     host_->TypeText(text);
@@ -118,6 +128,12 @@ class TextStyleBarTest : public ViewsTest {
     tb::Str255 text;
     tb::GetIndString(text, 162, item);
     return text.Str();
+  }
+  // The script of a text's font.
+  static int ScriptOfText(const TTool& kind, tb::Handle element) {
+    TextStyleRecord style;
+    kind.GetTextStyle(element, style);
+    return tb::ScriptOfFont(style.font);
   }
   static std::int16_t FontNumber(const std::string& name) {
     std::int16_t number = 0;
@@ -299,20 +315,153 @@ TEST_F(TextStyleBarTest, ATextOpensInAFontOfTheScriptTheUserTypesIn) {
     Place(c.tool);
     ASSERT_TRUE(Editing(c.tool));
     EXPECT_EQ(fonts_->GetCurrentItemText(), c.font);
-    EXPECT_EQ(handler_->textFont, FontNumber(c.font));
+    // The family's number in the script, whose texts are in its character
+    // set (the Roman number in the Roman script).
+    const std::int16_t font =
+        tb::FontNumberInScript(c.font, tb::WritingSystemOfLocale(c.locale).script);
+    EXPECT_EQ(handler_->textFont, font);
     Type("x");
     const tb::Handle element = EndEdit(c.tool);
     ASSERT_TRUE(element);
     if (c.tool == kOneLineTool) {
-      EXPECT_EQ(TextRecord(element)->font, FontNumber(c.font));
+      EXPECT_EQ(TextRecord(element)->font, font);
     } else {
       tb::TextStyle style;
       std::int16_t height = 0, ascent = 0;
       tb::TEGetStyle(0, &style, &height, &ascent, TextBlockTextRecord(element));
-      EXPECT_EQ(style.tsFont, FontNumber(c.font));
+      EXPECT_EQ(style.tsFont, font);
     }
     handler_->CancelTool(false);
   }
+  if (saved)
+    ::setenv("LC_ALL", savedValue.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  InstallTextScriptCalls(TextScriptCalls{});
+}
+
+// Texts typed in Greek, Cyrillic, Japanese, Korean and Chinese (the
+// locale's script) are kept
+// in the script's character set, in the font's number for the script: typed
+// through the tools, a two-byte character deleted whole by Backspace,
+// characters the script cannot hold left out, drawn with the font's glyphs,
+// copied to the clipboard and pasted back as UTF-8, and saved and reopened
+// byte for byte.
+TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
+  InstallTextScriptServices();
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  struct Case {
+    const char* locale;
+    int script;
+    const char* typed;     // typed into the text
+    const char* kept;      // what the text keeps (UTF-8)
+    const char* afterBackspace;
+  };
+  const Case cases[] = {
+      // "Αβγ δ" and a Japanese character Mac Greek has no code for.
+      {"el_GR.UTF-8", tb::kGreekScript, "\xCE\x91\xCE\xB2\xCE\xB3 \xCE\xB4\xE6\x97\xA5",
+       "\xCE\x91\xCE\xB2\xCE\xB3 \xCE\xB4", "\xCE\x91\xCE\xB2\xCE\xB3 "},
+      // "Жук ёж" and an omega, which Mac Cyrillic lacks.
+      {"ru_RU.UTF-8", tb::kCyrillicScript, "\xD0\x96\xD1\x83\xD0\xBA \xD1\x91\xD0\xB6\xCF\x89",
+       "\xD0\x96\xD1\x83\xD0\xBA \xD1\x91\xD0\xB6", "\xD0\x96\xD1\x83\xD0\xBA \xD1\x91"},
+      // "日本語 テキスト" and an e acute, which Shift-JIS lacks.
+      {"ja_JP.UTF-8", tb::kJapaneseScript,
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88"
+       "\xC3\xA9",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9"},
+      // "한국어" and "中文字" with an Arabic letter neither set holds.
+      {"ko_KR.UTF-8", tb::kKoreanScript, "\xED\x95\x9C\xEA\xB5\xAD\xD8\xA8\xEC\x96\xB4",
+       "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", "\xED\x95\x9C\xEA\xB5\xAD"},
+      {"zh_CN.UTF-8", tb::kSimpChineseScript, "\xE4\xB8\xAD\xE6\x96\x87\xD8\xA8\xE5\xAD\x97",
+       "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", "\xE4\xB8\xAD\xE6\x96\x87"},
+  };
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(::testing::TempDir()) / "script_texts";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  int dv = -220;
+  for (const Case& c : cases) {
+    for (std::int16_t tool : {kOneLineTool, kTextBlockTool}) {
+      SCOPED_TRACE(std::string(c.locale) + (tool == kOneLineTool ? " one line" : " block"));
+      ::setenv("LC_ALL", c.locale, 1);
+      handler_->textFont = FontNumber("Geneva");
+      handler_->textSize = 18;
+      fonts_->SetCurrentItemByText("Geneva", false);
+      // Each text on a row of its own, clear of the others.
+      dv += 44;
+      Place(tool, dv);
+      ASSERT_TRUE(Editing(tool));
+      Type(c.typed);
+      const std::string kept = tb::Utf8ToScript(c.kept, c.script);
+      ASSERT_EQ(tb::ScriptToUtf8(kept, c.script), c.kept);
+
+      // Copied as UTF-8; pasted back from another program's UTF-8.
+      Editor(tool)->HandleMenuCommand(fw::cSelectAll);
+      Editor(tool)->HandleMenuCommand(fw::cCopy);
+      EXPECT_EQ(host_->ClipboardText(), c.kept);
+      host_->SetClipboardText(std::string(c.kept) + " " + c.kept);
+      Editor(tool)->HandleMenuCommand(fw::cPaste);
+      Pump();
+      const std::string pasted = Editor(tool)->GetText();
+      EXPECT_EQ(tb::ScriptToUtf8(pasted, c.script), std::string(c.kept) + " " + c.kept);
+      Editor(tool)->HandleMenuCommand(fw::cSelectAll);
+      Type(c.kept);
+
+      // Backspace takes the last character whole (two bytes in Japanese).
+      host_->Key(host::kVK_Backspace);
+      Pump();
+      const tb::Handle element = EndEdit(tool);
+      ASSERT_TRUE(element);
+      TTool* kind = ToolOfElement(element);
+      ASSERT_TRUE(kind);
+      const std::string text = kind->TextCharacters(element);
+      EXPECT_EQ(tb::ScriptToUtf8(text, c.script), c.afterBackspace);
+      EXPECT_EQ(ScriptOfText(*kind, element), c.script);
+
+      // Drawn with glyphs of the font: every character has ink.
+      const std::int16_t font = tb::FontNumberInScript(
+          tb::FontNameOf(handler_->textFont), tb::WritingSystemOfLocale(c.locale).script);
+      EXPECT_EQ(handler_->textFont, font);
+      EXPECT_EQ(tb::ScriptOfFont(font), c.script);
+      tb::FontSpec spec;
+      spec.font = font;
+      spec.size = 24;
+      const std::span<const std::uint8_t> bytes(
+          reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+      for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint16_t code = tb::NextGlyphCode(font, bytes, i);
+        if (code == ' ') continue;
+        EXPECT_NE(tb::GlyphCharacter(font, code), 0u) << code;
+        const tb::Glyph& glyph = tb::GetGlyph(spec, code);
+        EXPECT_GT(glyph.width * glyph.height, 0) << "code " << code;
+      }
+
+      // Saved and reopened: the same bytes in the same font.
+      const fs::path path = folder / (std::to_string(c.script) + "-" + std::to_string(tool) + ".OBX");
+      doc_->GetFile()->Specify(path);
+      doc_->SaveDrawingFile(kSaveCommand);
+      auto* reopened = new TMainDocument();
+      reopened->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+      reopened->GetFile()->Specify(path);
+      reopened->ReadFromFile(false);
+      TLayerG& back = *reopened->Space(1)->list2D;
+      bool found = false;
+      for (std::int32_t i = 0; i < back.ElementCount(); ++i) {
+        const tb::Handle r = back.ElementAt(i);
+        TTool* rk = ToolOfElement(r);
+        if (!rk || !rk->IsText() || rk->TextCharacters(r) != text) continue;
+        found = true;
+        EXPECT_EQ(ScriptOfText(*rk, r), c.script);
+      }
+      EXPECT_TRUE(found) << "the text reads back";
+      EXPECT_EQ(tb::FontNameOf(font), tb::FontNameOf(handler_->textFont));
+      reopened->Free();
+      handler_->CancelTool(false);
+    }
+  }
+  fs::remove_all(folder);
   if (saved)
     ::setenv("LC_ALL", savedValue.c_str(), 1);
   else

@@ -1,5 +1,7 @@
 #include "platform/fonts/font_numbers.h"
 
+#include "platform/fonts/script_fonts.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -104,6 +106,52 @@ TEST_F(FontNumbers, UnwritableFolderKeepsTheNumberForTheSession) {
   EXPECT_GE(n, tb::kFirstTableFontNumber);
   EXPECT_NE(tb::FontNumberTableError(), 0);
   EXPECT_EQ(tb::FontNumberOf("Arial"), n);
+}
+
+}  // namespace
+
+namespace {
+
+// A family in a script's range: a number of its own, whose range tells the
+// script, which survives a restart, and which leaves the Roman numbers as
+// they were handed out.
+TEST_F(FontNumbers, ScriptFontsGetNumbersInTheirScriptsRange) {
+  const std::int16_t roman = tb::FontNumberOf("DejaVu Sans");
+  struct Case {
+    int script;
+    int first;
+  };
+  const Case cases[] = {{1, 16384}, {6, 16384 + 5 * 512}, {7, 16384 + 6 * 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::int16_t n = tb::FontNumberInScript("DejaVu Sans", c.script);
+    EXPECT_EQ(n, c.first);
+    EXPECT_EQ(tb::ScriptOfFont(n), c.script);
+    EXPECT_EQ(tb::FontNameOf(n), "DejaVu Sans");
+    EXPECT_EQ(tb::FontNumberInScript("dejavu sans", c.script), n);
+  }
+  // A classic family takes a number of its own in the script too.
+  const std::int16_t greekTimes = tb::FontNumberInScript("Times", 6);
+  EXPECT_EQ(greekTimes, 16384 + 5 * 512 + 1);
+  EXPECT_EQ(tb::FontNameOf(greekTimes), "Times");
+  // The Roman script, and scripts without a character set of their own,
+  // keep the Roman number.
+  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 0), roman);
+  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 4), roman);
+  EXPECT_EQ(tb::FontNumberInScript("Times", 0), tb::times);
+  EXPECT_EQ(tb::FontNumberInScript("No Such Family Anywhere", 6), 0);
+  // Names still answer their Roman numbers; new Roman families go after the
+  // highest Roman number, not after the script numbers.
+  EXPECT_EQ(tb::FontNumberOf("DejaVu Sans"), roman);
+  EXPECT_EQ(tb::FontNumberOf("DejaVu Serif"), roman + 1);
+  for (std::int16_t n : {std::int16_t(0), tb::times, roman, std::int16_t(16383)})
+    EXPECT_EQ(tb::ScriptOfFont(n), 0) << n;
+
+  tb::ReloadFontNumberTable();  // as the next run of the program
+  EXPECT_EQ(tb::FontNameOf(16384 + 6 * 512), "DejaVu Sans");
+  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 7), 16384 + 6 * 512);
+  EXPECT_EQ(tb::FontNumberInScript("Times", 6), greekTimes);
+  EXPECT_EQ(tb::FontNumberOf("DejaVu Sans"), roman);
 }
 
 }  // namespace

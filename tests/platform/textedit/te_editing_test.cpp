@@ -1,6 +1,8 @@
 // Typing, deleting, inserting and selecting in plain and styled records.
 #include <string>
 
+#include "platform/fonts/script_fonts.h"
+#include "platform/text/script_text.h"
 #include "te_test_support.h"
 
 namespace tb {
@@ -164,6 +166,84 @@ TEST_F(TEEditing, BadHandlesAreIgnored) {
   TEDispose(kNoHandle);
   EXPECT_EQ(TEGetText(bad), kNoHandle);
   EXPECT_EQ(TERecOf(bad), nullptr);
+}
+
+}  // namespace
+}  // namespace tb
+
+namespace tb {
+namespace {
+
+using TEScripts = testing::TEBench;
+
+// A record in a Japanese font: a two-byte character arrives as its lead and
+// trail bytes, and the caret, Backspace, forward delete, a selection and a
+// click never split one; the keyboard types in the script of the font at
+// the caret while the record is active. A Roman record is as before.
+TEST_F(TEScripts, TwoByteCharactersStayWhole) {
+  const std::int16_t japanese = FontNumberInScript("Geneva", kJapaneseScript);
+  ASSERT_EQ(ScriptOfFont(japanese), kJapaneseScript);
+  // "A日本b": A, two two-byte characters, b.
+  const std::string text = "A\x93\xFA\x96\x7B" "b";
+  for (bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "styled" : "plain");
+    TEHandle h = Make(styled);
+    if (styled) {
+      TextStyle ts;
+      ts.tsFont = japanese;
+      TESetStyle(doFont, &ts, false, h);
+    } else {
+      TERecOf(h)->txFont = japanese;
+    }
+    TEActivate(h);
+    EXPECT_EQ(KeyboardScript(), kJapaneseScript);
+    Type(h, text);
+    EXPECT_EQ(Text(h), text);
+    // Left from the end: before b, before 本, before 日, before A.
+    std::vector<int> stops;
+    for (int i = 0; i < 4; ++i) {
+      TEKey(28, h);
+      stops.push_back(Sel(h).first);
+    }
+    EXPECT_EQ(stops, (std::vector<int>{5, 3, 1, 0}));
+    TEKey(29, h);
+    TEKey(29, h);
+    EXPECT_EQ(Sel(h), (std::pair<int, int>{3, 3}));
+    // A selection from inside a character takes it whole.
+    TESetSelect(2, 4, h);
+    EXPECT_EQ(Sel(h), (std::pair<int, int>{1, 5}));
+    TESetSelect(5, 5, h);
+    TEKey(8, h);  // Backspace takes 本
+    EXPECT_EQ(Text(h), "A\x93\xFA" "b");
+    TESetSelect(1, 1, h);
+    TEKey(127, h);  // forward delete takes 日
+    EXPECT_EQ(Text(h), "Ab");
+    // A lead byte followed by a byte that cannot trail it is dropped.
+    TEKey(0x93, h);
+    TEKey(' ', h);
+    EXPECT_EQ(Text(h), "A b");
+    // A click on the right half of a character puts the caret after it.
+    Set(h, text);
+    const Point after = TEGetPoint(3, h);
+    const Point before = TEGetPoint(1, h);
+    ASSERT_GT(after.h, before.h + 4) << "the character has a width";
+    for (int x = before.h; x < after.h; ++x) {
+      TEClick(Point{static_cast<std::int16_t>(after.v - 2), static_cast<std::int16_t>(x)}, false, h);
+      EXPECT_NE(Sel(h).first, 2) << "x " << x;
+    }
+    TEDeactivate(h);
+    EXPECT_EQ(KeyboardScript(), kRomanScript);
+    Drop(h);
+  }
+  // In a Roman font every byte is a character of its own.
+  TEHandle roman = Make(true);
+  TEActivate(roman);
+  EXPECT_EQ(KeyboardScript(), kRomanScript);
+  Type(roman, text);
+  TEKey(8, roman);
+  TEKey(8, roman);
+  EXPECT_EQ(Text(roman), "A\x93\xFA\x96");
+  TEDeactivate(roman);
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/fonts/script_fonts.h"
 #include "platform/host/headless/headless_host.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/polygons.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/script_text.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/metafile_bits.h"
 #include "platform/windows/window_manager.h"
@@ -146,6 +148,57 @@ TEST_F(MetafileBitsTest, ShapesAndTextBecomeRecordsAtThePicturesPlace) {
   EXPECT_EQ(byFunction[0x02FB].size(), 1u);  // one font made
   EXPECT_EQ(byFunction[0x0000].size(), 1u);  // the end
   EXPECT_TRUE(DeleteMetaFile(metafile));
+}
+
+// The text a script test draws, in the font it draws it in.
+std::string gScriptText;
+std::int16_t gScriptFont = 0;
+
+void DrawScriptText() {
+  tb::TextFont(gScriptFont);
+  tb::TextSize(12);
+  tb::MoveTo(5, 20);
+  tb::DrawText(gScriptText.data(), 0, static_cast<std::int16_t>(gScriptText.size()));
+}
+
+// A text in a font of another script goes out in the script's Windows code
+// page, its font made with the character set that names it.
+TEST_F(MetafileBitsTest, TextsOfOtherScriptsGoOutInTheirCodePages) {
+  struct Case {
+    int script;
+    const char* utf8;
+    std::string windows;
+    int charset;
+  };
+  const Case cases[] = {
+      {tb::kGreekScript, "\xCE\x91\xCE\xB2\xCE\xB3", "\xC1\xE2\xE3", 161},
+      {tb::kCyrillicScript, "\xD0\x96\xD1\x83\xD0\xBA", "\xC6\xF3\xEA", 204},
+      {tb::kJapaneseScript, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", 128},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    gScriptFont = tb::FontNumberInScript("DejaVu Sans", c.script);
+    ASSERT_EQ(tb::ScriptOfFont(gScriptFont), c.script);
+    gScriptText = tb::Utf8ToScript(c.utf8, c.script);
+    HMETAFILE metafile = RecordDrawing(0, 0, 100, 50, DrawScriptText);
+    const UINT size = GetMetaFileBitsEx(metafile, 0, nullptr);
+    std::vector<std::uint8_t> wmf(size);
+    ASSERT_EQ(GetMetaFileBitsEx(metafile, size, wmf.data()), size);
+    std::map<std::uint16_t, std::vector<WmfRecord>> byFunction;
+    for (const auto& r : Records(wmf)) byFunction[r.function].push_back(r);
+    ASSERT_EQ(byFunction[0x0521].size(), 1u);  // TEXTOUT: length, text, y, x
+    const WmfRecord& text = byFunction[0x0521][0];
+    ASSERT_EQ(text.words[0], static_cast<std::int16_t>(c.windows.size()));
+    std::string chars;
+    for (std::size_t k = 0; k < c.windows.size(); ++k)
+      chars.push_back(char((std::uint16_t(text.words[1 + k / 2]) >> (8 * (k % 2))) & 0xFF));
+    EXPECT_EQ(chars, c.windows);
+    // CREATEFONTINDIRECT: five words of sizes and weight, then italic,
+    // underline, strike-out and the character set.
+    ASSERT_EQ(byFunction[0x02FB].size(), 1u);
+    EXPECT_EQ((std::uint16_t(byFunction[0x02FB][0].words[6]) >> 8) & 0xFF, c.charset);
+    EXPECT_TRUE(DeleteMetaFile(metafile));
+  }
 }
 
 TEST_F(MetafileBitsTest, NoMetafileGivesNoBytes) {

@@ -1,0 +1,304 @@
+#include "platform/text/script_text.h"
+
+#include <iconv.h>
+
+#include <array>
+#include <iterator>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/text/mac_roman.h"
+
+namespace tb {
+namespace {
+
+// The Unicode characters of the codes 0x80..0xFF of Mac Greek (the codes
+// below are ASCII). 0x9C is the euro sign, 0xFF the soft hyphen.
+constexpr std::array<char16_t, 128> kMacGreek = {
+    0x00C4, 0x00B9, 0x00B2, 0x00C9, 0x00B3, 0x00D6, 0x00DC, 0x0385,  // 80
+    0x00E0, 0x00E2, 0x00E4, 0x0384, 0x00A8, 0x00E7, 0x00E9, 0x00E8,  // 88
+    0x00EA, 0x00EB, 0x00A3, 0x2122, 0x00EE, 0x00EF, 0x2022, 0x00BD,  // 90
+    0x2030, 0x00F4, 0x00F6, 0x00A6, 0x20AC, 0x00F9, 0x00FB, 0x00FC,  // 98
+    0x2020, 0x0393, 0x0394, 0x0398, 0x039B, 0x039E, 0x03A0, 0x00DF,  // A0
+    0x00AE, 0x00A9, 0x03A3, 0x03AA, 0x00A7, 0x2260, 0x00B0, 0x00B7,  // A8
+    0x0391, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x0392, 0x0395, 0x0396,  // B0
+    0x0397, 0x0399, 0x039A, 0x039C, 0x03A6, 0x03AB, 0x03A8, 0x03A9,  // B8
+    0x03AC, 0x039D, 0x00AC, 0x039F, 0x03A1, 0x2248, 0x03A4, 0x00AB,  // C0
+    0x00BB, 0x2026, 0x00A0, 0x03A5, 0x03A7, 0x0386, 0x0388, 0x0153,  // C8
+    0x2013, 0x2015, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x0389,  // D0
+    0x038A, 0x038C, 0x038E, 0x03AD, 0x03AE, 0x03AF, 0x03CC, 0x038F,  // D8
+    0x03CD, 0x03B1, 0x03B2, 0x03C8, 0x03B4, 0x03B5, 0x03C6, 0x03B3,  // E0
+    0x03B7, 0x03B9, 0x03BE, 0x03BA, 0x03BB, 0x03BC, 0x03BD, 0x03BF,  // E8
+    0x03C0, 0x03CE, 0x03C1, 0x03C3, 0x03C4, 0x03B8, 0x03C9, 0x03C2,  // F0
+    0x03C7, 0x03C5, 0x03B6, 0x03CA, 0x03CB, 0x0390, 0x03B0, 0x00AD,  // F8
+};
+
+// The same for Mac Cyrillic (with the euro sign at 0xFF).
+constexpr std::array<char16_t, 128> kMacCyrillic = {
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417,  // 80
+    0x0418, 0x0419, 0x041A, 0x041B, 0x041C, 0x041D, 0x041E, 0x041F,  // 88
+    0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425, 0x0426, 0x0427,  // 90
+    0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F,  // 98
+    0x2020, 0x00B0, 0x0490, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x0406,  // A0
+    0x00AE, 0x00A9, 0x2122, 0x0402, 0x0452, 0x2260, 0x0403, 0x0453,  // A8
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x0456, 0x00B5, 0x0491, 0x0408,  // B0
+    0x0404, 0x0454, 0x0407, 0x0457, 0x0409, 0x0459, 0x040A, 0x045A,  // B8
+    0x0458, 0x0405, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,  // C0
+    0x00BB, 0x2026, 0x00A0, 0x040B, 0x045B, 0x040C, 0x045C, 0x0455,  // C8
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x201E,  // D0
+    0x040E, 0x045E, 0x040F, 0x045F, 0x2116, 0x0401, 0x0451, 0x044F,  // D8
+    0x0430, 0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437,  // E0
+    0x0438, 0x0439, 0x043A, 0x043B, 0x043C, 0x043D, 0x043E, 0x043F,  // E8
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447,  // F0
+    0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x20AC,  // F8
+};
+
+const std::array<char16_t, 128>* HighHalf(int script) {
+  if (script == kGreekScript) return &kMacGreek;
+  if (script == kCyrillicScript) return &kMacCyrillic;
+  return nullptr;
+}
+
+// A two-byte character set: its converter's name, the bytes that start a
+// two-byte character and the bytes that can follow them.
+struct DoubleByteSet {
+  int script;
+  const char* iconvName;
+  const char* otherName;
+  bool (*isLead)(std::uint8_t);
+  bool (*isTrail)(std::uint8_t);
+};
+
+constexpr DoubleByteSet kDoubleByteSets[] = {
+    // Shift-JIS.
+    {kJapaneseScript, "SHIFT_JIS", "SJIS",
+     [](std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); },
+     [](std::uint8_t b) { return b >= 0x40 && b <= 0xFC && b != 0x7F; }},
+    // Big Five.
+    {kTradChineseScript, "BIG5", "BIG-5", [](std::uint8_t b) { return b >= 0xA1 && b <= 0xFC; },
+     [](std::uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0xA1 && b <= 0xFE); }},
+    // KS X 1001 in its EUC form.
+    {kKoreanScript, "EUC-KR", "EUCKR", [](std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; },
+     [](std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }},
+    // GB 2312 in its EUC form.
+    {kSimpChineseScript, "EUC-CN", "GB2312", [](std::uint8_t b) { return b >= 0xA1 && b <= 0xF7; },
+     [](std::uint8_t b) { return b >= 0xA1 && b <= 0xFE; }},
+};
+
+const DoubleByteSet* DoubleByteSetOf(int script) {
+  for (const DoubleByteSet& set : kDoubleByteSets)
+    if (set.script == script) return &set;
+  return nullptr;
+}
+
+// The two-byte characters of a set, read once through iconv: Unicode by
+// code and codes by Unicode.
+struct DoubleByteTables {
+  std::vector<char16_t> toUnicode = std::vector<char16_t>(65536, 0);
+  std::unordered_map<char32_t, std::uint16_t> fromUnicode;
+};
+
+const DoubleByteTables& TablesOf(const DoubleByteSet& set) {
+  static DoubleByteTables tables[std::size(kDoubleByteSets)];
+  static std::once_flag once[std::size(kDoubleByteSets)];
+  const std::size_t k = static_cast<std::size_t>(&set - kDoubleByteSets);
+  std::call_once(once[k], [&set, &t = tables[k]] {
+    iconv_t cd = iconv_open("UTF-32LE", set.iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-32LE", set.otherName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      if (!set.isLead(static_cast<std::uint8_t>(lead))) continue;
+      for (int trail = 0x40; trail <= 0xFF; ++trail) {
+        if (!set.isTrail(static_cast<std::uint8_t>(trail))) continue;
+        char in[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+        unsigned char out[8] = {};
+        char* ip = in;
+        char* op = reinterpret_cast<char*>(out);
+        std::size_t il = 2, ol = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 ||
+            ol != 4)
+          continue;
+        const char32_t cp = out[0] | out[1] << 8 | out[2] << 16 | char32_t(out[3]) << 24;
+        if (cp == 0 || cp > 0xFFFF) continue;
+        const auto code = static_cast<std::uint16_t>(lead << 8 | trail);
+        t.toUnicode[code] = static_cast<char16_t>(cp);
+        t.fromUnicode.emplace(cp, code);  // the first code of a character wins
+      }
+    }
+    iconv_close(cd);
+  });
+  return tables[k];
+}
+
+// One byte of a two-byte script's character set: ASCII, and in Japanese
+// the half-width katakana and the three symbols at the top.
+char32_t SingleByteOf(int script, std::uint8_t b) {
+  if (b < 0x80) return b;
+  if (script != kJapaneseScript) return 0;
+  if (b >= 0xA1 && b <= 0xDF) return 0xFF61 + (b - 0xA1);
+  switch (b) {
+    case 0xA0:
+      return 0x00A0;
+    case 0xFD:
+      return 0x00A9;
+    case 0xFE:
+      return 0x2122;
+    case 0xFF:
+      return 0x2026;
+    default:
+      return 0;
+  }
+}
+
+// One UTF-8 sequence at `i`, advancing `i`; -1 for a malformed one (one
+// byte skipped).
+long NextUtf8(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i++]);
+  if (b0 < 0x80) return b0;
+  int extra = (b0 & 0xE0) == 0xC0 ? 1 : (b0 & 0xF0) == 0xE0 ? 2 : (b0 & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0) return -1;
+  char32_t cp = b0 & (0x3F >> extra);
+  const char32_t min = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+  std::size_t j = i;
+  for (int k = 0; k < extra; ++k, ++j) {
+    if (j >= s.size() || (static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) return -1;
+    cp = cp << 6 | (static_cast<unsigned char>(s[j]) & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+  i = j;
+  return static_cast<long>(cp);
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+namespace {
+int gKeyboardScript = kRomanScript;
+}  // namespace
+
+void SetKeyboardScript(int script) { gKeyboardScript = TextScriptOf(script); }
+int KeyboardScript() { return gKeyboardScript; }
+
+int TextScriptOf(int script) {
+  if (script == kGreekScript || script == kCyrillicScript || DoubleByteSetOf(script))
+    return script;
+  return kRomanScript;
+}
+
+bool IsDoubleByteScript(int script) { return DoubleByteSetOf(script) != nullptr; }
+
+bool IsLeadByte(int script, std::uint8_t byte) {
+  const DoubleByteSet* set = DoubleByteSetOf(script);
+  return set && set->isLead(byte);
+}
+
+std::uint16_t NextScriptChar(int script, std::string_view bytes, std::size_t& i) {
+  const auto b = static_cast<std::uint8_t>(bytes[i++]);
+  const DoubleByteSet* set = DoubleByteSetOf(script);
+  if (set && set->isLead(b) && i < bytes.size() &&
+      set->isTrail(static_cast<std::uint8_t>(bytes[i])))
+    return static_cast<std::uint16_t>(b << 8 | static_cast<std::uint8_t>(bytes[i++]));
+  return b;
+}
+
+char32_t ScriptCharToUnicode(int script, std::uint16_t code) {
+  script = TextScriptOf(script);
+  if (const DoubleByteSet* set = DoubleByteSetOf(script)) {
+    if (code < 0x100) return SingleByteOf(script, static_cast<std::uint8_t>(code));
+    return TablesOf(*set).toUnicode[code];
+  }
+  if (code > 0xFF) return 0;
+  if (const auto* high = HighHalf(script)) return code < 0x80 ? code : (*high)[code - 0x80];
+  return MacRomanToUnicode(static_cast<std::uint8_t>(code));
+}
+
+std::string UnicodeToScriptChar(int script, char32_t cp) {
+  script = TextScriptOf(script);
+  if (cp < 0x80) return std::string(1, static_cast<char>(cp));
+  if (const DoubleByteSet* set = DoubleByteSetOf(script)) {
+    for (int b = 0x80; b <= 0xFF; ++b)
+      if (SingleByteOf(script, static_cast<std::uint8_t>(b)) == cp)
+        return std::string(1, static_cast<char>(b));
+    const auto& from = TablesOf(*set).fromUnicode;
+    auto it = from.find(cp);
+    if (it == from.end()) return {};
+    return {static_cast<char>(it->second >> 8), static_cast<char>(it->second & 0xFF)};
+  }
+  if (const auto* high = HighHalf(script)) {
+    for (std::size_t k = 0; k < high->size(); ++k)
+      if ((*high)[k] == cp) return std::string(1, static_cast<char>(0x80 + k));
+    return {};
+  }
+  const int mac = UnicodeToMacRoman(cp);
+  if (mac < 0) return {};
+  return std::string(1, static_cast<char>(mac));
+}
+
+std::string ScriptToUtf8(std::string_view bytes, int script) {
+  script = TextScriptOf(script);
+  if (script == kRomanScript) return MacRomanToUtf8(bytes);
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const char32_t cp = ScriptCharToUnicode(script, NextScriptChar(script, bytes, i));
+    AppendUtf8(out, cp == 0 && bytes[i - 1] != 0 ? U'\uFFFD' : cp);
+  }
+  return out;
+}
+
+std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
+  script = TextScriptOf(script);
+  if (script == kRomanScript) return Utf8ToMacRoman(utf8, replacement);
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const long cp = NextUtf8(utf8, i);
+    std::string bytes = cp < 0 ? std::string() : UnicodeToScriptChar(script, char32_t(cp));
+    if (bytes.empty()) bytes.assign(1, replacement);
+    out += bytes;
+  }
+  return out;
+}
+
+std::size_t CharBoundaryAtOrBefore(int script, std::string_view bytes, std::size_t offset) {
+  if (offset >= bytes.size() || !IsDoubleByteScript(script)) return offset;
+  std::size_t i = 0;
+  while (i < offset) {
+    std::size_t next = i;
+    NextScriptChar(script, bytes, next);
+    if (next > offset) return i;
+    i = next;
+  }
+  return offset;
+}
+
+std::size_t PreviousCharBoundary(int script, std::string_view bytes, std::size_t offset) {
+  if (offset == 0) return 0;
+  return CharBoundaryAtOrBefore(script, bytes, std::min(offset, bytes.size()) - 1);
+}
+
+std::size_t NextCharBoundary(int script, std::string_view bytes, std::size_t offset) {
+  if (offset >= bytes.size()) return bytes.size();
+  std::size_t i = CharBoundaryAtOrBefore(script, bytes, offset);
+  NextScriptChar(script, bytes, i);
+  return i;
+}
+
+}  // namespace tb

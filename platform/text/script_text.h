@@ -1,0 +1,65 @@
+// The character sets of the writing systems a text's bytes can be in. A text
+// run's bytes are read in the character set of its font's script: Mac Roman
+// for the Roman script, Mac Greek, Mac Cyrillic, and the two-byte sets of
+// Japanese (Shift-JIS), traditional Chinese (Big Five), Korean (EUC-KR) and
+// simplified Chinese (GB 2312), where a lead byte and the trail byte after it
+// are one character. Scripts without a character set of their own here read
+// their bytes as Mac Roman.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tb {
+
+// Script codes, as the writing systems number them.
+inline constexpr int kRomanScript = 0;
+inline constexpr int kJapaneseScript = 1;
+inline constexpr int kTradChineseScript = 2;
+inline constexpr int kKoreanScript = 3;
+inline constexpr int kGreekScript = 6;
+inline constexpr int kCyrillicScript = 7;
+inline constexpr int kSimpChineseScript = 25;
+
+// The script whose character set reads the bytes of `script`: the script
+// itself when it has one here, otherwise Roman.
+int TextScriptOf(int script);
+
+// True for the scripts of two-byte character sets.
+bool IsDoubleByteScript(int script);
+// True when `byte` starts a two-byte character in the script.
+bool IsLeadByte(int script, std::uint8_t byte);
+
+// The character at `i` (one byte, or a lead byte and its trail byte as
+// lead * 256 + trail); advances `i` past it. A lead byte at the end, or
+// before a byte that cannot follow it, is a character of its own.
+std::uint16_t NextScriptChar(int script, std::string_view bytes, std::size_t& i);
+
+// The Unicode character of a character code of the script; 0 when the code
+// names none.
+char32_t ScriptCharToUnicode(int script, std::uint16_t code);
+// The bytes of a Unicode character in the script's character set (one or
+// two); empty when the script has no code for it.
+std::string UnicodeToScriptChar(int script, char32_t cp);
+
+// Whole texts to and from UTF-8. Characters the script cannot hold become
+// `replacement`.
+std::string ScriptToUtf8(std::string_view bytes, int script);
+std::string Utf8ToScript(std::string_view utf8, int script, char replacement = '?');
+
+// The offset of the character boundary at or before `offset` (an offset
+// inside a two-byte character moves to its start), and the boundaries just
+// before and after `offset`.
+std::size_t CharBoundaryAtOrBefore(int script, std::string_view bytes, std::size_t offset);
+std::size_t PreviousCharBoundary(int script, std::string_view bytes, std::size_t offset);
+std::size_t NextCharBoundary(int script, std::string_view bytes, std::size_t offset);
+
+// The script the keyboard types in (Roman until a text editor says): what
+// is typed, and text that comes from other programs, arrives in its
+// character set.
+void SetKeyboardScript(int script);
+int KeyboardScript();
+
+}  // namespace tb
