@@ -260,7 +260,7 @@ void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, s
                                    static_cast<w32::BYTE>(colour->blue >> 8)));
   w32::SetTextAlign(dc, w32::TA_BASELINE);
   w32::SetBkMode(dc, w32::TRANSPARENT);
-  // Texts are Mac Roman on both sides of our layer.
+  // The bytes are in the character set of the font the port is set to.
   std::memcpy(work, text, static_cast<std::size_t>(length));
   w32::TextOutA(dc, x, y, work, length);
   w32::SetBkMode(dc, w32::OPAQUE);

@@ -13,6 +13,7 @@
 
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/font_substitution.h"
 #include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
@@ -427,7 +428,10 @@ BOOL TextOutA(HDC dc, int x, int y, LPCSTR text, int count) {
   const tb::Point oldPen = port->pnLoc;
   double angle = 0;
   if (f) {
-    tb::TextFont(tb::FontNumberOf(f->lfFaceName));
+    // A port already set to the face keeps its own number: the number of a
+    // family in a script system tells in which character set the bytes are.
+    if (!tb::SameFamilyName(tb::FontNameOf(oldFont), f->lfFaceName))
+      tb::TextFont(tb::FontNumberOf(f->lfFaceName));
     const LONG h = f->lfHeight < 0 ? -f->lfHeight : f->lfHeight;
     tb::TextSize(static_cast<std::int16_t>(h ? h : 12));
     tb::Style face = tb::normal;

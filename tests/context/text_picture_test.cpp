@@ -5,6 +5,8 @@
 #include <string>
 
 #include "context_fixture.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/picture_info.h"
 #include "platform/quickdraw/picture_playback.h"
@@ -106,6 +108,25 @@ TEST_F(TextPictureTest, TextRunsTurnClockwiseOnTheScreen) {
   for (float angle : {0.0f, 30.0f, 90.0f, 180.0f}) Text(100, 100, angle, "Orbidraft");
   Text(10, 190, 0, "Scaled", 3, 2);
   WritePng("context_text.png");
+}
+
+// A run in a family's number of a script system draws that script's
+// characters: 0xE1 is alpha in Mac Greek and a middle dot in Mac Roman.
+TEST_F(TextPictureTest, ARunInAScriptFontDrawsThatScriptsCharacters) {
+  const std::int16_t roman = tb::FontNumberOf("DejaVu Sans");
+  const std::int16_t greek = tb::FontNumberInScript("DejaVu Sans", 6);
+  ASSERT_NE(roman, 0);
+  ASSERT_EQ(tb::ScriptOfFont(greek), 6);
+  tb::TextSize(40);
+  std::size_t ink[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    Clear();
+    tb::TextFont(i == 0 ? roman : greek);
+    Text(60, 120, 0, "\xE1");
+    ink[i] = MarkedPixels().size();
+  }
+  EXPECT_GT(ink[0], 0u);
+  EXPECT_GT(ink[1], 3 * ink[0]) << "the alpha has more ink than the middle dot";
 }
 
 TEST_F(TextPictureTest, OnlyTheVisiblePairsAreSentFromTheFirstVisibleOne) {
