@@ -196,9 +196,12 @@ void TLayerHandler::WriteTextDescription(std::int16_t stream, bool visibleOnly) 
     if (document && symbolMode != kNoDefinitions) {
       const std::int16_t table = is2D ? 1 : 2;
       settings.writingDefinitions = 1;
-      for (std::int32_t n = 1;; ++n) {
+      // Every entry of the table in turn; an entry whose definition is gone
+      // is passed over and the walk goes on to the later ones.
+      const std::int32_t count = std::int32_t(NamedEntryCount(*document, is2D ? 2 : 3));
+      for (std::int32_t n = 1; n <= count; ++n) {
         const tb::Handle definition = NamedEntryObject(*document, table, n);
-        if (!definition) break;
+        if (!definition) continue;
         const bool wanted =
             symbolMode == kAllDefinitions ||
             (symbolMode == kUsedDefinitions && IsNamedEntryInUse(*document, table, n));

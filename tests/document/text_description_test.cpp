@@ -314,6 +314,25 @@ TEST_F(TextDescriptionTest, SymbolDefinitionsByTheLibraryMode) {
   for (const std::string& line : Describe(s, false)) EXPECT_NE(line[0], '\t') << line;
 }
 
+// An entry whose definition is gone (a hole in the table) is passed over:
+// the definitions after it are still written.
+TEST_F(TextDescriptionTest, AnEntryWithoutDefinitionIsSkippedAndTheLaterOnesWritten) {
+  TLayerHandler& s = Fixture();
+  TMainDocument& d = *s.document;
+  d.exchangeSettings.textLibraries = 1;
+  AddNamedEntry(d, Symbol(d, "Stair"), 2, {}, 0, false);
+  AddNamedEntry(d, 2, NamedEntryRecord{});
+  NamedEntryRecord lift;
+  lift.definition = Symbol(d, "Lift").id;
+  AddNamedEntry(d, 2, lift);
+  ASSERT_EQ(NamedEntryCount(d, 2), 3u);
+  ASSERT_FALSE(NamedEntryObject(d, 1, 2));
+  std::vector<std::string> written;
+  for (const std::string& line : Describe(s, false))
+    if (line == "\tNAME\tStair" || line == "\tNAME\tLift") written.push_back(line);
+  EXPECT_EQ(written, (std::vector<std::string>{"\tNAME\tStair", "\tNAME\tLift"}));
+}
+
 }  // namespace
 namespace {
 
