@@ -347,8 +347,11 @@ bool TXRefPublishTool::IsPublicationFrame(tb::Handle element) const {
 
 // ---- Building and naming ---------------------------------------------------------
 
-bool TXRefPublishTool::AcceptElementName(tb::Handle element, std::string_view name) {
+bool TXRefPublishTool::AcceptElementName(tb::Handle element, std::string_view proposed) {
   if (gNameCheckNesting > 0) return false;
+  // A frame keeps 31 characters of its name: two longer names that agree in
+  // those would be stored alike, so the name is checked as it will be kept.
+  const std::string_view name = proposed.substr(0, 31);
   ++gNameCheckNesting;
   tb::ScopeExit leave([] { --gNameCheckNesting; });
   bool taken = false;
@@ -367,14 +370,14 @@ bool TXRefPublishTool::AcceptElementName(tb::Handle element, std::string_view na
     if (!gNameAlertUp) {
       gNameAlertUp = true;
       tb::ScopeExit down([] { gNameAlertUp = false; });
-      SetAlertParams(tb::Str255(std::string(name)), tb::Str255(), tb::Str255());
+      SetAlertParams(tb::Str255(std::string(proposed)), tb::Str255(), tb::Str255());
       tb::Str255 text;
       tb::GetIndString(text, 162, kXRefNameTakenMessage);
       AlertOk(text);
     }
     return false;
   }
-  if (element) TTool::SetElementName(element, tb::Str255(name.substr(0, 31)));
+  if (element) TTool::SetElementName(element, tb::Str255(name));
   return true;
 }
 

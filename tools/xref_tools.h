@@ -75,9 +75,10 @@ ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
 
   // ---- Building ----
   tb::Handle BuildResult() override;
-  // Whether `name` is free among the publication frames of the current
-  // space's 2D list (case ignored), `element` itself left out. Taken: alert
-  // 162/134 and false. Free: with an element the name is stored; true.
+  // Whether `name`, cut to the 31 characters a frame keeps, is free among
+  // the publication frames of the current space's 2D list (case ignored),
+  // `element` itself left out. Taken: alert 162/134 and false. Free: with
+  // an element the cut name is stored; true.
   bool AcceptElementName(tb::Handle element, std::string_view name);
   bool SetElementName(tb::Handle element, const tb::Str255& name) override;
 

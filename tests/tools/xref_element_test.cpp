@@ -154,6 +154,24 @@ TEST_F(XRefTest, FrameNamesDifferingOnlyInCaseCannotCoexist) {
   EXPECT_EQ(Publisher(s).elementCounter, counter);
 }
 
+// A frame keeps 31 characters of its name: a longer name that agrees with a
+// kept one in those is taken, when drawing a frame and when renaming one.
+TEST_F(XRefTest, LongFrameNamesAreCheckedAsTheyAreKept) {
+  TMainDocument& s = *doc_;
+  const std::string stem(31, 'k');
+  tb::Handle first = Publish(s, {0, 0}, {4, 4}, stem + "itchen");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(NameOf(first), stem);
+  names_ = {stem + "ITCHENETTE", "Hall"};
+  tb::Handle hall = Publish(s, {10, 10}, {12, 14}, "");
+  ASSERT_TRUE(hall);
+  EXPECT_EQ(NameOf(hall), "Hall");
+  EXPECT_EQ(alerts_.size(), 1u);
+  EXPECT_FALSE(Publisher(s).SetElementName(hall, tb::Str255(stem + "s")));
+  EXPECT_EQ(NameOf(hall), "Hall");
+  EXPECT_EQ(alerts_.size(), 2u);
+}
+
 // Edit > Show References switches the frames off and on again, and the
 // drawing's views are told to draw each frame's place anew at once.
 TEST_F(XRefTest, ShowReferencesRedrawsTheFramesItHidesAndShows) {
