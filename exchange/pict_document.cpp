@@ -64,8 +64,12 @@ TExpImpPICT::TExpImpPICT(TMainDocument& drawing) {
   if (!conversion.regions[0] || !conversion.regions[1]) status = tb::kMemFullErr;
   toolHandler->SaveAttributes();
   attributesSaved_ = true;
+  // The elements the import makes are drawn with the first line weight and
+  // line type, their strokes centred on their geometry, whatever the user's
+  // pen; the user's pen comes back when the exchange ends.
   toolHandler->currentPen.lineWeight = 1;
   toolHandler->currentPen.lineType = 1;
+  toolHandler->currentPen.lineAlignment = 0;
   elementCount = 0;
   conversion.counters[0] = conversion.counters[1] = 0;
   conversion.pictureTool = toolHandler->FindToolById(kPictureToolCommand);
