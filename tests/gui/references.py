@@ -10,9 +10,10 @@ from driver import Session, colour_pixels, light_pixels, pixel, strokes_box
 s = Session("references")
 
 # External references: Draw > Publish Reference frames an area around a line
-# and names it "Kitchen"; saved as S, the drawing is closed. In a new drawing
+# and names it "Kitchen of the north wing ground floor" (a frame keeps 31
+# characters of it); saved as S, the drawing is closed. In a new drawing
 # Draw > Subscribe Reference asks for S, the add-xref dialog offers
-# "Kitchen" and OK places it where it lies in S. Saved as R, S moved away
+# the kitchen and OK places it where it lies in S. Saved as R, S moved away
 # and R reopened, the reference still draws (its copy is in R). With S back
 # and the References window open, deleting S turns the reference's row to
 # the missing picture within 6 seconds.
@@ -25,7 +26,7 @@ s.menu((178, 10), (228, 905))  # Draw > Publish Reference
 s.click(400, 300)
 s.click(720, 560)
 time.sleep(0.8)
-s.type("Kitchen")
+s.type("Kitchen of the north wing ground floor")
 s.key("Return")
 time.sleep(0.8)
 # Edit > Show References hides the frame at once, and shows it again.
@@ -41,6 +42,25 @@ back = light_pixels(s.shot("xref-frame-back", 0.8), edge)
 s.check("Edit > Show References hides the publication frame at once and shows it again",
         framed > 100 and hidden < framed / 4 and back > framed * 3 / 4,
         f"{framed} light pixels on the frame's side, {hidden} hidden, {back} shown again")
+# A second frame named "Kitchen of the north wing ground floor annex", the
+# same name in the 31 characters a frame keeps, is refused with the
+# name-taken alert; its OK and the naming dialog's Cancel leave no second
+# frame.
+s.menu((178, 10), (228, 905))  # Draw > Publish Reference
+s.click(660, 300)
+s.click(860, 450)
+time.sleep(0.8)
+s.type("Kitchen of the north wing ground floor annex")
+s.key("Return")
+alert = s.shot("xref-name-taken", 1.5)
+s.key("Return")
+time.sleep(0.5)
+s.key("Escape")
+s.move(1000, 900)
+second = light_pixels(s.shot("xref-no-second-frame", 0.8), "110x7+740+297")
+s.check("a frame name that agrees with a kept one in its first 31 characters is refused",
+        pixel(alert, 640, 323) == "000080" and second < 40,
+        f"alert caption {pixel(alert, 640, 323)}, {second} light pixels where the second frame's side was")
 s.save_as("S")
 s.key("ctrl+w")
 time.sleep(1)
