@@ -214,27 +214,6 @@ TEST_F(PictExchange, PictureDataInMemory) {
   EXPECT_TRUE(ElementHeader(doc_->currentSpace->list2D->ElementAt(3))->selected);
 }
 
-// Picture data comes in with the first line weight and type and a stroke
-// centred on its geometry, whatever the user's pen; the user's pen is back
-// afterwards.
-TEST_F(PictExchange, ImportedPictureDataTakesAPlainCentredPenAndTheUsersPenComesBack) {
-  AddFixture();
-  tb::PicHandle picture;
-  ASSERT_EQ(ExportPictHandle(&picture, *doc_), 0);
-  PenRecord& pen = doc_->toolHandler->currentPen;
-  pen.lineType = 2;
-  pen.lineAlignment = 1;
-  const std::int32_t before = Count2D();
-  ASSERT_EQ(ImportPictHandle(picture, *doc_), 0);
-  ASSERT_EQ(Count2D(), before + 1);
-  const PenRecord& made = ElementHeader(doc_->currentSpace->list2D->ElementAt(before))->pen;
-  EXPECT_EQ(made.lineWeight, 1);
-  EXPECT_EQ(made.lineType, 1);
-  EXPECT_EQ(made.lineAlignment, 0);
-  EXPECT_EQ(pen.lineType, 2);
-  EXPECT_EQ(pen.lineAlignment, 1);
-}
-
 // Element choice 3 leaves hidden elements out of the bounds (and so out of
 // the picture's frame).
 TEST_F(PictExchange, VisibleOnlyLeavesHiddenElementsOutOfTheFrame) {
@@ -372,6 +351,35 @@ TEST_F(PictExchange, FileImportIsOneStepOfTheEditMenusUndo) {
   const fw::TCommand* cancelled = doc_->GetLastCommand();
   EXPECT_TRUE(!cancelled || !cancelled->CanUndo());
   EXPECT_EQ(Count2D(), before);
+}
+
+// A picture brought in through File > Import takes the first line weight
+// and type and a stroke centred on its geometry, whatever the user's pen;
+// the user's pen is back afterwards.
+TEST_F(PictExchange, FileImportTakesAPlainCentredPenAndTheUsersPenComesBack) {
+  AddFixture();
+  ChosenFile dialog;
+  dialog.chosen = folder_ / "plan.pict";
+  ASSERT_EQ(ExportPictForDispatch(*doc_, dialog.chosen), 0);
+  fw::UserInteraction* previous = fw::SetUserInteraction(&dialog);
+  InitPictExchangeUnit();
+  tb::ScopeExit restore([previous] {
+    fw::SetUserInteraction(previous);
+    RegisterExchangeReader(ExchangeRoute::kPicture, {});
+    RegisterExchangeWriter(ExchangeRoute::kPicture, {});
+  });
+  PenRecord& pen = doc_->toolHandler->currentPen;
+  pen.lineType = 2;
+  pen.lineAlignment = 1;
+  const std::int32_t before = Count2D();
+  doc_->RunMenuCommand(209);
+  ASSERT_EQ(Count2D(), before + 1);
+  const PenRecord& made = ElementHeader(doc_->currentSpace->list2D->ElementAt(before))->pen;
+  EXPECT_EQ(made.lineWeight, 1);
+  EXPECT_EQ(made.lineType, 1);
+  EXPECT_EQ(made.lineAlignment, 0);
+  EXPECT_EQ(pen.lineType, 2);
+  EXPECT_EQ(pen.lineAlignment, 1);
 }
 
 }  // namespace
