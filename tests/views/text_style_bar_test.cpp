@@ -340,6 +340,72 @@ TEST_F(TextStyleBarTest, ATextOpensInAFontOfTheScriptTheUserTypesIn) {
   InstallTextScriptCalls(TextScriptCalls{});
 }
 
+// A font chosen in the bar while typing in Greek or Cyrillic ("Tahoma", whose
+// face has both) takes the
+// family's number in that script, so what is typed next keeps its
+// characters; a one-line text that already holds script characters keeps
+// them in the chosen family's number of their script.
+TEST_F(TextStyleBarTest, AFontChosenWhileTypingInAScriptKeepsTheScript) {
+  InstallTextScriptServices();
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  struct Case {
+    const char* locale;
+    int script;
+    std::int16_t tool;
+    const char* before;  // typed before the choice (UTF-8)
+    const char* after;   // typed after it
+  };
+  const Case cases[] = {
+      {"el_GR.UTF-8", tb::kGreekScript, kOneLineTool, "", "\xCE\xB1\xCE\xB2"},
+      {"el_GR.UTF-8", tb::kGreekScript, kOneLineTool, "\xCE\xB3", "\xCE\xB4"},
+      {"el_GR.UTF-8", tb::kGreekScript, kTextBlockTool, "\xCE\xB3 ", "\xCE\xB1\xCE\xB2"},
+      {"ru_RU.UTF-8", tb::kCyrillicScript, kTextBlockTool, "", "\xD0\x96\xD1\x83"},
+      {"ru_RU.UTF-8", tb::kCyrillicScript, kOneLineTool, "ab ", "\xD0\x96"},
+  };
+  int dv = -200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.tool == kOneLineTool ? " one line " : " block ") +
+                 c.before);
+    ::setenv("LC_ALL", c.locale, 1);
+    handler_->textFont = FontNumber("Geneva");
+    handler_->textSize = 18;
+    fonts_->SetCurrentItemByText("Geneva", false);
+    dv += 60;
+    Place(c.tool, dv);
+    ASSERT_TRUE(Editing(c.tool));
+    Type(c.before);
+    ASSERT_TRUE(fonts_->SetCurrentItemByText("Tahoma", false));
+    fonts_->DoEvent(fw::mPopupHit, nullptr);
+    Pump();
+    ASSERT_TRUE(Editing(c.tool)) << "the choice keeps the edit open";
+    Type(c.after);
+    const std::int16_t font = tb::FontNumberInScript("Tahoma", c.script);
+    ASSERT_NE(font, 0);
+    const tb::Handle element = EndEdit(c.tool);
+    ASSERT_TRUE(element);
+    TTool* kind = ToolOfElement(element);
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(tb::ScriptToUtf8(kind->TextCharacters(element), c.script),
+              std::string(c.before) + c.after);
+    if (c.tool == kOneLineTool) {
+      EXPECT_EQ(TextRecord(element)->font, font);
+    } else {
+      tb::TextStyle style;
+      std::int16_t height = 0, ascent = 0;
+      const std::int32_t last = tb::TERecOf(TextBlockTextRecord(element))->teLength - 1;
+      tb::TEGetStyle(last, &style, &height, &ascent, TextBlockTextRecord(element));
+      EXPECT_EQ(style.tsFont, font);
+    }
+    handler_->CancelTool(false);
+  }
+  if (saved)
+    ::setenv("LC_ALL", savedValue.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  InstallTextScriptCalls(TextScriptCalls{});
+}
+
 // Texts typed in Greek, Cyrillic, Japanese, Korean and Chinese (the
 // locale's script) are kept
 // in the script's character set, in the font's number for the script: typed
