@@ -57,3 +57,11 @@ bool FontForScript(std::int16_t current, std::int16_t* font) {
   if (gPalette) gPalette->ShowTextFont(scriptFont);
   return true;
 }
+
+std::int16_t FontForTyping(std::int16_t chosen) {
+  if (!gScriptCalls.queryScript || !gScriptCalls.queryScript() || !gScriptCalls.fontInScript)
+    return chosen;
+  if (gScriptCalls.setFontAndCheck && gScriptCalls.setFontAndCheck(chosen) == 0) return chosen;
+  const std::int16_t inScript = gScriptCalls.fontInScript(chosen);
+  return inScript != 0 ? inScript : chosen;
+}

@@ -75,3 +75,8 @@ void InstallTextScriptCalls(const TextScriptCalls& calls);
 // In the Roman script a font of another script gives its family's Roman
 // number; otherwise false there: the text keeps its font.
 bool FontForScript(std::int16_t current, std::int16_t* font);
+
+// The font a choice in the font menu gives what is typed next: while the
+// user types in a script other than Roman and the chosen family has the
+// script's glyphs, its number in the script; otherwise the font itself.
+std::int16_t FontForTyping(std::int16_t chosen);

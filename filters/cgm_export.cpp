@@ -16,6 +16,7 @@
 
 #define ORB_EXPORT_WRITES_AS_CALLS_ARRIVE
 #include "filters/export_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -469,7 +470,8 @@ void CgmWriter::Encode(const CgiRecordView& c) {
       break;
     case 100:
       Points(e, c, 1);
-      e.I16(std::int32_t(N(c, 0))).Str(c.Text(0));
+      // CGM's characters are Latin-1.
+      e.I16(std::int32_t(N(c, 0))).Str(modtext::Utf8ToLatin1(c.Text(0)));
       e.Element(4, 4);
       break;
     case 107: {

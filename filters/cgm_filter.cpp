@@ -21,6 +21,7 @@
 #include <iterator>
 
 #include "filters/module_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -387,7 +388,7 @@ class CgmDecoder {
       case 4: {
         PointTo(r);
         const std::int16_t final = Enum(r);
-        const std::string s = String(r);
+        const std::string s = modtext::Latin1ToUtf8(String(r));
         w_.I16(final).Pad(2).String(s);
         Send(4, 4, r);
         break;
@@ -397,7 +398,7 @@ class CgmDecoder {
         w_.F64(dx).F64(dy);
         PointTo(r);
         const std::int16_t final = Enum(r);
-        const std::string s = String(r);
+        const std::string s = modtext::Latin1ToUtf8(String(r));
         w_.I16(final).Pad(2).String(s);
         Send(4, 5, r);
         break;

@@ -16,7 +16,7 @@
 // line colour (a DWF fill has no edge of its own). A polygon set is one
 // polygon whose figures are joined through their first points: each join
 // is passed twice, so the even-odd fill leaves holes open. Text strings
-// are Mac Roman: plain ASCII without spaces stands bare, with spaces in
+// come in UTF-8: plain ASCII without spaces stands bare, with spaces in
 // single quotes, anything else as UTF-16 code units of four hex digits in
 // double quotes. Cell arrays have no readable form here and are left out.
 #include <algorithm>
@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "filters/export_support.h"
-#include "platform/text/mac_roman.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -46,25 +46,25 @@ Rgb Colour(const CgiCall& c) {
 }
 
 // A string operand: bare, single-quoted or hex-coded Unicode.
-std::string Quote(const std::string& macRoman) {
-  bool bare = !macRoman.empty(), quotable = true;
-  for (const char ch : macRoman) {
+std::string Quote(const std::string& utf8) {
+  bool bare = !utf8.empty(), quotable = true;
+  for (const char ch : utf8) {
     const auto u = static_cast<unsigned char>(ch);
     const bool special = u == '\'' || u == '"' || u == '(' || u == ')' || u == '{' || u == '}' ||
                          u == '\\';
     if (u < 0x20 || u > 0x7E || special) bare = quotable = false;
     if (u == ' ') bare = false;
   }
-  if (bare) return macRoman;
-  if (quotable) return "'" + macRoman + "'";
+  if (bare) return utf8;
+  if (quotable) return "'" + utf8 + "'";
   std::string out = "\"";
   char b[8];
   auto unit = [&](unsigned v) {
     std::snprintf(b, sizeof b, "%04X", v & 0xFFFF);
     out += b;
   };
-  for (const char ch : macRoman) {
-    const char32_t cp = tb::MacRomanToUnicode(static_cast<std::uint8_t>(ch));
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t cp = modtext::NextUtf8(utf8, i);
     if (cp >= 0x10000) {
       unit(0xD800 + ((cp - 0x10000) >> 10));
       unit(0xDC00 + ((cp - 0x10000) & 0x3FF));

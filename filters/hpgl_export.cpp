@@ -11,6 +11,7 @@
 #include <string>
 
 #include "filters/export_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -179,7 +180,8 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         // SI takes centimetres: a character's width and its height.
         std::snprintf(b, sizeof b, "SI%.4f,%.4f;DI%.6f,%.6f;", lettering.height * 0.06,
                       lettering.height * 0.1, lettering.base[0], lettering.base[1]);
-        std::string label = c.texts.empty() ? std::string() : c.texts[0];
+        // Labels in Latin-1, the plotters' eight-bit set.
+        std::string label = c.texts.empty() ? std::string() : modtext::Utf8ToLatin1(c.texts[0]);
         for (char& ch : label)
           if (ch == 3) ch = ' ';
         plot.text += "PU" + Pair(R(c, 0), R(c, 1)) + ";" + b + "LB" + label + "\x03;";

@@ -15,6 +15,7 @@
 #include <iterator>
 
 #include "filters/module_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -216,7 +217,7 @@ class HpglPlot {
   void Label(const std::string& text) {
     Flush();
     if (text.empty()) return;
-    w_.Point(x_, y_).I16(1).Pad(2).String(text).Send(4, 4);
+    w_.Point(x_, y_).I16(1).Pad(2).String(modtext::Latin1ToUtf8(text)).Send(4, 4);
   }
   // A parameter as a selector (pen, mode): anything out of range is -1.
   static int Whole(double d) { return d >= -1e6 && d <= 1e6 ? int(d) : -1; }

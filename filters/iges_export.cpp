@@ -12,6 +12,7 @@
 #include <string>
 
 #include "filters/export_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -237,7 +238,11 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
       }
       case 100: {
         if (c.texts.empty()) break;
-        const std::string text = c.texts[0];
+        // IGES strings are ASCII: other characters become '?'.
+        std::string text = modtext::Utf8ToLatin1(c.texts[0]);
+        for (char& ch : text)
+          if (static_cast<unsigned char>(ch) > 0x7E || static_cast<unsigned char>(ch) < 0x20)
+            ch = '?';
         Entity e;
         e.type = 212;
         e.colour = -current;

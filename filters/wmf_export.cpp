@@ -12,6 +12,7 @@
 #include <string>
 
 #include "filters/export_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -269,8 +270,13 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         std::vector<char> face(out.text_.font.begin(), out.text_.font.end());
         face.resize(std::min<std::size_t>(face.size(), 31));
         face.push_back(0);
+        // The text in the Windows code page that holds it, the font in the
+        // character set of that code page.
+        std::uint8_t charset = 0;
+        std::string text = modtext::Utf8ToWindows(c.texts[0], &charset);
         U_FONT* font = U_FONT_set(Writer::Clamp(-out.text_.height / 0.75 * kUnitsPerMillimetre), 0,
-                                  escapement, escapement, 400, 0, 0, 0, 0, 0, 0, 0, 0, face.data());
+                                  escapement, escapement, 400, 0, 0, 0, charset, 0, 0, 0, 0,
+                                  face.data());
         if (!font) {
           out.ok_ = false;
           break;
@@ -278,7 +284,6 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         out.Select(U_WMRCREATEFONTINDIRECT_set(font), &out.font_);
         free(font);
         out.Append(U_WMRSETTEXTCOLOR_set(out.textColour_));
-        std::string text = c.texts[0];
         out.Append(U_WMRTEXTOUT_set(out.P(R(c, 0), R(c, 1)), text.data()));
         break;
       }

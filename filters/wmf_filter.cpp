@@ -27,6 +27,7 @@ extern "C" {
 }
 
 #include "filters/module_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ struct Object {
   std::uint16_t style = 0;
   double width = 0;
   double height = 0;
+  std::uint8_t charset = 0;  // a font's Windows character set
 };
 
 template <class T>
@@ -193,6 +195,7 @@ class WmfReader {
       brush_ = o;
       ApplyEdges();
     } else if (o.kind == ObjectKind::kFont) {
+      charset_ = o.charset;
       w_.F64(std::fabs(o.height)).Send(5, 15);
     }
   }
@@ -224,7 +227,9 @@ class WmfReader {
   bool TextAt(const RecordBytes& rec, std::size_t at, std::int16_t length, const U_POINT16& a) {
     if (length <= 0) return true;
     if (!rec.Has(at, std::size_t(length))) return false;
-    Text(a, std::string(rec.p + at, std::size_t(length)));
+    // The bytes are in the code page of the selected font's character set.
+    Text(a, modtext::CodePageToUtf8(std::string_view(rec.p + at, std::size_t(length)),
+                                    modtext::CodePageOfCharset(charset_)));
     return true;
   }
   // Sends what one record draws or sets; false when the record is damaged.
@@ -360,6 +365,7 @@ class WmfReader {
         Object o;
         o.kind = ObjectKind::kFont;
         o.height = Load<std::int16_t>(font);
+        o.charset = Load<std::uint8_t>(font + 13);  // after height .. strike-out
         AddObject(o);
         break;
       }
@@ -470,6 +476,7 @@ class WmfReader {
   std::priority_queue<std::uint16_t, std::vector<std::uint16_t>, std::greater<>> free_;
   Object pen_{ObjectKind::kPen, {0, 0, 0, 0}, 0, 1, 0};
   Object brush_{ObjectKind::kBrush, {255, 255, 255, 0}, 1, 0, 0};
+  std::uint8_t charset_ = 0;  // of the selected font: ANSI until one is
   std::array<double, 2> current_{0, 0};
   std::vector<std::array<double, 2>> path_;
 };

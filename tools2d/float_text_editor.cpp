@@ -256,6 +256,18 @@ void TFloatTEView::BeginEditing(tb::Handle* elementHandle, const tb::Point* clic
   } else {
     SetSelection(GetTextLength(), GetTextLength(), false);
   }
+  if (!isNew) {
+    // Reopened while the user types in a script other than its text's:
+    // what is typed at the caret takes its family's number in that script
+    // (the characters already there keep theirs), so it keeps its
+    // characters.
+    const std::int32_t at = GetSelStart();
+    tb::TextStyle typing = GetStyleAt(std::max(at - 1, 0));
+    if (const std::int16_t font = FontForTyping(typing.tsFont); font != typing.tsFont) {
+      typing.tsFont = font;
+      RedrawText(at, at, tb::doFont, typing, false);
+    }
+  }
   editing_ = true;
   Show(true, true);
   ViewEnable(true, false);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/attributes_command.h"
@@ -16,7 +17,10 @@
 #include "document/command_hooks.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
+#include "document/text_style_palette.h"
 #include "platform/framework/application.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/framework/text_view.h"
 #include "platform/textedit/te_types.h"
 #include "tools/tool_action_command.h"
@@ -92,7 +96,30 @@ class ViewsCommandHooks : public DocumentCommandHooks {
     // what they apply to (the one-line editor: its whole text).
     tb::TextStyle style = editor->GetStyleAt(editor->GetSelStart());
     const auto v = static_cast<std::int16_t>(std::clamp<std::int32_t>(value, -32768, 32767));
-    if (mode & tb::doFont) style.tsFont = v;
+    if (mode & tb::doFont) {
+      // The characters a font choice restyles (the one-line editor's whole
+      // text, otherwise the selection) keep reading alike: ASCII reads
+      // alike in every script, so a choice made while the user types in
+      // another script takes the family's number there, and what is typed
+      // next is kept in that script's character set; other characters keep
+      // their script, the chosen family taking its number in it.
+      style.tsFont = v;
+      const std::string text = editor->GetText();
+      const bool whole = dynamic_cast<TUneLineTEView*>(editor) != nullptr;
+      const std::size_t from = whole ? 0 : std::size_t(std::max(editor->GetSelStart(), 0));
+      const std::size_t to = whole ? text.size()
+                                   : std::min(text.size(), std::size_t(std::max(editor->GetSelEnd(), 0)));
+      bool ascii = true;
+      for (std::size_t i = from; i < to; ++i)
+        if (static_cast<std::uint8_t>(text[i]) >= 0x80) ascii = false;
+      if (ascii) {
+        style.tsFont = FontForTyping(v);
+      } else if (const int script = tb::ScriptOfFont(editor->GetStyleAt(std::int32_t(from)).tsFont);
+                 script != tb::ScriptOfFont(v)) {
+        if (const std::int16_t n = tb::FontNumberInScript(tb::FontNameOf(v), script); n != 0)
+          style.tsFont = n;
+      }
+    }
     if (mode & tb::doFace) style.tsFace = static_cast<tb::Style>(v);
     if (mode & tb::doSize) style.tsSize = static_cast<std::int16_t>(std::max<std::int16_t>(v, 1));
     editor->RedrawText(editor->GetSelStart(), editor->GetSelEnd(), mode, style, true);

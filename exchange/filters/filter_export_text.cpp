@@ -22,12 +22,15 @@
 #include "filters/cgi_calls.h"
 #include "platform/failures/failures.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
+#include "platform/text/mac_roman.h"
+#include "platform/text/script_text.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
@@ -178,11 +181,16 @@ void ExportTextRun(FilterExportContext& c, const char* text, std::int32_t count,
   if (count <= 0) return;
   std::uint8_t* buffer = AcquirePolygonBuffer();
   if (!buffer) return;
-  // A run longer than the buffer is cut to what fits; every byte is one
-  // character, so the cut falls between two characters.
-  const std::int32_t room = PolygonBufferSize(buffer) - 1;
-  const std::int32_t n = std::min(count, room);
-  std::memcpy(buffer, text, std::size_t(n));
+  // The modules get every text in UTF-8: the run's bytes are read in the
+  // character set of its font's script, so that a Greek or Japanese text
+  // reaches the file as the characters it shows. A run longer than the
+  // buffer is cut to what fits, between two characters.
+  const std::string utf8 =
+      tb::ScriptToUtf8(std::string_view(text, std::size_t(count)), tb::ScriptOfFont(font));
+  const std::size_t room = std::size_t(std::max<std::int32_t>(PolygonBufferSize(buffer) - 1, 0));
+  std::size_t n = std::min(utf8.size(), room);
+  while (n > 0 && n < utf8.size() && (static_cast<std::uint8_t>(utf8[n]) & 0xC0) == 0x80) --n;
+  std::memcpy(buffer, utf8.data(), n);
   buffer[n] = 0;
   auto k = [](std::uint16_t v) { return std::int32_t(v * 0.0038910505836575876) & 0xFF; };
   const double h = height * 0.75 * 1000.0 * c.scale;
@@ -200,7 +208,7 @@ void ExportTextRun(FilterExportContext& c, const char* text, std::int32_t count,
   tb::Str255 name;
   tb::GetFontName(font, name);
   CgiFontName record{};
-  const std::string full = name.Str();
+  const std::string full = tb::MacRomanToUtf8(name.Str());
   record.length = std::int32_t(std::min<std::size_t>(full.size(), 64));
   std::memcpy(record.name, full.data(), std::size_t(record.length));
   Cgi(c, 208, static_cast<const CgiFontName*>(&record));

@@ -1,6 +1,7 @@
 // The class 4 step of the import translator: each graphical primitive
 // becomes one element built by a tool of the document from drawing points,
 // with the current attributes the attribute step has set.
+#include <algorithm>
 #include <cmath>
 
 #include "core/progress.h"
@@ -8,6 +9,10 @@
 #include "document/layer_handler.h"
 #include "exchange/filters/filter_import_translator.h"
 #include "platform/failures/failures.h"
+#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/text/mac_roman.h"
+#include "platform/text/script_text.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/polyline_tools.h"
 
@@ -141,8 +146,24 @@ void FilterImportTranslator::BuildText(const FilterElementView& r, std::uint32_t
   }
   if (made && lastTool) {
     if (auto* textTool = dynamic_cast<TOneLineTextTool*>(lastTool)) {
-      if (text.size() > 255) text.resize(255);
-      SetOneLineTextString(*textTool, made, tb::Str255(text));
+      // The engine's texts are UTF-8: kept in Mac Roman when it holds them,
+      // otherwise in the first script that does, the text's family taking
+      // its number in that script (characters no script here holds become
+      // '?' in Mac Roman).
+      const int script = tb::FirstScriptHolding(text);
+      std::string bytes = tb::Utf8ToScript(text, script < 0 ? tb::kRomanScript : script);
+      if (script > tb::kRomanScript) {
+        TextElement& t = *TextRecord(made);
+        const std::int16_t font = tb::FontNumberInScript(tb::FontNameOf(t.font), script);
+        if (font != 0)
+          t.font = font;
+        else
+          bytes = tb::Utf8ToMacRoman(text);
+      }
+      // Cut to what the record holds, between two characters.
+      bytes.resize(tb::CharBoundaryAtOrBefore(tb::ScriptOfFont(TextRecord(made)->font), bytes,
+                                              std::min<std::size_t>(bytes.size(), 255)));
+      SetOneLineTextString(*textTool, made, tb::Str255(bytes));
     }
   }
   CountElement();

@@ -277,6 +277,14 @@ std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
   return out;
 }
 
+int FirstScriptHolding(std::string_view utf8) {
+  for (int script : {kRomanScript, kGreekScript, kCyrillicScript, kJapaneseScript,
+                     kSimpChineseScript, kTradChineseScript, kKoreanScript}) {
+    if (ScriptToUtf8(Utf8ToScript(utf8, script), script) == utf8) return script;
+  }
+  return -1;
+}
+
 std::size_t CharBoundaryAtOrBefore(int script, std::string_view bytes, std::size_t offset) {
   if (offset >= bytes.size() || !IsDoubleByteScript(script)) return offset;
   std::size_t i = 0;

@@ -49,6 +49,11 @@ std::string UnicodeToScriptChar(int script, char32_t cp);
 std::string ScriptToUtf8(std::string_view bytes, int script);
 std::string Utf8ToScript(std::string_view utf8, int script, char replacement = '?');
 
+// The first script whose character set holds every character of a UTF-8
+// text: Roman, then Greek, Cyrillic, Japanese, simplified Chinese,
+// traditional Chinese and Korean; -1 when none holds them all.
+int FirstScriptHolding(std::string_view utf8);
+
 // The offset of the character boundary at or before `offset` (an offset
 // inside a two-byte character moves to its start), and the boundaries just
 // before and after `offset`.

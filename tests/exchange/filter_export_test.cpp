@@ -39,6 +39,8 @@
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/sound.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "platform/win32/library_loading.h"
 #include "tests/core/recording_progress_host.h"
@@ -966,6 +968,102 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
     gFrontDocument = saved;
     again->Free();
   }
+}
+
+// A text goes out as the characters it shows, whatever its font's script:
+// the engine gets UTF-8, each module writes its format's character set
+// (a metafile in the code page and character set that hold the text;
+// CGM and HP-GL in Latin-1), and an import puts the characters back in
+// the script that holds them, the font taking its number there.
+TEST_F(FilterExportFiles, TextsGoOutAsTheCharactersTheyShowInEveryFormat) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  struct Text {
+    std::string utf8;
+    int script;
+    std::string latin1;  // as CGM and HP-GL keep it, in UTF-8
+  };
+  const Text texts[] = {{"Caf\xC3\xA9 \xC2\xB1", tb::kRomanScript, "Caf\xC3\xA9 \xC2\xB1"},
+                        {"\xCE\xB1\xCE\xB2\xCE\xB3", tb::kGreekScript, "???"},
+                        {"\xD0\x96\xD0\xB8\xD0\xBB", tb::kCyrillicScript, "???"},
+                        {"\xE6\x97\xA5\xE6\x9C\xAC", tb::kJapaneseScript, "??"}};
+  double y = 0.1;
+  for (const Text& t : texts) {
+    const tb::Handle h = Add(kOneLineTextCommand, {{y, 0.1}, {y, 0.2}});
+    ASSERT_TRUE(h);
+    y += 0.1;
+    const std::int16_t font = tb::FontNumberInScript("DejaVu Sans", t.script);
+    ASSERT_NE(font, 0);
+    TextRecord(h)->font = font;
+    auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(h));
+    ASSERT_NE(tool, nullptr);
+    SetOneLineTextString(*tool, h, tb::Str255(tb::Utf8ToScript(t.utf8, t.script)));
+  }
+  // What the modules get.
+  const Calls calls = Run(6);
+  std::vector<std::string> runs;
+  for (const CgiCall* c : All(calls, 100)) runs.push_back(c->texts.at(0));
+  ASSERT_EQ(runs.size(), std::size(texts));
+  for (std::size_t k = 0; k < runs.size(); ++k) EXPECT_EQ(runs[k], texts[k].utf8) << k;
+
+  struct Case {
+    const char* file;
+    std::int16_t code;
+    bool everyScript;  // else Latin-1 only
+  };
+  const Case cases[] = {{"t.wmf", 18, true}, {"t.cgm", 6, false}, {"t.hgl", 9, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const fs::path out = folder_ / c.file;
+    alerts_.clear();
+    ASSERT_EQ(RunGraphicsFilter(*doc_, out, false, c.code), 0);
+    EXPECT_TRUE(alerts_.empty());
+    TMainDocument* again = new TMainDocument();
+    again->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    TMainDocument* saved = doc_;
+    doc_ = again;
+    gFrontDocument = again;
+    ASSERT_EQ(RunGraphicsFilter(*again, out, true, c.code), 0);
+    std::vector<std::pair<std::string, int>> back;  // UTF-8 and script, in order
+    for (tb::Handle h : Elements()) {
+      if (CommandOf(h) != kOneLineTextCommand) continue;
+      const TextElement& t = *TextRecord(h);
+      const int script = tb::ScriptOfFont(t.font);
+      back.emplace_back(tb::ScriptToUtf8(std::string(reinterpret_cast<const char*>(t.text + 1),
+                                                     t.text[0]),
+                                         script),
+                        script);
+    }
+    doc_ = saved;
+    gFrontDocument = saved;
+    again->Free();
+    ASSERT_EQ(back.size(), std::size(texts));
+    for (std::size_t k = 0; k < back.size(); ++k) {
+      SCOPED_TRACE(texts[k].utf8);
+      if (c.everyScript) {
+        EXPECT_EQ(back[k].first, texts[k].utf8);
+        EXPECT_EQ(back[k].second, texts[k].script);
+      } else {
+        EXPECT_EQ(back[k].first, texts[k].latin1);
+        EXPECT_EQ(back[k].second, tb::kRomanScript);
+      }
+    }
+  }
+  // PostScript draws the texts through cairo, which takes UTF-8 (a Mac
+  // Roman accent is an invalid string there, which stops its drawing).
+  alerts_.clear();
+  const fs::path eps = folder_ / "t.eps";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, eps, false, 7), 0);
+  EXPECT_TRUE(alerts_.empty());
+  if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is missing";
+  const std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" +
+                              eps.string() + "' 2>/dev/null";
+  std::string shown;
+  if (FILE* in = popen(command.c_str(), "r")) {
+    char b[4096];
+    for (std::size_t n; (n = fread(b, 1, sizeof b, in)) > 0;) shown.append(b, n);
+    pclose(in);
+  }
+  EXPECT_NE(shown.find("Caf\xC3\xA9"), std::string::npos) << shown;
 }
 
 // Elements drawn alike share their pen and fill in the CGM: LINE COLOUR,

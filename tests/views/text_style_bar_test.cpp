@@ -340,6 +340,132 @@ TEST_F(TextStyleBarTest, ATextOpensInAFontOfTheScriptTheUserTypesIn) {
   InstallTextScriptCalls(TextScriptCalls{});
 }
 
+// A font chosen in the bar while typing in Greek or Cyrillic ("Tahoma", whose
+// face has both) takes the
+// family's number in that script, so what is typed next keeps its
+// characters; a one-line text that already holds script characters keeps
+// them in the chosen family's number of their script.
+TEST_F(TextStyleBarTest, AFontChosenWhileTypingInAScriptKeepsTheScript) {
+  InstallTextScriptServices();
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  struct Case {
+    const char* locale;
+    int script;
+    std::int16_t tool;
+    const char* before;  // typed before the choice (UTF-8)
+    const char* after;   // typed after it
+  };
+  const Case cases[] = {
+      {"el_GR.UTF-8", tb::kGreekScript, kOneLineTool, "", "\xCE\xB1\xCE\xB2"},
+      {"el_GR.UTF-8", tb::kGreekScript, kOneLineTool, "\xCE\xB3", "\xCE\xB4"},
+      {"el_GR.UTF-8", tb::kGreekScript, kTextBlockTool, "\xCE\xB3 ", "\xCE\xB1\xCE\xB2"},
+      {"ru_RU.UTF-8", tb::kCyrillicScript, kTextBlockTool, "", "\xD0\x96\xD1\x83"},
+      {"ru_RU.UTF-8", tb::kCyrillicScript, kOneLineTool, "ab ", "\xD0\x96"},
+  };
+  int dv = -200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + (c.tool == kOneLineTool ? " one line " : " block ") +
+                 c.before);
+    ::setenv("LC_ALL", c.locale, 1);
+    handler_->textFont = FontNumber("Geneva");
+    handler_->textSize = 18;
+    fonts_->SetCurrentItemByText("Geneva", false);
+    dv += 60;
+    Place(c.tool, dv);
+    ASSERT_TRUE(Editing(c.tool));
+    Type(c.before);
+    ASSERT_TRUE(fonts_->SetCurrentItemByText("Tahoma", false));
+    fonts_->DoEvent(fw::mPopupHit, nullptr);
+    Pump();
+    ASSERT_TRUE(Editing(c.tool)) << "the choice keeps the edit open";
+    Type(c.after);
+    const std::int16_t font = tb::FontNumberInScript("Tahoma", c.script);
+    ASSERT_NE(font, 0);
+    const tb::Handle element = EndEdit(c.tool);
+    ASSERT_TRUE(element);
+    TTool* kind = ToolOfElement(element);
+    ASSERT_TRUE(kind);
+    EXPECT_EQ(tb::ScriptToUtf8(kind->TextCharacters(element), c.script),
+              std::string(c.before) + c.after);
+    if (c.tool == kOneLineTool) {
+      EXPECT_EQ(TextRecord(element)->font, font);
+    } else {
+      tb::TextStyle style;
+      std::int16_t height = 0, ascent = 0;
+      const std::int32_t last = tb::TERecOf(TextBlockTextRecord(element))->teLength - 1;
+      tb::TEGetStyle(last, &style, &height, &ascent, TextBlockTextRecord(element));
+      EXPECT_EQ(style.tsFont, font);
+    }
+    handler_->CancelTool(false);
+  }
+  if (saved)
+    ::setenv("LC_ALL", savedValue.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  InstallTextScriptCalls(TextScriptCalls{});
+}
+
+// A block written in Roman and reopened while the user types Greek: the
+// Roman characters keep their font, what is typed at the caret goes in the
+// family's Greek number and keeps its characters.
+TEST_F(TextStyleBarTest, ABlockReopenedInAnotherScriptTypesInThatScript) {
+  InstallTextScriptServices();
+  const char* saved = std::getenv("LC_ALL");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("LC_ALL", "C", 1);
+  handler_->textFont = FontNumber("Geneva");
+  handler_->textSize = 18;
+  fonts_->SetCurrentItemByText("Geneva", false);
+  Place(kTextBlockTool);
+  ASSERT_TRUE(Editing(kTextBlockTool));
+  Type("ab");
+  const tb::Handle element = EndEdit(kTextBlockTool);
+  ASSERT_TRUE(element);
+
+  ::setenv("LC_ALL", "el_GR.UTF-8", 1);
+  // A first click of the tool inside the block opens it again.
+  const TextBlockElement r = *TextBlockRecord(element);
+  const RealPair mid{(r.frame[0].first + r.frame[2].first) / 2,
+                     (r.frame[0].second + r.frame[2].second) / 2};
+  tb::Point inside = doc_->layout->LayOutWorldToScreenPoint(mid);
+  ASSERT_TRUE(handler_->SelectToolById(kTextBlockTool, 0));
+  handler_->MouseMoved(inside);
+  handler_->TrackPoint(inside);
+  Pump();
+  ASSERT_TRUE(Editing(kTextBlockTool));
+  const std::int32_t at = Editor(kTextBlockTool)->GetSelStart();
+  ASSERT_GE(at, 0);
+  ASSERT_LE(at, 2);
+  Type("\xCE\xB1\xCE\xB2");
+  EXPECT_EQ(EndEdit(kTextBlockTool), element);
+  const tb::TEHandle te = TextBlockTextRecord(element);
+  ASSERT_TRUE(te);
+  const tb::TERec* rec = tb::TERecOf(te);
+  const auto* bytes = reinterpret_cast<const char*>(tb::Deref(rec->hText));
+  const std::string text(bytes, bytes + rec->teLength);
+  ASSERT_EQ(text.size(), 4u);
+  // "ab" with the two Greek letters at the caret, each in its own font.
+  EXPECT_EQ(text.substr(0, std::size_t(at)) + text.substr(std::size_t(at) + 2), "ab");
+  EXPECT_EQ(tb::ScriptToUtf8(text.substr(std::size_t(at), 2), tb::kGreekScript),
+            "\xCE\xB1\xCE\xB2");
+  for (std::int32_t k = 0; k < 4; ++k) {
+    tb::TextStyle style;
+    std::int16_t height = 0, ascent = 0;
+    tb::TEGetStyle(k, &style, &height, &ascent, te);
+    const bool greek = k >= at && k < at + 2;
+    EXPECT_EQ(style.tsFont, greek ? tb::FontNumberInScript("Geneva", tb::kGreekScript)
+                                  : FontNumber("Geneva"))
+        << k;
+  }
+  handler_->CancelTool(false);
+  if (saved)
+    ::setenv("LC_ALL", savedValue.c_str(), 1);
+  else
+    ::unsetenv("LC_ALL");
+  InstallTextScriptCalls(TextScriptCalls{});
+}
+
 // Texts typed in Greek, Cyrillic, Japanese, Korean and Chinese (the
 // locale's script) are kept
 // in the script's character set, in the font's number for the script: typed
