@@ -7,7 +7,8 @@ the bar and gives the texts the style chosen there. Started with a Japanese
 locale, a new one-line text opens in a font that has Japanese glyphs, which
 the bar's font pop-up then shows, and Japanese typed into it is drawn; with a
 Greek locale, Greek letters typed into a one-line text are drawn and are
-there again after saving and reopening."""
+there again after saving and reopening, also those typed after a font is
+chosen in the bar while typing."""
 
 import time
 
@@ -196,6 +197,27 @@ s.move(1000, 900)
 greek = light_pixels(s.shot("greek-text", 1), greek_area) - blank_greek
 s.check("Greek letters typed into a one-line text are drawn", greek > 100,
         f"{greek} light pixels of the Greek text")
+# A second Greek text: two letters, a font chosen in the bar's font list
+# while typing, then six letters more: all eight are kept and drawn.
+second_area = "400x60+380+570"
+blank_second = light_pixels(s.shot("before-second-greek", 0.5), second_area)
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 600)
+s.click(700, 600)
+s.x("type", "--delay", 80, "Αβ")
+s.click(60, 30)  # the font pop-up
+time.sleep(0.5)
+s.click(60, 51)  # its first font
+time.sleep(0.5)
+s.x("type", "--delay", 80, "γδεζηθ")
+s.key("KP_Enter")
+s.move(1000, 900)
+both = s.shot("greek-after-font", 1)
+second = light_pixels(both, second_area) - blank_second
+s.check("Greek typed after a font is chosen in the bar is kept and drawn", second > 0.7 * greek,
+        f"{second} light pixels of eight letters, {greek} of the first text's seven")
+# The first text as it stands now (no longer selected: its handle is gone).
+greek = light_pixels(both, greek_area) - blank_greek
 s.save_as("greek")
 s.close_and_open("greek.obx")
 s.move(1000, 900)
