@@ -89,6 +89,12 @@ s.move(1000, 800)
 deselected = s.shot("circle-deselected", 1)
 s.click(878, 133)  # the pop-up beside the entry's name
 time.sleep(0.5)
+# The pop-up holds its four actions only: below the fourth, nothing of the
+# menu shows.
+opened = s.shot("entries-popup-open", 0.5)
+n = differing_pixels(deselected, opened, "200x40+890+203")
+s.check("the browser's entries pop-up ends with its fourth item", n == 0,
+        f"{n} pixels of the menu below its fourth item")
 s.click(920, 172)  # its third item
 s.move(1000, 800)
 n = differing_pixels(deselected, s.shot("circle-selected-by-colour", 1), around)
