@@ -67,8 +67,9 @@ TMainDocument* CurrentMaterialDrawing() {
   fw::TList& documents = app->GetDocumentList();
   // The application's list holds the drawings in the order they were
   // opened, not in the order their windows were brought to the front.
-  if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument); front && documents.Contains(front))
-    return front;
+  // Looked up in the list before it is looked into.
+  if (gFrontDocument && documents.Contains(gFrontDocument))
+    if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument)) return front;
   for (fw::ArrayIndex i = 1; i <= documents.GetSize(); ++i)
     if (auto* drawing = dynamic_cast<TMainDocument*>(documents.At(i))) return drawing;
   return nullptr;
