@@ -12,6 +12,7 @@
 #include "attributes/materials_folder.h"
 #include "attributes/materials_handler.h"
 #include "core/alerts.h"
+#include "core/app_globals.h"
 #include "core/layout.h"
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
@@ -64,6 +65,11 @@ TMainDocument* CurrentMaterialDrawing() {
   fw::TApplication* app = fw::GetApplication();
   if (!app) return nullptr;
   fw::TList& documents = app->GetDocumentList();
+  // The application's list holds the drawings in the order they were
+  // opened, not in the order their windows were brought to the front.
+  // Looked up in the list before it is looked into.
+  if (gFrontDocument && documents.Contains(gFrontDocument))
+    if (auto* front = dynamic_cast<TMainDocument*>(gFrontDocument)) return front;
   for (fw::ArrayIndex i = 1; i <= documents.GetSize(); ++i)
     if (auto* drawing = dynamic_cast<TMainDocument*>(documents.At(i))) return drawing;
   return nullptr;

@@ -166,8 +166,9 @@ tb::PicHandle ReadMaterialPicture(fw::TStream& stream, bool otherByteOrder);
 // left in host order); length 0 for none.
 void WriteMaterialPicture(fw::TStream& stream, tb::PicHandle picture);
 
-// The drawing the material commands work for: the frontmost drawing
-// document of the application, or null.
+// The drawing the material commands work for: the drawing the user works
+// in (the one whose window was activated last) while it is open; without
+// one, the drawing opened last; null when no drawing is open.
 TMainDocument* CurrentMaterialDrawing();
 // The drawing's file when it exists on disk; else empty.
 std::filesystem::path DrawingFileOnDisk(const TMainDocument* drawing);

@@ -103,7 +103,9 @@ rows = [("NLin", "Lines per group:"), ("Off1", "First offset:"), ("Off2", "Gap a
 for k, (ident, label) in enumerate(rows):
     t = 32 + 28 * k
     pane += static(J, "Lab%d" % k, (t + 3, 0, t + 19, 120), label)
-    pane += edit(J, ident, (t, 124, t + 22, 254))
+    # Fields that tell the window when the user leaves them (event 777), so
+    # that the preview follows what was typed.
+    pane += edit(J, ident, (t, 124, t + 22, 254), cls="T3DEditText")
 t = 32 + 28 * len(rows)
 pane += static(J, "Lab7", (t + 3, 0, t + 19, 120), "Line type:")
 pane += popup(J, "LiTy", (t, 124, t + 22, 254), ["1"])

@@ -513,10 +513,11 @@ void TBrowserView::Refresh() {
     // An action pop-up: no item stands chosen before the user picks one.
     popup->SetCurrentItem(0, false);
     if (tb::MenuHandle m = popup->MenuHandle()) {
-      const bool enable[7] = {false, active, active && user, active, active && p == 8,
-                              false, false};
-      for (std::int16_t i = 1; i <= 6 && i <= tb::CountMenuItems(m); ++i) {
-        const bool on = active && (i <= 4 ? enable[i] : true);
+      // The menus hold the four actions only; an item past them (none in
+      // our menus) would run nothing and stays disabled.
+      const bool enable[5] = {false, active, active && user, active, active && p == 8};
+      for (std::int16_t i = 1; i <= tb::CountMenuItems(m); ++i) {
+        const bool on = i <= 4 && enable[i];
         if (on)
           tb::EnableItem(m, i);
         else

@@ -144,6 +144,31 @@ TEST_F(HatchEditor, AFamilyWithNoLinesLeavesThePreviewAndASpacingOfZeroDrawsNoth
   EXPECT_EQ(InkAcrossAndDown(view), std::make_pair(0, 0));
 }
 
+// What the user types into a field reaches the preview once the field is
+// left with Tab: lines per group typed as 0 takes the family away.
+TEST_F(HatchEditor, TypingAndLeavingAFieldWithTabRedrawsThePreview) {
+  HatchEntry working = Cross();
+  THatchView* view = Show(&working);
+  Choose("Case", 2);
+  Settle();
+  ASSERT_GT(InkAcrossAndDown(view).first, 0);
+  const std::int32_t drawn = view->previewCount;
+  auto* lines = Find<fw::TEditText>(window_, "NLin");
+  lines->SelectAll();
+  ASSERT_TRUE(lines->IsEditing());
+  host_->TypeText("0");
+  Settle();
+  EXPECT_EQ(view->previewCount, drawn);  // nothing yet while the field is edited
+  host_->Key(host::kVK_Tab);
+  Settle();
+  EXPECT_FALSE(lines->IsEditing());
+  EXPECT_EQ(working.families[1].linesPerGroup, 0);
+  EXPECT_GT(view->previewCount, drawn);
+  const auto one = InkAcrossAndDown(view);
+  EXPECT_EQ(one.first, 0);   // the vertical family is gone
+  EXPECT_GT(one.second, 0);  // the horizontal one stays
+}
+
 TEST_F(HatchEditor, OkStoresTheEditedHatchAndCancelLeavesTheEntry) {
   doc_->layout->unitSystem = 3;  // millimetres, as the layout writes them
   const std::int16_t n = Hatches().CountEntries();

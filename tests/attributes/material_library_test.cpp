@@ -12,9 +12,11 @@
 #include "attributes/material_library_dialogs.h"
 #include "attributes/materials_handler.h"
 #include "attributes_fixture.h"
+#include "core/app_globals.h"
 #include "document/main_document.h"
 #include "material_dialogs_fixture.h"
 #include "material_test_support.h"
+#include "platform/framework/application.h"
 #include "platform/framework/stream.h"
 #include "ui/look/controls.h"
 
@@ -326,6 +328,51 @@ TEST_F(MaterialLibrary, ATableReadForADrawingFindsTheFilesBesideIt) {
     EXPECT_EQ(read.File(2)->Name(), "brick.OBM");
     EXPECT_EQ(read.File(2)->Path(), c.found);
   }
+}
+
+// A material saved beside "the drawing" goes beside the drawing the user
+// works in, which need not be the one opened last; with no drawing in
+// front, the one opened last is taken.
+TEST_F(MaterialLibrary, AMaterialIsSavedBesideTheDrawingInFront) {
+  fw::TApplication app;
+  ASSERT_EQ(fw::GetApplication(), &app);
+  TMainDocument* site = Drawing();
+  fs::create_directories(BesideDir());
+  const fs::path yardDir = dir_ / "yard";
+  fs::create_directories(yardDir / "Materials");
+  std::ofstream(yardDir / "plan.OBX") << "";
+  auto* yard = new TMainDocument();
+  yard->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  auto* yardFile = new fw::TFile();
+  yardFile->Specify(yardDir / "plan.OBX");
+  yard->SetFile(yardFile);
+  app.AddDocument(site);
+  app.AddDocument(yard);  // opened last
+
+  struct Case {
+    TMainDocument* front;
+    const char* name;
+    fs::path expected, elsewhere;
+  };
+  const Case cases[] = {
+      {site, "Slate", BesideDir() / "Slate.OBM", yardDir / "Materials" / "Slate.OBM"},
+      {nullptr, "Basalt", yardDir / "Materials" / "Basalt.OBM", BesideDir() / "Basalt.OBM"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFrontDocument = c.front;
+    EXPECT_EQ(CurrentMaterialDrawing(), c.front ? c.front : yard);
+    auto* doc = static_cast<TMaterialDocument*>(NewMaterialDocument(nullptr));
+    doc->SetSavePlace(kMaterialBesideDrawing);
+    doc->SetPendingFileName(c.name);
+    doc->Save(fw::cClose);
+    doc->Free();
+    EXPECT_TRUE(fs::is_regular_file(c.expected));
+    EXPECT_FALSE(fs::exists(c.elsewhere));
+  }
+  gFrontDocument = nullptr;
+  app.ForgetDocument(site);
+  app.ForgetDocument(yard);
+  yard->Free();
 }
 
 }  // namespace

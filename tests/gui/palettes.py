@@ -3,8 +3,8 @@ and undoes it; holds the press on the circle cell to pop its group out and
 takes a tool from it; turns the selected circle red in the attribute
 browser, selects it again by its colour from the browser's pop-up and undoes
 the colour; fills a selected rectangle from the tool bar's fill
-pattern and fill colour menus, and opens the browser's fill pages from the
-fill swatch."""
+pattern and fill colour menus, opens the browser's fill pages from the
+fill swatch and sees the hatch editor's preview follow a typed angle."""
 
 import time
 
@@ -89,6 +89,12 @@ s.move(1000, 800)
 deselected = s.shot("circle-deselected", 1)
 s.click(878, 133)  # the pop-up beside the entry's name
 time.sleep(0.5)
+# The pop-up holds its four actions only: below the fourth, nothing of the
+# menu shows.
+opened = s.shot("entries-popup-open", 0.5)
+n = differing_pixels(deselected, opened, "200x40+890+203")
+s.check("the browser's entries pop-up ends with its fourth item", n == 0,
+        f"{n} pixels of the menu below its fourth item")
 s.click(920, 172)  # its third item
 s.move(1000, 800)
 n = differing_pixels(deselected, s.shot("circle-selected-by-colour", 1), around)
@@ -162,6 +168,25 @@ browser = s.shot("fill-swatch-browser", 1)
 patterns = differing_pixels(popped, browser, "146x80+700+140")
 s.check("a click on the fill swatch opens the attribute browser on the fill patterns", patterns > 1000,
         f"{patterns} pixels changed where the browser shows its cells")
+# The hatch page's New Fill... opens the hatch editor; an angle typed into
+# its field turns the preview's lines once the field is left with Tab.
+# Cancel adds nothing; the browser goes back to the fill patterns.
+s.click(818, 112)  # the Hatch tab
+s.click(876, 133)  # the entries pop-up
+time.sleep(0.5)
+s.click(920, 137)  # its first item, New Fill...
+time.sleep(0.5)
+editor = s.shot("hatch-editor", 1)
+s.double_click(585, 442)  # the Angle field
+s.key("ctrl+a")
+s.type("0")
+s.key("Tab")
+turned = s.shot("hatch-editor-angle-0", 1)
+n = differing_pixels(editor, turned, "180x200+680+300")
+s.check("the hatch editor's preview turns its lines once the typed angle's field is left", n > 500,
+        f"{n} pixels of the preview changed")
+s.click(745, 551)  # Cancel
+s.click(752, 112)  # the Pattern tab
 # The chosen fill is also the fill of the next element drawn.
 s.key("ctrl+r")
 s.click(200, 600)

@@ -123,6 +123,41 @@ TEST_F(BrowserWindowTest, WithoutADrawingNothingIsDrawnAndTheStripIsOff) {
   WriteScreen("browser_colours.png");
 }
 
+// Each page pair's menu (100 entries, 101 fills, 102 materials) holds the
+// four actions and nothing else: no item the user can choose runs nothing.
+TEST_F(BrowserWindowTest, TheActionPopUpOffersOnlyItsFourActions) {
+  struct Case {
+    std::int16_t mode;
+    std::int32_t page;
+    std::int16_t menu;
+    const char* first;
+  };
+  const Case cases[] = {{1, 1, 100, "New Entry..."}, {1, 5, 101, "New Fill..."},
+                        {2, 8, 102, "New Material..."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    Drawing(c.mode);
+    TBrowserView& view = OpenBrowser(c.page);
+    browser_ = &view;
+    view.Refresh();
+    auto* popup = dynamic_cast<TESPopUpMDEFMCntrl*>(Control("BrPo"));
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->MenuId(), c.menu);
+    tb::MenuHandle m = popup->MenuHandle();
+    ASSERT_TRUE(m);
+    ASSERT_EQ(tb::CountMenuItems(m), 4);
+    tb::Str255 text;
+    tb::GetMenuItemText(m, 1, &text);
+    EXPECT_EQ(text.View(), c.first);
+    tb::GetMenuItemText(m, 4, &text);
+    EXPECT_EQ(text.View(), "Add Materials from Library...");
+    EXPECT_EQ(tb::IsMenuItemEnabled(m, 4), c.page == 8);
+    window_->Close();
+    window_ = nullptr;
+    browser_ = nullptr;
+  }
+}
+
 // The trash deletes the current user entry; the new last entry becomes the
 // current attribute only (the selection keeps its colours). An entry in
 // use is refused and nothing changes.
