@@ -15,6 +15,7 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
+#include "platform/quickdraw/picture_files.h"
 #include "platform/resources/resource_strings.h"
 #include "render3d/export/picture_file_export.h"
 #include "render3d/show3d.h"
@@ -114,7 +115,7 @@ tb::FSSpec MakeFileSpec(std::int16_t volume, std::int32_t directory, const std::
   return spec;
 }
 
-std::int16_t ExportRenderedPicture(tb::Handle picture) {
+std::int16_t ExportRenderedPicture(tb::Handle picture, const ExportRecord* record) {
   // Picture export through the platform's image exporters is always
   // there on this system (no version check is needed).
   ProgressEnd(true);
@@ -132,8 +133,14 @@ std::int16_t ExportRenderedPicture(tb::Handle picture) {
     std::int32_t n = 512;
     err = tb::FSWrite(ref, &n, zeros.data());
     if (err == 0) {
-      n = tb::GetHandleSize(picture);
-      err = tb::FSWrite(ref, &n, tb::Deref(picture));
+      // The picture in memory keeps its size word and frame in the
+      // machine's order; a picture file holds them big-endian, as the
+      // exporter reads them.
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(tb::Deref(picture));
+      std::vector<std::uint8_t> data(bytes, bytes + tb::GetHandleSize(picture));
+      tb::FlipPictureHeader(data);
+      n = std::int32_t(data.size());
+      err = tb::FSWrite(ref, &n, data.data());
     }
     const std::int16_t closeErr = tb::FSClose(ref);
     if (err == 0) err = closeErr;
@@ -141,7 +148,7 @@ std::int16_t ExportRenderedPicture(tb::Handle picture) {
   if (err == 0) {
     std::filesystem::path path;
     err = tb::FSpGetFullPath(spec, &path);
-    if (err == 0) err = ExportPictureFile(nullptr, path);
+    if (err == 0) err = ExportPictureFile(record, path);
   }
   (void)tb::FSpDelete(spec);
   return err;

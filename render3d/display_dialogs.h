@@ -16,6 +16,7 @@
 class TShow3D;
 class TLayerG;
 class TWalkThrough;
+struct ExportRecord;
 
 // What the render options dialog (view template 2969) offers its runner.
 class TRenderOptionsDialog {
@@ -60,9 +61,10 @@ extern std::int16_t gRenderOptionsPanel;
 
 // Runs the render options dialog on the display; false when cancelled.
 bool RunRenderOptionsDialog(TShow3D& display);
-// Exports the picture through a temporary picture file; -128 (cancelled)
-// and the exporter's other results are passed on.
-std::int16_t ExportRenderedPicture(tb::Handle picture);
+// Exports the picture through a temporary picture file, into the record's
+// target when one is given, else through the export save dialog; -128
+// (cancelled) and the exporter's other results are passed on.
+std::int16_t ExportRenderedPicture(tb::Handle picture, const ExportRecord* record = nullptr);
 tb::FSSpec MakeFileSpec(std::int16_t volume, std::int32_t directory, const std::string& name);
 
 // The walk-through tool's movie settings.

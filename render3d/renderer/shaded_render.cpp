@@ -23,6 +23,7 @@
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
 #include "render3d/display/hidden_lines.h"
+#include "render3d/display_dialogs.h"
 #include "render3d/display/wireframe.h"
 #include "render3d/export/image_export.h"
 #include "render3d/export/picture_file_export.h"
@@ -31,6 +32,21 @@
 #include "render3d/show3d.h"
 
 bool gRenderAlertsEnabled = true;
+
+namespace {
+
+// A cancelled export is silent; a format without a writer has its own
+// message; any other failure the error alert.
+void ReportExportResult(std::int16_t result) {
+  if (result == -128 || result == 0) return;
+  if (result == kNoImageExporterMessageErr) {
+    AlertErrorFromList(kNoImageFormatMessage);
+  } else {
+    ReportErrorIfAny(result, tb::Str255());
+  }
+}
+
+}  // namespace
 
 void ExportSpooledPicture(const ExportRecord* record, const tb::FSSpec& spool) {
   std::int32_t version = 0;
@@ -46,12 +62,7 @@ void ExportSpooledPicture(const ExportRecord* record, const tb::FSSpec& spool) {
   std::filesystem::path path;
   std::int16_t result = tb::FSpGetFullPath(spool, &path);
   if (result == 0) result = ExportPictureFile(record, path);
-  if (result == -128 || result == 0) return;
-  if (result == kNoImageExporterMessageErr) {
-    AlertErrorFromList(kNoImageFormatMessage);
-  } else {
-    ReportErrorIfAny(result, tb::Str255());
-  }
+  ReportExportResult(result);
 }
 
 namespace {
@@ -399,6 +410,9 @@ std::int16_t RenderShow3DStereo(TShow3D& d, const tb::Rect& rect, RenderPolygon*
   };
   FileSpecRecord first, second;
   bool haveFirst = false, haveSecond = false;
+  // A pending export is this render's: the eyes' renders hand their files
+  // back without exporting, and the merged picture is what is exported.
+  ExportRecord* const pending = std::exchange(d.pendingExport, nullptr);
   for (int k = 0; k < 3; ++k) d.eyePoint[k] = eye[k] - half * d.viewAxisV[k];
   d.windowRect = shifted(savedWindow, 20);
   std::int16_t result = 0;
@@ -473,6 +487,7 @@ std::int16_t RenderShow3DStereo(TShow3D& d, const tb::Rect& rect, RenderPolygon*
         d.renderedPicture = merged;
         if (!merged) result = -108;
         if (merged) WritePictureInfo(d);
+        if (merged && pending) ReportExportResult(ExportRenderedPicture(merged, pending));
       }
       if (red) tb::DisposeGWorld(red);
       if (blue) tb::DisposeGWorld(blue);

@@ -1,6 +1,7 @@
 """Rendering and movies: a user makes a material from a PNG beside a saved
 drawing, exports a panorama of an imported box, opens the movie compression
-settings, exports a rendering as a PNG and a walk movie along a clicked path."""
+settings, exports a rendering as a PNG (rendered for the export, and kept
+from a shaded view) and a walk movie along a clicked path."""
 
 import shutil
 import time
@@ -144,6 +145,41 @@ mid = pixel(render, rw // 2, rh // 2) if render.exists() else ""
 corner = pixel(render, 2, 2) if render.exists() else ""
 s.check("the exported rendering shows the box over the background", colours > 1 and mid and mid != corner,
         f"{colours} colours, middle {mid or 'none'}, corner {corner or 'none'}")
+
+# A rendering exported as it stands, in a fresh run: the box shaded in the
+# 3D view (Modify > Shaded), then Window > 3D Display... and Export...
+# without changing an option export the kept picture; the PNG is the size
+# of the picture (not thousands of pixels wide from a frame read in the
+# wrong byte order) and shows the box over the background.
+s.stop()
+s.start()
+s.import_3d("ahead.3dmf")
+s.key("ctrl+4")
+time.sleep(1.5)
+s.modify_scrolled()
+s.click(250, 762)  # Shaded
+time.sleep(4)
+s.shot("kept-shaded", 1)
+s.menu((279, 9), (310, 184))  # Window > 3D Display...
+s.shot("kept-render-options", 1.5)
+s.click(495, 546)  # Export...
+s.shot("kept-export-dialog", 1.5)
+s.choose_from_list((600, 600), (560, 629), at=(660, 513))  # PNG (*.PNG)
+s.click(600, 486)  # the name field
+s.name_file("kept")
+s.click(809, 486)  # Save
+s.wait_for_file("kept.png", 30)
+time.sleep(1)
+s.shot("kept-exported", 0.5)
+kept = s.drawings / "kept.png"
+facts = run("identify", "-format", "%m %w %h %k", str(kept)).stdout.split()
+kind, kw, kh, colours = facts if len(facts) == 4 else ("none", "0", "0", "0")
+kw, kh, colours = int(kw), int(kh), int(colours)
+mid = pixel(kept, kw // 2, kh // 2) if kept.exists() else ""
+corner = pixel(kept, 2, 2) if kept.exists() else ""
+s.check("Export... of a shaded view writes the kept rendering at its own size",
+        kind == "PNG" and 600 < kw <= 1280 and 400 < kh <= 1024 and colours > 1 and mid and mid != corner,
+        f"{' '.join(facts) or 'no file'}; middle {mid or 'none'}, corner {corner or 'none'}; files: {s.files()}")
 
 # A walk movie, in a fresh run: the imported box; in the modelling plan
 # Modify > Walk Through, three clicks and a double click make a path named

@@ -279,7 +279,12 @@ TEST(RenderedPictureExport, TemporaryFileHoldsZerosThenThePictureAndIsRemoved) {
     ASSERT_EQ(gExported.size(), 552u);
     EXPECT_TRUE(std::all_of(gExported.begin(), gExported.begin() + 512,
                             [](std::uint8_t b) { return b == 0; }));
-    EXPECT_EQ(gExported[512], 1);
+    // The size word and frame (the first ten bytes) go big-endian, as a
+    // picture file holds them; the rest as it stands.
+    EXPECT_EQ(gExported[512], 2);
+    EXPECT_EQ(gExported[513], 1);
+    EXPECT_EQ(gExported[521], 9);
+    EXPECT_EQ(gExported[522], 11);
     EXPECT_EQ(gExported[551], 40);
     EXPECT_FALSE(std::filesystem::exists(gExportedFile)) << "the file is deleted";
   }

@@ -11,8 +11,10 @@
 #include <set>
 #include <string>
 
+#include "document/file_handler.h"
 #include "exchange/picture_export.h"
 #include "platform/images/image_reader.h"
+#include "render3d/display_dialogs.h"
 #include "render3d/export/image_export.h"
 #include "render3d/export/picture_file_export.h"
 #include "tests/render3d/renderer_fixture.h"
@@ -37,6 +39,23 @@ class RenderedExportRoute : public RendererTest {
     SetPictureFormatConverter(previousConverter_);
     fs::remove_all(folder_);
     RendererTest::TearDown();
+  }
+  // The exported image read back: as large as the picture's frame and pixel
+  // for pixel what the renderer made.
+  static void ExpectTheRenderedPixels(const fs::path& file) {
+    ASSERT_TRUE(fs::exists(file));
+    const img::DecodedImage image = img::ReadImageFile(file.string());
+    const tb::Rect frame = tb::GetPixBounds(tb::GetGWorldPixMap(LastShadedPicture()));
+    ASSERT_EQ(image.width, frame.right - frame.left);
+    ASSERT_EQ(image.height, frame.bottom - frame.top);
+    int differing = 0;
+    for (int r = frame.top; r < frame.bottom; ++r)
+      for (int c = frame.left; c < frame.right; ++c) {
+        const std::uint8_t* p = image.Pixel(c - frame.left, r - frame.top);
+        differing += (std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]) !=
+                     PictureAt(r, c);
+      }
+    EXPECT_EQ(differing, 0);
   }
   fs::path folder_;
   PictureFormatConverter previousConverter_ = nullptr;
@@ -99,6 +118,55 @@ TEST_F(RenderedExportRoute, TheImageFileHoldsTheRenderedPixels) {
     EXPECT_EQ(centre & 0x00FFFF, 0u) << std::hex << centre;
     EXPECT_GT(centre >> 16, 0u) << std::hex << centre;
   }
+}
+
+fs::path gDialogTarget;
+bool AnswerPng(const SaveDialogParameters&, const std::vector<fw::OSType>&,
+               SaveDialogAnswer* answer) {
+  answer->type = render3d::ExportFormatType(7);
+  answer->path = gDialogTarget;
+  return true;
+}
+
+// Render Options > Export... over a kept rendering exports the picture in
+// memory: its file must carry the picture's size and frame in file order.
+TEST_F(RenderedExportRoute, AKeptRenderingIsExportedWhole) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-60, -90, 60, 90}), 0);
+  ASSERT_TRUE(display.renderedPicture);
+  gDialogTarget = folder_ / "kept.png";
+  const SaveDialogRunner savedRunner = SetSaveDialogRunner(AnswerPng);
+  EXPECT_EQ(ExportRenderedPicture(display.renderedPicture), 0);
+  SetSaveDialogRunner(savedRunner);
+  ExpectTheRenderedPixels(gDialogTarget);
+}
+
+// An export chosen while the display renders in stereo: the red and blue
+// picture is what is written, and the choice is used up by that render (a
+// later plain render must not write the file again).
+TEST_F(RenderedExportRoute, AStereoRenderingExportsTheMergedPictureOnce) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  AddBox(d, 0, 0, 0, 1, {0xFFFF, 0xFFFF, 0xFFFF});
+  display.stereo = 1;
+  const fs::path target = folder_ / "stereo.png";
+  ExportRecord record;
+  record.target = MakeFileSpecFromPath(target.string());
+  record.fileType = render3d::ExportFormatType(7);
+  record.formatIndex = 7;
+  display.pendingExport = &record;
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-60, -90, 60, 90}), 0);
+  EXPECT_EQ(display.pendingExport, nullptr) << "the choice is used once";
+  EXPECT_TRUE(alerts_.empty());
+  ExpectTheRenderedPixels(target);
+  fs::remove(target);
+  display.stereo = 0;
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-60, -90, 60, 90}), 0);
+  EXPECT_FALSE(fs::exists(target)) << "a later render exports nothing";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "document/main_document.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
+#include "platform/framework/behavior.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/control_popup.h"
@@ -602,8 +603,33 @@ void T3DFloatLayerWindow::SetRowCount(std::int32_t rows) {
   }
 }
 
+namespace {
+
+// The palette's keys that end the name edit, asked before the window's other
+// behaviours: the dialog's tabbing would otherwise take Tab to step between
+// edit fields, and the edit would never end.
+class TLayerNameKeys : public fw::TBehavior {
+  ORB_FW_DECLARE_CLASS(TLayerNameKeys)
+ public:
+  TLayerNameKeys() { IBehavior(fw::MakeID("lnmk")); }
+  void RespondToKeyDown(const tb::EventRecord& event) override {
+    auto* palette = dynamic_cast<T3DFloatLayerWindow*>(GetOwner());
+    if (palette && palette->EndNameEditByKey(event)) return;
+    fw::TBehavior::RespondToKeyDown(event);
+  }
+};
+
+}  // namespace
+
+ORB_FW_DEFINE_CLASS(TLayerNameKeys, TBehavior)
+
 void T3DFloatLayerWindow::DoPostCreate() {
   T3DFloatWindow::DoPostCreate();
+  // First among the window's behaviours.
+  fw::TBehavior* tabber = GetBehaviorWithIdentifier(fw::kViewTabberId);
+  if (tabber) RemoveBehavior(tabber);
+  AddBehavior(new TLayerNameKeys);
+  if (tabber) AddBehavior(tabber);
   layerList = dynamic_cast<TLayerListView*>(FindSubviewById(kLayerListId));
   attributeGrid = dynamic_cast<TLayerGridView*>(FindSubviewById(kAttributeGridId));
   activeColumn = dynamic_cast<TLayerActiveListView*>(FindSubviewById(kActiveColumnId));
@@ -691,7 +717,10 @@ void T3DFloatLayerWindow::UpdateControls() {
   const bool rows = layerList && layerList->GetNumberOfRows() > 0;
   const bool selection = rows && layerList->CountSelected() > 0;
   TLayerG* list = List();
-  if (auto* name = dynamic_cast<fw::TEditText*>(FindSubviewById(kNameFieldId))) {
+  auto* name = dynamic_cast<fw::TEditText*>(FindSubviewById(kNameFieldId));
+  // A name being typed stays until the edit ends (the drawing's menu
+  // preparation updates the palette after every event).
+  if (name && !EditingName()) {
     if (rows && selection && list && list->CurrentConfig()) {
       const std::int16_t layer = LayerOfRow(*SelectedRows().begin());
       if (layer >= 0 && name->GetText() != list->layers[layer].name.Str())
@@ -768,27 +797,33 @@ void T3DFloatLayerWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEvent
   if (notify && document) document->Changed(0, this);
 }
 
-void T3DFloatLayerWindow::RespondToKeyDown(const tb::EventRecord& event) {
+bool T3DFloatLayerWindow::EditingName() const {
+  // The field or its text-edit view (the target while the field is edited).
+  fw::TView* field = const_cast<T3DFloatLayerWindow*>(this)->FindSubviewById(kNameFieldId);
+  return field &&
+         (fw::GetCurrentTarget() == field ||
+          (dynamic_cast<fw::TEditText*>(field) && static_cast<fw::TEditText*>(field)->IsEditing()));
+}
+
+bool T3DFloatLayerWindow::EndNameEditByKey(const tb::EventRecord& event) {
   const auto key = static_cast<std::uint8_t>(event.message & tb::charCodeMask);
   auto* field = FindSubviewById(kNameFieldId);
-  const bool editingName =
-      field &&
-      (fw::GetCurrentTarget() == field ||
-       (dynamic_cast<fw::TEditText*>(field) && static_cast<fw::TEditText*>(field)->IsEditing()));
-  if ((key == 3 || key == 9 || key == 13) && editingName) {
-    // Ending the name edit: the rename runs as for the field's end report.
-    if (List() && layerList->CountSelected() > 0) {
-      RespondToEvent(kEditEndedEvent, field, &event);
-      layerList->TakeTargetRole();
-    }
-    return;
+  if (!((key == 3 || key == 9 || key == 13) && EditingName())) return false;
+  // Ending the name edit: the rename runs as for the field's end report.
+  if (List() && layerList->CountSelected() > 0) {
+    RespondToEvent(kEditEndedEvent, field, &event);
+    layerList->TakeTargetRole();
   }
+  return true;
+}
+
+void T3DFloatLayerWindow::RespondToKeyDown(const tb::EventRecord& event) {
+  if (EndNameEditByKey(event)) return;
   T3DFloatWindow::RespondToKeyDown(event);
 }
 
 void T3DFloatLayerWindow::PrepareMenus() {
-  fw::TView* field = FindSubviewById(kNameFieldId);
-  if (field && fw::GetCurrentTarget() == field) {
+  if (EditingName()) {
     T3DFloatWindow::PrepareMenus();
     return;
   }

@@ -184,6 +184,13 @@ class T3DFloatLayerWindow : public T3DFloatWindow {
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
   void RespondToKeyDown(const tb::EventRecord& event) override;
+  // Enter, Return or Tab while the name field is edited ends the edit (the
+  // rename) and gives the layer list the target; true when the key was
+  // taken so.
+  bool EndNameEditByKey(const tb::EventRecord& event);
+  // Whether the name field is being edited (it or its text view is the
+  // target).
+  bool EditingName() const;
   void PrepareMenus() override;
   void DoPostCreate() override;
   void ChangeActivation(bool entering) override;

@@ -408,6 +408,45 @@ TEST_F(PaletteTest, ANameTypedIntoTheFieldAndEndedWithReturnRenamesTheLayer) {
   EXPECT_EQ(list_->layers[3].name.Str(), "Roof") << field->GetText();
 }
 
+// As a user does it: a click on the layer's name selects the row, a click
+// in the name field below starts the edit, and the name typed and ended
+// with Tab is the layer's.
+TEST_F(PaletteTest, ANameTypedAfterClicksOnTheRowAndTheFieldAndEndedWithTabRenamesTheLayer) {
+  T3DFloatLayerWindow& palette = Palette();
+  Settle();
+  const tb::Point row = ScreenPoint(*palette.layerList, RowOf(3));
+  host_->Click(row.h, row.v);
+  Settle();
+  ASSERT_EQ(palette.layerList->CountSelected(), 1);
+  auto* field = dynamic_cast<fw::TEditText*>(palette.FindSubviewById(kNameField));
+  ASSERT_NE(field, nullptr);
+  ASSERT_EQ(field->GetText(), list_->layers[3].name.Str());
+  field->Focus();  // for the conversion to screen coordinates
+  const tb::Rect r = field->ViewToQDRect(field->GetExtent());
+  tb::Point at{static_cast<std::int16_t>((r.top + r.bottom) / 2),
+               static_cast<std::int16_t>((r.left + r.right) / 2)};
+  tb::LocalToGlobal(&at);
+  host_->Click(at.h, at.v);
+  Settle();
+  // The program prepares its menus after each event: the target's handlers
+  // (the palette among them) and the drawing's preparation, which updates
+  // the palette's controls. Neither may end or undo the edit just begun.
+  const auto prepareMenus = [&palette] {
+    if (fw::TEventHandler* target = fw::GetCurrentTarget()) target->HandleSetupMenus();
+    palette.UpdateControls();
+  };
+  prepareMenus();
+  host_->Key(host::kVK_End);
+  for (int i = 0; i < 7; ++i) host_->Key(host::kVK_Backspace);
+  host_->TypeText("Roof");
+  Settle();
+  prepareMenus();
+  EXPECT_EQ(field->GetText(), "Roof");
+  host_->Key(host::kVK_Tab);
+  Settle();
+  EXPECT_EQ(list_->layers[3].name.Str(), "Roof") << field->GetText();
+}
+
 TEST_F(PaletteTest, ConfigurationsAreChosenAndDeletedButNeverTheFirst) {
   T3DFloatLayerWindow& palette = Palette();
   auto* popup = dynamic_cast<fw::TPopup*>(palette.FindSubviewById(fw::MakeID("Set ")));
