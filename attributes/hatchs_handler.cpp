@@ -5,6 +5,7 @@
 
 #include "attributes/attribute_stream.h"
 #include "attributes/hatch_editor.h"
+#include "context/attribute_entries.h"
 #include "platform/resources/resource_strings.h"
 
 ORB_FW_DEFINE_CLASS(THatchsHandler, TEntryBlockHandler)
@@ -86,13 +87,7 @@ void THatchsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
   for (std::int16_t n = std::max<std::int16_t>(first, 1); n <= last; ++n) {
     HatchEntry e;
     GetEntry(n, &e);
-    for (HatchFamily& f : e.families) {
-      f.linesPerGroup = SwapI16(f.linesPerGroup);
-      f.lineType = SwapI16(f.lineType);
-      f.lineWeight = SwapI16(f.lineWeight);
-      auto* bytes = reinterpret_cast<std::uint8_t*>(&f);
-      for (std::size_t at : {6, 10, 14, 18}) SwapBytesInPlace(bytes + at, 4);
-    }
+    for (HatchFamily& f : e.families) SwapHatchFamily(&f);
     SetEntry(n, &e);
   }
 }

@@ -5,6 +5,7 @@
 
 #include "attributes/attribute_stream.h"
 #include "attributes/entry_dialogs.h"
+#include "context/attribute_entries.h"
 
 ORB_FW_DEFINE_CLASS(TLineWeightsHandler, TEntryBlockHandler)
 ORB_FW_DEFINE_CLASS(TLineCapsHandler, TEntryBlockHandler)
@@ -17,11 +18,6 @@ T EntryAt(const void* p) {
   T v;
   std::memcpy(&v, p, sizeof v);
   return v;
-}
-
-// Reverses the 4-byte fields at the offsets of a record.
-void SwapFloatsAt(void* record, std::initializer_list<std::size_t> offsets) {
-  for (std::size_t at : offsets) SwapBytesInPlace(static_cast<std::uint8_t*>(record) + at, 4);
 }
 
 }  // namespace
@@ -105,8 +101,7 @@ void TLineCapsHandler::SwapEntries(std::int16_t first, std::int16_t last) {
   for (std::int16_t n = std::max<std::int16_t>(first, 1); n <= last; ++n) {
     LineHeadEntry head;
     GetEntry(n, &head);
-    head.kind = SwapI16(head.kind);
-    SwapFloatsAt(&head, {2, 6, 10, 14});
+    SwapLineHeadEntry(&head);
     SetEntry(n, &head);
   }
 }
@@ -184,8 +179,7 @@ void TLineTypesHandler::SwapEntries(std::int16_t first, std::int16_t last) {
   for (std::int16_t n = std::max<std::int16_t>(first, 1); n <= last; ++n) {
     LineTypeEntry e;
     GetEntry(n, &e);
-    e.count = SwapI16(e.count);
-    SwapFloatsAt(&e, {2, 6, 10, 14, 18, 22, 26, 30, 34});
+    SwapLineTypeEntry(&e);
     SetEntry(n, &e);
   }
 }

@@ -136,35 +136,20 @@ void LinkElementsIntoPolyline(TMainDocument& document, const tb::Handle* element
   }
   if (pieces.empty()) return;
 
-  // Steps 2 to 4: chain within the link tolerance; the tolerance in force
-  // before comes back however the chaining ends.
+  // Steps 2 to 4: chain within the link tolerance, each chain cleaned and
+  // oriented; the tolerance in force before comes back however the chaining
+  // ends. A chain is built by the kind of the piece it began with.
   EngineToleranceScope tolerance(kLinkTolerance);
-  TLinkGIPtsArr chainer;
-  ToolHandlerRef ref{document.toolHandler};
-  chainer.SetDocument(ref);
-  SetTolerance(kLinkTolerance);
-  while (!pieces.empty()) {
-    TTool* tool = ToolOfElement(pieces.front().element);
-    chainer.Begin();
-    bool added = true;
-    while (added) {
-      added = false;
-      for (std::size_t i = 0; i < pieces.size();) {
-        Piece& p = pieces[i];
-        if (chainer.AddPiece(p.vertices.data(), std::int32_t(p.vertices.size()))) {
-          Dispose(p.element);
-          pieces.erase(pieces.begin() + std::ptrdiff_t(i));
-          added = true;
-        } else {
-          ++i;
-        }
-      }
-    }
-    std::optional<PolygonShape> chain = chainer.Finish();
-    if (chain && tool) {
-      tb::Handle h = BuildFromVertices(*tool, chain->vertices);
-      if (h) out.push_back(h);
-    }
+  std::vector<std::vector<Point2DRecord>> runs;
+  runs.reserve(pieces.size());
+  for (Piece& p : pieces) runs.push_back(std::move(p.vertices));
+  std::vector<std::size_t> firsts;
+  const std::vector<PolygonShape> chains = LinkPiecesIntoPolylines(
+      std::move(runs), ToolHandlerRef{document.toolHandler}, kLinkTolerance, &firsts);
+  for (std::size_t i = 0; i < chains.size(); ++i) {
+    TTool* tool = ToolOfElement(pieces[firsts[i]].element);
+    if (!tool) continue;
+    if (tb::Handle h = BuildFromVertices(*tool, chains[i].vertices)) out.push_back(h);
   }
 }
 

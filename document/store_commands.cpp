@@ -3,6 +3,7 @@
 // the area they changed.
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
+#include "core/output_scale.h"
 #include "core/print_page_source.h"
 #include "core/stream_stack.h"
 #include "document/document_commands.h"
@@ -217,9 +218,7 @@ void TLayerHandler::ComputePageArea(TLayOutView* view) {
   // World metres per inch of paper: the reference value, inches to metres,
   // the drawing scale and the output percentage when it is on.
   constexpr double kReferenceValue = 1.0;
-  const double output =
-      layout->reduceOn && layout->reducePercentage != 0 ? 100.0 / layout->reducePercentage : 1.0;
-  const double factor = kReferenceValue * 0.02540005 * layout->drawingScale * output;
+  const double factor = kReferenceValue * 0.02540005 * LayOutOutputScale(*layout);
   const tb::Point printable = printHandler->PrintableArea();
   const double pageV = (printable.v - 2.0) / resolution.v;
   const double pageH = (printable.h - 2.0) / resolution.h;

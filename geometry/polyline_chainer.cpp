@@ -124,7 +124,8 @@ void TLinkGIPtsArr::FinishPiece(std::optional<PolygonShape>& chain) {
 }
 
 std::vector<PolygonShape> LinkPiecesIntoPolylines(std::vector<std::vector<Point2DRecord>> pieces,
-                                                  ToolHandlerRef toolHandler, double tolerance) {
+                                                  ToolHandlerRef toolHandler, double tolerance,
+                                                  std::vector<std::size_t>* firstPieces) {
   std::vector<PolygonShape> out;
   TLinkGIPtsArr chainer;
   chainer.SetDocument(toolHandler);
@@ -135,11 +136,13 @@ std::vector<PolygonShape> LinkPiecesIntoPolylines(std::vector<std::vector<Point2
     chainer.Begin();
     bool took = true;
     size_t takenByChain = 0;
+    size_t first = 0;
     while (took) {
       took = false;
       for (size_t i = 0; i < pieces.size(); ++i) {
         if (used[i]) continue;
         if (chainer.AddPiece(pieces[i].data(), std::int32_t(pieces[i].size()))) {
+          if (takenByChain == 0) first = i;
           used[i] = true;
           --left;
           ++takenByChain;
@@ -150,7 +153,10 @@ std::vector<PolygonShape> LinkPiecesIntoPolylines(std::vector<std::vector<Point2
     std::optional<PolygonShape> chain = chainer.Finish();
     if (chain) {
       TLinkGIPtsArr::FinishPiece(chain);
-      if (chain) out.push_back(std::move(*chain));
+      if (chain) {
+        out.push_back(std::move(*chain));
+        if (firstPieces) firstPieces->push_back(first);
+      }
     }
     if (takenByChain == 0) break;  // pieces no chain can hold
   }

@@ -63,8 +63,11 @@ class TLinkGIPtsArr {
 
 // The joining command's use of the chainer: chains are started until every
 // piece is used, each growing by passes over the pieces left until a pass
-// takes none. Joins at the given tolerance and restores the engine tolerance
-// afterwards.
+// takes none; each finished chain is cleaned and oriented (FinishPiece).
+// Joins at the given tolerance and restores the engine tolerance afterwards.
+// With firstPieces, the index of the piece each returned chain began with
+// (its kind builds the element) is added for each chain returned.
 std::vector<PolygonShape> LinkPiecesIntoPolylines(std::vector<std::vector<Point2DRecord>> pieces,
                                                   ToolHandlerRef toolHandler,
-                                                  double tolerance = 1e-6);
+                                                  double tolerance = 1e-6,
+                                                  std::vector<std::size_t>* firstPieces = nullptr);

@@ -8,6 +8,7 @@
 #include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/layout.h"
+#include "core/output_scale.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
@@ -122,11 +123,9 @@ void TMyStdPrintHandler::DrawPageBand(std::int32_t page, const tb::Rect& band) {
   // less the two dots the page area leaves between pages.
   const std::int32_t pageH = printable.h - 2;
   const std::int32_t pageV = printable.v - 2;
-  const double factor =
-      layout.reduceOn && layout.reducePercentage != 0 ? 100.0 / layout.reducePercentage : 1.0;
   std::int16_t resH = 72, resV = 72;
   GetPrinterResolution(&resH, &resV);
-  ExportRenderScope scope(*d, d->currentSpace->pageRect, resH, factor * layout.drawingScale);
+  ExportRenderScope scope(*d, d->currentSpace->pageRect, resH, LayOutOutputScale(layout));
   const std::int16_t dh = std::int16_t(column * pageH);
   const std::int16_t dv = std::int16_t(row * pageV);
   tb::Rect area{std::int16_t(band.top + dv), std::int16_t(band.left + dh),
@@ -155,9 +154,7 @@ void TMyStdPrintHandler::SetPrintScale(std::int16_t h, std::int16_t v) {
   TMainDocument* d = Drawing();
   if (!d || !d->layout) return;
   TLayOut& layout = *d->layout;
-  const double factor =
-      layout.reduceOn && layout.reducePercentage != 0 ? 100.0 / layout.reducePercentage : 1.0;
-  layout.LayOutSetZoomScale(factor * layout.drawingScale, false);
+  layout.LayOutSetZoomScale(LayOutOutputScale(layout), false);
   layout.LayOutSetResolution({v / kMetresPerInchPrint, h / kMetresPerInchPrint}, true);
   if (d->currentSpace) d->currentSpace->Notify3DElements();
 }

@@ -7,6 +7,7 @@
 #include "context/drawing_context.h"
 #include "context/output_state.h"
 #include "core/offscreen.h"
+#include "core/output_scale.h"
 #include "core/preferences.h"
 #include "core/progress.h"
 #include "document/document_commands.h"
@@ -215,34 +216,12 @@ void TWorkView::PaintContent(const fw::VRect& area) {
 fw::VRect TWorkView::ContentExtent() const {
   if (!OutputModeFlag || !layout || !toolHandler || !toolHandler->layerHandler)
     return fw::VRect{0, 0, kWorkViewExtent, kWorkViewExtent};
-  const double previous = layout->LayOutSetZoomScale(layout->drawingScale, false);
+  // The page area at the scale the paper output draws at.
+  const double previous = layout->LayOutSetZoomScale(LayOutOutputScale(*layout), false);
   const RealRect page = layout->LayOutWorldRectToScreenF(toolHandler->layerHandler->pageRect);
   layout->LayOutSetZoomScale(previous, false);
   return fw::VRect{0, 0, static_cast<fw::VCoordinate>(page.maxFirst - page.minFirst),
                    static_cast<fw::VCoordinate>(page.maxSecond - page.minSecond)};
-}
-
-fw::VRect TWorkView::PrintableExtent() {
-  std::int32_t resV = 72, resH = 72;
-  if (printHandler) {
-    const tb::Point resolution = printHandler->PageResolution();
-    resV = std::max<std::int32_t>(72, resolution.v);
-    resH = std::max<std::int32_t>(72, resolution.h);
-  }
-  if (!layout || !toolHandler || !toolHandler->layerHandler) return {};
-  const RealPair previousPair =
-      layout->LayOutSetResolution(RealPair{resV / 0.02540005, resH / 0.02540005}, false);
-  TLayOutView* previousView = layout->view;
-  layout->view = this;
-  const double previousZoom = layout->LayOutSetZoomScale(layout->drawingScale, false);
-  toolHandler->layerHandler->ComputePageArea();
-  RealRect r = layout->LayOutWorldRectToScreenF(toolHandler->layerHandler->pageRect);
-  const fw::VRect out{0, 0, static_cast<fw::VCoordinate>(r.maxFirst - r.minFirst),
-                      static_cast<fw::VCoordinate>(r.maxSecond - r.minSecond)};
-  layout->view = previousView;
-  layout->LayOutSetResolution(previousPair, false);
-  layout->LayOutSetZoomScale(previousZoom, false);
-  return out;
 }
 
 void TWorkView::ApplyViewSizeRules() {

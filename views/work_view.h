@@ -62,7 +62,6 @@ class TWorkView : public TActiveView, public TLayOutView {
   bool AcceptsEvents() const;
   void PaintContent(const fw::VRect& area);
   fw::VRect ContentExtent() const;
-  fw::VRect PrintableExtent();
   void ApplyViewSizeRules();
   void ActivateView() override;
   void DeactivateView() override;

@@ -229,6 +229,25 @@ std::vector<IntersectionCase> Cases() {
         {1 + k2, 1, kNoParameter},
         {1 - k2, 1, kNoParameter}},
        {1, 1 + k2}},
+      // Touching ellipses: a line of the pencil only touches the unit
+      // circle there, so the substitution method of axis-aligned ellipses
+      // finds the contact, side by side and one above the other.
+      {"circles touching side by side",
+       [](RealPoint& r) {
+         return IntersectEllipses({0, 0}, {0, 1}, {1, 0}, {2, 0}, {0, 1}, {1, 0}, r);
+       },
+       {1, 3},
+       true,
+       {{1, 0, kNoParameter}},
+       {1, 0}},
+      {"ellipses touching one above the other",
+       [](RealPoint& r) {
+         return IntersectEllipses({0, 0}, {0, 1}, {2, 0}, {0, 2}, {0, 1}, {3, 0}, r);
+       },
+       {5, 5},
+       true,
+       {{0, 1, kNoParameter}},
+       {0, 1}},
       {"ellipse with a semi-axis of 5e-8 against a circle",
        [](RealPoint& r) {
          return IntersectEllipses({0, 0}, {0, 5e-8}, {2, 0}, {1, 0}, {0, 1}, {1, 0}, r);

@@ -4,8 +4,9 @@ pentagon (after a side count of 2 is refused), a spline and a double line
 (its width and shift window shown beside the drawing) whose handle and
 points are moved with the arrow keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
-numeric entry panel and into the monitor; and marks a free rectangle's
-outline with snap points; drags a selection frame out of the drawing onto
+numeric entry panel and into the monitor; marks a free rectangle's
+outline with snap points; starts a line at the crossing of a line and a
+circle with the intersection key; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar."""
 
@@ -385,6 +386,30 @@ shot = s.shot("free-rectangle-snap-points")
 lower, left = light_pixels(shot, "7x7+594+593"), light_pixels(shot, "7x7+396+494")
 s.check("Draw > Snap Points... marks the middles of all four sides of a free rectangle",
         lower >= 20 and left >= 20, f"{lower} and {left} light pixels where the two marks go")
+
+# The intersection key: with the line tool, "i" over a line binds the cursor
+# to it, "i" over a circle crossing it clicks at the crossing nearer the
+# cursor, so the new line starts there. In a fresh run: the numeric entry
+# panel and the strip of the runs before keep the keys.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+l")
+s.click(400, 500)
+s.click(900, 500)
+s.key("ctrl+k")
+s.click(540, 400)
+s.click(740, 600)
+s.key("ctrl+l")
+s.move(450, 507, 0.3)
+s.key("i")
+s.move(572, 427, 0.3)
+s.key("i")
+s.click(640, 300)
+shot = s.shot("intersection-key")
+s.check("the intersection key starts a line where the line and the circle cross",
+        all(near(shot, x, y) > 0 for x, y in ((566, 457), (588, 407), (611, 358))),
+        "no stroke along the line from the left crossing to the click")
 
 # A selection frame dragged from the drawing onto the horizontal scroll bar
 # below it, in a fresh run with the bars shown: the drawing scrolls up under

@@ -407,6 +407,11 @@ TEST_F(DrawingScaleTest, OpenPathsWhoseEndsMeetAreLinkedIntoOnePolyline) {
        {{{0, 0}, {10, 0}}, {{50, 50}, {60, 60}}, {{10, 0}, {10, 10}}},
        {3, 2}},
       {"closed shapes are dropped", {{{0, 0}, {10, 0}, {10, 10}, {0, 0}}}, {}},
+      // The joined chain is cleaned: a joint in a straight run goes.
+      {"collinear pieces", {{{0, 0}, {10, 0}}, {{20, 0}, {10, 0}}}, {2}},
+      {"a square of four sides",
+       {{{0, 0}, {10, 0}}, {{0, 10}, {10, 10}}, {{0, 0}, {0, 10}}, {{10, 10}, {10, 0}}},
+       {5}},
   };
   const double tolerance = SetTolerance(2e-9);
   for (const Case& c : cases) {

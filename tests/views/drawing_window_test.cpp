@@ -320,6 +320,44 @@ TEST_F(DrawingWindowTest, TheViewExtentIsFixedOnScreenAtAnyZoom) {
   EXPECT_EQ(scroller->GetMaxTranslation(), expected);
 }
 
+// In output the extent is the page area drawn at the output scale: the
+// paper's own size in 72-dpi pixels, whatever the reduction, which only
+// makes the page area cover more of the drawing.
+TEST_F(DrawingWindowTest, InOutputTheExtentIsThePagesPaperSize) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  TLayOut& layout = *d.layout;
+  ASSERT_NE(w.workView->printHandler, nullptr);
+  const tb::Point resolution = w.workView->printHandler->PageResolution();
+  const tb::Point printable = w.workView->printHandler->PrintableArea();
+  ASSERT_GT(resolution.v, 0);
+  ASSERT_GT(resolution.h, 0);
+  const double paperV = (printable.v - 2) * 72.0 / resolution.v;
+  const double paperH = (printable.h - 2) * 72.0 / resolution.h;
+  layout.drawingScale = 20;
+  layout.pagesDown = 1;
+  layout.pagesAcross = 2;
+  const double zoom = layout.viewScale;
+  struct Case {
+    bool reduce;
+    double percentage;
+  };
+  for (const Case c : {Case{false, 50}, Case{true, 100}, Case{true, 50}, Case{true, 200}}) {
+    SCOPED_TRACE(testing::Message() << c.reduce << " " << c.percentage);
+    layout.reduceOn = c.reduce;
+    layout.reducePercentage = c.percentage;
+    d.currentSpace->ComputePageArea(w.workView);
+    OutputModeFlag = true;
+    const fw::VRect extent = w.workView->ContentExtent();
+    OutputModeFlag = false;
+    EXPECT_EQ(extent.top, 0);
+    EXPECT_EQ(extent.left, 0);
+    EXPECT_NEAR(extent.bottom, paperV, 1.0);
+    EXPECT_NEAR(extent.right, 2 * paperH, 1.0);
+    EXPECT_DOUBLE_EQ(layout.viewScale, zoom);
+  }
+}
+
 // Counts the zoom commands a fresh view sends its document.
 class TZoomCountingDocument : public TMainDocument {
  public:
