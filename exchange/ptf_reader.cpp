@@ -886,7 +886,12 @@ tb::Handle TReadVRELText::FinishContext() {
     if (c.collected == 0) tb::Failure(kNoMembers);
     TLayerHandler& store = Store();
     TTool* tool = c.tool;
-    if (tool && IsMemberGroupKind(*tool)) {
+    if (tool && tool->IsLinkGroup()) {
+      // A linked path is linked again from its members, at once: a posted
+      // command would run only after the reading.
+      SelectContextMembers(c);
+      container = GroupSelectedElements(*document_);
+    } else if (tool && IsMemberGroupKind(*tool)) {
       SelectContextMembers(c);
       static constexpr std::int16_t kCommands[4] = {0, 2730, 2732, 2731};
       if (c.memberKind < 1 || c.memberKind > 3) tb::Failure(kMemberKindMissing);
