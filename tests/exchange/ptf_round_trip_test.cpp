@@ -287,6 +287,33 @@ TEST_F(RoundTrip, ALinkedPathComesBackLinked) {
   Compare(made, linked, "the linked path");
 }
 
+// A union of two rectangles (a boolean memory element) comes back as a
+// union of the same two rectangles.
+TEST_F(RoundTrip, AUnionComesBackAsAUnion) {
+  Store().DeselectAll(false);
+  const tb::Handle first = Build(9, {{0, 0}, {2, 2}});
+  const tb::Handle second = Build(9, {{1, 1}, {3, 3}});
+  ASSERT_TRUE(first && second);
+  ToolOfElement(first)->SetSelected(first, 1);
+  ToolOfElement(second)->SetSelected(second, 1);
+  ASSERT_TRUE(PerformVrelCommand(*doc_, 2730));
+  const tb::Handle made = Store().LastSelectedElement(true);
+  ASSERT_TRUE(made && ToolOfElement(made)->IsMemoryGroup());
+  const std::string text = Written();
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  TLayerG& back = *other->currentSpace->list2D;
+  std::vector<tb::Handle> shown;
+  for (std::int32_t i = 0; i < back.ElementCount(); ++i)
+    if (const tb::Handle h = back.ElementAt(i)) shown.push_back(h);
+  ASSERT_EQ(shown.size(), 1u) << text;
+  ASSERT_TRUE(ToolOfElement(shown[0])->IsMemoryGroup()) << text;
+  EXPECT_EQ(MemoryOperandCount(shown[0]), 2);
+}
+
 }  // namespace
 }  // namespace ptf_test
 
