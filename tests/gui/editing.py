@@ -279,11 +279,13 @@ n = differing_pixels(first, again, NAME_FIELD)
 s.check("Edit > Name... names the group: the typed name is proposed the next time",
         pixel(first, 490, 364) != "C0C0C0" and n > 30, f"{n} pixels of the name field differ")
 
-# Edit > Link Paths, in a new drawing: two lines meeting end to end become
+# Edit > Link Paths, in a fresh run: two lines meeting end to end become
 # one path, selected with handles at its ends and its joint (a group would
 # show the corners of its box); a click on it selects it whole. Select
 # Points on its free end and the arrow keys move that end; after a click
 # away the path runs through the new end.
+s.stop()
+s.start(bars=False)
 s.new_drawing()
 s.key("ctrl+l")
 s.click(560, 500)
