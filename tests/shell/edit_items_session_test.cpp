@@ -95,6 +95,10 @@ TEST_F(DrawingSessionTest, LinkPathsChainsTheSelectedOpenPaths) {
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
     EXPECT_EQ(ElementCount(), before) << "Undo";
+    // The same item, now Redo, links them again.
+    Front()->RunMenuCommand(fw::cUndo);
+    Settle();
+    EXPECT_EQ(ElementCount(), c.after) << "Redo";
   }
   EXPECT_TRUE(alerts_.empty());
 }
