@@ -545,16 +545,11 @@ void TMultiDimTool::DrawElement(tb::Handle element) {
     tb::TextSize(static_cast<std::int16_t>(std::min(onScreen * kTextPointSizeFactor, 32767.0)));
     const RealPair t = screen(GetSegmentTextPoint(element, i - 1));
     qd.DrawRotatedText(t.second, t.first, data.textAngle, seg.text, 1, 2, 1, seg.text[0]);
-    if (data.tolerancesShown) {
-      tb::TextSize(static_cast<std::int16_t>(std::min(onScreen, 32767.0)));
-      const tb::Str255 plus(" +" + FormatToleranceValue(data.plusTolerance, data.precision));
-      const tb::Str255 minus(" -" + FormatToleranceValue(data.minusTolerance, data.precision));
-      const RealPair pp = screen(Pt(seg.plusPosition)), mp = screen(Pt(seg.minusPosition));
-      qd.DrawRotatedText(pp.second, pp.first, data.textAngle, plus.bytes, 1, 4, 1,
-                         static_cast<std::int16_t>(plus.Length()));
-      qd.DrawRotatedText(mp.second, mp.first, data.textAngle, minus.bytes, 1, 4, 1,
-                         static_cast<std::int16_t>(minus.Length()));
-    }
+    // The tolerances in the same font and size, drawn at half the scale
+    // (the size the layout measured them at).
+    if (data.tolerancesShown)
+      DrawToleranceTexts(qd, screen(Pt(seg.plusPosition)), screen(Pt(seg.minusPosition)),
+                         data.textAngle, data.plusTolerance, data.minusTolerance, data.precision);
   }
   qd.SetLineHeads(0, 0);
 }

@@ -189,21 +189,23 @@ tb::Handle GroupSelectedElements(TMainDocument& document) {
   tb::OwnedHandle group(tb::NewHandleClear(linkTool->ElementHandleSize(n)));
   tb::FailNIL(group.get());
   linkTool->InitElementStyle(group.get());
-  if (document.undo) {
-    document.undo->Begin(space);
-    document.undo->BeginBatch(kStreamWrite);
+  // The space's undo file: the one its Undo replays.
+  TUnDo* undo = space->undo ? space->undo : document.undo;
+  if (undo) {
+    undo->Begin(space);
+    undo->BeginBatch(kStreamWrite);
   }
   struct Closer {
     TUnDo* undo;
     ~Closer() {
       if (undo) undo->EndBatch();
     }
-  } closer{document.undo};
+  } closer{undo};
   std::int32_t m = 0;
   for (std::int32_t i : marked) {
     tb::Handle h = list->ElementAt(i);
     list->forwardCursor = i + 1;
-    if (document.undo) document.undo->RecordElement(h, false);
+    if (undo) undo->RecordElement(h, false);
     tb::Handle none;
     list->ObjectListSetAt(i, &none);
     ElementHeader(h)->selected = 0;

@@ -350,12 +350,11 @@ void TVrelCommand::Dispatch() {
     case 760:
       space->UngroupSelection();
       break;
-    case 761: {
-      // The document's grouping of the selection.
-      tb::Handle group2D, group3D;
-      space->GroupSelection(true, &group2D, &group3D);
+    case 761:
+      // The selected open paths chained into one linked path; with fewer
+      // than two nothing changes (and nothing is left to undo).
+      GroupSelectedElements(*document);
       break;
-    }
     case 762:
       ApplyKind16();
       break;

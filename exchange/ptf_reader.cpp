@@ -27,6 +27,7 @@
 #include "document/symbol_entries.h"
 #include "document/text_fields.h"
 #include "document/undo_file.h"
+#include "document/vrel_command.h"
 #include "editing/memory_kinds.h"
 #include "model3d/comp3d_builder.h"
 #include "platform/dialogs/param_text.h"
@@ -886,11 +887,18 @@ tb::Handle TReadVRELText::FinishContext() {
     if (c.collected == 0) tb::Failure(kNoMembers);
     TLayerHandler& store = Store();
     TTool* tool = c.tool;
-    if (tool && IsMemberGroupKind(*tool)) {
+    if (tool && tool->IsLinkGroup()) {
+      // A linked path is linked again from its members, at once: a posted
+      // command would run only after the reading.
+      SelectContextMembers(c);
+      container = GroupSelectedElements(*document_);
+    } else if (tool && IsMemberGroupKind(*tool)) {
       SelectContextMembers(c);
       static constexpr std::int16_t kCommands[4] = {0, 2730, 2732, 2731};
       if (c.memberKind < 1 || c.memberKind > 3) tb::Failure(kMemberKindMissing);
-      document_->DoDocumentCommand(kCommands[c.memberKind]);
+      // Performed at once: a posted command would run only after the
+      // reading, and the container would be one of its members.
+      PerformVrelCommand(*document_, kCommands[c.memberKind]);
       container = store.LastSelectedElement(true);
     } else {
       // A symbol definition at the outermost level is kept out of the list:

@@ -63,6 +63,42 @@ TEST_F(ChainDrawingTest, PiecesExtensionLinesAndTextsAreDrawn) {
   EXPECT_GT(MarkedIn(90, 100, 119, 160), 0);
 }
 
+// The tolerance texts are drawn at half the height of the dimension text,
+// the size the layout measured them at when it placed them.
+TEST_F(ChainDrawingTest, ToleranceTextsAreHalfTheTextHeight) {
+  TMultiDimTool& tool = Chained();
+  tool.settings.tolerancesShown = 1;
+  tool.settings.plusTolerance = 8;
+  tool.settings.minusTolerance = 8;
+  tool.settings.textSize *= 3;
+  tb::Handle& h = Row(tool, {20, 180});
+  ElementHeader(h)->fillPattern = 0;
+  Draw(h);
+  WritePng("dimensions_tolerances.png");
+  const auto pixel = [&](const RealPair& world) {
+    const RealPair p = handler_->layout->LayOutWorldToScreenPointF(world);
+    return std::pair{int(std::lround(p.first)), int(std::lround(p.second))};
+  };
+  // The rows holding ink within a box of columns, above the dimension line.
+  const auto inkRows = [&](int left, int right) {
+    int n = 0;
+    for (int v = 0; v < 117; ++v) n += MarkedIn(v, left, v + 1, right) > 0 ? 1 : 0;
+    return n;
+  };
+  const ChainDimSegment& seg = *GetDimensionSegment(h, 1);
+  const auto [textV, textH] = pixel(GetSegmentTextPoint(h, 1));
+  const auto [plusV, plusH] = pixel(RealPair{seg.plusPosition.x, seg.plusPosition.y});
+  (void)textV;
+  (void)plusV;
+  ASSERT_GT(plusH, textH + 4);
+  const int text = inkRows(textH + 1, plusH - 1);
+  const int tolerances = inkRows(plusH + 1, std::min(plusH + 40, int(kSize)));
+  ASSERT_GT(text, 6);
+  // Both tolerance texts stack beside the text: together about its height.
+  EXPECT_GT(tolerances, 0.7 * text);
+  EXPECT_LT(tolerances, 1.4 * text);
+}
+
 TEST_F(ChainDrawingTest, ASingleSegmentWithArrowsOutsideLeavesTheGapEmpty) {
   for (std::uint8_t choice : {std::uint8_t(0), std::uint8_t(1)}) {
     SCOPED_TRACE(int(choice));

@@ -12,6 +12,8 @@
 #include "document/element_edits.h"
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
+#include "document/vrel_command.h"
+#include "editing/memory_kinds.h"
 #include "editing/symbol_instance.h"
 #include "model3d/comp3d_builder.h"
 #include "tests/exchange/ptf_test_support.h"
@@ -252,6 +254,64 @@ TEST_F(RoundTrip, FurtherKindsComeBack) {
     ASSERT_EQ(back.ElementCount(), 1) << text;
     Compare(made, back.ElementAt(0), "kind " + std::to_string(k.kind));
   }
+}
+
+// A linked path, made by the document's link command from two lines that
+// meet, comes back as a linked path of the same two lines and one chain
+// through their three points.
+TEST_F(RoundTrip, ALinkedPathComesBackLinked) {
+  Store().DeselectAll(false);
+  const tb::Handle first = Build(4, {{0, 0}, {2, 0}});
+  const tb::Handle second = Build(4, {{2, 0}, {2, 3}});
+  ASSERT_TRUE(first && second);
+  ToolOfElement(first)->SetSelected(first, 1);
+  ToolOfElement(second)->SetSelected(second, 1);
+  ASSERT_TRUE(PerformVrelCommand(*doc_, kLinkPathsCommand));
+  const tb::Handle made = Store().LastSelectedElement(true);
+  ASSERT_TRUE(made && ToolOfElement(made)->IsLinkGroup());
+  const std::string text = Written();
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  TLayerG& back = *other->currentSpace->list2D;
+  std::vector<tb::Handle> shown;
+  for (std::int32_t i = 0; i < back.ElementCount(); ++i)
+    if (const tb::Handle h = back.ElementAt(i)) shown.push_back(h);
+  ASSERT_EQ(shown.size(), 1u) << text;
+  const tb::Handle linked = shown[0];
+  ASSERT_TRUE(ToolOfElement(linked)->IsLinkGroup()) << text;
+  EXPECT_EQ(MemoryOperandCount(linked), 2);
+  ASSERT_EQ(MemoryResultCount(linked), 1);
+  Compare(made, linked, "the linked path");
+}
+
+// A union of two rectangles (a boolean memory element) comes back as a
+// union of the same two rectangles.
+TEST_F(RoundTrip, AUnionComesBackAsAUnion) {
+  Store().DeselectAll(false);
+  const tb::Handle first = Build(9, {{0, 0}, {2, 2}});
+  const tb::Handle second = Build(9, {{1, 1}, {3, 3}});
+  ASSERT_TRUE(first && second);
+  ToolOfElement(first)->SetSelected(first, 1);
+  ToolOfElement(second)->SetSelected(second, 1);
+  ASSERT_TRUE(PerformVrelCommand(*doc_, 2730));
+  const tb::Handle made = Store().LastSelectedElement(true);
+  ASSERT_TRUE(made && ToolOfElement(made)->IsMemoryGroup());
+  const std::string text = Written();
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  ASSERT_EQ(ReadPtfFile(*other, folder_ / "out.ptf"), 0);
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  TLayerG& back = *other->currentSpace->list2D;
+  std::vector<tb::Handle> shown;
+  for (std::int32_t i = 0; i < back.ElementCount(); ++i)
+    if (const tb::Handle h = back.ElementAt(i)) shown.push_back(h);
+  ASSERT_EQ(shown.size(), 1u) << text;
+  ASSERT_TRUE(ToolOfElement(shown[0])->IsMemoryGroup()) << text;
+  EXPECT_EQ(MemoryOperandCount(shown[0]), 2);
 }
 
 }  // namespace

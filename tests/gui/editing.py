@@ -3,12 +3,14 @@ crossing lines back to their crossing and undoes it, breaks a line
 between two crossings and undoes it, aligns three rectangles
 on their left edges and on their top edges (through the menu, with nothing
 selected the menu stays off, and through the align window), drags a group of
-two lines by one of them, names a group through Edit > Name..., and selects
+two lines by one of them, names a group through Edit > Name..., links two
+lines into one path (Edit > Link Paths) and moves the path's end, selects
 a rectangle through the selection window, and cuts a rectangle by a line."""
 
 import time
 
-from driver import AREA, Session, differing_pixels, handles_box, pixel, strokes_box, width
+from driver import (AREA, Session, differing_pixels, handles_box, light_pixels, pixel, strokes_box,
+                    width)
 
 s = Session("editing")
 
@@ -276,6 +278,50 @@ s.key("Escape")
 n = differing_pixels(first, again, NAME_FIELD)
 s.check("Edit > Name... names the group: the typed name is proposed the next time",
         pixel(first, 490, 364) != "C0C0C0" and n > 30, f"{n} pixels of the name field differ")
+
+# Edit > Link Paths, in a fresh run: two lines meeting end to end become
+# one path, selected with handles at its ends and its joint (a group would
+# show the corners of its box); a click on it selects it whole. Select
+# Points on its free end and the arrow keys move that end; after a click
+# away the path runs through the new end.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+l")
+s.click(560, 500)
+s.click(720, 500)
+s.key("ctrl+l")
+s.click(720, 500)
+s.click(720, 600)
+s.key("ctrl+a")
+s.menu((52, 9), (100, 289))  # Edit > Link Paths
+s.move(1000, 950)
+shot = s.shot("linked", 1)
+joint, free = handles_box(shot, "14x14+711+497"), handles_box(shot, "14x14+552+585")
+s.check("Edit > Link Paths makes one path of the two lines: handles at its joint, none at a box corner",
+        width(joint) >= 2 and width(free) == 0, f"joint {joint}, box corner {free}")
+s.key("ctrl+1")
+s.click(1000, 950)
+s.click(640, 504)
+s.move(1000, 950)
+box = handles_box(s.shot("linked-picked", 1), "300x140+540+480")
+s.check("a click on one line selects the linked path whole", box is not None and
+        box[0] >= 150 and box[1] >= 80, f"handles at {box}")
+s.click(1000, 950)
+s.menu((178, 10), (250, 67))  # Draw > Select Points
+s.drag(700, 580, 735, 610)
+for _ in range(6):
+    s.key("Right")
+s.key("ctrl+1")
+s.click(1000, 950)
+s.click(640, 504)
+s.move(1000, 950)
+shot = s.shot("linked-end-moved", 1)
+box = handles_box(shot, "300x140+540+480")
+old = light_pixels(shot, "3x50+717+530")
+s.check("moving the free end of a linked line: the path runs through the new end",
+        box is not None and box[0] >= 250 and old <= 2,
+        f"handles at {box}; {old} light pixels where the old end was")
 
 # The selection window, in a fresh run: a rectangle drawn and deselected;
 # View > Selection Window, its Layer box ticked (any layer) and Select
