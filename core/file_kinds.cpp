@@ -16,7 +16,6 @@
 namespace {
 
 constexpr std::size_t kNameLimit = 63;
-constexpr std::int16_t kChooseDocumentCommand = 777;
 constexpr std::int16_t kSupportFileStrings = 167;
 
 struct ExportKind {
@@ -53,8 +52,6 @@ constexpr std::array<ExportMark, 25> kExportMarks = {{
     {25, 504}, {26, 505}, {27, 522}, {28, 523},
 }};
 
-tb::FSSpec SpecOf(const FileSpecRecord& record) { return tb::ToFSSpec(record); }
-
 FileSpecRecord RecordOf(const tb::FSSpec& spec) { return tb::ToFileSpecRecord(spec); }
 
 }  // namespace
@@ -78,32 +75,6 @@ void CopyNameRecord(FileSpecRecord* destination, const FileSpecRecord& source) {
 bool CompareFileSpecNames(const FileSpecRecord& a, const FileSpecRecord& b) {
   return tb::EqualString(a.name.View(), b.name.View(), false, true) && a.parID == b.parID &&
          a.vRefNum == b.vRefNum;
-}
-
-tb::OSErr DeleteFileBySpec(const FileSpecRecord& record) { return tb::FSpDelete(SpecOf(record)); }
-
-tb::OSErr QueryFileCatalogInfo(const FileSpecRecord& record, tb::CInfoPBRec* pb) {
-  tb::Str255 name(record.name.View().substr(0, kNameLimit));
-  pb->ioNamePtr = &name;
-  pb->ioVRefNum = record.vRefNum;
-  pb->ioDirID = record.parID;
-  pb->ioFDirIndex = 0;
-  const tb::OSErr err = tb::PBGetCatInfoSync(pb);
-  pb->ioNamePtr = nullptr;
-  return err;
-}
-
-tb::OSErr NewFileForSpec(fw::TFile** holder) {
-  if (!holder || !*holder) return 0;
-  fw::TFile* old = *holder;
-  auto* file = new fw::TFile();
-  file->IFile(old->GetFileType(), old->GetCreator(), old->UsesDataFork(),
-              old->GetResourceForkUsage(), old->KeepsDataOpen());
-  if (old->HasSpecification()) file->Specify(old->GetPath());
-  *holder = file;
-  // The holder owns its file object: the old one goes.
-  old->Free();
-  return 0;
 }
 
 // ---- Kinds and names -----------------------------------------------------
@@ -177,31 +148,6 @@ void ReplaceExtension(tb::Str255* name, std::string_view extension) {
   name->Assign(text);
 }
 
-OpenDialogSuggestion& CurrentOpenDialogSuggestion() {
-  static OpenDialogSuggestion suggestion;
-  return suggestion;
-}
-
-void ResetUtilityGlobals() { CurrentOpenDialogSuggestion() = OpenDialogSuggestion{}; }
-
-bool ReplaceExtensionForKind(tb::OSType kind, tb::Str255* name, FileSpecRecord* out) {
-  name->Assign(tb::UppercaseText(name->View()));
-  std::string extension;
-  if (ExtensionForFileKind(kind, &extension)) ReplaceExtension(name, extension);
-  CurrentOpenDialogSuggestion().name = name->Str();
-  CurrentOpenDialogSuggestion().kind = kind;
-  InitFileSpec(out);
-  fw::TApplication* app = fw::GetApplication();
-  if (!app) return false;
-  std::vector<std::filesystem::path> files;
-  if (!app->ChooseDocuments(kChooseDocumentCommand, &files) || files.empty()) return false;
-  tb::FSSpec spec;
-  const tb::OSErr err = tb::PathToFSSpec(files.front(), &spec);
-  if (err != tb::kNoErr && err != tb::kFnfErr) return false;
-  *out = RecordOf(spec);
-  return true;
-}
-
 std::int16_t MarkFileHookStub(fw::TFile*, std::int16_t, std::int16_t, std::int16_t) { return 0; }
 
 std::int16_t ExportHookStub(fw::TFile*, std::int16_t, std::int16_t) { return 0; }
@@ -219,83 +165,7 @@ void MarkExportedFileByKind(fw::TFile* file, std::int16_t kind) {
   MarkFileHookStub(file, 1, id, kind == 4 ? 0 : 1);
 }
 
-// ---- Catalogue and copying -----------------------------------------------
-
-tb::OSErr FolderIdOf(std::int16_t vRefNum, std::int32_t parentId, std::string_view name,
-                     std::int32_t* folderId, bool* isFolder) {
-  tb::CInfoPBRec pb;
-  tb::Str255 text(name);
-  pb.ioNamePtr = name.empty() ? nullptr : &text;
-  pb.ioVRefNum = vRefNum;
-  pb.ioDirID = parentId;
-  pb.ioFDirIndex = name.empty() ? -1 : 0;
-  const tb::OSErr err = tb::PBGetCatInfoSync(&pb);
-  if (err != tb::kNoErr) return err;
-  *isFolder = (pb.ioFlAttrib & tb::kDirectoryAttrib) != 0;
-  *folderId = *isFolder ? pb.ioDirID : parentId;
-  return tb::kNoErr;
-}
-
-tb::OSErr VolumeRefOf(std::string_view, std::int16_t vRefNum, std::int16_t* out) {
-  if (!out) return tb::kParamErr;
-  // One volume spans the whole file tree.
-  tb::VolumeInfo info;
-  const tb::OSErr err = tb::GetVolumeInfo(vRefNum, 0, &info);
-  if (err != tb::kNoErr) return err;
-  *out = info.vRefNum;
-  return tb::kNoErr;
-}
-
-tb::OSErr ReadCatalogEntries(std::int16_t vRefNum, std::int32_t folderId,
-                             std::string_view folderName, bool takeFiles, bool takeFolders,
-                             std::vector<FileSpecRecord>* entries, std::size_t capacity,
-                             std::int16_t* count, std::int16_t* index) {
-  if (*index <= 0) return tb::kParamErr;
-  std::int16_t volume = 0;
-  tb::OSErr err = VolumeRefOf({}, vRefNum, &volume);
-  if (err != tb::kNoErr) return err;
-  std::int32_t folder = 0;
-  bool isFolder = false;
-  err = FolderIdOf(volume, folderId, folderName, &folder, &isFolder);
-  if (err != tb::kNoErr) return err;
-  if (!isFolder) return tb::kDirNFErr;
-  *count = 0;
-  entries->clear();
-  err = tb::kNoErr;
-  while (entries->size() < capacity && err == tb::kNoErr) {
-    tb::Str255 name;
-    tb::CInfoPBRec pb;
-    pb.ioNamePtr = &name;
-    pb.ioVRefNum = volume;
-    pb.ioDirID = folder;
-    pb.ioFDirIndex = *index;
-    err = tb::PBGetCatInfoSync(&pb);
-    if (err != tb::kNoErr) break;
-    *index = static_cast<std::int16_t>(*index + 1);
-    const bool entryIsFolder = (pb.ioFlAttrib & tb::kDirectoryAttrib) != 0;
-    if ((entryIsFolder && takeFolders) || (!entryIsFolder && takeFiles)) {
-      FileSpecRecord record;
-      record.vRefNum = volume;
-      record.parID = folder;
-      record.name.Assign(name.View().substr(0, kNameLimit));
-      entries->push_back(record);
-      *count = static_cast<std::int16_t>(*count + 1);
-    }
-  }
-  return err;
-}
-
-tb::OSErr OpenFileInFolder(const FileSpecRecord& source, FileSpecRecord destination,
-                           const std::string* newName) {
-  return tb::CatchFailure([&] {
-    // The copy buffer is taken first, as the copy needs it whole.
-    tb::Ptr buffer = AllocFixedBlock(tb::kFileCopyBufferSize);
-    tb::ScopeExit freeBuffer([buffer] { FreeFixedBlock(buffer); });
-    destination.name.Assign(newName ? std::string_view(*newName).substr(0, kNameLimit)
-                                    : source.name.View());
-    tb::FailOSErr(tb::FSpFileCopy(SpecOf(source), SpecOf(destination)));
-  });
-}
+// ---- Temporary and support files ------------------------------------------
 
 tb::OSErr OpenTempPictureFile(FileSpecRecord* out) {
   InitFileSpec(out);
@@ -308,30 +178,6 @@ tb::OSErr OpenTempPictureFile(FileSpecRecord* out) {
     if (err == tb::kNoErr) *out = RecordOf(spec);
   }
   return err;
-}
-
-std::int16_t ConvertFileToTempPicture(const FileSpecRecord& source, FileSpecRecord* out) {
-  std::int16_t result = -1;
-  const tb::OSErr err = tb::CatchFailure([&] {
-    std::int16_t ref = 0;
-    if (tb::FSpOpenDF(SpecOf(source), tb::fsRdWrPerm, &ref) == tb::kNoErr) {
-      if (tb::FSClose(ref) == tb::kNoErr) {
-        result = 100;
-        return;
-      }
-    }
-    InitFileSpec(out);
-    FileSpecRecord temp;
-    tb::FailOSErr(OpenTempPictureFile(&temp));
-    const std::string name = temp.name.Str();
-    if (OpenFileInFolder(source, temp, &name) == tb::kNoErr) {
-      *out = temp;
-      result = 200;
-    } else {
-      tb::FSpDelete(SpecOf(temp));
-    }
-  });
-  return err == tb::kNoErr ? result : -1;
 }
 
 tb::OSErr OpenNamedSupportFile(FileSpecRecord* out) {

@@ -359,14 +359,6 @@ std::int32_t ClipboardCallback(std::int32_t operation, UINT format, std::int32_t
   }
 }
 
-bool ClipboardHasScrapType(tb::ResType type) {
-  if (type == tb::kScrapPicture)
-    return IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP) ||
-           IsClipboardFormatAvailable(MacPictFormat());
-  if (type == kObDr) return IsClipboardFormatAvailable(NativeElementsFormat());
-  return false;
-}
-
 // ---- The scrap bridge ---------------------------------------------------------------------------
 
 namespace {

@@ -33,10 +33,6 @@ std::int32_t ClipboardCallback(std::int32_t operation, w32::UINT format, std::in
                                tb::Handle handle, tb::ResType type, const void* data,
                                std::int32_t* length);
 
-// Whether the clipboard offers what pasting the type needs: 'PICT' for
-// CF_DIB, CF_BITMAP or "Mac-PICT", 'ObDr' for "ObDr"; false for any other.
-bool ClipboardHasScrapType(tb::ResType type);
-
 // The registered formats "ObDr" and "Mac-PICT" (registered on first use).
 w32::UINT NativeElementsFormat();
 w32::UINT MacPictFormat();

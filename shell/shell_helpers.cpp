@@ -42,14 +42,12 @@
 #include "ui/look_colors.h"
 
 std::int16_t ModalSuppressionCounter = 0;
-std::int32_t NativePopupTracking = 0;
 
 namespace {
 
 constexpr w32::WPARAM kMkLButton = 0x0001;
 w32::HWND gRememberedForeground = nullptr;
 w32::COLORREF gCustomColours[16] = {};
-std::uint32_t gNativeMenuCounter = 0;
 
 // The offscreen update of a window: the window's DC, the offscreen one and
 // the rectangle (moved by minus the origin).
@@ -535,130 +533,6 @@ void CheckFrameMenuItem(std::int16_t command, bool checked) {
   if (tb::MenuHandle menu = tb::GetMenuHandle(menuId)) tb::CheckItem(menu, item, checked);
 }
 
-// ---- Native pop-up menus -----------------------------------------------
-
-bool MenuItemEnabled(tb::MenuHandle menu, std::int16_t item) {
-  const auto* info = tb::DerefAs<tb::MenuInfo>(menu);
-  if (!info) return false;
-  if (item < 1 || item > 31) return true;
-  return (info->enableFlags >> item) & 1;
-}
-
-std::uint32_t NativeMenuCommandCounter() { return gNativeMenuCounter; }
-void ResetNativeMenuCommandCounter() { gNativeMenuCounter = 0; }
-
-w32::HMENU BuildNativePopupMenu(tb::MenuHandle menu, std::int32_t rows, std::int16_t firstItem) {
-  const std::int16_t n = menu ? tb::CountMItems(menu) : 0;
-  const std::int16_t menuId = menu ? tb::GetMenuID(menu) : 0;
-  w32::HMENU popup = w32::CreatePopupMenu();
-  if (!popup || n <= 0 || rows <= 0) return popup;
-  std::int32_t row = 1, column = 1;
-  std::uint32_t position = 0;
-  for (std::int16_t item = firstItem; item <= n && row <= rows; ++item) {
-    w32::UINT flags = w32::MF_STRING;
-    w32::ULONG_PTR id = 0;
-    std::string text;
-    if (row >= rows && column > 1) {
-      // The last row of a later column: "More" takes this item and the rest.
-      flags = w32::MF_POPUP;
-      id = reinterpret_cast<w32::ULONG_PTR>(BuildNativePopupMenu(menu, rows, item));
-      text = "More";
-      ++row;
-      w32::AppendMenuA(popup, flags, id, text.c_str());
-      w32::MENUITEMINFOA data{};
-      data.cbSize = sizeof data;
-      data.fMask = w32::MIIM_DATA;
-      data.dwItemData = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(menuId)) << 16) |
-                        static_cast<std::uint16_t>(item);
-      w32::SetMenuItemInfoA(popup, position, w32::TRUE, &data);
-      break;
-    }
-    ++gNativeMenuCounter;
-    id = gNativeMenuCounter;
-    tb::Str255 itemText;
-    tb::GetMenuItemText(menu, item, &itemText);
-    text = std::string(itemText.View());
-    if (text == "-") {
-      flags = w32::MF_SEPARATOR;
-    } else {
-      if (tb::GetItemCmd(menu, item) == tb::hMenuCmd) {
-        const auto subId = static_cast<std::int16_t>(tb::GetItemMark(menu, item));
-        flags |= w32::MF_POPUP;
-        id = reinterpret_cast<w32::ULONG_PTR>(
-            BuildNativePopupMenu(tb::GetMenuHandle(subId), rows, 1));
-      } else if (tb::GetItemMark(menu, item) == tb::checkMark) {
-        flags |= w32::MF_CHECKED;
-      }
-      if (!MenuItemEnabled(menu, item)) flags |= w32::MF_GRAYED;
-    }
-    if (row >= rows && column == 1) {
-      row = 1;
-      column = 2;
-    } else {
-      if (row == 1 && column > 1) flags |= w32::MF_MENUBARBREAK;
-      ++row;
-    }
-    w32::AppendMenuA(popup, flags, id, text.c_str());
-    w32::MENUITEMINFOA data{};
-    data.cbSize = sizeof data;
-    data.fMask = w32::MIIM_DATA;
-    data.dwItemData = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(menuId)) << 16) |
-                      static_cast<std::uint16_t>(item);
-    w32::SetMenuItemInfoA(popup, position, w32::TRUE, &data);
-    ++position;
-  }
-  return popup;
-}
-
-w32::ULONG_PTR FindMenuItemData(w32::HMENU menu, std::uint32_t command) {
-  if (!menu) return 0;
-  const int n = w32::GetMenuItemCount(menu);
-  for (int i = 0; i < n; ++i) {
-    if (w32::HMENU sub = w32::GetSubMenu(menu, i)) {
-      if (w32::ULONG_PTR found = FindMenuItemData(sub, command)) return found;
-    }
-    w32::MENUITEMINFOA info{};
-    info.cbSize = sizeof info;
-    info.fMask = w32::MIIM_ID | w32::MIIM_DATA;
-    if (!w32::GetMenuItemInfoA(menu, static_cast<w32::UINT>(i), w32::TRUE, &info)) continue;
-    if (!w32::GetSubMenu(menu, i) &&
-        static_cast<std::uint16_t>(info.wID) == static_cast<std::uint16_t>(command))
-      return info.dwItemData;
-  }
-  return 0;
-}
-
-void DestroyMenuTree(w32::HMENU menu) {
-  if (!menu) return;
-  const int n = w32::GetMenuItemCount(menu);
-  for (int i = 0; i < n; ++i) DestroyMenuTree(w32::GetSubMenu(menu, i));
-  w32::DestroyMenu(menu);
-}
-
-std::int32_t TrackToolboxMenuAsPopup(tb::MenuHandle menu, std::int16_t v, std::int16_t h,
-                                     std::int16_t, std::int16_t alignment) {
-  tb::Rect desk;
-  GetDesktopClientRect(&desk);
-  const int menuHeight = std::max(1, w32::GetSystemMetrics(w32::SM_CYMENU));
-  const std::int32_t rows = (desk.bottom - desk.top) / menuHeight - 2;
-  gNativeMenuCounter = 0;
-  w32::HMENU popup = BuildNativePopupMenu(menu, rows, 1);
-  if (!popup) return 0;
-  w32::TPMPARAMS params{};
-  params.cbSize = sizeof params;
-  params.rcExclude = w32::RECT{desk.left, desk.top, desk.right, desk.bottom};
-  w32::UINT flags = w32::TPM_RETURNCMD;
-  if (alignment == -1) flags |= w32::TPM_BOTTOMALIGN;
-  NativePopupTracking = 1;
-  const auto command =
-      static_cast<std::uint32_t>(w32::TrackPopupMenuEx(popup, flags, h, v, Frame(), &params));
-  NativePopupTracking = 0;
-  const std::int32_t choice =
-      command ? static_cast<std::int32_t>(FindMenuItemData(popup, command)) : 0;
-  DestroyMenuTree(popup);
-  return choice;
-}
-
 // ---- Colour chooser ----------------------------------------------------
 
 namespace {
@@ -901,9 +775,7 @@ void ResetShellHelpers() {
   ModalSuppressionCounter = 0;
   TahomaFontNumber = -1;
   TahomaFontSize = 12;
-  NativePopupTracking = 0;
   gRememberedForeground = nullptr;
   for (auto& c : gCustomColours) c = 0;
-  gNativeMenuCounter = 0;
   gPageInPoints = w32::SIZE{0, 0};
 }

@@ -2,10 +2,11 @@
 // offers none: temporary names and file look-up, the user's character set
 // and separators, the interface font, rotated text, window placement and
 // the MDI arrangements, the native style of the next window, the hiding of
-// floating palettes while a modal dialog is up, tooltips, native pop-up
-// menus built from toolbox menus, the colour chooser, bitmaps and pattern
-// fills on the current port's device context, the printer page mapping and
-// the offscreen update of a window.
+// floating palettes while a modal dialog is up, tooltips, the colour
+// chooser, bitmaps and pattern fills on the current port's device context,
+// the printer page mapping and the offscreen update of a window. Pop-up
+// menus are tracked by the platform's own pop-up tracking (popup_controls),
+// which keeps a control's menu definition.
 //
 // Everything runs on the program's one thread. The modal-suppression
 // counter returns to 0 after every modal dialog; the foreground window
@@ -30,8 +31,6 @@
 extern std::int16_t ModalSuppressionCounter;
 // TahomaFontNumber and TahomaFontSize (the framework's, which gives them
 // to native controls) are made by MakeUIFontNumber.
-// 1 while TrackToolboxMenuAsPopup is inside TrackPopupMenuEx.
-extern std::int32_t NativePopupTracking;
 // The colour chooser's 16 custom colours, kept for the run.
 const w32::COLORREF* CustomColours();
 
@@ -126,18 +125,6 @@ void SetWindowToolTip(w32::HWND hwnd, w32::HWND tooltip, const std::string& text
 void ActivateToolTips(w32::HWND tooltip, bool on);
 // Checks or unchecks the item of the menu bar bound to the command.
 void CheckFrameMenuItem(std::int16_t command, bool checked);
-
-// ---- Native pop-up menus -----------------------------------------------
-
-std::int32_t TrackToolboxMenuAsPopup(tb::MenuHandle menu, std::int16_t v, std::int16_t h,
-                                     std::int16_t spare, std::int16_t alignment);
-w32::HMENU BuildNativePopupMenu(tb::MenuHandle menu, std::int32_t rows, std::int16_t firstItem);
-w32::ULONG_PTR FindMenuItemData(w32::HMENU menu, std::uint32_t command);
-void DestroyMenuTree(w32::HMENU menu);
-bool MenuItemEnabled(tb::MenuHandle menu, std::int16_t item);
-// The next command id while a native menu is built (reset by tracking).
-std::uint32_t NativeMenuCommandCounter();
-void ResetNativeMenuCommandCounter();
 
 // ---- Colour chooser ----------------------------------------------------
 

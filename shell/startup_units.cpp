@@ -4,6 +4,7 @@
 
 #include "shell/shell_helpers.h"
 
+#include <string>
 #include <vector>
 
 #include "attributes/document_binding.h"
@@ -129,6 +130,16 @@ void InitializeAllUnits() {
     if (TMainDocument* drawing = FrontDrawingDocument())
       PlaceTearOffWindow(*drawing, palette, topLeft);
   };
+  // The cell under the pointer (in a palette, a menu control or a popped-up
+  // grid) names its command in the hint bar with the command's short hint,
+  // and the palettes show the same text as the cell's tooltip.
+  menuServices.hintText = [](std::int32_t command, std::string& text) {
+    tb::Str255 hint;
+    FindHintText(static_cast<std::int16_t>(command), hint, 1);
+    text = hint.Str();
+    return !text.empty();
+  };
+  menuServices.showStatus = [](const std::string& text) { StatusShowMessage(tb::Str255(text)); };
   SetMenuObjectServices(menuServices);
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);

@@ -133,59 +133,6 @@ class FileKindsFolder : public testing::Test {
   std::int32_t rootId_ = 0;
 };
 
-TEST_F(FileKindsFolder, CatalogListingStopsWhenTheArrayIsFull) {
-  std::vector<FileSpecRecord> entries;
-  std::int16_t count = 0, index = 1;
-  EXPECT_EQ(ReadCatalogEntries(0, rootId_, "files", true, false, &entries, 2, &count, &index),
-            tb::kNoErr);
-  EXPECT_EQ(count, 2);
-  ASSERT_EQ(entries.size(), 2u);
-  // The next listing goes on after the last item looked at.
-  const std::int16_t next = index;
-  EXPECT_GE(next, 3);
-  std::vector<std::string> names;
-  for (const auto& e : entries) names.push_back(e.name.Str());
-  std::int16_t more = 0;
-  EXPECT_EQ(ReadCatalogEntries(0, rootId_, "files", true, false, &entries, 20, &more, &index),
-            tb::kFnfErr);  // the end of the folder
-  for (const auto& e : entries) names.push_back(e.name.Str());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.obx", "b.obx", "c.obx", "d.obx", "e.obx"}));
-  // Folders only.
-  index = 1;
-  EXPECT_EQ(ReadCatalogEntries(0, rootId_, "files", false, true, &entries, 20, &count, &index),
-            tb::kFnfErr);
-  ASSERT_EQ(count, 1);
-  EXPECT_EQ(entries[0].name.View(), "sub");
-  // Errors: an index below 1, a file in place of a folder.
-  index = 0;
-  EXPECT_EQ(ReadCatalogEntries(0, rootId_, "files", true, true, &entries, 2, &count, &index),
-            tb::kParamErr);
-  std::ofstream(folder_ / "plain") << "x";
-  index = 1;
-  EXPECT_EQ(ReadCatalogEntries(0, rootId_, "plain", true, true, &entries, 2, &count, &index),
-            tb::kDirNFErr);
-}
-
-TEST_F(FileKindsFolder, CopyingIntoAFolderAndOntoItself) {
-  const FileSpecRecord source = Record(folder_ / "files" / "a.obx");
-  const FileSpecRecord sub = Record(folder_ / "files" / "sub" / "placeholder");
-  EXPECT_EQ(OpenFileInFolder(source, sub, nullptr), tb::kNoErr);
-  std::ifstream copied(folder_ / "files" / "sub" / "a.obx");
-  std::string text;
-  copied >> text;
-  EXPECT_EQ(text, "a.obx");
-  const std::string renamed = "copy.obx";
-  EXPECT_EQ(OpenFileInFolder(source, sub, &renamed), tb::kNoErr);
-  EXPECT_TRUE(std::filesystem::exists(folder_ / "files" / "sub" / "copy.obx"));
-  // The same file: nothing copied, 0.
-  EXPECT_EQ(OpenFileInFolder(source, source, nullptr), tb::kNoErr);
-  EXPECT_EQ(std::filesystem::file_size(folder_ / "files" / "a.obx"), 5u);
-  // A missing source answers its error.
-  const FileSpecRecord missing = Record(folder_ / "files" / "zz.obx");
-  EXPECT_EQ(OpenFileInFolder(missing, sub, nullptr), tb::kFnfErr);
-}
-
 TEST_F(FileKindsFolder, TemporaryPicturesNeverReplaceAFile) {
   FileSpecRecord first, second;
   ASSERT_EQ(OpenTempPictureFile(&first), tb::kNoErr);
@@ -198,20 +145,6 @@ TEST_F(FileKindsFolder, TemporaryPicturesNeverReplaceAFile) {
     EXPECT_TRUE(std::filesystem::exists(path));
     std::filesystem::remove(path);
   }
-
-  // A writable picture is used in place; a read-only one is copied.
-  const FileSpecRecord picture = Record(folder_ / "files" / "b.obx");
-  FileSpecRecord out;
-  out.name.Assign("unchanged");
-  EXPECT_EQ(ConvertFileToTempPicture(picture, &out), 100);
-  EXPECT_EQ(out.name.View(), "unchanged");
-  if (geteuid() != 0) {  // root may write any file
-    chmod((folder_ / "files" / "b.obx").c_str(), 0444);
-    EXPECT_EQ(ConvertFileToTempPicture(picture, &out), 200);
-    EXPECT_EQ(out.name.View().substr(0, 3), "OBX");
-  }
-  const FileSpecRecord missing = Record(folder_ / "files" / "none.pct");
-  EXPECT_EQ(ConvertFileToTempPicture(missing, &out), -1);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 """Palettes: a user picks the circle tool from the tool palette, drags a circle
-and undoes it; holds the press on the circle cell to pop its group out and
+and undoes it; rests the pointer on a palette cell and reads its tool's hint
+and tooltip; holds the press on the circle cell to pop its group out and
 takes a tool from it; turns the selected circle red in the attribute
 browser, selects it again by its colour from the browser's pop-up and undoes
 the colour; fills a selected rectangle from the tool bar's fill
@@ -40,6 +41,19 @@ s.check("the circle tool chosen in the palette draws a circle", n > 100, f"{n} p
 s.key("ctrl+z")
 n = differing_pixels(before, s.shot("palette-circle-undone", 1), SHAPE)
 s.check("Edit > Undo takes the palette's circle away", n < 20, f"{n} pixels still differ")
+
+# The pointer resting on the palette's rectangle cell names the tool in the
+# hint bar at once and, after the tooltip's pause, in a light tooltip just
+# below the pointer.
+s.move(1000, 800)
+away = s.shot("hover-away", 1)
+s.move(44, 143, 0.3)
+hover = s.shot_until("hover-rectangle", 100, 165, "FFFFE1")
+hint = differing_pixels(away, hover, "500x16+0+1006")
+tip = colour_pixels(hover, "200x12+60+166", "FFFFE1")
+s.check("the pointer resting on the palette's rectangle cell names the tool in the hint bar and a tooltip",
+        hint > 300 and tip > 1000, f"{hint} pixels of the hint changed, {tip} tooltip pixels under the pointer")
+s.move(1000, 800)
 
 # Tool groups and the attribute browser's colours, in a fresh run: a press
 # held still on the palette's circle cell pops its group out, the circle

@@ -1,5 +1,5 @@
 // The clipboard bridge over the clipboard calls: text line ends both ways,
-// the formats a put leaves, the availability test, the size answers and
+// the formats a put leaves, the size answers and
 // the refusals of data that is missing, unbounded or too large.
 #include "shell/clipboard_bridge.h"
 
@@ -128,7 +128,6 @@ TEST_F(ClipboardBridgeTest, ElementsTravelByteForByte) {
   const std::string block("\x32\x2E\x35\x57\0\x01", 6);
   EXPECT_EQ(Put(tb::MakeResType("ObDr"), block), 1);
   EXPECT_EQ(BlockOf(NativeElementsFormat()), block);
-  EXPECT_TRUE(ClipboardHasScrapType(tb::MakeResType("ObDr")));
   const Got g = Get(NativeElementsFormat(), tb::MakeResType("ObDr"));
   EXPECT_EQ(g.result, 1);
   EXPECT_EQ(g.bytes, block);
@@ -158,15 +157,6 @@ TEST_F(ClipboardBridgeTest, MissingDataAndOtherTypesAnswerTheMissingTypeCode) {
     EXPECT_TRUE(g.bytes.empty());
   }
   EXPECT_EQ(Put(tb::MakeResType("styl"), "x"), 0);
-  EXPECT_FALSE(ClipboardHasScrapType(tb::MakeResType("ObDr")));
-  EXPECT_FALSE(ClipboardHasScrapType(tb::kScrapPicture));
-}
-
-TEST_F(ClipboardBridgeTest, TextIsNeverAPasteableScrapType) {
-  SetBlock(CF_TEXT, std::string("a\0", 2));
-  EXPECT_FALSE(ClipboardHasScrapType(tb::kScrapText));
-  SetBlock(MacPictFormat(), "pict");
-  EXPECT_TRUE(ClipboardHasScrapType(tb::kScrapPicture));
 }
 
 TEST_F(ClipboardBridgeTest, SizeAnswersArePostedIntoTheScrapRecord) {
@@ -222,7 +212,6 @@ TEST_F(ClipboardBridgeTest, PictureGoesOutAsItselfAndAsABitmap) {
   std::memcpy(&height, dib.data() + 8, 4);
   EXPECT_EQ(width, 10);
   EXPECT_EQ(height, 5);
-  EXPECT_TRUE(ClipboardHasScrapType(tb::kScrapPicture));
   tb::KillPicture(pic);
   tb::ShutDownWindows();
   host::Uninstall();
