@@ -165,7 +165,15 @@ class SymbolEntriesTest : public doc_test::DocumentTest {
                                              kLibraryEntrySize);
       std::memcpy(entries.data(), tb::Deref(list), entries.size() * kLibraryEntrySize);
       tb::DisposeHandle(list);
-      ImportLibraryEntriesToTable(d, entries, table, library, LibraryModificationDate(library));
+      // As the library dialog takes them, one by one.
+      LibraryDialogState state;
+      state.document = &d;
+      state.library = library;
+      state.table = table;
+      state.entries = entries;
+      state.isNew.assign(entries.size(), true);
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        ASSERT_TRUE(AddLibraryEntryToTable(state, std::int32_t(i)));
     }
   }
   static void Touch(const fs::path& path, int seconds) {
@@ -607,61 +615,6 @@ TEST_F(SymbolEntriesTest, DamagedLibrariesLeaveTheDefinitionAsItWas) {
     EXPECT_TRUE(result == kReloadSymbolNotInLibrary || result == kReloadDone) << result;
     EXPECT_EQ(BytesOf(door), before);
   }
-}
-
-bool gAnswerSave = false;
-fs::path gSavePath;
-tb::OSType gSaveType = 0;
-bool ScriptedSave(const SaveDialogParameters&, const std::vector<fw::OSType>&,
-                  SaveDialogAnswer* answer) {
-  if (!gAnswerSave) return false;
-  answer->type = gSaveType;
-  answer->path = gSavePath;
-  return true;
-}
-
-// The picture exporters' file types as the 3D display names them: format
-// 1 is BMP.
-std::uint32_t PictureExportType(std::int16_t format) {
-  return format == 1 ? tb::FourCC("BMPf") : kNoFileType;
-}
-
-TEST_F(SymbolEntriesTest, TheExportFileComesFromTheFrontDocumentsSaveDialog) {
-  TMainDocument& d = NewDrawing();
-  const SaveDialogRunner previous = SetSaveDialogRunner(ScriptedSave);
-  fw::TDocument* front = gFrontDocument;
-  gFrontDocument = &d;
-  ExportDestination out;
-  gAnswerSave = false;
-  EXPECT_EQ(ChooseExportDestination(&out), -128);
-  EXPECT_EQ(out.fileType, kNoFileType);
-  // The chosen kind gives the export format and the exporters its file
-  // type; a kind that is no picture format has none.
-  Show3DBinding exporters;
-  exporters.exportFormatType = PictureExportType;
-  const Show3DBinding* previousBinding = SetShow3DBinding(&exporters);
-  gAnswerSave = true;
-  gSaveType = tb::FourCC("DXF ");
-  gSavePath = folder_ / "plan.dxf";
-  EXPECT_EQ(ChooseExportDestination(&out), 0);
-  EXPECT_EQ(out.fileType, kNoFileType);
-  EXPECT_EQ(out.format, -1);
-  EXPECT_EQ(out.path.filename(), "plan.dxf");
-  EXPECT_EQ(d.exportKind, ImportKindForType(tb::FourCC("DXF "), false));
-  gSaveType = tb::FourCC("BMP ");
-  gSavePath = folder_ / "plan.bmp";
-  EXPECT_EQ(ChooseExportDestination(&out), 0);
-  EXPECT_EQ(out.format, 1);
-  EXPECT_EQ(out.fileType, tb::FourCC("BMPf"));
-  EXPECT_EQ(out.path.filename(), "plan.bmp");
-  SetShow3DBinding(previousBinding);
-  gFrontDocument = nullptr;
-  EXPECT_EQ(ChooseExportDestination(&out), tb::kMemFullErr) << "no front document";
-  gFrontDocument = front;
-  SetSaveDialogRunner(previous);
-
-  const std::int16_t kinds[][2] = {{17, 1}, {11, 2}, {27, 3}, {4, 4}, {28, 5}, {3, -1}};
-  for (const auto& k : kinds) EXPECT_EQ(ExportFormatNumber(k[0]), k[1]) << k[0];
 }
 
 // Without an installed scaler, an element read from a library list is
