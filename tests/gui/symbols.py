@@ -47,5 +47,36 @@ s.click(300, 500)
 s.move(1000, 900)
 n = differing_pixels(before, s.shot("symbol-placed", 1), "400x300+40+330")
 s.check("two clicks place the chosen symbol", n > 100, f"{n} pixels changed where it was placed")
+placed = s.shot("symbol-placed-again", 0.5)
+
+# The placed Bath stays selected. "Sink" (kept in inches, so drawn far
+# smaller) is loaded and chosen; the pop-up's Replace Selected Instances
+# gives the placed symbol Sink's shape, and Ctrl+Z gives it Bath's again.
+s.press(618, 74)
+time.sleep(0.6)
+s.move(618, 96, 0.3)  # Load Library...
+s.release()
+time.sleep(1)
+s.type("symbol_parts.obx")
+s.key("Return")
+time.sleep(1.5)
+s.click(434, 345)  # Sink, the fourth row of the load dialog (Bath is taken)
+s.click(735, 465)  # Add
+s.click(826, 541)  # OK
+s.click(565, 137)  # Sink, the second row of the window's list
+s.shot("symbol-sink-chosen", 0.8)
+s.press(618, 74)
+time.sleep(0.6)
+s.move(618, 114, 0.3)  # Replace Selected Instances
+s.release()
+s.move(1000, 900)
+replaced = s.shot("symbol-replaced", 1)
+n = differing_pixels(placed, replaced, "400x300+40+330")
+s.check("Replace Selected Instances gives the placed symbol the chosen one's shape", n > 100,
+        f"{n} pixels changed where it was placed")
+s.key("ctrl+z")
+s.move(1000, 900)
+n = differing_pixels(placed, s.shot("symbol-replace-undone", 1), "400x300+40+330")
+s.check("Ctrl+Z gives it the first symbol's shape again", n < 20, f"{n} pixels still differ")
 
 s.finish()
