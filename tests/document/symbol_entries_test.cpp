@@ -549,15 +549,23 @@ TEST_F(SymbolEntriesTest, PlacedSymbolsOfTwoLibrariesAreSavedAndReopenedWhole) {
   }
 }
 
+// The lists a save writes: room for the groups of the 2D lists of every
+// space and for those of the 3D list, nothing for other elements.
 TEST_F(SymbolEntriesTest, TheLibraryIndexListsHaveRoomForEveryGroup) {
   TMainDocument& d = NewDrawing();
-  EXPECT_EQ(BuildLibraryIndexLists(d), 0);
+  BuildListBlocks(d);
+  EXPECT_FALSE(d.libraryIndex[0]);
+  EXPECT_FALSE(d.libraryIndex[1]);
   d.Space(1)->AddElement(Symbol2D(d, "A", 1), false, false, false);
   d.Space(2)->AddElement(Symbol2D(d, "B", 1), false, false, false);
   d.Space(1)->AddElement(MakeLine(doc_test::Tool2D(d), 0, 0, 1, 1), false, false, false);
   d.Space(1)->AddElement(Group(d, "C", MakeLine(doc_test::Tool3D(d), 0, 0, 0, 1), kGroupOf3D),
                          false, true, false);
-  EXPECT_EQ(BuildLibraryIndexLists(d), 3 * kLibraryEntrySize);
+  BuildListBlocks(d);
+  EXPECT_EQ(d.libraryIndexCapacity[0], 2);
+  EXPECT_EQ(d.libraryIndexCapacity[1], 1);
+  EXPECT_EQ(tb::GetHandleSize(d.libraryIndex[0]), 2 * kLibraryEntrySize);
+  EXPECT_EQ(tb::GetHandleSize(d.libraryIndex[1]), kLibraryEntrySize);
   EXPECT_EQ(d.libraryIndexCount[0], 0);
   EXPECT_EQ(d.libraryIndexCount[1], 0);
 }
