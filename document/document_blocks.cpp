@@ -727,10 +727,6 @@ void MakeXRefBlocks(TMainDocument& d, const ListedKinds& kinds);
 
 }  // namespace
 
-std::int32_t BuildLibraryIndexLists(TMainDocument& d) {
-  return MakeLibraryIndexLists(d, ScanListedKinds(d));
-}
-
 void BuildListBlocks(TMainDocument& d) {
   ListedKinds found;
   MakeViewListBlocks(d, found);
