@@ -1,0 +1,67 @@
+// The two text tools in the running program, on the headless host: a text
+// is placed with the tool's menu command and two clicks, typed in place and
+// ended by choosing the selection tool; Undo takes it away again.
+#include <gtest/gtest.h>
+
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "tests/shell/drawing_session.h"
+#include "tools2d/one_line_text.h"
+
+namespace {
+
+using namespace shell_test;
+
+constexpr fw::CommandNumber kOneLineTextTool = 1271;
+constexpr fw::CommandNumber kTextBlockTool = 1270;
+
+struct TextToolCase {
+  const char* name;
+  fw::CommandNumber command;
+  const char* undoText;
+};
+
+class TextToolSessionTest : public DrawingSessionTest,
+                            public testing::WithParamInterface<TextToolCase> {};
+
+// A new text cannot be built again from its two clicks (its characters are
+// not among them): after Undo the Undo item offers no Redo, and choosing it
+// neither brings back an empty text nor opens the editor on one.
+TEST_P(TextToolSessionTest, UndoOfANewTextOffersNoRedoThatWouldLoseIt) {
+  const TextToolCase& c = GetParam();
+  NewDrawing();
+  Front()->RunMenuCommand(c.command);
+  Settle();
+  Click(At(-40, -80));
+  Click(At(-40, 40));
+  host_->TypeText("Ab");
+  Settle();
+  Key(host::kVK_1, kCtrl);  // the selection tool ends the edit
+  ASSERT_EQ(ElementCount(), 1);
+  TToolHandler& tools = *Front()->toolHandler;
+  EXPECT_EQ(tools.textEditBusy, 0);
+  const tb::Handle text = Front()->currentSpace->list2D->ElementAt(0);
+  if (c.command == kOneLineTextTool) {
+    const TextElement& t = *TextRecord(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]), "Ab");
+  }
+  EXPECT_EQ(UndoText(), c.undoText);
+
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 0) << "Undo takes the text away";
+  EXPECT_FALSE(Enabled(fw::cUndo)) << "and offers nothing more";
+
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 0) << "the key again brings back no empty text";
+  EXPECT_EQ(tools.textEditBusy, 0) << "and opens no editor";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextTools, TextToolSessionTest,
+    testing::Values(TextToolCase{"OneLine", kOneLineTextTool, "Undo One-Line Text\tCtrl+Z"},
+                    TextToolCase{"Block", kTextBlockTool, "Undo Text\tCtrl+Z"}),
+    [](const testing::TestParamInfo<TextToolCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
