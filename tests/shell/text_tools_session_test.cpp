@@ -58,6 +58,35 @@ TEST_P(TextToolSessionTest, UndoOfANewTextOffersNoRedoThatWouldLoseIt) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// Ctrl+Z while a new text is still being typed: the edit ends first and
+// Undo takes the text back as it stands; the editor is left holding
+// nothing, so the keys and the click that follow change nothing more.
+TEST_P(TextToolSessionTest, UndoWhileTypingEndsTheEditAndTakesTheTextBack) {
+  const TextToolCase& c = GetParam();
+  NewDrawing();
+  Front()->RunMenuCommand(c.command);
+  Settle();
+  Click(At(-40, -80));
+  Click(At(-40, 40));
+  host_->TypeText("Hello");
+  Settle();
+  TToolHandler& tools = *Front()->toolHandler;
+  ASSERT_NE(tools.textEditBusy, 0) << "the text is being typed";
+  ASSERT_EQ(ElementCount(), 1);
+
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(tools.textEditBusy, 0) << "the edit has ended";
+  EXPECT_EQ(ElementCount(), 0) << "Undo takes the new text back";
+
+  host_->TypeText("abc");
+  Settle();
+  Key(host::kVK_1, kCtrl);
+  Click(At(120, 120));
+  EXPECT_EQ(ElementCount(), 0);
+  EXPECT_EQ(tools.textEditBusy, 0);
+  EXPECT_TRUE(alerts_.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TextTools, TextToolSessionTest,
     testing::Values(TextToolCase{"OneLine", kOneLineTextTool, "Undo One-Line Text\tCtrl+Z"},
