@@ -23,20 +23,27 @@ struct TextToolCase {
 };
 
 class TextToolSessionTest : public DrawingSessionTest,
-                            public testing::WithParamInterface<TextToolCase> {};
+                            public testing::WithParamInterface<TextToolCase> {
+ protected:
+  // A new drawing, the case's tool chosen through its menu command, the
+  // text's two clicks and the characters typed into the editor that opens.
+  void PlaceAndType(const char* characters) {
+    NewDrawing();
+    Front()->RunMenuCommand(GetParam().command);
+    Settle();
+    Click(At(-40, -80));
+    Click(At(-40, 40));
+    host_->TypeText(characters);
+    Settle();
+  }
+};
 
 // A new text cannot be built again from its two clicks (its characters are
 // not among them): after Undo the Undo item offers no Redo, and choosing it
 // neither brings back an empty text nor opens the editor on one.
 TEST_P(TextToolSessionTest, UndoOfANewTextOffersNoRedoThatWouldLoseIt) {
   const TextToolCase& c = GetParam();
-  NewDrawing();
-  Front()->RunMenuCommand(c.command);
-  Settle();
-  Click(At(-40, -80));
-  Click(At(-40, 40));
-  host_->TypeText("Ab");
-  Settle();
+  PlaceAndType("Ab");
   Key(host::kVK_1, kCtrl);  // the selection tool ends the edit
   ASSERT_EQ(ElementCount(), 1);
   TToolHandler& tools = *Front()->toolHandler;
@@ -62,14 +69,7 @@ TEST_P(TextToolSessionTest, UndoOfANewTextOffersNoRedoThatWouldLoseIt) {
 // Undo takes the text back as it stands; the editor is left holding
 // nothing, so the keys and the click that follow change nothing more.
 TEST_P(TextToolSessionTest, UndoWhileTypingEndsTheEditAndTakesTheTextBack) {
-  const TextToolCase& c = GetParam();
-  NewDrawing();
-  Front()->RunMenuCommand(c.command);
-  Settle();
-  Click(At(-40, -80));
-  Click(At(-40, 40));
-  host_->TypeText("Hello");
-  Settle();
+  PlaceAndType("Hello");
   TToolHandler& tools = *Front()->toolHandler;
   ASSERT_NE(tools.textEditBusy, 0) << "the text is being typed";
   ASSERT_EQ(ElementCount(), 1);
