@@ -6,8 +6,10 @@
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "platform/textedit/textedit.h"
 #include "tests/shell/drawing_session.h"
 #include "tools2d/one_line_text.h"
+#include "tools2d/text_block_tool.h"
 
 namespace {
 
@@ -20,6 +22,7 @@ struct TextToolCase {
   const char* name;
   fw::CommandNumber command;
   const char* undoText;
+  int reopenV, reopenH;  // a click of the tool on the text, from the view's centre
 };
 
 class TextToolSessionTest : public DrawingSessionTest,
@@ -87,10 +90,49 @@ TEST_P(TextToolSessionTest, UndoWhileTypingEndsTheEditAndTakesTheTextBack) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// A click of the tool on a text it made opens that text for editing; the
+// edit ended, Undo brings the text back as it was. (The press's tracking
+// command stood last and took Undo with nothing to take back.)
+TEST_P(TextToolSessionTest, UndoTakesBackAnEditOpenedByAClickOfTheTool) {
+  const TextToolCase& c = GetParam();
+  PlaceAndType("Hello");
+  Key(host::kVK_1, kCtrl);
+  ASSERT_EQ(ElementCount(), 1);
+  TToolHandler& tools = *Front()->toolHandler;
+  const auto text = [&] {
+    const tb::Handle h = Front()->currentSpace->list2D->ElementAt(0);
+    if (c.command == kOneLineTextTool) {
+      const TextElement& t = *TextRecord(h);
+      return std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+    }
+    const tb::TERec* te = tb::TERecOf(TextBlockTextRecord(h));
+    return te ? std::string(reinterpret_cast<const char*>(tb::Deref(te->hText)), te->teLength)
+              : std::string();
+  };
+  ASSERT_EQ(text(), "Hello");
+
+  Front()->RunMenuCommand(c.command);
+  Settle();
+  Click(At(c.reopenV, c.reopenH));
+  ASSERT_NE(tools.textEditBusy, 0) << "the click opens the text";
+  host_->TypeText("QQ");
+  Settle();
+  Key(host::kVK_1, kCtrl);
+  ASSERT_EQ(tools.textEditBusy, 0);
+  ASSERT_NE(text(), "Hello") << "the edit is in the text";
+  EXPECT_TRUE(Enabled(fw::cUndo));
+
+  Key(host::kVK_Z, kCtrl);
+  ASSERT_EQ(ElementCount(), 1);
+  EXPECT_EQ(text(), "Hello") << "Undo brings the text back as it was";
+  EXPECT_TRUE(alerts_.empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     TextTools, TextToolSessionTest,
-    testing::Values(TextToolCase{"OneLine", kOneLineTextTool, "Undo One-Line Text\tCtrl+Z"},
-                    TextToolCase{"Block", kTextBlockTool, "Undo Text\tCtrl+Z"}),
+    testing::Values(TextToolCase{"OneLine", kOneLineTextTool, "Undo One-Line Text\tCtrl+Z", -44,
+                                 -70},
+                    TextToolCase{"Block", kTextBlockTool, "Undo Text\tCtrl+Z", -35, -70}),
     [](const testing::TestParamInfo<TextToolCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
