@@ -843,8 +843,8 @@ void TMemTool::Hook234(tb::Handle* element, TransformRecord& record) {
       SetGroupMember(group, i, m);
     }
   } else {
-    const bool resultsOnly = kind == 7 || kind == 8 || kind == 19 || kind == 22 || kind == 23 ||
-                             kind == 24 || kind == 31 || kind == 32 || kind == 33;
+    // An attribute change goes to the results only: the operands keep theirs.
+    const bool resultsOnly = IsAttributeOperation(record);
     const std::int32_t first = resultsOnly ? std::max(n - MemoryResultCount(group) + 1, 1) : 1;
     for (std::int32_t i = first; i <= n; ++i) {
       tb::Handle m = GroupMember(group, i);

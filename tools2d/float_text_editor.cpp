@@ -344,6 +344,11 @@ std::int16_t TFloatTEView::ValidateBeforeLeaving() {
   return TTEView::ValidateBeforeLeaving();
 }
 
+void TFloatTEView::RunMenuCommand(fw::CommandNumber command) {
+  if (command == fw::cUndo && editing_) EndEditing();
+  TTEView::RunMenuCommand(command);
+}
+
 void TFloatTEView::PrepareMenus() {
   TTEView::PrepareMenus();
   TToolHandler* handler = tool ? tool->toolHandler : nullptr;

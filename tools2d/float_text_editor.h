@@ -40,6 +40,9 @@ class TFloatTEView : public fw::TTEView {
   // Before leaving the target role the last command of the edit is
   // committed; then the base answer.
   std::int16_t ValidateBeforeLeaving() override;
+  // Undo ends the edit first and then goes on to the drawing, as in the
+  // one-line editor.
+  void RunMenuCommand(fw::CommandNumber command) override;
   // The base menus, then the text style palette shows the style at the
   // selection start (the style of new text while the editor is empty).
   void PrepareMenus() override;

@@ -121,6 +121,10 @@ void TOneLineTextTool::InitDefaults() {
   minimumPoints = 2;
   handleStyle = 3;
   clickedCount = 0;
+  // Building the element again would open the editor on an empty text: the
+  // typed characters are not in the clicked points. So Undo of a new text
+  // takes it away and offers no Redo.
+  redoable = 0;
 }
 
 double TOneLineTextTool::WorldPerPoint() const {

@@ -13,8 +13,8 @@
 #include "document/text_style_palette.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
-#include "platform/framework/window.h"
 #include "platform/fonts/script_fonts.h"
+#include "platform/framework/window.h"
 #include "platform/host/keys.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/text/script_text.h"
@@ -123,6 +123,11 @@ std::int16_t TUneLineTEView::ValidateBeforeLeaving() {
   return TTEView::ValidateBeforeLeaving();
 }
 
+void TUneLineTEView::RunMenuCommand(fw::CommandNumber command) {
+  if (command == fw::cUndo && element_) EndEditing();
+  TTEView::RunMenuCommand(command);
+}
+
 void TUneLineTEView::RedrawText(std::int32_t, std::int32_t, std::int16_t mode,
                                 const tb::TextStyle& style, bool redraw) {
   TTEView::RedrawText(0, GetTextLength(), mode, style, redraw);
@@ -159,8 +164,8 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
   // when each of its characters has a code in the new font's script, in
   // which its bytes are then kept; otherwise it keeps its font.
   const bool hadText = TextRecord(*element)->text[0] > 0;
-  const std::int16_t current = hadText || !tool_->toolHandler ? TextRecord(*element)->font
-                                                             : tool_->toolHandler->textFont;
+  const std::int16_t current =
+      hadText || !tool_->toolHandler ? TextRecord(*element)->font : tool_->toolHandler->textFont;
   if (std::int16_t font = 0; FontForScript(current, &font)) {
     const TextElement& t = *TextRecord(*element);
     const std::string bytes(reinterpret_cast<const char*>(t.text + 1), t.text[0]);

@@ -31,6 +31,10 @@ class TUneLineTEView : public fw::TTEView {
   void PrepareMenus() override;
   // Commits the editor's last command before it leaves the target role.
   std::int16_t ValidateBeforeLeaving() override;
+  // Undo ends the edit first and then goes on to the drawing: the text has
+  // no typing undo of its own, and the drawing's Undo takes back the text
+  // (or its edit) as it stands, not an element the editor still holds.
+  void RunMenuCommand(fw::CommandNumber command) override;
   // A style change applies to the whole text; an open element takes it at
   // once.
   void RedrawText(std::int32_t start, std::int32_t end, std::int16_t mode,

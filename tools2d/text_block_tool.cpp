@@ -86,6 +86,9 @@ void TTextTool::InitDefaults() {
   completionCode = 3;
   clickedCount = 0;
   showMeasurement = 0;
+  // As for the one-line text: a rebuilt block would be empty, so Undo of a
+  // new block offers no Redo.
+  redoable = 0;
 }
 
 std::int16_t TTextTool::AddClickPoint(tb::Point& viewPoint) {

@@ -137,9 +137,13 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
                   !current->AcceptsRepeatedPoint(current->clickedCount);
       }
       if (!snapDrag && !repeats) {
+        const std::int16_t clicked = current->clickedCount;
+        const bool editing = handler.textEditBusy != 0;
         handler.TrackPoint(a);
         pointTracked = true;
         lastPoint = a;
+        editOpened = !editing && handler.textEditBusy != 0 && clicked == 0 &&
+                     handler.CurrentTool() == current && current->clickedCount == 0;
       }
       return this;
     }
@@ -182,13 +186,21 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
 void TWorkDragger::UndoAction() {
   TWorkView* view = WorkView();
   if (!pointTracked || !view || !view->toolHandler) return;
+  if (editOpened) {
+    // The edit has ended (a menu command or a key ends it first); the text
+    // comes back as it was when the editor opened. It is not done again.
+    view->CommitTextEditors();
+    if (TLayerHandler* store = view->toolHandler->layerHandler) store->Undo();
+    SetCanUndo(false);
+    return;
+  }
   const std::int16_t remaining = view->toolHandler->RemoveLastPoint();
   SetCanUndo(remaining > 0);
 }
 
 void TWorkDragger::RedoAction() {
   TWorkView* view = WorkView();
-  if (!pointTracked || !view || !view->toolHandler) return;
+  if (!pointTracked || !view || !view->toolHandler || editOpened) return;
   SetCommandKeyDown(false);
   tb::Point p = lastPoint;
   view->toolHandler->MouseMoved(p);

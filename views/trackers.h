@@ -48,6 +48,10 @@ class TWorkDragger : public fw::TTracker {
 
   TTool* tool = nullptr;
   bool pointTracked = false;
+  // The press opened a text editor on an existing text instead of adding a
+  // point: Undo takes the edit back from the undo file, which the editor
+  // filled before it opened.
+  bool editOpened = false;
   tb::Point lastPoint{0, 0};
   bool handedOver = false;
 

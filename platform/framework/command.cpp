@@ -86,7 +86,7 @@ void TCommandHandler::CommandChangedContext(TCommand*, CommandPhase) {}
 void TCommandHandler::RunMenuCommand(CommandNumber command) {
   if (command == cUndo && lastCommand_) {
     if (lastCommand_->undone_) {
-      RedoLastCommand();
+      if (lastCommand_->canUndo_) RedoLastCommand();
     } else {
       UndoLastCommand();
     }
@@ -97,7 +97,9 @@ void TCommandHandler::RunMenuCommand(CommandNumber command) {
 
 void TCommandHandler::PrepareMenus() {
   TEventHandler::PrepareMenus();
-  if (lastCommand_) {
+  // An undone command that cannot be done again (its undo said so) offers
+  // no Redo.
+  if (lastCommand_ && !(lastCommand_->undone_ && !lastCommand_->canUndo_)) {
     Enable(cUndo, true);
     SetUndoItemTextFor(!lastCommand_->undone_, lastCommand_->number_);
   }

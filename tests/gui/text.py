@@ -1,6 +1,7 @@
 """Text: a user places a block of two typed lines and finds it again after
 saving and reopening; writes a one-line text in place, reopens it with a
-double click to take its last letter, and finds it after saving; chooses a
+double click to take its last letter, and finds it after saving; takes a
+second text back with Ctrl+Z while typing it; chooses a
 size in the tool bar's attribute bar while typing, and the text takes it;
 with the texts selected, opens the bar's style and font lists whole below
 the bar and gives the texts the style chosen there. Started with a Japanese
@@ -74,6 +75,29 @@ n3 = light_pixels(s.shot("text-reopened", 1), text_area)
 s.check("the saved text is there when the drawing opens again",
         (s.drawings / "texts.obx").is_file() and abs(n3 - n2) <= 5,
         f"{n3} light pixels, {n2} before saving; files: {s.files()}")
+
+# Ctrl+Z while a second text is typed ends the edit and takes the new text
+# back; Ctrl+Z again brings back no empty text, and the program carries on
+# (the editor used to keep the taken-back element, and the next click ended
+# the edit in freed memory).
+second_area = "300x60+390+600"
+n4 = light_pixels(s.shot("before-second-text"), second_area)
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 640)
+s.click(700, 640)
+s.x("type", "--delay", 60, "Orbidraft")
+n5 = light_pixels(s.shot("second-text-typed"), second_area)
+s.key("ctrl+z")
+s.move(900, 800)
+n6 = light_pixels(s.shot("second-text-undone"), second_area)
+s.key("ctrl+z")
+s.key("ctrl+1")
+s.click(900, 300)
+s.move(900, 800)
+n7 = light_pixels(s.shot("second-text-no-redo"), second_area)
+s.check("Ctrl+Z while typing a new text takes it back, and again brings back no empty text",
+        n5 > n4 + 40 and abs(n6 - n4) <= 5 and abs(n7 - n4) <= 5 and s.proc.poll() is None,
+        f"{n4} light pixels before, {n5} typed, {n6} after Undo, {n7} after a second Ctrl+Z")
 
 # The attribute bar while typing, in a fresh run with the bars shown: a
 # one-line text typed at the bar's 12 points, then a second one whose size is

@@ -1,0 +1,138 @@
+// The two text tools in the running program, on the headless host: a text
+// is placed with the tool's menu command and two clicks, typed in place and
+// ended by choosing the selection tool; Undo takes it away again.
+#include <gtest/gtest.h>
+
+#include "document/element_kind.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
+#include "platform/textedit/textedit.h"
+#include "tests/shell/drawing_session.h"
+#include "tools2d/one_line_text.h"
+#include "tools2d/text_block_tool.h"
+
+namespace {
+
+using namespace shell_test;
+
+constexpr fw::CommandNumber kOneLineTextTool = 1271;
+constexpr fw::CommandNumber kTextBlockTool = 1270;
+
+struct TextToolCase {
+  const char* name;
+  fw::CommandNumber command;
+  const char* undoText;
+  int reopenV, reopenH;  // a click of the tool on the text, from the view's centre
+};
+
+class TextToolSessionTest : public DrawingSessionTest,
+                            public testing::WithParamInterface<TextToolCase> {
+ protected:
+  // A new drawing, the case's tool chosen through its menu command, the
+  // text's two clicks and the characters typed into the editor that opens.
+  void PlaceAndType(const char* characters) {
+    NewDrawing();
+    Front()->RunMenuCommand(GetParam().command);
+    Settle();
+    Click(At(-40, -80));
+    Click(At(-40, 40));
+    host_->TypeText(characters);
+    Settle();
+  }
+};
+
+// A new text cannot be built again from its two clicks (its characters are
+// not among them): after Undo the Undo item offers no Redo, and choosing it
+// neither brings back an empty text nor opens the editor on one.
+TEST_P(TextToolSessionTest, UndoOfANewTextOffersNoRedoThatWouldLoseIt) {
+  const TextToolCase& c = GetParam();
+  PlaceAndType("Ab");
+  Key(host::kVK_1, kCtrl);  // the selection tool ends the edit
+  ASSERT_EQ(ElementCount(), 1);
+  TToolHandler& tools = *Front()->toolHandler;
+  EXPECT_EQ(tools.textEditBusy, 0);
+  const tb::Handle text = Front()->currentSpace->list2D->ElementAt(0);
+  if (c.command == kOneLineTextTool) {
+    const TextElement& t = *TextRecord(text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]), "Ab");
+  }
+  EXPECT_EQ(UndoText(), c.undoText);
+
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 0) << "Undo takes the text away";
+  EXPECT_FALSE(Enabled(fw::cUndo)) << "and offers nothing more";
+
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 0) << "the key again brings back no empty text";
+  EXPECT_EQ(tools.textEditBusy, 0) << "and opens no editor";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// Ctrl+Z while a new text is still being typed: the edit ends first and
+// Undo takes the text back as it stands; the editor is left holding
+// nothing, so the keys and the click that follow change nothing more.
+TEST_P(TextToolSessionTest, UndoWhileTypingEndsTheEditAndTakesTheTextBack) {
+  PlaceAndType("Hello");
+  TToolHandler& tools = *Front()->toolHandler;
+  ASSERT_NE(tools.textEditBusy, 0) << "the text is being typed";
+  ASSERT_EQ(ElementCount(), 1);
+
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(tools.textEditBusy, 0) << "the edit has ended";
+  EXPECT_EQ(ElementCount(), 0) << "Undo takes the new text back";
+
+  host_->TypeText("abc");
+  Settle();
+  Key(host::kVK_1, kCtrl);
+  Click(At(120, 120));
+  EXPECT_EQ(ElementCount(), 0);
+  EXPECT_EQ(tools.textEditBusy, 0);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A click of the tool on a text it made opens that text for editing; the
+// edit ended, Undo brings the text back as it was. (The press's tracking
+// command stood last and took Undo with nothing to take back.)
+TEST_P(TextToolSessionTest, UndoTakesBackAnEditOpenedByAClickOfTheTool) {
+  const TextToolCase& c = GetParam();
+  PlaceAndType("Hello");
+  Key(host::kVK_1, kCtrl);
+  ASSERT_EQ(ElementCount(), 1);
+  TToolHandler& tools = *Front()->toolHandler;
+  const auto text = [&] {
+    const tb::Handle h = Front()->currentSpace->list2D->ElementAt(0);
+    if (c.command == kOneLineTextTool) {
+      const TextElement& t = *TextRecord(h);
+      return std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+    }
+    const tb::TERec* te = tb::TERecOf(TextBlockTextRecord(h));
+    return te ? std::string(reinterpret_cast<const char*>(tb::Deref(te->hText)), te->teLength)
+              : std::string();
+  };
+  ASSERT_EQ(text(), "Hello");
+
+  Front()->RunMenuCommand(c.command);
+  Settle();
+  Click(At(c.reopenV, c.reopenH));
+  ASSERT_NE(tools.textEditBusy, 0) << "the click opens the text";
+  host_->TypeText("QQ");
+  Settle();
+  Key(host::kVK_1, kCtrl);
+  ASSERT_EQ(tools.textEditBusy, 0);
+  ASSERT_NE(text(), "Hello") << "the edit is in the text";
+  EXPECT_TRUE(Enabled(fw::cUndo));
+
+  Key(host::kVK_Z, kCtrl);
+  ASSERT_EQ(ElementCount(), 1);
+  EXPECT_EQ(text(), "Hello") << "Undo brings the text back as it was";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextTools, TextToolSessionTest,
+    testing::Values(TextToolCase{"OneLine", kOneLineTextTool, "Undo One-Line Text\tCtrl+Z", -44,
+                                 -70},
+                    TextToolCase{"Block", kTextBlockTool, "Undo Text\tCtrl+Z", -35, -70}),
+    [](const testing::TestParamInfo<TextToolCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
