@@ -831,24 +831,22 @@ bool T3DFloatLayerWindow::HandleMouseDown(const fw::VPoint& where, const tb::Eve
   // name field first gives the keyboard to the palette, so that the edit
   // view takes it as the edit starts and the click then places the caret;
   // the end of the edit gives it back (EndNameEditByKey, PrepareMenus).
+  const auto takeKeys = [](fw::TEventHandler* handler) {
+    if (fw::GetCurrentTarget() == handler) return;
+    if (fw::TApplication* app = fw::GetApplication())
+      app->SetTarget(handler);  // the menus follow the new target
+    else
+      fw::SetCurrentTarget(handler);
+  };
   auto* field = dynamic_cast<fw::TEditText*>(FindSubviewById(kNameFieldId));
   if (field && field->IsShownOnScreen() && field->IsViewEnabled() && !field->IsDimmed() &&
-      field->ContainsMouse(field->WindowToLocal(where)) && fw::GetCurrentTarget() != GetTarget()) {
-    if (fw::TApplication* app = fw::GetApplication())
-      app->SetTarget(GetTarget());
-    else
-      fw::SetCurrentTarget(GetTarget());
-  }
+      field->ContainsMouse(field->WindowToLocal(where)))
+    takeKeys(GetTarget());
   const bool handled = T3DFloatWindow::HandleMouseDown(where, event);
   // Should the edit view still lack the keyboard, it takes it now.
   fw::TView* editView = GetTargetView();
   if (field && field->IsEditing() && editView && field->IsAncestorOf(editView)) {
-    if (fw::GetCurrentTarget() != editView) {
-      if (fw::TApplication* app = fw::GetApplication())
-        app->SetTarget(editView);
-      else
-        fw::SetCurrentTarget(editView);
-    }
+    takeKeys(editView);
     // The layer the name is typed for, should the edit end by a click
     // elsewhere.
     if (fw::GetCurrentTarget() == editView && List() && layerList->CountSelected() > 0) {
