@@ -166,6 +166,54 @@ undone = light_pixels(s.shot("alt-click-undone", 1), RECT)
 s.check("an Alt-click on a layer in the palette moves the selection there, and Ctrl+Z takes it back",
         undone - moved > 300, f"{moved} light pixels on the hidden layer, {undone} after Ctrl+Z")
 
+# Renaming Layer 2 in the palette: a click on its name, a click in the name
+# field below, the new name typed and Return. The palette and Layer >
+# Current Layer show the new name, and the keys go to the drawing again:
+# Delete removes the selected rectangle and leaves the name alone. A second
+# edit ended by a click in the drawing gives the keys back too.
+LAYER2_ROW = "115x12+665+138"
+PALETTE_NAME_FIELD = "200x14+530+377"
+CURRENT_LAYER_MENU = "110x60+330+20"
+s.click(133, 9)
+s.move(180, 32, 0.5)  # Layer > Current Layer
+menu_before = s.shot("current-layer-menu-before", 1)
+s.key("Escape")
+s.key("Escape")
+s.click(560, 510)  # the rectangle selected
+s.click(680, 144)  # Layer 2's name
+row_before = s.shot("rename-row-chosen", 1)
+s.click(640, 384)  # the name field
+s.key("End")
+s.type("Roof")
+s.key("Return")
+renamed = s.shot("rename-ended", 1)
+s.key("Delete")
+deleted = s.shot("rename-then-delete", 1)
+n_row = differing_pixels(row_before, renamed, LAYER2_ROW)
+s.check("a name typed into the palette's name field and ended with Return shows in the palette's row",
+        n_row > 20, f"{n_row} pixels of Layer 2's row changed")
+n_field = differing_pixels(renamed, deleted, PALETTE_NAME_FIELD)
+kept, gone = light_pixels(renamed, RECT), light_pixels(deleted, RECT)
+s.check("after the rename, Delete goes to the drawing: the rectangle goes and the name stays",
+        kept - gone > 300 and n_field == 0, f"{kept} light pixels before Delete, {gone} after; "
+        f"{n_field} pixels of the name field changed")
+s.click(133, 9)
+s.move(180, 32, 0.5)
+n = differing_pixels(menu_before, s.shot("current-layer-menu-after", 1), CURRENT_LAYER_MENU)
+s.check("Layer > Current Layer shows the new name", n > 20, f"{n} pixels of the submenu changed")
+s.key("Escape")
+s.key("Escape")
+s.click(640, 384)
+s.type("X")
+s.click(1000, 200)  # a click in the drawing ends the edit
+ended = s.shot("rename-ended-by-click", 1)
+n_row = differing_pixels(renamed, ended, LAYER2_ROW)
+s.type("Q")
+n = differing_pixels(ended, s.shot("typed-after-click", 1), PALETTE_NAME_FIELD)
+s.check("a click in the drawing ends the palette's name edit with the name typed, and later typing "
+        "leaves the field alone", n_row > 5 and n == 0,
+        f"{n_row} pixels of Layer 2's row changed, then {n} pixels of the name field")
+
 # Layer > Colours by Line Weight, in a fresh run, draws a white line in the
 # colour of its line weight; chosen again, the line is white again.
 s.stop()

@@ -16,6 +16,7 @@
 #include "document/main_document.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
+#include "platform/framework/application.h"
 #include "platform/framework/behavior.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/control_look.h"
@@ -717,6 +718,9 @@ void T3DFloatLayerWindow::UpdateControls() {
   const bool rows = layerList && layerList->GetNumberOfRows() > 0;
   const bool selection = rows && layerList->CountSelected() > 0;
   TLayerG* list = List();
+  // An edit that a click elsewhere ended renames its layer before the field
+  // shows the selected layer's name again.
+  FinishNameEditEndedElsewhere();
   auto* name = dynamic_cast<fw::TEditText*>(FindSubviewById(kNameFieldId));
   // A name being typed stays until the edit ends (the drawing's menu
   // preparation updates the palette after every event).
@@ -757,6 +761,9 @@ void T3DFloatLayerWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEvent
   const fw::IDType id = view->GetIdentifier();
   bool notify = false;
   if (id == kNameFieldId && eventNumber == kEditEndedEvent) {
+    // The keys ended the edit: nothing is left to finish later.
+    nameEditLayer_ = -1;
+    nameEditList_ = nullptr;
     if (List() && layerList->CountSelected() > 0) {
       RenameLayer(LayerOfRow(*SelectedRows().begin()));
       notify = true;
@@ -815,6 +822,50 @@ bool T3DFloatLayerWindow::EndNameEditByKey(const tb::EventRecord& event) {
     layerList->TakeTargetRole();
   }
   return true;
+}
+
+bool T3DFloatLayerWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
+  // A floating window is never the active window: while the drawing has the
+  // keyboard, the field's edit view would become only the palette's own
+  // target and the typed keys would still go to the drawing. A click in the
+  // name field first gives the keyboard to the palette, so that the edit
+  // view takes it as the edit starts and the click then places the caret;
+  // the end of the edit gives it back (EndNameEditByKey, PrepareMenus).
+  const auto takeKeys = [](fw::TEventHandler* handler) {
+    if (fw::GetCurrentTarget() == handler) return;
+    if (fw::TApplication* app = fw::GetApplication())
+      app->SetTarget(handler);  // the menus follow the new target
+    else
+      fw::SetCurrentTarget(handler);
+  };
+  auto* field = dynamic_cast<fw::TEditText*>(FindSubviewById(kNameFieldId));
+  if (field && field->IsShownOnScreen() && field->IsViewEnabled() && !field->IsDimmed() &&
+      field->ContainsMouse(field->WindowToLocal(where)))
+    takeKeys(GetTarget());
+  const bool handled = T3DFloatWindow::HandleMouseDown(where, event);
+  // Should the edit view still lack the keyboard, it takes it now.
+  fw::TView* editView = GetTargetView();
+  if (field && field->IsEditing() && editView && field->IsAncestorOf(editView)) {
+    takeKeys(editView);
+    // The layer the name is typed for, should the edit end by a click
+    // elsewhere.
+    if (fw::GetCurrentTarget() == editView && List() && layerList->CountSelected() > 0) {
+      nameEditLayer_ = LayerOfRow(*SelectedRows().begin());
+      nameEditList_ = List();
+    }
+  }
+  return handled;
+}
+
+void T3DFloatLayerWindow::FinishNameEditEndedElsewhere() {
+  if (nameEditLayer_ < 0 || EditingName()) return;
+  const std::int16_t layer = nameEditLayer_;
+  TLayerG* list = nameEditList_;
+  nameEditLayer_ = -1;
+  nameEditList_ = nullptr;
+  if (!list || List() != list || layerList->GetNumberOfRows() == 0) return;
+  RenameLayer(layer);
+  if (TMainDocument* document = Document()) document->Changed(0, this);
 }
 
 void T3DFloatLayerWindow::RespondToKeyDown(const tb::EventRecord& event) {

@@ -184,6 +184,8 @@ class T3DFloatLayerWindow : public T3DFloatWindow {
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
   void RespondToKeyDown(const tb::EventRecord& event) override;
+  // A click that starts the name edit gives the field the keyboard.
+  bool HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) override;
   // Enter, Return or Tab while the name field is edited ends the edit (the
   // rename) and gives the layer list the target; true when the key was
   // taken so.
@@ -233,12 +235,22 @@ class T3DFloatLayerWindow : public T3DFloatWindow {
   void RedrawLists();
   void MarkLayersChanged();
 
+  // A name edit begun by a click in the field and ended otherwise than by
+  // its keys (a click elsewhere takes the keyboard): its text is the new
+  // name of the layer it began on, when the palette still shows that list.
+  void FinishNameEditEndedElsewhere();
+
   bool changed = false;
   TLayerListView* layerList = nullptr;
   TLayerGridView* attributeGrid = nullptr;
   TLayerActiveListView* activeColumn = nullptr;
   TLayerNumListView* numberColumn = nullptr;
   std::int16_t rowHeight = 12;
+
+ private:
+  // The layer and list of the name edit in progress (-1: none).
+  std::int16_t nameEditLayer_ = -1;
+  TLayerG* nameEditList_ = nullptr;
 };
 
 // The options dialog of the selected layers (view 1010).

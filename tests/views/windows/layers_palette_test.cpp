@@ -393,13 +393,7 @@ TEST_F(PaletteTest, ANameTypedIntoTheFieldAndEndedWithReturnRenamesTheLayer) {
   palette.UpdateControls();
   auto* field = dynamic_cast<fw::TEditText*>(palette.FindSubviewById(kNameField));
   ASSERT_NE(field, nullptr);
-  field->Focus();
-  const tb::Rect r = field->ViewToQDRect(field->GetExtent());
-  tb::Point p{static_cast<std::int16_t>((r.top + r.bottom) / 2),
-              static_cast<std::int16_t>((r.left + r.right) / 2)};
-  tb::LocalToGlobal(&p);
-  host_->Click(p.h, p.v);
-  Settle();
+  ClickMiddleOf(*field);
   host_->Key(host::kVK_End);
   for (int i = 0; i < 7; ++i) host_->Key(host::kVK_Backspace);
   host_->TypeText("Roof");
@@ -421,13 +415,7 @@ TEST_F(PaletteTest, ANameTypedAfterClicksOnTheRowAndTheFieldAndEndedWithTabRenam
   auto* field = dynamic_cast<fw::TEditText*>(palette.FindSubviewById(kNameField));
   ASSERT_NE(field, nullptr);
   ASSERT_EQ(field->GetText(), list_->layers[3].name.Str());
-  field->Focus();  // for the conversion to screen coordinates
-  const tb::Rect r = field->ViewToQDRect(field->GetExtent());
-  tb::Point at{static_cast<std::int16_t>((r.top + r.bottom) / 2),
-               static_cast<std::int16_t>((r.left + r.right) / 2)};
-  tb::LocalToGlobal(&at);
-  host_->Click(at.h, at.v);
-  Settle();
+  ClickMiddleOf(*field);
   // The program prepares its menus after each event: the target's handlers
   // (the palette among them) and the drawing's preparation, which updates
   // the palette's controls. Neither may end or undo the edit just begun.
@@ -445,6 +433,56 @@ TEST_F(PaletteTest, ANameTypedAfterClicksOnTheRowAndTheFieldAndEndedWithTabRenam
   host_->Key(host::kVK_Tab);
   Settle();
   EXPECT_EQ(list_->layers[3].name.Str(), "Roof") << field->GetText();
+}
+
+// In the running program the drawing has the keyboard while the palette
+// floats beside it, and keys go to the current target. A click in the name
+// field hands the keys to the field; the end of the edit (its key, or a
+// click in the drawing, which takes the keys back) renames the layer, and
+// later keys no longer change the name.
+TEST_F(PaletteTest, AClickInTheNameFieldTakesTheKeysFromTheDrawingUntilTheEditEnds) {
+  struct Case {
+    const char* name;
+    std::uint16_t endKey;
+  };
+  // endKey 0: the drawing takes the keys, as a click in it does, and its
+  // menu preparation brings the palette up to date.
+  const Case cases[] = {{"Return", host::kVK_Return}, {"Tab", host::kVK_Tab}, {"Click", 0}};
+  keysToTarget = true;
+  T3DFloatLayerWindow& palette = Palette();
+  Settle();
+  auto* field = dynamic_cast<fw::TEditText*>(palette.FindSubviewById(kNameField));
+  ASSERT_NE(field, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(fw::SetCurrentTarget(doc_));
+    const tb::Point row = ScreenPoint(*palette.layerList, RowOf(3));
+    host_->Click(row.h, row.v);
+    Settle();
+    ClickMiddleOf(*field);
+    auto* editView = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+    ASSERT_TRUE(editView && field->IsAncestorOf(editView)) << "the drawing kept the keys";
+    // The click, past the end of the name, puts the caret there: what is
+    // typed goes after the name.
+    const std::string typed = list_->layers[3].name.Str() + " " + c.name[0];
+    host_->TypeText(std::string(" ") + c.name[0]);
+    if (c.endKey) {
+      host_->Key(c.endKey);
+      Settle();
+    } else {
+      Settle();
+      ASSERT_TRUE(fw::SetCurrentTarget(doc_));
+      palette.UpdateControls();
+    }
+    EXPECT_EQ(list_->layers[3].name.Str(), typed);
+    EXPECT_FALSE(field->IsEditing());
+    auto* after = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+    EXPECT_FALSE(after && field->IsAncestorOf(after)) << "the field kept the keys";
+    host_->TypeText("Z");
+    Settle();
+    EXPECT_EQ(field->GetText(), typed);
+    EXPECT_EQ(list_->layers[3].name.Str(), typed);
+  }
 }
 
 TEST_F(PaletteTest, ConfigurationsAreChosenAndDeletedButNeverTheFirst) {

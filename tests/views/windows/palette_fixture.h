@@ -151,6 +151,16 @@ class PaletteTest : public doc_test::DocumentTest {
     tb::LocalToGlobal(&p);
     return p;
   }
+  // A click on the middle of a view, through the screen.
+  void ClickMiddleOf(fw::TView& view) {
+    view.Focus();  // for the conversion to screen coordinates
+    const tb::Rect r = view.ViewToQDRect(view.GetExtent());
+    tb::Point at{static_cast<std::int16_t>((r.top + r.bottom) / 2),
+                 static_cast<std::int16_t>((r.left + r.right) / 2)};
+    tb::LocalToGlobal(&at);
+    host_->Click(at.h, at.v);
+    Settle();
+  }
   static tb::EventRecord MouseEvent(std::uint16_t modifiers, std::uint32_t when = 100) {
     tb::EventRecord e;
     e.what = tb::mouseDown;
@@ -173,13 +183,21 @@ class PaletteTest : public doc_test::DocumentTest {
       out.push_back(static_cast<std::int16_t>(list_->LayerOrderAt(static_cast<std::int16_t>(p))));
     return out;
   }
-  // One turn of a minimal loop: keys to the front window, the rest to the
-  // windows. False when there was no event.
+  // One turn of a minimal loop: keys to the front window (or, with
+  // keysToTarget, to the current target, as the application routes them),
+  // the rest to the windows. False when there was no event.
   bool Step() {
     tb::EventRecord ev;
     if (!tb::GetNextEvent(tb::everyEvent, &ev)) return false;
     if (ev.what == tb::keyDown || ev.what == tb::autoKey) {
-      if (fw::TWindow* w = fw::TWindow::FromWMgrWindow(tb::FrontWindow())) w->HandleKeyEvent(ev);
+      if (fw::TEventHandler* target = fw::GetCurrentTarget(); keysToTarget && target) {
+        if (ev.modifiers & tb::cmdKey)
+          target->HandleCommandKey(ev);
+        else
+          target->HandleKeyDown(ev);
+      } else if (fw::TWindow* w = fw::TWindow::FromWMgrWindow(tb::FrontWindow())) {
+        w->HandleKeyEvent(ev);
+      }
       return true;
     }
     fw::GetWindowEventRouter()->DispatchWindowEvent(ev);
@@ -203,6 +221,9 @@ class PaletteTest : public doc_test::DocumentTest {
   }
 
   host::HeadlessHost* host_ = nullptr;
+  // Keys go where the running program sends them: to the current target,
+  // which a floating window's click does not take by itself.
+  bool keysToTarget = false;
   TMainDocument* doc_ = nullptr;
   TLayerHandler* space_ = nullptr;
   TLayerG* list_ = nullptr;
