@@ -120,12 +120,13 @@ resource("View", 2872, "Hatch", window("THatchEditorWindow", "Hatch", 300, 500, 
 # ---- the colour picker: a control of other dialogs, shown here in a small
 # window of its own; its swatch 'FBVW' and its tear-off menu control 'CMPC'
 pick = ctl(I + "  ", "TVRELColorPickerFBView", None, "FBVW", (0, 0, 20, 40), None)
-pick += ctl(I + "  ", "TpelMenuControl", None, "CMPC", (0, 40, 20, 60), ["i16 0", "u8 0 0"], user=130)
+# The cells' template is 134: 128 to 133 are the browser pages' grids.
+pick += ctl(I + "  ", "TpelMenuControl", None, "CMPC", (0, 40, 20, 60), ["i16 0", "u8 0 0"], user=134)
 body = static(I, "Lab1", (14, 12, 30, 100), "Colour:")
 body += ctl(I, "TVRELColorPicker", "pict", "Colr", (12, 104, 32, 164), ["i16 0", "u8 0 0", "i16 0"], pick)
 body += buttons(I, 84, 260)
 resource("View", 2879, "Colour", window("T3DWindow", "Colour", 84, 260, body))
-resource("NMtd", 130, "Colour cells", ["  count 193", "  columns 16", "  first-item 1", "  first-command 1",
+resource("NMtd", 134, "Colour cells", ["  count 193", "  columns 16", "  first-item 1", "  first-command 1",
                                          "  height 14", "  width 14", "  show-current 0", "  spare 0",
                                          '  class "TVRELColorPickerMenuCObj"'])
 
