@@ -143,17 +143,19 @@ resource("View", 2877, "Element classes", window("TClassManagerWindow", "Element
 
 # ---- the element class page
 K = "    "
+# The name, value and note fields tell the page when the user leaves them
+# (event 777), which applies what was typed.
 page = static(K, "La00", (8, 8, 24, 100), "Name:")
-page += edit(K, "EdT0", (6, 104, 28, 300))
+page += edit(K, "EdT0", (6, 104, 28, 300), cls="T3DEditText")
 page += static(K, "La01", (36, 8, 52, 100), "Class:")
 page += popup(K, "UsCM", (34, 104, 56, 300), ["Class"])
 for k in range(1, 9):
     t = 36 + 26 * k
     page += static(K, "StT%d" % k, (t + 3, 8, t + 19, 100), "")
-    page += edit(K, "EdT%d" % k, (t, 104, t + 22, 300))
+    page += edit(K, "EdT%d" % k, (t, 104, t + 22, 300), cls="T3DEditText")
 t = 36 + 26 * 9
 page += static(K, "La09", (t + 3, 8, t + 19, 100), "Note:")
-page += edit(K, "EdT9", (t, 104, t + 22, 300), 255)
+page += edit(K, "EdT9", (t, 104, t + 22, 300), 255, cls="T3DEditText")
 t += 32
 page += check(K, "Libr", (t, 8, t + 18, 150), "Library group")
 page += check(K, "Sect", (t, 156, t + 18, 300), "Section group")
