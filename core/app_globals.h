@@ -23,6 +23,13 @@ extern OffscreenRecord gSharedOffscreen;
 // that holds clipped elements; null until those subsystems exist.
 extern fw::TDocument* gFrontDocument;
 extern fw::TDocument* gScratchDocument;
+// The document the user works in: the front drawing, else (before a drawing
+// window has been active) the first of the application's list. That list
+// holds the documents in the order they were opened, the last first, not in
+// the order their windows came to the front, so its first document is
+// another drawing than the front one as soon as two are open. Null without
+// documents.
+fw::TDocument* FrontDocument();
 // The frame's client window (the MDI client in MDI mode); null before the
 // frame exists and after it is destroyed.
 extern w32::HWND gClientWindow;

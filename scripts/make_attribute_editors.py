@@ -120,12 +120,13 @@ resource("View", 2872, "Hatch", window("THatchEditorWindow", "Hatch", 300, 500, 
 # ---- the colour picker: a control of other dialogs, shown here in a small
 # window of its own; its swatch 'FBVW' and its tear-off menu control 'CMPC'
 pick = ctl(I + "  ", "TVRELColorPickerFBView", None, "FBVW", (0, 0, 20, 40), None)
-pick += ctl(I + "  ", "TpelMenuControl", None, "CMPC", (0, 40, 20, 60), ["i16 0", "u8 0 0"], user=130)
+# The cells' template is 134: 128 to 133 are the browser pages' grids.
+pick += ctl(I + "  ", "TpelMenuControl", None, "CMPC", (0, 40, 20, 60), ["i16 0", "u8 0 0"], user=134)
 body = static(I, "Lab1", (14, 12, 30, 100), "Colour:")
 body += ctl(I, "TVRELColorPicker", "pict", "Colr", (12, 104, 32, 164), ["i16 0", "u8 0 0", "i16 0"], pick)
 body += buttons(I, 84, 260)
 resource("View", 2879, "Colour", window("T3DWindow", "Colour", 84, 260, body))
-resource("NMtd", 130, "Colour cells", ["  count 193", "  columns 16", "  first-item 1", "  first-command 1",
+resource("NMtd", 134, "Colour cells", ["  count 193", "  columns 16", "  first-item 1", "  first-command 1",
                                          "  height 14", "  width 14", "  show-current 0", "  spare 0",
                                          '  class "TVRELColorPickerMenuCObj"'])
 
@@ -142,17 +143,19 @@ resource("View", 2877, "Element classes", window("TClassManagerWindow", "Element
 
 # ---- the element class page
 K = "    "
+# The name, value and note fields tell the page when the user leaves them
+# (event 777), which applies what was typed.
 page = static(K, "La00", (8, 8, 24, 100), "Name:")
-page += edit(K, "EdT0", (6, 104, 28, 300))
+page += edit(K, "EdT0", (6, 104, 28, 300), cls="T3DEditText")
 page += static(K, "La01", (36, 8, 52, 100), "Class:")
 page += popup(K, "UsCM", (34, 104, 56, 300), ["Class"])
 for k in range(1, 9):
     t = 36 + 26 * k
     page += static(K, "StT%d" % k, (t + 3, 8, t + 19, 100), "")
-    page += edit(K, "EdT%d" % k, (t, 104, t + 22, 300))
+    page += edit(K, "EdT%d" % k, (t, 104, t + 22, 300), cls="T3DEditText")
 t = 36 + 26 * 9
 page += static(K, "La09", (t + 3, 8, t + 19, 100), "Note:")
-page += edit(K, "EdT9", (t, 104, t + 22, 300), 255)
+page += edit(K, "EdT9", (t, 104, t + 22, 300), 255, cls="T3DEditText")
 t += 32
 page += check(K, "Libr", (t, 8, t + 18, 150), "Library group")
 page += check(K, "Sect", (t, 156, t + 18, 300), "Section group")

@@ -188,12 +188,7 @@ void ResetStartupBars() {
   gDynamic = DynamicMenuState();
 }
 
-TMainDocument* FrontDrawingDocument() {
-  if (auto* d = dynamic_cast<TMainDocument*>(gFrontDocument)) return d;
-  if (gApplicationObject)
-    return dynamic_cast<TMainDocument*>(gApplicationObject->GetFrontDocument());
-  return nullptr;
-}
+TMainDocument* FrontDrawingDocument() { return dynamic_cast<TMainDocument*>(FrontDocument()); }
 
 namespace {
 

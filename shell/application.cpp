@@ -4,6 +4,7 @@
 #include "document/document_commands.h"
 
 #include "attributes/attributes_command.h"
+#include "core/app_globals.h"
 #include "context/drawing_context.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
@@ -354,7 +355,7 @@ void TVRelApp::SetUndoItemText(bool undo, fw::CommandNumber command) {
   // An attribute chosen from the attribute menus has no menu item: the
   // edit is named by what it changed.
   if (!plain && name.empty()) {
-    fw::TDocument* front = GetFrontDocument();
+    fw::TDocument* front = FrontDocument();
     auto* edit = front ? dynamic_cast<TAttributesCommand*>(front->GetLastCommand()) : nullptr;
     const std::int16_t item = edit && edit->GetCommandNumber() == command
                                   ? AttributeEditNameItem(command)

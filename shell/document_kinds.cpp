@@ -9,6 +9,7 @@
 
 #include "attributes/material_document.h"
 #include "attributes/material_library_dialogs.h"
+#include "core/app_globals.h"
 #include "core/preferences.h"
 #include "core/reading_flags.h"
 #include "document/exchange_dispatch.h"
@@ -194,7 +195,7 @@ std::vector<fw::OSType> TVRelApp::OpenableFileTypes(fw::CommandNumber command) {
   };
   switch (command) {
     case 209: {
-      auto* front = dynamic_cast<TMainDocument*>(GetFrontDocument());
+      auto* front = dynamic_cast<TMainDocument*>(FrontDocument());
       if (front && front->displayState.documentMode != 1) {
         return list({"3DMF", "DWG ", "DXF ", "TEXT"});
       }

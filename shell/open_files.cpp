@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/alerts.h"
+#include "core/app_globals.h"
 #include "document/exchange_dispatch.h"
 #include "document/main_document.h"
 #include "exchange/dwg/dwg_import.h"
@@ -182,7 +183,7 @@ void TODWGDocCommand::PerformAction() {
   fw::TApplication* app = fw::GetApplication();
   if (!app) return;
   for (const std::filesystem::path& file : GetFiles()) {
-    fw::TDocument* target = fromWindows_ ? app->OpenNew(kOpenNewCommand) : app->GetFrontDocument();
+    fw::TDocument* target = fromWindows_ ? app->OpenNew(kOpenNewCommand) : FrontDocument();
     auto* document = dynamic_cast<TMainDocument*>(target);
     if (!document) continue;
     app->SetTarget(document);

@@ -320,8 +320,7 @@ void SetViewTreeEnabled(fw::TView* view, bool enabled) {
 }
 
 std::int16_t NewRealFieldDecimals() {
-  fw::TApplication* app = fw::GetApplication();
-  if (auto* d = app ? dynamic_cast<TMainDocument*>(app->GetFrontDocument()) : nullptr)
+  if (auto* d = dynamic_cast<TMainDocument*>(FrontDocument()))
     return d->layout ? d->layout->decimals : 0;
   // The units dialog keeps the fraction precision in the same field for the
   // systems that show fractions: that is no number of decimals.

@@ -263,10 +263,7 @@ DisplayWindowsRefresher gPreviousRefresher = nullptr;
 // The display windows of the front drawing document: those of its drawing
 // windows that show their 3D pane get the 3D-look face colour and redraw.
 void RefreshFrontDisplayWindows() {
-  auto* document = dynamic_cast<TMainDocument*>(gFrontDocument);
-  if (const fw::TApplication* app = fw::GetApplication(); !document && app)
-    document = dynamic_cast<TMainDocument*>(app->GetFrontDocument());
-  if (document) Refresh3DWindowBackgrounds(*document);
+  if (auto* document = dynamic_cast<TMainDocument*>(FrontDocument())) Refresh3DWindowBackgrounds(*document);
 }
 
 // A key typed while a drag tracks goes to the document's drawing keys by

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/class_manager.h"
@@ -27,6 +28,7 @@
 #include "editing/group_tool.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/view_server.h"
 #include "platform/host/keys.h"
@@ -103,6 +105,11 @@ class ElementClasses : public DrawingEditorsTest {
   TElementClassView* OpenPage(tb::Handle element) {
     window_ = new fw::TWindow();
     window_->IWindow(tb::Rect{40, 40, 560, 400}, "Properties", 1, false);
+    // Like the properties window that holds the page, Tab moves between the
+    // fields.
+    auto* tabber = new fw::TViewTabber();
+    tabber->SetEnable(true);
+    window_->AddBehavior(tabber);
     auto* page =
         dynamic_cast<TElementClassView*>(fw::CreateViewsFromTemplate(kClassPageView, window_));
     EXPECT_NE(page, nullptr);
@@ -278,6 +285,56 @@ TEST_F(ElementClasses, ThePageStoresClassDataCutToItsFieldsAndEmptyFieldsRemoveI
   for (std::int16_t i = 1; i <= 9; ++i) Type(page, EditItemId(i), "");
   page->Apply();
   EXPECT_EQ(ElementHeader(line)->extraData, 0u);
+}
+
+// What the user types into the name, a value or the note reaches the
+// element once the field is left with Tab, without Apply; a value field
+// emptied that way, with the others empty, takes the class data away.
+TEST_F(ElementClasses, TypingIntoAFieldAndLeavingItWithTabAppliesThePage) {
+  AddClass("Doors", "Width");
+  tb::Handle line = AddLine("Doors");
+  TElementClassView* page = OpenPage(line);
+  const auto name = [&] {
+    return std::string(reinterpret_cast<const char*>(ElementHeader(page->element)->name + 1),
+                       ElementHeader(page->element)->name[0]);
+  };
+  const auto value = [&](std::int16_t field) {
+    ElementClassBlock block;
+    if (!ClassBlock(page->element, &block)) return std::string("(no class data)");
+    return std::string(field == 9 ? block.note.Str() : block.values[field - 1].Str());
+  };
+  struct Case {
+    std::int16_t field;
+    const char* typed;
+    std::function<std::string()> stored;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {0, "Back door", name, "Back door"},
+      {1, "80 cm", [&] { return value(1); }, "80 cm"},
+      {9, "Oak", [&] { return value(9); }, "Oak"},
+      {9, "", [&] { return value(9); }, ""},
+      {1, "", [&] { return value(1); }, "(no class data)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto* field = dynamic_cast<fw::TEditText*>(page->FindSubviewById(EditItemId(c.field)));
+    ASSERT_NE(field, nullptr);
+    field->SelectAll();
+    ASSERT_TRUE(field->IsEditing());
+    const std::string before = c.stored();
+    if (*c.typed) {
+      host_->TypeText(c.typed);
+    } else {
+      host_->Key(host::kVK_Backspace);
+    }
+    Settle();
+    EXPECT_EQ(c.stored(), before);  // nothing yet while the field is edited
+    host_->Key(host::kVK_Tab);
+    Settle();
+    EXPECT_FALSE(field->IsEditing());
+    EXPECT_EQ(c.stored(), c.expected);
+  }
 }
 
 TEST_F(ElementClasses, SectionAndLibraryExcludeEachOtherAndARoleWrapsTheElementInAGroup) {

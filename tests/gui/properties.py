@@ -1,8 +1,9 @@
 """Properties and classes: a user opens the properties window on a selected
 rectangle, types a new coordinate for its second vertex and keeps it through
-saving and reopening; edits a corner of one rectangle of a union in the
-properties window and sees the union's outline rebuilt; adds an element class
-with two fields through the class manager and finds it listed again."""
+saving and reopening, and renames it on the Class tab; edits a corner of
+one rectangle of a union in the properties window and sees the union's
+outline rebuilt; adds an element class with two fields through the class
+manager and finds it listed again."""
 
 import time
 
@@ -43,8 +44,23 @@ s.key("ctrl+a")
 s.type("15'")
 s.click(589, 293)  # Apply
 s.move(1000, 900)
-w1 = width(strokes_box(s.shot("properties-applied", 1), "1240x560+8+340"))
+applied = s.shot("properties-applied", 1)
+w1 = width(strokes_box(applied, "1240x560+8+340"))
 s.check("a typed coordinate moves the vertex", w1 > drawn[0] + 80, f"width {w1}, was {drawn[0]}")
+# The Class tab: a name typed there and a field value, each left with Tab,
+# are the rectangle's: the Coordinates tab, which shows the stored name,
+# shows the new one.
+NAME_FIELD = "230x14+470+139"
+s.click(520, 93)  # the Class tab; its name field comes up selected
+s.type("Door 7")
+s.key("Tab")
+s.type("D7")
+s.key("Tab")
+s.shot("class-page-typed", 0.5)
+s.click(442, 93)  # the Coordinates tab
+d = differing_pixels(applied, s.shot("class-name-on-coordinates", 1), NAME_FIELD)
+s.check("a name typed on the Class tab and left with Tab is the rectangle's", d > 20,
+        f"{d} pixels of the Coordinates tab's name field changed")
 s.click(709, 70)  # the properties window's close box
 s.save_as("props.obx")
 s.close_and_open("props.obx")

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/app_globals.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -30,8 +31,10 @@
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/file.h"
 #include "platform/resources/resource_manager.h"
+#include "shell/app_menus.h"
 #include "shell/application.h"
 #include "shell/open_files.h"
+#include "shell/window_utilities.h"
 #include "views/windows/report_window.h"
 
 namespace {
@@ -146,6 +149,50 @@ TEST_F(DocumentKindsTest, OpenDialogOffersTheKindsOfTheCommand) {
   EXPECT_EQ(text(15200), "QBDa,DXF ,DWG ,");
   EXPECT_EQ(text(15203), "DWG ,DXF ,");
   EXPECT_EQ(text(209), "AI  ,BMP ,CGM ,DWG ,DXF ,EPSF,HPGL,IGES,JPEG,PICT,TEXT,TIFF,WMF ,");
+}
+
+// With two drawings open, what depends on "the" drawing follows the one in
+// front, which need not be the one opened last (the first of the
+// application's list): the kinds Import offers, the decimals of a new
+// number field. Without a drawing in front the drawing opened last is taken.
+TEST_F(DocumentKindsTest, WithTwoDrawingsOpenTheDrawingInFrontIsTheOneActedOn) {
+  auto open = [&](std::int16_t mode, std::int16_t decimals) {
+    auto* d = new TMainDocument();
+    d->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+    d->displayState.documentMode = mode;
+    d->layout->decimals = decimals;
+    app_->AddDocument(d);
+    return d;
+  };
+  TMainDocument* model = open(3, 2);  // a 3D display drawing
+  TMainDocument* plan = open(1, 5);   // a drafting drawing, opened last
+  const std::string threeD = "3DMF,DWG ,DXF ,TEXT,";
+  const std::string twoD = "AI  ,BMP ,CGM ,DWG ,DXF ,EPSF,HPGL,IGES,JPEG,PICT,TEXT,TIFF,WMF ,";
+  struct Case {
+    const char* name;
+    fw::TDocument* front;
+    TMainDocument* expected;
+    const std::string& importKinds;
+    std::int16_t decimals;
+  };
+  const Case cases[] = {
+      {"the drawing opened first in front", model, model, threeD, 2},
+      {"the drawing opened last in front", plan, plan, twoD, 5},
+      {"no drawing in front", nullptr, plan, twoD, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gFrontDocument = c.front;
+    EXPECT_EQ(FrontDrawingDocument(), c.expected);
+    std::string kinds;
+    for (fw::OSType t : app_->OpenableFileTypes(209)) {
+      for (int i = 3; i >= 0; --i) kinds += char((t >> (8 * i)) & 0xFF);
+      kinds += ',';
+    }
+    EXPECT_EQ(kinds, c.importKinds);
+    EXPECT_EQ(NewRealFieldDecimals(), c.decimals);
+  }
+  gFrontDocument = nullptr;
 }
 
 TEST_F(DocumentKindsTest, DrawingHandedOverOpensInTheRunningProgram) {

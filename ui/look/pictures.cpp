@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/app_globals.h"
 #include "core/picture_helpers.h"
 #include "core/progress.h"
 #include "platform/framework/application.h"
@@ -76,7 +77,7 @@ void RunViewCommand(fw::TView& view) {
   fw::TWindow* window = view.GetWindow();
   fw::TEventHandler* handler = nullptr;
   if (window && window->IsFloating()) {
-    if (fw::TApplication* app = fw::GetApplication()) handler = app->GetFrontDocument();
+    handler = FrontDocument();
   } else if (window) {
     handler = window->GetDocument();
   }
