@@ -183,8 +183,18 @@ void TMDocFileHandler::RunSaveAsDialog(fw::CommandNumber command, fw::TFile& fil
     if (command != kSaveAsTemplateCommand) fw::FailCancelled();
     return;
   }
-  file.SetFileType(answer.type);
   std::filesystem::path path = answer.path;
+  // A name typed with the extension of the other native kind (a template's
+  // name while the list shows drawings, or the reverse) is saved as typed and
+  // as that kind: adding the listed kind's extension would give a file that
+  // neither the user nor the open dialog knows by its name.
+  if (answer.type == kDrawingFileType || answer.type == kTemplateFileType) {
+    const fw::OSType named = tb::FileTypeForName(path.filename().string());
+    if ((named == kDrawingFileType || named == kTemplateFileType) &&
+        std::find(types.begin(), types.end(), named) != types.end())
+      answer.type = named;
+  }
+  file.SetFileType(answer.type);
   // A chosen name takes its kind's extension when it lacks it (in lower
   // case, as the dialog adds it to a name without any).
   if (const tb::FileKindEntry* kind = tb::FileKindForType(answer.type)) {

@@ -37,6 +37,7 @@
 #include "shell/window_utilities.h"
 #include "shell/windows_drawing.h"
 #include "ui/menus/menu_object.h"
+#include "views/work_view.h"
 #include "views/windows/layers_palette.h"
 
 void ToolboxStartupSetup() {
@@ -140,6 +141,21 @@ void InitializeAllUnits() {
     return !text.empty();
   };
   menuServices.showStatus = [](const std::string& text) { StatusShowMessage(tb::Str255(text)); };
+  // A double click on a tool cell of a menu control offers the cell's command
+  // to the front drawing's tool handler, which opens that tool's options when
+  // it has any; only when no tool takes it does the menu pop up.
+  menuServices.openToolOptions = [](std::int32_t command) {
+    TMainDocument* drawing = FrontDrawingDocument();
+    if (!drawing || !drawing->toolHandler || command == 0) return false;
+    return drawing->toolHandler->SetUpToolForCommand(static_cast<std::int16_t>(command));
+  };
+  // The snap menu shows its cells over the front drawing's drawing view: the
+  // work view its layout draws into.
+  menuServices.currentDrawingView = []() -> fw::TView* {
+    TMainDocument* drawing = FrontDrawingDocument();
+    if (!drawing || !drawing->layout) return nullptr;
+    return dynamic_cast<TWorkView*>(drawing->layout->view);
+  };
   SetMenuObjectServices(menuServices);
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);

@@ -340,6 +340,14 @@ TEST_F(ExchangeDispatchTest, DrawingAndTemplateTypesGoToTheNativeSave) {
       {33, "QBDt", "standard", "standard.obt", false},
       // Save as Template left at the drawing kind still writes a template.
       {33, "QBDa", "other", "other.OBT", false},
+      // A name typed with the template's extension is kept as typed, whichever
+      // native kind the list shows.
+      {33, "QBDa", "mytemplate.obt", "mytemplate.obt", false},
+      {33, "QBDt", "shop.OBT", "shop.OBT", false},
+      {32, "QBDa", "plan.obt", "plan.obt", false},
+      // And a drawing's name typed while the list shows templates stays a
+      // drawing's name, the document taking it.
+      {32, "QBDt", "site.obx", "site.obx", true},
       {32, "QBDa", "copy", "copy.obx", true},
   };
   const std::string title = doc_->GetTitle();

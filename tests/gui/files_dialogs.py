@@ -237,4 +237,15 @@ for step in ("grid-shown", "grid-hidden", "grid-shown-again"):
 s.check("the attribute bar's Grid box hides the grid and shows it again",
         dots[0] > 20 and dots[1] < 3 and dots[2] == dots[0], f"grid dots {dots}")
 
+# Save as Template with a name typed with the template's extension, the list
+# left at drawings: the template is saved under the name as typed.
+s.menu((18, 9), (50, 184))  # File > Save as Template...
+time.sleep(0.8)
+s.name_file("mytemplate.obt")
+s.shot("save-as-template-typed")
+s.key("Return")
+time.sleep(1.5)
+s.check("Save as Template saves a name typed with the template's extension as typed",
+        (s.drawings / "mytemplate.obt").is_file(), f"{s.files()}")
+
 s.finish()

@@ -4,7 +4,9 @@
 // tracked in a popped-up grid names its command in the hint bar too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/progress.h"
 #include "platform/dialogs/tooltips.h"
@@ -12,8 +14,12 @@
 #include "shell/shortcuts.h"
 #include "shell/startup_windows.h"
 #include "tests/shell/drawing_session.h"
+#include "platform/framework/window.h"
+#include "ui/dialogs/modal_runner.h"
+#include "ui/menus/menu_control.h"
 #include "ui/menus/menu_object.h"
 #include "ui/menus/pallete.h"
+#include "views/work_view.h"
 
 namespace {
 
@@ -57,6 +63,52 @@ TEST_F(DrawingSessionTest, APaletteCellUnderThePointerNamesItsToolInTheHintBarAn
     ++checked;
   }
   EXPECT_EQ(checked, 2);
+}
+
+// A double click on a menu control's tool cell opens that tool's options
+// through the front drawing's tool handler, once, and the snap menu shows
+// itself over the front drawing's work view.
+TEST_F(DrawingSessionTest, ADoubleClickOnAMenuControlsToolCellOpensTheToolsOptions) {
+  NewDrawing();
+  ASSERT_NE(Front(), nullptr);
+  auto* window = new fw::TWindow();
+  window->IWindow(tb::Rect{300, 500, 360, 600}, "", tb::plainDBox, false);
+  window->SetFloating(true);
+  window->Open();
+  auto* control = new TpelMenuControl();
+  control->IView(window, fw::VPoint{10, 10}, fw::VPoint{24, 24});
+  control->DoPostCreate();
+  control->SetPopUpDelay(30);
+  // Cell 1 stands for the fillet tool (1171), whose options ask its radius.
+  auto* menu = new TMenuCObj();
+  menu->Init(2, 2, 300, 1171, tb::Rect{0, 0, 24, 24});
+  control->SetMenuObject(menu);
+  Settle();
+  std::vector<bool> radiusAsked;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+    radiusAsked.push_back(w.FindSubviewById(fw::MakeID("Radi")) != nullptr);
+    return fw::kCancelItem;
+  });
+  const fw::VPoint at = window->GetLocation() + control->LocalToWindow(fw::VPoint{12, 12});
+  host_->AdvanceTicks(120);
+  host_->MouseDown(at.h, at.v);
+  host_->MouseUp(at.h, at.v);
+  host_->MouseDown(at.h, at.v, 0, 2);
+  host_->MouseUp(at.h, at.v);
+  Settle();
+  SetModalDialogLoop(previous);
+  EXPECT_EQ(radiusAsked, std::vector<bool>{true});
+  EXPECT_FALSE(control->PoppedUp());
+
+  // The snap menu's display view is the work view of the front drawing's
+  // window.
+  TSnapMenu snap;
+  auto* work = dynamic_cast<TWorkView*>(snap.DisplayView());
+  ASSERT_NE(work, nullptr);
+  const auto& windows = Front()->drawingWindows;
+  EXPECT_NE(std::find(windows.begin(), windows.end(), work->GetWindow()), windows.end());
+  window->Close();
+  Settle();
 }
 
 }  // namespace
