@@ -132,7 +132,6 @@ tb::Handle WriteAttributeTablesBlock(TMainDocument& document);
 
 // ---- Around a save ------------------------------------------------------------
 void PrepareAttributeTablesBlock(TMainDocument& document);
-void BuildXRefBlocks(TMainDocument& document);
 // The view-list blocks, the library-index lists and the reference blocks,
 // from one walk over each list. The library-index lists get room for the
 // group elements of the six 2D lists and of the 3D list, their counts set
