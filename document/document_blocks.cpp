@@ -90,26 +90,6 @@ void FlipLibraryEntries(tb::Handle data) {
   }
 }
 
-void FlipViewBlock(tb::Handle data) {
-  const std::int32_t size = tb::GetHandleSize(data);
-  if (size < kViewBlockHeaderSize) return;
-  std::uint8_t* b = BlockBytes(data);
-  Flip4(b);
-  Flip4(b + 4);
-  Flip4(b + 8);
-  for (int i = 0; i < 13; ++i) Flip8(b + 76 + 8 * i);
-  Flip2(b + 180);
-  Flip8(b + 182);
-  Flip4(b + 190);
-  Flip4(b + 194);
-  std::int32_t count;
-  std::memcpy(&count, b + 190, 4);
-  // Only the references the block holds are flipped.
-  const std::int32_t held = (size - kViewBlockHeaderSize) / 4;
-  count = std::clamp(count, 0, held);
-  for (std::int32_t i = 0; i < count; ++i) Flip4(b + kViewBlockHeaderSize + 4 * i);
-}
-
 // The whole file at `path`; empty with the code when it cannot be read.
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path, std::int16_t* code) {
   std::ifstream in(path, std::ios::binary);
@@ -150,12 +130,43 @@ tb::Handle LoadBlock(const std::filesystem::path& path, std::uint32_t type, Pick
   if (length) std::memcpy(tb::Deref(data), bytes.data() + at + 4, length);
   if (flip) {
     if (type == kBlockLIBL) FlipLibraryEntries(data);
-    if (type == kBlockVIEL || type == kBlockXR2D) FlipViewBlock(data);
+    if (type == kBlockVIEL || type == kBlockXR2D)
+      SwapViewBlockWithList(std::span<std::uint8_t>(BlockBytes(data), std::size_t(length)));
   }
   return data;
 }
 
 }  // namespace
+
+// ---- View-list blocks of the other byte order ------------------------------------
+
+bool SwapViewBlock(std::span<std::uint8_t> record) {
+  if (record.size() < std::size_t(kViewBlockHeaderSize)) return false;
+  std::uint8_t* b = record.data();
+  Flip4(b);
+  // The kind is a 32-bit code written like the version before it.
+  Flip4(b + 4);
+  Flip4(b + 8);
+  // The 2D bounds, the 3D box and the reference point: 13 reals from 76.
+  for (int i = 0; i < 13; ++i) Flip8(b + 76 + 8 * i);
+  Flip2(b + 180);
+  Flip8(b + 182);
+  Flip4(b + 190);
+  Flip4(b + 194);
+  return true;
+}
+
+bool SwapViewBlockWithList(std::span<std::uint8_t> record) {
+  if (!SwapViewBlock(record)) return false;
+  std::int32_t count;
+  std::memcpy(&count, record.data() + 190, 4);
+  // Only the references the block holds are flipped.
+  const std::int32_t held =
+      std::int32_t((record.size() - std::size_t(kViewBlockHeaderSize)) / 4);
+  count = std::clamp(count, 0, held);
+  for (std::int32_t i = 0; i < count; ++i) Flip4(record.data() + kViewBlockHeaderSize + 4 * i);
+  return true;
+}
 
 // ---- The directory ----------------------------------------------------------------
 

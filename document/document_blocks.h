@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -106,6 +107,14 @@ std::int32_t CountBlocksOfType(const std::filesystem::path& path, std::uint32_t 
 // Reads the next block from the stream; *data none for length 0.
 void ReadTaggedBlock(std::int16_t file, tb::Handle* data, std::uint32_t* type, std::int16_t* id);
 // The data of the first entry of that type and id, or none.
+// A view-list block ('VIEL' or 'XR2D') of a drawing of the other byte order
+// made native: the numbers of its 198-byte fixed part. False, nothing
+// flipped, for a record shorter than the fixed part.
+bool SwapViewBlock(std::span<std::uint8_t> record);
+// SwapViewBlock, then the element references that follow by the count now
+// native, as far as the record holds them.
+bool SwapViewBlockWithList(std::span<std::uint8_t> record);
+
 tb::Handle LoadBlockByTypeAndId(const std::filesystem::path& path, std::uint32_t type,
                                 std::int16_t id);
 // The data of the last entry of that type whose name matches, or none.

@@ -13,6 +13,7 @@
 #include "core/reading_flags.h"
 #include "core/real_rects.h"
 #include "core/stream_stack.h"
+#include "document/element_byte_order.h"
 #include "document/element_index.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
@@ -660,16 +661,8 @@ void TTool::ClearStoredHandles(tb::Handle element) {
 }
 
 void TTool::SwapElementByteOrder(tb::Handle element) {
-  if (tb::GetHandleSize(element) < kElementRecordSize) return;
-  FlipSpaceHeader(tb::Deref(element));
-  const ElementRecord* e = ElementHeader(element);
-  const std::int32_t n = std::min<std::int32_t>(
-      e->pointCount, (tb::GetHandleSize(element) - kElementRecordSize) / kElementVertexSize);
-  for (std::int32_t i = 1; i <= n; ++i) {
-    Point2DRecord* v = ElementVertex(element, i);
-    tb::ReverseEightBytesAt(&v->first);
-    tb::ReverseEightBytesAt(&v->second);
-  }
+  // The common header and the two reals of each 18-byte vertex.
+  if (element) SwapPointElement(tb::Bytes(element));
 }
 
 void TTool::AfterReadElement(tb::Handle, std::int16_t) {}

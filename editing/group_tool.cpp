@@ -12,6 +12,7 @@
 #include "core/plane_geometry.h"
 #include "core/real_rects.h"
 #include "document/document_parts.h"
+#include "document/element_byte_order.h"
 #include "document/element_edits.h"
 #include "document/element_index.h"
 #include "document/element_list.h"
@@ -251,25 +252,9 @@ bool TGroupTool::StoredSizeFits(tb::Handle element, bool foreign) const {
 }
 
 void TGroupTool::SwapElementByteOrder(tb::Handle element) {
-  if (tb::GetHandleSize(element) < kGroupRecordSize) return;
-  std::uint8_t* bytes = tb::Deref(element);
   // The header's bounds, count and layer; the box, the reference point, the
   // type, the library scale (as a 4-byte value) and the boolean count.
-  FlipElementHeader(bytes);
-  FlipSixReals(bytes + kGroupBoxOffset);
-  FlipThreeReals(bytes + kGroupReferencePointOffset);
-  auto flip16 = [&](std::int32_t at) {
-    std::uint16_t v;
-    std::memcpy(&v, bytes + at, 2);
-    v = __builtin_bswap16(v);
-    std::memcpy(bytes + at, &v, 2);
-  };
-  std::uint32_t scale = 0;
-  std::memcpy(&scale, bytes + kGroupLibraryScaleOffset, 4);
-  scale = __builtin_bswap32(scale);
-  std::memcpy(bytes + kGroupLibraryScaleOffset, &scale, 4);
-  flip16(kGroupTypeOffset);
-  flip16(kGroupBooleanCountOffset);
+  if (element) SwapGroupElement(tb::Bytes(element));
 }
 
 void TGroupTool::AfterReadElement(tb::Handle element, std::int16_t file) {

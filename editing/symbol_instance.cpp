@@ -10,6 +10,7 @@
 #include "core/layout.h"
 #include "core/layout_links.h"
 #include "core/real_rects.h"
+#include "document/element_byte_order.h"
 #include "document/element_index.h"
 #include "document/element_list.h"
 #include "document/group_tool.h"
@@ -421,17 +422,9 @@ void TIndexedLibTool2D::ClearStoredHandles(tb::Handle element) {
 }
 
 void TIndexedLibTool2D::SwapElementByteOrder(tb::Handle element) {
-  SymbolElement* s = SymbolRecord(element);
-  if (!s) return;
-  // The common header, then the frame's 26-byte points: the base's 18-byte
-  // vertices do not apply.
-  FlipSpaceHeader(s);
-  for (InstanceVertex& v : s->points) {
-    tb::ReverseEightBytesAt(&v.x);
-    tb::ReverseEightBytesAt(&v.y);
-    tb::ReverseEightBytesAt(&v.z);
-  }
-  s->master = std::int32_t(__builtin_bswap32(std::uint32_t(s->master)));
+  // The common header, the master word and the frame's 26-byte points: the
+  // base's 18-byte vertices do not apply.
+  if (SymbolRecord(element)) SwapSymbolElement(tb::Bytes(element));
 }
 
 void TIndexedLibTool2D::WriteElement(std::int16_t file, tb::Handle element) {

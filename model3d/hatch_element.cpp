@@ -23,7 +23,7 @@
 #include "geometry/curve_intersections.h"
 #include "geometry/polyline_record.h"
 #include "geometry/region_tracing.h"
-#include "model3d/element_byte_order.h"
+#include "document/element_byte_order.h"
 #include "platform/failures/failures.h"
 
 ORB_FW_DEFINE_CLASS(THashTool, TTool)

@@ -3,13 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/byte_flips.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_io.h"
 
 namespace {
-
-void Flip(std::uint8_t* p, std::size_t n) { std::reverse(p, p + n); }
 
 std::int32_t ReadInt32(const std::uint8_t* p) {
   std::int32_t v;
@@ -26,33 +23,6 @@ std::int16_t OpenFileReader::ReadAt(std::int64_t offset, std::int32_t count, voi
   err = tb::FSRead(refNum_, &n, into);
   if (err == 0 && n != count) err = tb::kEofErr;
   return err;
-}
-
-bool SwapViewBlock(std::span<std::uint8_t> record) {
-  if (record.size() < kViewBlockRecordSize) return false;
-  std::uint8_t* r = record.data();
-  Flip(r + 0, 4);
-  Flip(r + 8, 4);
-  FlipFourReals(r + 76);
-  FlipSixReals(r + 108);
-  Flip(r + 190, 4);
-  Flip(r + 180, 2);
-  Flip(r + 182, 8);
-  FlipThreeReals(r + 156);
-  Flip(r + 194, 4);
-  return true;
-}
-
-bool SwapViewBlockWithList(std::span<std::uint8_t> record) {
-  if (record.size() < kViewBlockRecordSize) return false;
-  std::uint8_t count[4];
-  std::memcpy(count, record.data() + 190, 4);
-  std::reverse(count, count + 4);
-  const std::int32_t n = ReadInt32(count);
-  if (n < 0 || kViewBlockRecordSize + 4 * std::size_t(n) > record.size()) return false;
-  SwapViewBlock(record);
-  for (std::int32_t i = 0; i < n; ++i) Flip(record.data() + kViewBlockRecordSize + 4 * i, 4);
-  return true;
 }
 
 tb::Handle ReadViewBlockFromFile(DrawingFileReader& file,

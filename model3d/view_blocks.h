@@ -1,28 +1,19 @@
-// Saved-view ('VIEL') and external-reference ('XR2D') blocks: their byte-order
-// swap, and the reading of one such block from another native drawing.
+// Saved-view ('VIEL') and external-reference ('XR2D') blocks: the reading of
+// one such block from another native drawing (the byte-order swap is the
+// block loader's, SwapViewBlock).
 #pragma once
 
 #include <cstdint>
 #include <span>
 
+#include "document/document_blocks.h"
 #include "platform/memory/memory.h"
 
 // The fixed part of a view block; `count` 32-bit entries follow it in the
 // file (the count is at offset 190).
-inline constexpr std::size_t kViewBlockRecordSize = 198;
-inline constexpr std::uint32_t kViewBlockType = 0x5649454C;      // 'VIEL'
-inline constexpr std::uint32_t kXRefViewBlockType = 0x58523244;  // 'XR2D'
-
-#pragma pack(push, 1)
-// One entry of a native drawing's block directory, in native order.
-struct BlockDirectoryEntry {
-  std::uint32_t type = 0;
-  std::int16_t id = 0;
-  std::uint32_t offset = 0;  // of the block's type word in the file
-  std::uint8_t name[64] = {};
-};
-#pragma pack(pop)
-static_assert(sizeof(BlockDirectoryEntry) == 74);
+inline constexpr std::size_t kViewBlockRecordSize = kViewBlockHeaderSize;
+inline constexpr std::uint32_t kViewBlockType = kBlockVIEL;
+inline constexpr std::uint32_t kXRefViewBlockType = kBlockXR2D;
 
 // Reads bytes of a drawing file at an offset (0 or a file error).
 class DrawingFileReader {
@@ -40,13 +31,6 @@ class OpenFileReader : public DrawingFileReader {
  private:
   std::int16_t refNum_;
 };
-
-// Flips, in place, the numbers of the fixed part. False for a record
-// shorter than the fixed part (nothing is flipped).
-bool SwapViewBlock(std::span<std::uint8_t> record);
-// SwapViewBlock, then the entries that follow, by the count now native.
-// False, nothing flipped, when the record is shorter than its count needs.
-bool SwapViewBlockWithList(std::span<std::uint8_t> record);
 
 // The fixed part of block `type`/`id` of the drawing, or none: for a type
 // other than 'VIEL' and 'XR2D' (nothing is read), when the directory holds

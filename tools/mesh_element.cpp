@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/byte_flips.h"
+#include "document/element_byte_order.h"
 #include "document/element_kind.h"
 #include "tools/light_element.h"
 
@@ -109,9 +110,9 @@ bool SwapMeshRecord(std::span<std::uint8_t> record) {
   std::int32_t n, m, l, smallest;
   const std::int64_t size = static_cast<std::int64_t>(record.size());
   if (!MeasureMesh(record.data(), size, true, n, m, l, smallest)) return false;
+  // The 3D header and the vertices, then the loop table and the index list.
+  SwapMeshElement(record);
   std::uint8_t* bytes = record.data();
-  FlipSpaceRecord(bytes);
-  for (std::int32_t i = 0; i < n; ++i) FlipThreeReals(bytes + kMeshVertexOffset + 26 * i);
   const std::size_t countAt = kMeshVertexOffset + 26 * static_cast<std::size_t>(n);
   FlipCountedShortTriples(record.subspan(countAt));
   std::uint8_t* indices = bytes + countAt + 2 + 8 * static_cast<std::size_t>(m);

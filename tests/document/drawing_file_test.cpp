@@ -396,6 +396,33 @@ TEST_F(DrawingFileTest, DrawingOfTheOtherByteOrderOpensWithEqualContent) {
   EXPECT_EQ(FileBytes(again), written);
 }
 
+// The view-list blocks another drawing offers (named views, references)
+// load from a drawing of the other byte order as from the native one: the
+// header's numbers and the element positions that follow.
+TEST_F(DrawingFileTest, ViewBlocksOfTheOtherByteOrderLoadAsTheNativeOnes) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path native = folder_ / "plan.OBX";
+  Save(a, native);
+  const fs::path foreign = folder_ / "other.OBX";
+  PutBytes(foreign, FileInOtherByteOrder(FileBytes(native)));
+  auto bytes = [](tb::Handle h) {
+    Bytes b = h ? Bytes(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h)) : Bytes();
+    tb::DisposeHandle(h);
+    return b;
+  };
+  std::int32_t listed = 0;
+  for (std::int16_t id = 1; id <= 7; ++id) {
+    SCOPED_TRACE(id);
+    const Bytes mine = bytes(LoadBlockByTypeAndId(native, Tag("VIEL"), id));
+    const Bytes theirs = bytes(LoadBlockByTypeAndId(foreign, Tag("VIEL"), id));
+    EXPECT_EQ(theirs, mine);
+    if (mine.size() < 198) continue;
+    EXPECT_EQ(Field<std::uint32_t>(theirs, 4), Tag("VIEL"));
+    listed += Field<std::int32_t>(theirs, 190);
+  }
+  EXPECT_GT(listed, 0) << "the fixture lists elements";
+}
+
 TEST_F(DrawingFileTest, OlderVariantOpensWithoutTheLaterSections) {
   TMainDocument& a = FixtureDrawing();
   const Bytes older = OlderVariantOf(a);

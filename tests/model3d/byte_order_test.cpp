@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "mesh_fixtures.h"
-#include "model3d/element_byte_order.h"
+#include "document/element_byte_order.h"
+#include "model3d/light_element_byte_order.h"
 #include "model3d/view_blocks.h"
 
 namespace mesh_test {
@@ -196,7 +197,7 @@ class MemoryDrawing : public DrawingFileReader {
 
 // A view block's fixed-part numbers (offset, size).
 Fields ViewBlockFields() {
-  Fields f = {{0, 4}, {8, 4}, {180, 2}, {182, 8}, {190, 4}, {194, 4}};
+  Fields f = {{0, 4}, {4, 4}, {8, 4}, {180, 2}, {182, 8}, {190, 4}, {194, 4}};
   for (std::size_t i = 0; i < 4; ++i) f.push_back({76 + 8 * i, 8});
   for (std::size_t i = 0; i < 6; ++i) f.push_back({108 + 8 * i, 8});
   for (std::size_t i = 0; i < 3; ++i) f.push_back({156 + 8 * i, 8});
@@ -255,12 +256,18 @@ TEST(ViewBlocks, SwapWithListFlipsTheEntriesByTheNativeCount) {
   Bytes foreign = Reversed(native, f);
   ASSERT_TRUE(SwapViewBlockWithList(foreign));
   EXPECT_EQ(foreign, native);
-  // A count the record cannot hold: nothing is flipped.
+  // A count the record cannot hold: the fixed part and the one entry held
+  // are flipped, the count keeps its value.
   Bytes cut = Reversed(native, f);
   cut.resize(198 + 4);
-  const Bytes before = cut;
-  EXPECT_FALSE(SwapViewBlockWithList(cut));
-  EXPECT_EQ(cut, before);
+  ASSERT_TRUE(SwapViewBlockWithList(cut));
+  EXPECT_EQ(cut, Bytes(native.begin(), native.begin() + 198 + 4));
+  // Shorter than the fixed part: nothing is flipped.
+  Bytes shortBlock = Reversed(native, f);
+  shortBlock.resize(197);
+  const Bytes before = shortBlock;
+  EXPECT_FALSE(SwapViewBlockWithList(shortBlock));
+  EXPECT_EQ(shortBlock, before);
 }
 
 // The light-source element: converting twice restores every byte; once
