@@ -6,6 +6,7 @@
 
 #include "context/drawing_context.h"
 #include "context/output_state.h"
+#include "context/paper_background.h"
 #include "core/offscreen.h"
 #include "core/output_scale.h"
 #include "core/preferences.h"
@@ -546,7 +547,12 @@ tb::Handle MakeDrawingPreview2D(TWorkView& view) {
       OutputModeFlag = true;
       const fw::VPoint topLeft = view.QDToViewPt(tb::Point{square.top, square.left});
       const fw::VPoint botRight = view.QDToViewPt(tb::Point{square.bottom, square.right});
-      view.PaintContent(fw::VRect{topLeft.v, topLeft.h, botRight.v, botRight.h});
+      {
+        // The preview is white paper: colours are made to show on it, as
+        // in print (a white pen of a black screen draws black).
+        PaperBackgroundScope paper;
+        view.PaintContent(fw::VRect{topLeft.v, topLeft.h, botRight.v, botRight.h});
+      }
       OutputModeFlag = false;
       if (context) context->SetClipRect(previousClip);
       EndOffscreenDrawing(&image);

@@ -36,14 +36,36 @@ class DrawingPreviewTest : public ViewsTest {
     InitScratchBuffer(&GlobalScratchBuffer());
     InitDrawingTables();
   }
+  void PreviewOfCrossingLines(const tb::RGBColor& pen);
 };
 
+// The preview is drawn as on paper, whatever the screen's background: on
+// a black screen the drawing's white lines come out black on the white
+// preview, not white on white.
 TEST_F(DrawingPreviewTest, ThePreviewShowsTheDrawingAroundTheCurrentPoint) {
+  struct Case {
+    const char* name;
+    tb::RGBColor screen;
+    tb::RGBColor pen;
+  };
+  const Case cases[] = {{"white screen, black pen", {0xFFFF, 0xFFFF, 0xFFFF}, {0, 0, 0}},
+                        {"black screen, white pen", {0, 0, 0}, {0xFFFF, 0xFFFF, 0xFFFF}}};
+  const tb::RGBColor screen = DrawingBackgroundColour();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDrawingBackgroundColour(c.screen);
+    PreviewOfCrossingLines(c.pen);
+  }
+  SetDrawingBackgroundColour(screen);
+}
+
+void DrawingPreviewTest::PreviewOfCrossingLines(const tb::RGBColor& pen) {
   TMainDocument& d = NewDocument();
   TAppWindow& w = OpenDrawing(d);
   ASSERT_NE(w.workView, nullptr);
   TLayOut& layout = *d.layout;
   // Two lines across the visible part of the view, drawn with the line tool.
+  d.toolHandler->penColour = pen;
   app_.GetTarget()->HandleMenuCommand(1850);
   Settle();
   const fw::VRect seen = w.workView->GetVisibleRect();
