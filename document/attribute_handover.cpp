@@ -107,29 +107,6 @@ void ClearUserAttributeEntries(TMainDocument& document) {
   if (gTables && gTables->HasTables(document)) gTables->ClearUserEntries(document);
 }
 
-std::int32_t FindFirstUserOfEntry(TMainDocument& source, std::int16_t table, std::int16_t n,
-                                  const void* entry, std::span<const tb::Handle> elements) {
-  if (!gTables) return 0;
-  for (std::size_t i = 0; i < elements.size(); ++i) {
-    bool uses = false;
-    ForEachNode(elements[i], [&](tb::Handle node) {
-      if (!uses) uses = gTables->ElementUsesEntry(source, table, node, n, entry);
-    });
-    if (uses) return std::int32_t(i + 1);
-  }
-  return 0;
-}
-
-void RemapEntryInElements(TMainDocument& source, std::int16_t table, std::int16_t oldIndex,
-                          std::int16_t newIndex, std::span<const tb::Handle> elements) {
-  if (!gTables) return;
-  for (tb::Handle element : elements) {
-    ForEachNode(element, [&](tb::Handle node) {
-      gTables->RemapInElement(source, table, node, oldIndex, newIndex);
-    });
-  }
-}
-
 void FinishRemapInElements(std::span<const tb::Handle> elements) {
   for (tb::Handle element : elements) {
     ForEachNode(element, [](tb::Handle node) {

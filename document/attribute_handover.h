@@ -110,13 +110,6 @@ bool ReadAttributeTables(TMainDocument& document, std::int32_t value, bool flag)
 // Deletes the user entries of all eight tables.
 void ClearUserAttributeEntries(TMainDocument& document);
 
-// The 1-based position of the first element that uses entry n of the
-// table, itself or through a member; 0 when none does.
-std::int32_t FindFirstUserOfEntry(TMainDocument& source, std::int16_t table, std::int16_t n,
-                                  const void* entry, std::span<const tb::Handle> elements);
-// Turns every use of oldIndex into newIndex, members included.
-void RemapEntryInElements(TMainDocument& source, std::int16_t table, std::int16_t oldIndex,
-                          std::int16_t newIndex, std::span<const tb::Handle> elements);
 // Makes every attribute index of the elements and their members positive,
 // then checks the indices against the tables (a 3D element's material
 // outside the material count becomes 1).

@@ -693,24 +693,10 @@ void FreeViewListBlocks(TMainDocument& d) {
 
 namespace {
 
-// The kinds of the lists' elements, from a walk of its own.
-ListedKinds ScanListedKinds(TMainDocument& d) {
-  ListedKinds found;
-  for (std::int16_t n = 1; n <= 7; ++n) {
-    TLayerG* list = ListOf(d, n);
-    if (!list) continue;
-    for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
-      const tb::Handle h = list->ElementAt(i);
-      const ElementRecord* e = ElementHeader(h);
-      if (TTool* tool = e ? ToolOfRecord(*e) : nullptr) NoteListedKind(found, n, h, *tool);
-    }
-  }
-  return found;
-}
-
-std::int32_t MakeLibraryIndexLists(TMainDocument& d, const ListedKinds& found) {
+// Room in the two library-index lists for the groups found; their counts
+// start at 0 (the writer fills them).
+void MakeLibraryIndexLists(TMainDocument& d, const ListedKinds& found) {
   FreeLibraryIndexLists(d);
-  std::int32_t bytes = 0;
   for (std::size_t which = 0; which < 2; ++which) {
     const std::int32_t groups = found.groups[which];
     d.libraryIndexCapacity[which] = groups;
@@ -718,18 +704,12 @@ std::int32_t MakeLibraryIndexLists(TMainDocument& d, const ListedKinds& found) {
     if (groups == 0) continue;
     d.libraryIndex[which] = tb::NewHandleClear(groups * kLibraryEntrySize);
     if (!d.libraryIndex[which]) tb::Failure(tb::kMemFullErr);
-    bytes += groups * kLibraryEntrySize;
   }
-  return bytes;
 }
 
 void MakeXRefBlocks(TMainDocument& d, const ListedKinds& kinds);
 
 }  // namespace
-
-std::int32_t BuildLibraryIndexLists(TMainDocument& d) {
-  return MakeLibraryIndexLists(d, ScanListedKinds(d));
-}
 
 void BuildListBlocks(TMainDocument& d) {
   ListedKinds found;
@@ -802,8 +782,6 @@ std::vector<std::uint32_t> CollectXRefElements(TMainDocument& d, TLayerG& list, 
 }
 
 }  // namespace
-
-void BuildXRefBlocks(TMainDocument& d) { MakeXRefBlocks(d, ScanListedKinds(d)); }
 
 namespace {
 

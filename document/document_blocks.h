@@ -132,13 +132,10 @@ tb::Handle WriteAttributeTablesBlock(TMainDocument& document);
 
 // ---- Around a save ------------------------------------------------------------
 void PrepareAttributeTablesBlock(TMainDocument& document);
-// Makes room in the two library-index lists for the group elements of the
-// six 2D lists and of the 3D list (counts set back to 0: the writer fills
-// them); answers the bytes of both lists.
-std::int32_t BuildLibraryIndexLists(TMainDocument& document);
-void BuildXRefBlocks(TMainDocument& document);
 // The view-list blocks, the library-index lists and the reference blocks,
-// from one walk over each list.
+// from one walk over each list. The library-index lists get room for the
+// group elements of the six 2D lists and of the 3D list, their counts set
+// back to 0 (the writer fills them).
 void BuildListBlocks(TMainDocument& document);
 // Where the writer notes the file positions of the elements of `list` by
 // slot, while a view-list block that shows it waits for them; none else.

@@ -65,9 +65,6 @@ struct Show3DBinding {
   void (*dropRendering)(TShow3D& display) = nullptr;
   // Releases the light records; the next rendering builds them again.
   void (*releaseLightRecords)(TShow3D& display) = nullptr;
-  // The file type of picture export format 1 to 8, four blanks for any
-  // other number.
-  std::uint32_t (*exportFormatType)(std::int16_t format) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

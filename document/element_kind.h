@@ -1247,7 +1247,6 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   std::int16_t headMode = 2;        // 1 start head, 2 end head, 3 both
   std::uint8_t boundsMode = 0;      // the member-bounds switch
   std::uint8_t memberFlag = 0;      // passed to the member-group refresh
-  std::uint8_t libraryLoading = 0;  // set while symbols are read from a library
   // The 3D point of the printed page's centre that the page tool sets.
   double pagePoint[3] = {0, 0, 0};
   // Set by element operations when an edited 3D element loses its closed

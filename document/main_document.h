@@ -348,8 +348,6 @@ class TMainDocument : public TEditionDocument {
   tb::Handle symbolRecords3D;
   DisplayStateBlock displayState;
   std::int16_t xrefDisplay = 1;
-  // The kind index of the last export file chosen (ChooseExportDestination).
-  std::int16_t exportKind = 0;
   std::int16_t currentUniverse = 0;
   TLayersUniverseList* universes = nullptr;
   bool universesReady = true;

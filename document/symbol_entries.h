@@ -174,19 +174,7 @@ void MoveHandleContents(tb::Handle source, tb::Handle destination);
 // element's contents; its old contents (members, extra data) are freed and
 // the element's handle goes.
 void ReplaceDefinitionContents(tb::Handle definition, tb::Handle element);
-// Reads the entries' elements from the library and adds them to the table.
-void ImportLibraryEntriesToTable(TMainDocument& document,
-                                 std::span<const LibraryIndexEntry> entries, std::int16_t table,
-                                 const std::filesystem::path& library, std::uint32_t date);
 void SortLibraryEntriesByName(std::span<LibraryIndexEntry> entries);
-// Keeps (packed to the front, in order) the entries no record's definition
-// is named like; answers how many.
-std::int32_t MarkNewLibraryEntries(std::span<const NamedEntryRecord> records,
-                                   std::span<LibraryIndexEntry> entries);
-// Keeps the first entry named like each record's definition; answers how
-// many.
-std::int32_t KeepEntriesMatchingTable(std::span<const NamedEntryRecord> records,
-                                      std::span<LibraryIndexEntry> entries);
 // Adds a definition to table 2 or 3 (sorted by name). With `lookUp` and a
 // definition of that name already there, that definition's handle takes the
 // new contents instead, so that its instances show the new geometry.
@@ -205,23 +193,6 @@ inline constexpr std::int16_t kTearOffView2 = 2868;  // attribute kinds 5 to 8
 fw::TWindow* PlaceTearOffWindow(TMainDocument& document, std::int16_t kind, tb::Point point);
 // The kind whose button is on in an open tear-off window, 0 when none.
 std::int16_t TearOffWindowKind(fw::TWindow& window);
-
-inline constexpr fw::CommandNumber kExportFileCommand = 33;
-inline constexpr fw::CommandNumber kExportDialogCommand = 4321;
-inline constexpr tb::OSType kNoFileType = 0x20202020;  // four blanks
-// What the exporters get from ChooseExportDestination.
-struct ExportDestination {
-  tb::OSType fileType = kNoFileType;
-  std::int16_t format = -1;  // ExportFormatNumber of the chosen kind
-  std::filesystem::path path;
-  std::int16_t extra = 0;
-};
-// The export format number of a file-kind index: 1 for 17, 2 for 11, 3 for
-// 27, 4 for 4, 5 for 28, -1 otherwise.
-std::int16_t ExportFormatNumber(std::int16_t kindIndex);
-// Asks the front drawing document's save dialog for an export file: 0 when
-// one was chosen, -128 when cancelled, else the failure's code.
-std::int16_t ChooseExportDestination(ExportDestination* out);
 
 // ---- Instances -------------------------------------------------------------------------
 

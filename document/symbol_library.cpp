@@ -304,9 +304,16 @@ void ReadSymbolLibraryEntries(TMainDocument& document, const std::filesystem::pa
   namesakes.document = &document;
   namesakes.library = library;
   namesakes.table = other;
+  // Only the first entry of a name counts: a library that lists a name
+  // twice gives the other table one symbol of that name, not two.
   for (const LibraryIndexEntry& e : SortedLibraryEntries(otherBlock)) {
     const std::string name = LibraryEntryName(e);
-    if (NameInTable(document, state.table, name) && !NameInTable(document, other, name)) {
+    const bool queued =
+        std::any_of(namesakes.entries.begin(), namesakes.entries.end(),
+                    [&](const LibraryIndexEntry& q) {
+                      return CompareEntryNames(LibraryEntryName(q), name) == 0;
+                    });
+    if (!queued && NameInTable(document, state.table, name) && !NameInTable(document, other, name)) {
       namesakes.entries.push_back(e);
       namesakes.isNew.push_back(true);
     }

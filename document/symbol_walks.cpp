@@ -7,7 +7,6 @@
 
 #include "core/alerts.h"
 #include "core/app_globals.h"
-#include "core/file_kinds.h"
 #include "core/layout.h"
 #include "core/stream_stack.h"
 #include "document/document_parts.h"
@@ -62,15 +61,6 @@ tb::Handle& TableBlock(TMainDocument& d, std::int16_t table) {
 }
 
 std::string LibraryName(const LibraryIndexEntry& e) { return LibraryEntryName(e); }
-
-// Packs the flagged entries to the front in order; answers how many.
-std::int32_t PackFlagged(std::span<LibraryIndexEntry> entries, const std::vector<bool>& keep) {
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (keep[i]) entries[kept++] = entries[i];
-  }
-  return std::int32_t(kept);
-}
 
 }  // namespace
 
@@ -359,116 +349,6 @@ void SortLibraryEntriesByName(std::span<LibraryIndexEntry> entries) {
                    [](const LibraryIndexEntry& a, const LibraryIndexEntry& b) {
                      return CompareEntryNames(LibraryName(a), LibraryName(b)) < 0;
                    });
-}
-
-std::int32_t MarkNewLibraryEntries(std::span<const NamedEntryRecord> records,
-                                   std::span<LibraryIndexEntry> entries) {
-  // One flag per entry, as many as the list holds.
-  std::vector<std::string> names;
-  names.reserve(records.size());
-  for (const NamedEntryRecord& r : records)
-    names.push_back(DefinitionName(tb::Handle(r.definition)));
-  std::vector<bool> keep(entries.size(), true);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::string name = LibraryName(entries[i]);
-    for (const std::string& n : names) {
-      if (CompareEntryNames(n, name) == 0) {
-        keep[i] = false;
-        break;
-      }
-    }
-  }
-  return PackFlagged(entries, keep);
-}
-
-std::int32_t KeepEntriesMatchingTable(std::span<const NamedEntryRecord> records,
-                                      std::span<LibraryIndexEntry> entries) {
-  std::vector<bool> keep(entries.size(), false);
-  for (const NamedEntryRecord& r : records) {
-    const std::string name = DefinitionName(tb::Handle(r.definition));
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (CompareEntryNames(LibraryName(entries[i]), name) == 0) {
-        keep[i] = true;
-        break;
-      }
-    }
-  }
-  return PackFlagged(entries, keep);
-}
-
-void ImportLibraryEntriesToTable(TMainDocument& d, std::span<const LibraryIndexEntry> entries,
-                                 std::int16_t table, const std::filesystem::path& library,
-                                 std::uint32_t date) {
-  for (const LibraryIndexEntry& entry : entries) {
-    tb::Handle element = ReadElementAtFilePosition(d, library, entry.position);
-    if (!element) continue;
-    if (entry.list != 7) MirrorElementsBetweenAxes(d, element, entry.list);
-    if (TTool* tool = ToolOfElement(element)) {
-      std::uint8_t& loading = d.toolHandler->libraryLoading;
-      const std::uint8_t was = loading;
-      loading = 1;
-      tool->ComputeElementBounds(element);
-      tool->ProjectBoundsTo2D(element);
-      loading = was;
-    }
-    AddNamedEntry(d, element, table, library, date, false);
-    d.SetDefinitionMarker(element, table == 2 ? 2 : 3);
-  }
-}
-
-// ---- Export destination ------------------------------------------------------------------------
-
-std::int16_t ExportFormatNumber(std::int16_t kindIndex) {
-  switch (kindIndex) {
-    case 17:
-      return 1;
-    case 11:
-      return 2;
-    case 27:
-      return 3;
-    case 4:
-      return 4;
-    case 28:
-      return 5;
-    default:
-      return -1;
-  }
-}
-
-std::int16_t ChooseExportDestination(ExportDestination* out) {
-  ExportDestination chosen;
-  auto* front = dynamic_cast<TMainDocument*>(gFrontDocument);
-  fw::TFile* file = front ? front->CreateFileObject() : nullptr;
-  if (!file) {
-    if (out) *out = chosen;
-    return tb::kMemFullErr;
-  }
-  tb::ScopeExit release([&] { file->Free(); });
-  std::int16_t result = 0;
-  try {
-    front->GetFileHandler()->RunSaveAsDialog(kExportDialogCommand, *file);
-    if (file->GetFileType() == kNoFileType) {
-      result = -128;
-    } else {
-      front->exportKind = ImportKindIndex(*file, false);
-    }
-  } catch (const tb::FailureError& failure) {
-    const bool cancelled = failure.code() == 0 && (failure.message() >> 16) == 130 &&
-                           (failure.message() & 0xFFFF) == 0;
-    result = cancelled || failure.IsCancel() ? std::int16_t(-128) : failure.code();
-  }
-  if (result == 0) {
-    // The picture exporters name the file type of each format; a kind that
-    // is no picture format has none.
-    chosen.format = ExportFormatNumber(front->exportKind);
-    const Show3DBinding* b = GetShow3DBinding();
-    chosen.fileType = b && b->exportFormatType ? b->exportFormatType(chosen.format) : kNoFileType;
-    std::error_code ec;
-    const std::filesystem::path canonical = std::filesystem::weakly_canonical(file->GetPath(), ec);
-    chosen.path = ec ? file->GetPath() : canonical;
-  }
-  if (out) *out = chosen;
-  return result;
 }
 
 // ---- Tear-off attribute windows ----------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include "document/element_edits.h"
 #include "document/exchange_dispatch.h"
 #include "render3d/export/compression_dialog.h"
-#include "render3d/export/image_export.h"
 #include "render3d/export/panorama_export.h"
 #include "render3d/export/standard_view.h"
 #include "render3d/render_options_window.h"
@@ -390,8 +389,7 @@ constexpr Show3DBinding kBinding{CreateDisplay,
                                  RunRenderOptions,
                                  SetDepthLimit,
                                  DropRendering,
-                                 ReleaseLights,
-                                 render3d::ExportFormatType};
+                                 ReleaseLights};
 
 }  // namespace
 

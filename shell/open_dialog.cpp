@@ -11,6 +11,7 @@
 #include "platform/files/file_types.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
+#include "shell/app_menus.h"
 #include "shell/dialog_item_preview.h"
 
 namespace {
@@ -69,6 +70,7 @@ OpenDialogParameters OpenDialogParametersFor(std::int16_t command) {
   OpenDialogParameters p;
   switch (command) {
     case 20:
+    case kOpenDialogCommand:  // the File menu's Open...: the same dialog as the framework's Open
     case 800:
       p.templateId = kOpenPreviewDialogTemplate;
       p.filter = DrawingFileFilter;

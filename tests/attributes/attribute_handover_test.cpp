@@ -244,26 +244,28 @@ TEST_F(AttributeHandOver, ATablesHandleCutShortIsRefusedAndLeavesNoHalfTables) {
     EXPECT_EQ(s.Table(k)->UserCount(), 0) << "scratch table " << k;
 }
 
-TEST_F(AttributeHandOver, FirstUserAndFindOrAddAnswerByPosition) {
+TEST_F(AttributeHandOver, OnlyUsedEntriesComeOverAndFindOrAddAnswersByPosition) {
   TAttributeTables& s = Tables(*scratch_);
-  FillWeights(s, 10, 1.0f);
-  Incoming(2);
-  Incoming(10);
-  const auto w10 = s.LineWeights().EntryBuffer();
-  struct Case {
-    std::int16_t n;
-    std::int32_t first;
-  };
-  for (const Case& c : {Case{2, 1}, Case{10, 2}, Case{9, 0}}) {
-    EXPECT_EQ(FindFirstUserOfEntry(*scratch_, kLineWeightsTable, c.n, w10.data(), incoming_),
-              c.first)
-        << c.n;
-  }
-  const float fresh = 7.5f;
   TAttributeTables& r = Tables(*receiving_);
+  FillWeights(s, 10, 1.0f);
+  const float w10 = s.LineWeights().Weight(10);
+  const std::int16_t receivingWeights = r.LineWeights().CountEntries();
+  // Built-in 2 and user 10 are used, by the first and the second element;
+  // user 9 by none.
+  const tb::Handle builtIn = Incoming(2);
+  const tb::Handle user = Incoming(10);
+
+  HandOverAttributeTables(*receiving_, tb::kNoHandle, incoming_);
+
+  EXPECT_EQ(Weight(builtIn), 2);
+  EXPECT_EQ(r.LineWeights().CountEntries(), receivingWeights + 1) << "9 stays out";
+  EXPECT_EQ(Weight(user), receivingWeights + 1);
+  EXPECT_EQ(r.LineWeights().Weight(Weight(user)), w10);
+  const float fresh = 7.5f;
+  const std::int16_t next = std::int16_t(receivingWeights + 2);
   EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, false), 0);
-  EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, true), 9);
-  EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, true), 9);
+  EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, true), next);
+  EXPECT_EQ(r.FindOrAddAttributeEntry(kLineWeightsTable, &fresh, true), next);
   EXPECT_EQ(r.FindOrAddAttributeEntry(8, &fresh, true), 0) << "no table 8";
 }
 

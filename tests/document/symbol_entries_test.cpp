@@ -165,7 +165,15 @@ class SymbolEntriesTest : public doc_test::DocumentTest {
                                              kLibraryEntrySize);
       std::memcpy(entries.data(), tb::Deref(list), entries.size() * kLibraryEntrySize);
       tb::DisposeHandle(list);
-      ImportLibraryEntriesToTable(d, entries, table, library, LibraryModificationDate(library));
+      // As the library dialog takes them, one by one.
+      LibraryDialogState state;
+      state.document = &d;
+      state.library = library;
+      state.table = table;
+      state.entries = entries;
+      state.isNew.assign(entries.size(), true);
+      for (std::size_t i = 0; i < entries.size(); ++i)
+        ASSERT_TRUE(AddLibraryEntryToTable(state, std::int32_t(i)));
     }
   }
   static void Touch(const fs::path& path, int seconds) {
@@ -541,15 +549,23 @@ TEST_F(SymbolEntriesTest, PlacedSymbolsOfTwoLibrariesAreSavedAndReopenedWhole) {
   }
 }
 
+// The lists a save writes: room for the groups of the 2D lists of every
+// space and for those of the 3D list, nothing for other elements.
 TEST_F(SymbolEntriesTest, TheLibraryIndexListsHaveRoomForEveryGroup) {
   TMainDocument& d = NewDrawing();
-  EXPECT_EQ(BuildLibraryIndexLists(d), 0);
+  BuildListBlocks(d);
+  EXPECT_FALSE(d.libraryIndex[0]);
+  EXPECT_FALSE(d.libraryIndex[1]);
   d.Space(1)->AddElement(Symbol2D(d, "A", 1), false, false, false);
   d.Space(2)->AddElement(Symbol2D(d, "B", 1), false, false, false);
   d.Space(1)->AddElement(MakeLine(doc_test::Tool2D(d), 0, 0, 1, 1), false, false, false);
   d.Space(1)->AddElement(Group(d, "C", MakeLine(doc_test::Tool3D(d), 0, 0, 0, 1), kGroupOf3D),
                          false, true, false);
-  EXPECT_EQ(BuildLibraryIndexLists(d), 3 * kLibraryEntrySize);
+  BuildListBlocks(d);
+  EXPECT_EQ(d.libraryIndexCapacity[0], 2);
+  EXPECT_EQ(d.libraryIndexCapacity[1], 1);
+  EXPECT_EQ(tb::GetHandleSize(d.libraryIndex[0]), 2 * kLibraryEntrySize);
+  EXPECT_EQ(tb::GetHandleSize(d.libraryIndex[1]), kLibraryEntrySize);
   EXPECT_EQ(d.libraryIndexCount[0], 0);
   EXPECT_EQ(d.libraryIndexCount[1], 0);
 }
@@ -607,61 +623,6 @@ TEST_F(SymbolEntriesTest, DamagedLibrariesLeaveTheDefinitionAsItWas) {
     EXPECT_TRUE(result == kReloadSymbolNotInLibrary || result == kReloadDone) << result;
     EXPECT_EQ(BytesOf(door), before);
   }
-}
-
-bool gAnswerSave = false;
-fs::path gSavePath;
-tb::OSType gSaveType = 0;
-bool ScriptedSave(const SaveDialogParameters&, const std::vector<fw::OSType>&,
-                  SaveDialogAnswer* answer) {
-  if (!gAnswerSave) return false;
-  answer->type = gSaveType;
-  answer->path = gSavePath;
-  return true;
-}
-
-// The picture exporters' file types as the 3D display names them: format
-// 1 is BMP.
-std::uint32_t PictureExportType(std::int16_t format) {
-  return format == 1 ? tb::FourCC("BMPf") : kNoFileType;
-}
-
-TEST_F(SymbolEntriesTest, TheExportFileComesFromTheFrontDocumentsSaveDialog) {
-  TMainDocument& d = NewDrawing();
-  const SaveDialogRunner previous = SetSaveDialogRunner(ScriptedSave);
-  fw::TDocument* front = gFrontDocument;
-  gFrontDocument = &d;
-  ExportDestination out;
-  gAnswerSave = false;
-  EXPECT_EQ(ChooseExportDestination(&out), -128);
-  EXPECT_EQ(out.fileType, kNoFileType);
-  // The chosen kind gives the export format and the exporters its file
-  // type; a kind that is no picture format has none.
-  Show3DBinding exporters;
-  exporters.exportFormatType = PictureExportType;
-  const Show3DBinding* previousBinding = SetShow3DBinding(&exporters);
-  gAnswerSave = true;
-  gSaveType = tb::FourCC("DXF ");
-  gSavePath = folder_ / "plan.dxf";
-  EXPECT_EQ(ChooseExportDestination(&out), 0);
-  EXPECT_EQ(out.fileType, kNoFileType);
-  EXPECT_EQ(out.format, -1);
-  EXPECT_EQ(out.path.filename(), "plan.dxf");
-  EXPECT_EQ(d.exportKind, ImportKindForType(tb::FourCC("DXF "), false));
-  gSaveType = tb::FourCC("BMP ");
-  gSavePath = folder_ / "plan.bmp";
-  EXPECT_EQ(ChooseExportDestination(&out), 0);
-  EXPECT_EQ(out.format, 1);
-  EXPECT_EQ(out.fileType, tb::FourCC("BMPf"));
-  EXPECT_EQ(out.path.filename(), "plan.bmp");
-  SetShow3DBinding(previousBinding);
-  gFrontDocument = nullptr;
-  EXPECT_EQ(ChooseExportDestination(&out), tb::kMemFullErr) << "no front document";
-  gFrontDocument = front;
-  SetSaveDialogRunner(previous);
-
-  const std::int16_t kinds[][2] = {{17, 1}, {11, 2}, {27, 3}, {4, 4}, {28, 5}, {3, -1}};
-  for (const auto& k : kinds) EXPECT_EQ(ExportFormatNumber(k[0]), k[1]) << k[0];
 }
 
 // Without an installed scaler, an element read from a library list is

@@ -18,6 +18,7 @@
 #include "document/file_handler.h"
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
+#include "document/symbol_entries.h"
 #include "document/main_document.h"
 #include "document_test_support.h"
 #include "platform/failures/failures.h"
@@ -177,6 +178,29 @@ TEST_F(SymbolLibraryTest, ASymbolTakenBringsItsNamesakeOfTheOtherDimension) {
   EXPECT_EQ(script_.offered, (std::vector<std::string>{"Stair"}));
   EXPECT_EQ(LibraryTableNames(d, 3), (std::vector<std::string>{"Door", "Stair"}));
   EXPECT_EQ(LibraryTableNames(d, 2), (std::vector<std::string>{"Door"}));  // no 2D Stair
+}
+
+// A library that lists a 3D name twice (the case aside) gives the 3D
+// table one namesake of the 2D symbol taken, not two of the same name.
+TEST_F(SymbolLibraryTest, ANameListedTwiceBringsOneNamesake) {
+  TMainDocument& lib = NewDocument();
+  TLayerHandler& s = *lib.Space(1);
+  s.AddElement(Group(lib, "Door", MakeLine(doc_test::Tool2D(lib), 0, 0, 2, 0), kGroupOf2D), false,
+               false, false);
+  for (const char* name : {"Door", "DOOR"})
+    s.AddElement(Group(lib, name, MakeLine(doc_test::Tool3D(lib), 0, 0, 0, 3), kGroupOf3D), false,
+                 true, false);
+  gChosenLibrary = folder_ / "Doors.OBX";
+  lib.GetFile()->Specify(gChosenLibrary);
+  lib.SaveDrawingFile(kSaveCommand);
+  TMainDocument& d = NewDocument();
+  script_.take = {"Door"};
+
+  OpenSymbolLibrary(d);
+
+  EXPECT_EQ(LibraryTableNames(d, 2), (std::vector<std::string>{"Door"}));
+  ASSERT_EQ(NamedEntryCount(d, 3), 1u);
+  EXPECT_EQ(CompareEntryNames(LibraryTableNames(d, 3).front(), "door"), 0);
 }
 
 TEST_F(SymbolLibraryTest, CancellingTheDialogLeavesBothTablesAsTheyWere) {

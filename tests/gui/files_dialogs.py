@@ -40,6 +40,16 @@ s.check("the drawing reopens at its saved zoom and place, to the pixel",
         again[0] == saved[0] and again[2:] == saved[2:],
         f"strokes {again[0]} at {again[2]},{again[3]}; saved {saved[0]} at {saved[2]},{saved[3]}")
 
+# File > Open... (Ctrl+O) shows the drawing dialog with its preview frame
+# below the kind list: a black-edged white square; Escape closes it.
+s.key("ctrl+o")
+shot = s.shot("open-dialog", 1)
+s.check("File > Open... shows the preview frame",
+        pixel(shot, 430, 551) == "000000" and pixel(shot, 457, 551) == "FFFFFF",
+        f"frame edge {pixel(shot, 430, 551)}, inside {pixel(shot, 457, 551)}")
+s.key("Escape")
+time.sleep(0.6)
+
 # Alt and an underlined letter press a dialog's button: View > Grid... shows
 # "&Cancel" and "&OK"; Alt+Z (no such letter) leaves it up, Alt+C cancels.
 s.menu((86, 9), (80, 550))  # View > Grid...

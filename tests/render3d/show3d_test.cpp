@@ -221,7 +221,7 @@ TEST_F(DocumentDisplayTest, TheDocumentDropsTheRenderingAndTheLightRecords) {
   TMainDocument& d = NewDocument();
   ASSERT_NE(d.show3D, nullptr);
   const Show3DBinding* b = GetShow3DBinding();
-  ASSERT_TRUE(b && b->dropRendering && b->exportFormatType);
+  ASSERT_TRUE(b && b->dropRendering);
   TShow3D& display = *d.show3D;
   display.lightRecords = tb::NewHandleClear(2 * sizeof(LightRecord));
   display.lightCount = 2;

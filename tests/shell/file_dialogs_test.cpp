@@ -42,6 +42,7 @@
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/window_manager.h"
+#include "shell/app_menus.h"
 #include "shell/application.h"
 #include "shell/open_dialog.h"
 #include "views/windows/symbol_library_load.h"
@@ -902,8 +903,8 @@ int RedPixels(host::HeadlessHost& host, const tb::Rect& area) {
   return n;
 }
 
-// The selected drawing's preview picture shows in the dialog's preview
-// frame, and the frame is empty again for a file without one.
+// File > Open...: the selected drawing's preview picture shows in the
+// dialog's preview frame, and Escape opens nothing.
 TEST_F(FileDialogsTest, TheSelectedDrawingsPreviewIsDrawnInItsFrame) {
   {
     TMainDocument* d = DrawingWithLines(1);
@@ -942,7 +943,9 @@ TEST_F(FileDialogsTest, TheSelectedDrawingsPreviewIsDrawnInItsFrame) {
     }
   };
   std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
-  EXPECT_FALSE(app.ChooseDocuments(20, &files));
+  app.RunMenuCommand(kOpenDialogCommand);
+  EXPECT_EQ(step, 2) << "the File menu's Open... runs the open dialog";
+  EXPECT_EQ(app.GetFrontDocument(), nullptr);
   EXPECT_EQ(before, 0);
   EXPECT_GT(shown, 100) << "the red square shows in the preview frame";
   EXPECT_FALSE(CurrentDrawingPreview().picture);

@@ -18,6 +18,7 @@
 #include "document/main_document.h"
 #include "platform/framework/file.h"
 #include "platform/resources/resource_manager.h"
+#include "shell/app_menus.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ TEST(OpenDialogParameters, EachCommandGetsItsTemplateFilterHookAndPrompt) {
   };
   const Case cases[] = {
       {20, kOpenPreviewDialogTemplate, DrawingFileFilter, DrawingPreviewHook, 1},
+      {kOpenDialogCommand, kOpenPreviewDialogTemplate, DrawingFileFilter, DrawingPreviewHook, 1},
       {800, kOpenPreviewDialogTemplate, DrawingFileFilter, DrawingPreviewHook, 6},
       {15200, kOpenPreviewDialogTemplate, DrawingOrExchangeFileFilter, DrawingPreviewHook, 3},
       {15201, kOpenPreviewDialogTemplate, DrawingOrExchangeFileFilter, DrawingPreviewHook, 3},

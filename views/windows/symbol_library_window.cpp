@@ -12,6 +12,7 @@
 
 #include "core/alerts.h"
 #include "core/app_globals.h"
+#include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_placement.h"
 #include "document/element_record.h"
@@ -20,6 +21,7 @@
 #include "document/symbol_entries.h"
 #include "document/symbol_library.h"
 #include "document/symbol_tables.h"
+#include "document/vrel_command.h"
 #include "editing/symbol_instance.h"
 #include "platform/events/events.h"
 #include "platform/failures/failures.h"
@@ -587,6 +589,7 @@ void TIndxLibDialogView::UpdateControls() {
   const std::int32_t n = first > 0 ? last - first + 1 : 0;
   if (auto* popup = dynamic_cast<fw::TPopup*>(Sibling(this, kActionsId))) {
     popup->EnableItem(kLoadLibraryItem, Document() != nullptr);
+    popup->EnableItem(kReplaceInstancesItem, n == 1);
     popup->EnableItem(kHighlightInstancesItem, n > 0);
     popup->EnableItem(kDeleteWithInstancesItem, n == 1);
     popup->EnableItem(kReloadSymbolsItem, n > 0);
@@ -746,6 +749,23 @@ void TIndxLibDialogView::ReloadChosenSymbols() {
   UpdateControls();
 }
 
+namespace {
+
+// Giving the selected instances another symbol runs as one of the drawing's
+// commands, numbered as the placement tool of the table: it records into
+// the drawing's undo file, so that Edit > Undo takes it back.
+class TReplaceInstancesCommand : public TVrelCommand {
+ public:
+  TReplaceInstancesCommand(std::int16_t table, std::int32_t index) : table_(table), index_(index) {}
+  void Dispatch() override { ReplaceSelectedSymbolInstances(*document, table_, index_, false); }
+
+ private:
+  std::int16_t table_;
+  std::int32_t index_;
+};
+
+}  // namespace
+
 void TIndxLibDialogView::RunActionItem(std::int16_t item) {
   TMainDocument* d = Document();
   if (!d) return;
@@ -757,6 +777,16 @@ void TIndxLibDialogView::RunActionItem(std::int16_t item) {
       OpenSymbolLibrary(*d);
       if (std::int32_t(NamedEntryCount(*d, table)) > entryCount) RebuildSymbolList(true);
       TakeTargetRole();
+      break;
+    }
+    case kReplaceInstancesItem: {
+      // The item names what it does and Edit > Undo takes it back, so it
+      // does not ask first; without a selected instance it says so.
+      const std::int32_t position = TablePosition(CurrentSymbolItem());
+      if (position >= 1) {
+        PostVrelCommand(new TReplaceInstancesCommand(table, position - 1), *d,
+                        table == 2 ? kLibraryInstanceCommand2D : kLibraryInstanceCommand3D);
+      }
       break;
     }
     case kHighlightInstancesItem: {

@@ -46,6 +46,8 @@ inline constexpr std::int16_t kSymbolGridMenuTemplate = 155;
 inline constexpr std::int16_t kSymbolCellSize = 48;
 // Items of the 'BrPo' pop-up.
 inline constexpr std::int16_t kLoadLibraryItem = 1;
+// Gives the selected instances in the drawing the one chosen symbol.
+inline constexpr std::int16_t kReplaceInstancesItem = 2;
 inline constexpr std::int16_t kHighlightInstancesItem = 3;
 inline constexpr std::int16_t kDeleteWithInstancesItem = 4;
 inline constexpr std::int16_t kReloadSymbolsItem = 6;

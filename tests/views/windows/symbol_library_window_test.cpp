@@ -79,6 +79,8 @@ TEST_F(SymbolWindowTest, ChoicesPickTheToolsAndTheCommandsFollowTheCount) {
         popup->IsItemEnabled(4) ? '1' : '0', popup->IsItemEnabled(6) ? '1' : '0',
         Control("Trsh")->IsDimmed() ? '0' : '1'};
     EXPECT_EQ(items, s.items);
+    // Replacing, as deleting, takes one chosen symbol.
+    EXPECT_EQ(popup->IsItemEnabled(kReplaceInstancesItem), popup->IsItemEnabled(4));
     EXPECT_EQ(View("2D3D")->IsShown(), s.otherTable);
   }
   // The placement tool places the chosen symbol's table position.
@@ -194,6 +196,52 @@ TEST_F(SymbolWindowTest, DeletingWithInstancesAsksAndRemovesThePlacedCopies) {
   EXPECT_EQ(left, before - 2);
   EXPECT_EQ(Shown(m), (Names{"Chair", "Door", "Zone"}));
   EXPECT_GT(doc_->GetChangeCount(), 0u);
+}
+
+// Replace Selected Instances gives the selected instances the chosen
+// symbol, as one edit that Edit > Undo takes back; with no selected
+// instance it says so and changes nothing.
+TEST_F(SymbolWindowTest, ReplacingGivesTheSelectedInstancesTheChosenSymbol) {
+  TIndxLibDialogView& m = Manager();
+  auto* popup = dynamic_cast<fw::TPopup*>(View("BrPo"));
+  ASSERT_NE(popup, nullptr);
+  // The placed instances' symbols, in drawing order.
+  auto placed = [&] {
+    std::vector<tb::Handle> instances;
+    for (std::int32_t i = 0; i < space_->list2D->ElementCount(); ++i) {
+      const tb::Handle h = space_->list2D->ElementAt(i);
+      if (h && ToolOfElement(h)->commandNumber == kLibraryInstanceCommand2D)
+        instances.push_back(h);
+    }
+    return instances;
+  };
+  auto definitions = [&] {
+    std::vector<tb::Handle> symbols;
+    for (tb::Handle h : placed()) symbols.push_back(ToolOfElement(h)->InstanceDefinition(h));
+    return symbols;
+  };
+  const tb::Handle window = NamedEntryObject(*doc_, 1, FindNamedEntry(*doc_, "Window", false));
+  const tb::Handle door = NamedEntryObject(*doc_, 1, FindNamedEntry(*doc_, "Door", false));
+  m.SelectSymbolItem(2);  // Door
+  m.UpdateControls();
+  EXPECT_TRUE(popup->IsItemEnabled(kReplaceInstancesItem));
+
+  ChooseAction(m, kReplaceInstancesItem);
+  ASSERT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(alerts[0], "No selected element is an instance of a 2D symbol.");
+  EXPECT_EQ(definitions(), (std::vector<tb::Handle>{window, window}));
+
+  alerts.clear();
+  const tb::Handle first = placed().front();
+  ToolOfElement(first)->SetSelected(first, 1);
+  ChooseAction(m, kReplaceInstancesItem);
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(definitions(), (std::vector<tb::Handle>{door, window}));
+  EXPECT_GT(doc_->GetChangeCount(), 0u);
+  ASSERT_NE(doc_->GetLastCommand(), nullptr);
+  EXPECT_TRUE(doc_->GetLastCommand()->CanUndo());
+  doc_->RunMenuCommand(fw::cUndo);
+  EXPECT_EQ(definitions(), (std::vector<tb::Handle>{window, window}));
 }
 
 TEST_F(SymbolWindowTest, ReloadReportsEachFailureAndRefreshesOnlyAfterAReload) {
