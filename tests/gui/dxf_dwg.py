@@ -311,9 +311,10 @@ s.check("a DWG of thick circles saved as DXF holds its three meshes", meshes == 
 # polyface meshes, the caps' edges drawn too), and saved once more as DXF
 # holds the three meshes. A DXF of every kind opened by File > Open shows
 # its hatch and lines.
-OPEN_LIST = (660, 513)  # the Open dialog's Files of type list
-OPEN_DWG = ((600, 540), (560, 566), OPEN_LIST)
-OPEN_DXF = ((600, 548), (560, 582), OPEN_LIST)
+# The dialog has the drawing preview's frame below its list of types.
+OPEN_LIST = (660, 486)  # the Open dialog's Files of type list
+OPEN_DWG = ((600, 513), (560, 539), OPEN_LIST)
+OPEN_DXF = ((600, 521), (560, 555), OPEN_LIST)
 
 
 def open_as(name, kind, label, zoom_outs=2):
@@ -325,7 +326,7 @@ def open_as(name, kind, label, zoom_outs=2):
     s.key("ctrl+o")
     time.sleep(0.8)
     s.choose_from_list(*kind)
-    s.click(600, 485)  # File name
+    s.click(600, 458)  # File name
     s.name_file(name)
     s.shot(f"open-{label}-chosen", 0.3)
     s.key("Return")
