@@ -24,7 +24,6 @@
 #include "platform/framework/template_reader.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/framework/window.h"
-#include "platform/media/movie_writer.h"
 #include "platform/resources/resource_strings.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -186,9 +185,7 @@ class UnfilmedWalkSource : public WalkMovieSource {
     return true;
   }
   bool PreparePath(TMainDocument&) override { return true; }
-  bool RenderFrame(std::int32_t, std::int32_t, std::int32_t, std::vector<std::uint32_t>&) override {
-    return false;
-  }
+  tb::PicHandle FramePicture(std::int32_t) override { return tb::PicHandle{}; }
   void EndPreview(TMainDocument&) override {}
   // The compression settings dialog on the movie's compression settings.
   void RunCompressionSettings(TMainDocument&) override {
@@ -198,7 +195,6 @@ class UnfilmedWalkSource : public WalkMovieSource {
 
 UnfilmedWalkSource gUnfilmedWalkSource;
 WalkMovieSource* gWalkSource = &gUnfilmedWalkSource;
-WalkMovieSource* gFilmingSource = nullptr;
 std::int32_t gFrameCounter = 0;
 
 }  // namespace
@@ -544,13 +540,6 @@ fs::path MovieFileName(const fs::path& chosen) {
 
 std::int32_t MovieFrameCounter() { return gFrameCounter; }
 
-bool SupplyMovieFrame(std::int32_t n, std::int32_t width, std::int32_t height,
-                      std::vector<std::uint32_t>& pixels) {
-  ++gFrameCounter;
-  if (!gFilmingSource) return false;
-  return gFilmingSource->RenderFrame(n, width, height, pixels);
-}
-
 void ExportWalkMovie(TMainDocument& document) {
   if (RequireQuickTime3() != 0) {
     AlertFromList(kMessageListId, kNoMovieExportMessage);
@@ -573,40 +562,26 @@ void ExportWalkMovie(TMainDocument& document) {
 
   tb::ScopeExit endPreview([&] { source.EndPreview(document); });
   if (!source.PreparePath(document)) return;
-  media::MovieParameters movie;
-  movie.width = plan.width;
-  movie.height = plan.height;
-  movie.framesPerSecond = plan.framesPerSecond > 0 ? plan.framesPerSecond : 15;
-  // The compression settings: the codec, its quality and the grey depths;
-  // time scale 600 with each frame lasting trunc(600 / frame rate).
-  const WalkCompression& compression = WalkMovieCompression();
-  movie.codecType = compression.codecType;
-  movie.spatialQuality = std::clamp<std::int32_t>(compression.spatialQuality, 0, 1023);
-  // Grey depths 34, 36 and 40 hold 2, 4 and 8 bits of grey.
-  movie.grey = compression.depth == 34 || compression.depth == 36 || compression.depth == 40;
-  movie.greyBits = compression.depth - 32;
-  movie.timeScale = 600;
-  if (compression.frameRate > 0) {
-    movie.frameDuration = std::int32_t(std::int64_t(600) * 65536 / compression.frameRate);
-    movie.framesPerSecond = std::max(1, (compression.frameRate + 0x8000) >> 16);
+  // The stored range; 0 to 0 films the whole path.
+  std::int32_t first = plan.firstFrame;
+  std::int32_t last = plan.lastFrame;
+  if (first == 0 && last == 0) {
+    first = 1;
+    last = plan.frameCount > 0 ? plan.frameCount : 1;
   }
-  movie.firstFrame = plan.firstFrame;
-  movie.lastFrame = plan.lastFrame;
-  if (plan.firstFrame == 0 && plan.lastFrame == 0) {
-    movie.firstFrame = 1;
-    movie.lastFrame = plan.frameCount > 0 ? plan.frameCount : 1;
-  }
+  WalkCompression compression = WalkMovieCompression();
+  if (compression.frameRate <= 0)
+    compression.frameRate = (plan.framesPerSecond > 0 ? plan.framesPerSecond : 15) << 16;
+  const tb::Rect frame{0, 0, plan.height, plan.width};
 
   gFrameCounter = 0;
-  gFilmingSource = &source;
-  tb::ScopeExit stopFilming([] { gFilmingSource = nullptr; });
-  const std::int16_t result = media::WriteMovie(
-      path.string(), movie, [&](std::int32_t n, std::vector<std::uint32_t>& pixels) {
-        if (UserAbortRequested()) return media::FrameAnswer::kCancel;
-        return SupplyMovieFrame(n, movie.width, movie.height, pixels) ? media::FrameAnswer::kFrame
-                                                                      : media::FrameAnswer::kNone;
-      });
-  if (result != 0 && result != media::kMovieCancelled) {
+  const std::int16_t result = WriteWalkMovie(
+      [&](std::int32_t n) {
+        ++gFrameCounter;
+        return source.FramePicture(n);
+      },
+      first, last, frame, compression, path, nullptr, nullptr);
+  if (result != 0 && result != kWalkCancelled) {
     tb::Str255 text;
     tb::GetIndString(text, kMessageListId, kMovieFailedMessage);
     std::string words = text.Str() + " Err:" + std::to_string(result);

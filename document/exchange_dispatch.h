@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "document/walk_movie.h"
 #include "platform/framework/command.h"
 
 class TMainDocument;
@@ -147,9 +148,8 @@ class WalkMovieSource {
                           WalkMoviePlan* plan) = 0;
   // Prepares the chosen path with the 3D window focused; false ends.
   virtual bool PreparePath(TMainDocument& document) = 0;
-  // Renders frame n (width × height 0xAARRGGBB words); false: no frame.
-  virtual bool RenderFrame(std::int32_t n, std::int32_t width, std::int32_t height,
-                           std::vector<std::uint32_t>& pixels) = 0;
+  // A picture of frame n that the caller disposes, or none.
+  virtual tb::PicHandle FramePicture(std::int32_t n) = 0;
   // Ends the preview; the 3D window is redrawn and the focus restored.
   virtual void EndPreview(TMainDocument& document) = 0;
   // The compression settings dialog on the tool's settings.
@@ -158,17 +158,6 @@ class WalkMovieSource {
 // Installs the source; null restores the built-in one. Answers the previous.
 WalkMovieSource* SetWalkMovieSource(WalkMovieSource* source);
 
-// How walk-through movies are compressed: the compressor (a four-character
-// codec type), its spatial quality 0..1023, the colour depth (34, 36 and 40
-// are 4, 16 and 256 greys), the frame rate (16.16 fixed; each frame lasts
-// trunc(600 / rate) in time scale 600) and the key-frame rate.
-struct WalkCompression {
-  std::uint32_t codecType = 0x6A706567;  // 'jpeg'
-  std::int32_t spatialQuality = 512;
-  std::int16_t depth = 32;
-  std::int32_t frameRate = 15 << 16;
-  std::int32_t keyFrameRate = 0;
-};
 WalkCompression& WalkMovieCompression();
 // The compression settings dialog; the 3D display installs it. True when
 // the user confirmed (the settings then hold the choices).
@@ -183,9 +172,5 @@ std::filesystem::path MovieFileName(const std::filesystem::path& chosen);
 
 void ExportWalkMovie(TMainDocument& document);
 void RunMovieCompressionSettings(TMainDocument& document);
-// The frame callback: counts the frame and, while a source is filming,
-// renders frame n into `pixels`. False when there is no frame.
-bool SupplyMovieFrame(std::int32_t n, std::int32_t width, std::int32_t height,
-                      std::vector<std::uint32_t>& pixels);
 // The frames asked for since the last export began.
 std::int32_t MovieFrameCounter();

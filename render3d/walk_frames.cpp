@@ -21,6 +21,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/memory/memory.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_strings.h"
 #include "render3d/display/conversion.h"
@@ -349,12 +350,13 @@ class ToolWalkSource : public WalkMovieSource {
     return true;
   }
   bool PreparePath(TMainDocument&) override { return tool_ && tool_->BeginRenderRun(); }
-  bool RenderFrame(std::int32_t n, std::int32_t width, std::int32_t height,
-                   std::vector<std::uint32_t>& pixels) override {
-    if (!tool_) return false;
-    const tb::Handle picture = tool_->RenderFrame(n);
-    if (!picture) return false;
-    return DrawIntoPixels(tb::PicHandle(picture), width, height, pixels);
+  // A copy of the frame's rendering: the display keeps its own picture
+  // until the next frame, and the movie writer disposes what it is given.
+  tb::PicHandle FramePicture(std::int32_t n) override {
+    if (!tool_) return tb::PicHandle{};
+    tb::Handle picture = tool_->RenderFrame(n);
+    if (!picture || tb::HandToHand(&picture) != 0) return tb::PicHandle{};
+    return tb::PicHandle(picture);
   }
   void EndPreview(TMainDocument&) override {
     if (!tool_) return;
@@ -374,32 +376,6 @@ class ToolWalkSource : public WalkMovieSource {
   }
 
  private:
-  static bool DrawIntoPixels(tb::PicHandle picture, std::int32_t width, std::int32_t height,
-                             std::vector<std::uint32_t>& pixels) {
-    if (width <= 0 || height <= 0) return false;
-    const tb::Rect bounds{0, 0, std::int16_t(height), std::int16_t(width)};
-    tb::CGrafPtr savedPort = nullptr;
-    tb::GDHandle savedDevice = nullptr;
-    tb::GetGWorld(&savedPort, &savedDevice);
-    tb::GWorldPtr world = nullptr;
-    if (tb::NewGWorld(&world, 32, &bounds, tb::kNoHandle, nullptr, 0) != 0 || !world) return false;
-    tb::SetGWorld(world, nullptr);
-    tb::ClipRect(&bounds);
-    tb::EraseRect(&bounds);
-    tb::PlayPicture(picture, &bounds);
-    tb::SetGWorld(savedPort, savedDevice);
-    tb::PixMapHandle map = tb::GetGWorldPixMap(world);
-    const auto* base = reinterpret_cast<const std::uint8_t*>(tb::GetPixBaseAddr(map));
-    const std::int32_t rowBytes = tb::GetPixRowBytes(map);
-    pixels.assign(std::size_t(width) * std::size_t(height), 0);
-    for (std::int32_t v = 0; v < height; ++v) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(base + std::ptrdiff_t(v) * rowBytes);
-      for (std::int32_t x = 0; x < width; ++x)
-        pixels[std::size_t(v) * std::size_t(width) + std::size_t(x)] = 0xFF000000u | row[x];
-    }
-    tb::DisposeGWorld(world);
-    return true;
-  }
   TWalkThrough* tool_ = nullptr;
 };
 

@@ -11,7 +11,23 @@
 
 #include "platform/framework/view.h"
 #include "platform/quickdraw/qd_types.h"
-#include "render3d/export/walk_movie.h"
+
+namespace render3d {
+
+// The standard compression parameters.
+struct CompressionParams {
+  std::int32_t flags = 0;
+  std::uint32_t codecType = 0x6A706567;  // 'jpeg'
+  std::uint32_t codec = 0;
+  std::int32_t spatialQuality = 512;  // 0..1023
+  std::int32_t temporalQuality = 0;
+  std::int16_t depth = 32;
+  std::int32_t frameRate = 15 << 16;  // 16.16 fixed
+  std::int32_t keyFrameRate = 0;
+  std::int32_t reserved[2] = {0, 0};
+};
+
+}  // namespace render3d
 
 inline constexpr std::int16_t kCompressionSettingsViewId = 2045;
 

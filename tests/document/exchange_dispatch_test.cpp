@@ -32,6 +32,9 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/media/media_library.h"
 #include "platform/menus/popup_menu_loader.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/windows/window_manager.h"
@@ -804,17 +807,24 @@ class TestWalk : public WalkMovieSource {
     return true;
   }
   bool PreparePath(TMainDocument&) override { return true; }
-  bool RenderFrame(std::int32_t n, std::int32_t width, std::int32_t height,
-                   std::vector<std::uint32_t>& pixels) override {
+  // A picture of the movie's frame painted in a colour of its own.
+  tb::PicHandle FramePicture(std::int32_t n) override {
     frames.push_back(n);
-    for (std::int32_t y = 0; y < height; ++y) {
-      for (std::int32_t x = 0; x < width; ++x) {
-        pixels[static_cast<std::size_t>(y * width + x)] =
-            0xFF000000u | static_cast<std::uint32_t>((x + n * 10) & 0xFF) << 16 |
-            static_cast<std::uint32_t>(y & 0xFF) << 8;
-      }
-    }
-    return true;
+    const tb::Rect frame{0, 0, 120, 160};
+    tb::GWorldPtr scratch = nullptr;
+    if (tb::NewGWorld(&scratch, 32, &frame, tb::kNoHandle, nullptr, 0) != 0) return {};
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(scratch, nullptr);
+    tb::PicHandle picture = tb::OpenPicture(&frame);
+    const tb::RGBColor colour{std::uint16_t(n * 6000), 0x8000, 0x4000};
+    tb::RGBForeColor(&colour);
+    tb::PaintRect(&frame);
+    tb::ClosePicture();
+    tb::SetGWorld(port, device);
+    tb::DisposeGWorld(scratch);
+    return picture;
   }
   void EndPreview(TMainDocument&) override { ++ended; }
   void RunCompressionSettings(TMainDocument&) override { ++settings; }

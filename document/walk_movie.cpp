@@ -1,4 +1,4 @@
-#include "render3d/export/walk_movie.h"
+#include "document/walk_movie.h"
 
 #include <algorithm>
 
@@ -10,8 +10,6 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/pixmaps.h"
 #include "platform/quickdraw/ports.h"
-
-namespace render3d {
 
 bool GreyDepth(std::int16_t depth, std::int16_t* bits) {
   const bool grey = depth == 34 || depth == 36 || depth == 40;
@@ -57,7 +55,7 @@ std::int16_t RenderWalkFrame(tb::PicHandle picture, std::int32_t width, std::int
 }  // namespace
 
 std::int16_t WriteWalkMovie(const WalkFrameProc& frame, std::int32_t first, std::int32_t last,
-                            const tb::Rect& frameRect, const CompressionParams& params,
+                            const tb::Rect& frameRect, const WalkCompression& params,
                             const std::filesystem::path& target, std::int32_t* outFirst,
                             std::int32_t* outLast, const WalkCancelProc& cancelled) {
   if (outFirst) *outFirst = first;
@@ -76,7 +74,7 @@ std::int16_t WriteWalkMovie(const WalkFrameProc& frame, std::int32_t first, std:
   movie.firstFrame = first;
   movie.lastFrame = last;
   movie.codecType = params.codecType;
-  movie.spatialQuality = params.spatialQuality;
+  movie.spatialQuality = std::clamp<std::int32_t>(params.spatialQuality, 0, 1023);
   movie.timeScale = kWalkTimeScale;
   movie.frameDuration = duration;
   std::int16_t bits = 8;
@@ -115,5 +113,3 @@ std::int16_t WriteWalkMovie(const WalkFrameProc& frame, std::int32_t first, std:
   if (result == media::kNoFrameErr) return frameError != 0 ? frameError : kWalkMemFullErr;
   return result;
 }
-
-}  // namespace render3d

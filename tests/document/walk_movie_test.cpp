@@ -1,4 +1,4 @@
-#include "render3d/export/walk_movie.h"
+#include "document/walk_movie.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +18,6 @@
 #include "platform/quickdraw/ports.h"
 
 namespace fs = std::filesystem;
-using namespace render3d;
 
 namespace {
 
@@ -87,7 +86,7 @@ TEST(WalkMovieRules, FrameDurationsAndGreyDepths) {
 }
 
 TEST_F(WalkMovieTest, ThirtyFramesAt15FpsLast40TicksEachInTimeScale600) {
-  CompressionParams params;
+  WalkCompression params;
   params.codecType = media::MovieCodec("jpeg");
   params.frameRate = 15 << 16;
   params.spatialQuality = 1023;
@@ -143,7 +142,7 @@ TEST_F(WalkMovieTest, GreyDepthsKeepTheirLevels) {
   } cases[] = {{34, 3, 4}, {36, 10, 16}, {40, 17, 256}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.depth);
-    CompressionParams params;
+    WalkCompression params;
     params.codecType = media::MovieCodec("png ");
     params.frameRate = 15 << 16;
     params.depth = c.depth;
@@ -177,7 +176,7 @@ TEST_F(WalkMovieTest, AnimationAndCinepakGiveThirtyFramesOfForty) {
   } codecs[] = {{media::MovieCodec("rle "), "qtrle"}, {media::MovieCodec("cvid"), "cinepak"}};
   for (const auto& c : codecs) {
     SCOPED_TRACE(c.name);
-    CompressionParams params;
+    WalkCompression params;
     params.codecType = c.type;
     params.frameRate = 15 << 16;
     const fs::path target = folder_ / (std::string(c.name) + ".mov");
@@ -206,7 +205,7 @@ TEST_F(WalkMovieTest, AnimationAndCinepakGiveThirtyFramesOfForty) {
 TEST_F(WalkMovieTest, AMissingPictureOrAnInterruptionKeepsTheOlderFile) {
   const fs::path target = folder_ / "walk.mov";
   std::ofstream(target) << "an older movie";
-  CompressionParams params;
+  WalkCompression params;
   params.codecType = media::MovieCodec("rle ");
   const struct {
     const char* label;
@@ -241,29 +240,18 @@ TEST_F(WalkMovieTest, AMissingPictureOrAnInterruptionKeepsTheOlderFile) {
 TEST_F(WalkMovieTest, BadParametersWriteNothing) {
   const fs::path target = folder_ / "walk.mov";
   const auto any = [this](std::int32_t) { return Painted(frame_, 0, 0); };
-  CompressionParams slow;
+  WalkCompression slow;
   slow.frameRate = 0;
-  CompressionParams unknown;
+  WalkCompression unknown;
   unknown.codecType = media::MovieCodec("zzzz");
   std::int32_t first = 0, last = 0;
   EXPECT_EQ(WriteWalkMovie(any, 1, 3, frame_, slow, target, &first, &last), kWalkParamErr);
-  EXPECT_EQ(WriteWalkMovie(any, 3, 1, frame_, CompressionParams{}, target, &first, &last),
+  EXPECT_EQ(WriteWalkMovie(any, 3, 1, frame_, WalkCompression{}, target, &first, &last),
             kWalkParamErr);
   EXPECT_EQ(
-      WriteWalkMovie(any, 1, 3, tb::Rect{0, 0, 0, 10}, CompressionParams{}, target, &first, &last),
+      WriteWalkMovie(any, 1, 3, tb::Rect{0, 0, 0, 10}, WalkCompression{}, target, &first, &last),
       kWalkParamErr);
   EXPECT_EQ(WriteWalkMovie(any, 1, 3, frame_, unknown, target, &first, &last),
             media::kNoMovieWriterErr);
   EXPECT_FALSE(fs::exists(target));
-}
-
-TEST(WalkMovieRules, CameraListGivesOneFramePerCameraFromOne) {
-  const std::vector<int> cameras{10, 20, 30};
-  std::vector<int> rendered;
-  const WalkFrameProc frames = FramesFromCameras<int>(cameras, [&](const int& c) -> tb::PicHandle {
-    rendered.push_back(c);
-    return tb::kNoHandle;
-  });
-  for (std::int32_t n : {0, 1, 3, 4}) EXPECT_FALSE(frames(n));
-  EXPECT_EQ(rendered, (std::vector<int>{10, 30}));
 }

@@ -2,7 +2,7 @@
 // into a frame offscreen and compressed into a QuickTime movie (.mov) with
 // one video track in time scale 600, each frame lasting trunc(600 / frame
 // rate). The compressor, its quality and the colour depth come from the
-// compression parameter block the walk-through tool keeps; depths 34, 36
+// walk-through compression settings; depths 34, 36
 // and 40 give grey frames. The movie is written beside the target and takes
 // its name only when complete, so a failed or interrupted movie leaves the
 // target as it was.
@@ -11,24 +11,20 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <span>
 #include <vector>
 
 #include "platform/quickdraw/qd_types.h"
 
-namespace render3d {
-
-// The standard compression parameters.
-struct CompressionParams {
-  std::int32_t flags = 0;
+// How walk-through movies are compressed: the compressor (a four-character
+// codec type), its spatial quality 0..1023, the colour depth (34, 36 and 40
+// are 4, 16 and 256 greys), the frame rate (16.16 fixed; each frame lasts
+// trunc(600 / rate) in time scale 600) and the key-frame rate.
+struct WalkCompression {
   std::uint32_t codecType = 0x6A706567;  // 'jpeg'
-  std::uint32_t codec = 0;
-  std::int32_t spatialQuality = 512;  // 0..1023
-  std::int32_t temporalQuality = 0;
+  std::int32_t spatialQuality = 512;
   std::int16_t depth = 32;
-  std::int32_t frameRate = 15 << 16;  // 16.16 fixed
+  std::int32_t frameRate = 15 << 16;
   std::int32_t keyFrameRate = 0;
-  std::int32_t reserved[2] = {0, 0};
 };
 
 inline constexpr std::int32_t kWalkTimeScale = 600;
@@ -54,19 +50,6 @@ using WalkCancelProc = std::function<bool()>;
 // code. `outFirst` and `outLast` give the first frame and the last frame
 // accepted.
 std::int16_t WriteWalkMovie(const WalkFrameProc& frame, std::int32_t first, std::int32_t last,
-                            const tb::Rect& frameRect, const CompressionParams& params,
+                            const tb::Rect& frameRect, const WalkCompression& params,
                             const std::filesystem::path& target, std::int32_t* outFirst,
                             std::int32_t* outLast, const WalkCancelProc& cancelled = {});
-
-// Frames from a list of camera positions: frame n (from 1) is the picture
-// `render` makes of camera n - 1.
-template <class Camera>
-WalkFrameProc FramesFromCameras(std::span<const Camera> cameras,
-                                std::function<tb::PicHandle(const Camera&)> render) {
-  return [cameras, render](std::int32_t n) -> tb::PicHandle {
-    if (n < 1 || std::size_t(n) > cameras.size()) return tb::kNoHandle;
-    return render(cameras[std::size_t(n - 1)]);
-  };
-}
-
-}  // namespace render3d
