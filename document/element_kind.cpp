@@ -156,7 +156,9 @@ void TTool::GetReferencePoint(ToolPoint& out, std::int16_t which) const {
   } else if (p && which == 1 && clickedCount >= 2) {
     out = p[clickedCount - 2];
   } else if (layout && (which == 0 || which == 1)) {
-    out = {layout->originPoint[0], layout->originPoint[1]};
+    // The user origin is a 3D point: its place on the plane being drawn on.
+    const RealPair origin = layout->LayOutOriginOnPlane();
+    out = {origin.first, origin.second};
   } else {
     out = {};
   }

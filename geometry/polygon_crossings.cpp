@@ -38,12 +38,5 @@ bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const P
 }
 
 bool PointInElementPolygon(const double point[2], const Point2DRecord* v, std::int32_t count) {
-  if (count < 1) return false;
-  ClosedPolygonCrossings crossings(point[0], point[1]);
-  for (std::int32_t k = 0; k < count; ++k) {
-    const Point2DRecord& a = v[k];
-    const Point2DRecord& b = v[k + 1 < count ? k + 1 : 0];
-    crossings.Edge(a.first, a.second, b.first, b.second);
-  }
-  return crossings.Inside();
+  return PointInClosedPolygon(point, v, count);
 }

@@ -39,6 +39,14 @@ std::int16_t ClassifyPointInPolygon(const double point[2], const Point2DRecord* 
 bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
                             std::int32_t countB);
 
+// Whether the closed polygon through the points holds the point, by the
+// counting of ClosedPolygonCrossings below: the edge from the last point back
+// to the first included (a list that repeats its first point as its last
+// gives the same answer). Points are any records with x and y as first and
+// second (element vertices, world point pairs). No point, nothing inside.
+template <typename Point>
+bool PointInClosedPolygon(const double point[2], const Point* points, std::int32_t count);
+
 // The closed polygon through the vertices, the edge from the last vertex back
 // to the first included. An edge counts when one end has x < px and the other
 // x >= px (an end on the line counts as right of it), so a vertex on the line
@@ -72,3 +80,15 @@ class ClosedPolygonCrossings {
   std::int64_t below_ = 0, count_ = 0;
   bool onCrossing_ = false;
 };
+
+template <typename Point>
+bool PointInClosedPolygon(const double point[2], const Point* points, std::int32_t count) {
+  if (count < 1) return false;
+  ClosedPolygonCrossings crossings(point[0], point[1]);
+  for (std::int32_t k = 0; k < count; ++k) {
+    const Point& a = points[k];
+    const Point& b = points[k + 1 < count ? k + 1 : 0];
+    crossings.Edge(a.first, a.second, b.first, b.second);
+  }
+  return crossings.Inside();
+}

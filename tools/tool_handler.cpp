@@ -321,7 +321,8 @@ void TToolHandler::NearestPointOfCurrentTool(ToolPoint& out, std::int16_t which)
   if (const TTool* t = CurrentTool()) {
     t->GetReferencePoint(out, which);
   } else if (layout) {
-    out = {layout->originPoint[0], layout->originPoint[1]};
+    const RealPair origin = layout->LayOutOriginOnPlane();
+    out = {origin.first, origin.second};
   } else {
     out = {};
   }

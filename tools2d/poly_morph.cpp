@@ -707,13 +707,8 @@ bool TPolyMorfa::HitTest(tb::Handle element, PickRecord& record) {
     if (t == 1) polygon.push_back(PairOf(c.c));
     polygon.push_back(PairOf(c.b));
   }
-  ClosedPolygonCrossings crossings(pick.first, pick.second);
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const RealPair& a = polygon[i];
-    const RealPair& b = polygon[i + 1 < polygon.size() ? i + 1 : 0];
-    crossings.Edge(a.first, a.second, b.first, b.second);
-  }
-  return crossings.Inside();
+  const double p[2] = {pick.first, pick.second};
+  return PointInClosedPolygon(p, polygon.data(), std::int32_t(polygon.size()));
 }
 
 void TPolyMorfa::SwapElementByteOrder(tb::Handle element) {

@@ -28,6 +28,7 @@
 using fw::TTracker;
 
 ORB_FW_DEFINE_CLASS(TWorkDragger, TTracker)
+ORB_FW_DEFINE_CLASS(TTextEditCommand, fw::TCommand)
 ORB_FW_DEFINE_CLASS(TSnapMenuDragger, TTracker)
 ORB_FW_DEFINE_CLASS(TPalleteDragger, TTracker)
 ORB_FW_DEFINE_CLASS(TLineTypeDragger, TTracker)
@@ -144,6 +145,8 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
         lastPoint = a;
         editOpened = !editing && handler.textEditBusy != 0 && clicked == 0 &&
                      handler.CurrentTool() == current && current->clickedCount == 0;
+        // The Undo item names the tool whose text is being edited.
+        if (editOpened) SetCommandNumber(current->commandNumber);
       }
       return this;
     }
@@ -187,10 +190,7 @@ void TWorkDragger::UndoAction() {
   TWorkView* view = WorkView();
   if (!pointTracked || !view || !view->toolHandler) return;
   if (editOpened) {
-    // The edit has ended (a menu command or a key ends it first); the text
-    // comes back as it was when the editor opened. It is not done again.
-    view->CommitTextEditors();
-    if (TLayerHandler* store = view->toolHandler->layerHandler) store->Undo();
+    TakeBackTextEdit(*view);
     SetCanUndo(false);
     return;
   }
@@ -205,6 +205,26 @@ void TWorkDragger::RedoAction() {
   tb::Point p = lastPoint;
   view->toolHandler->MouseMoved(p);
   view->toolHandler->TrackPoint(lastPoint);
+}
+
+// ---- TTextEditCommand -------------------------------------------------------------------
+
+void TakeBackTextEdit(TWorkView& view) {
+  // The edit has ended (a menu command or a key ends it first); the text
+  // comes back as it was when the editor opened.
+  view.CommitTextEditors();
+  if (view.toolHandler && view.toolHandler->layerHandler) view.toolHandler->layerHandler->Undo();
+}
+
+void TTextEditCommand::ITextEditCommand(TMainDocument* document, TWorkView* view,
+                                        fw::CommandNumber number) {
+  Configure(number, document, true, true, nullptr);
+  view_ = view;
+}
+
+void TTextEditCommand::UndoAction() {
+  if (view_) TakeBackTextEdit(*view_);
+  SetCanUndo(false);
 }
 
 // ---- TSnapMenuDragger -------------------------------------------------------------------

@@ -69,6 +69,27 @@ class TWorkDragger : public fw::TTracker {
   bool ReleaseAddsPoint(const TTool& t) const;
 };
 
+// The edit of an existing text opened in place by a double click: the
+// editor has recorded the text in the undo file before it opened, so Undo
+// takes the edit back from there. The command carries the number of the
+// text's tool, so the Undo item names the kind of text it brings back. The
+// edit is not done again (no Redo).
+class TTextEditCommand : public fw::TCommand {
+  ORB_FW_DECLARE_CLASS(TTextEditCommand)
+ public:
+  TTextEditCommand() = default;
+  void ITextEditCommand(TMainDocument* document, TWorkView* view, fw::CommandNumber number);
+  void PerformAction() override {}
+  void UndoAction() override;
+  void RedoAction() override {}
+
+ private:
+  TWorkView* view_ = nullptr;
+};
+
+// Ends the open text edit of the view and takes it back from the undo file.
+void TakeBackTextEdit(TWorkView& view);
+
 // One snap action of the snap menu (items 1 to 11).
 using SnapActionLog = std::vector<std::int16_t>;
 SnapActionLog& SnapActionsApplied();

@@ -165,7 +165,22 @@ bool TWorkView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& e
     return true;
   }
   if (clicks > 1) {
+    // Only the double click of the selection tool opens an element; a
+    // drawing tool's double click ends its element.
+    const TTool* current = toolHandler->CurrentTool();
+    const bool opens = current && current->completionCode == 4;
+    const bool editing = toolHandler->textEditBusy != 0;
+    const tb::Handle picked =
+        toolHandler->layerHandler ? toolHandler->layerHandler->lastPicked : tb::kNoHandle;
     toolHandler->DoubleClick(screen);
+    // A double click that opened a text for editing is the step Undo takes
+    // back (the editor recorded the text before it opened).
+    if (opens && !editing && toolHandler->textEditBusy != 0) {
+      const TTool* owner = picked ? ToolOfElement(picked) : nullptr;
+      auto* edit = new TTextEditCommand();
+      edit->ITextEditCommand(d, this, owner ? owner->commandNumber : fw::cNoCommand);
+      PostOrPerform(d, edit);
+    }
     return true;
   }
   auto* dragger = new TWorkDragger();

@@ -436,3 +436,34 @@ TEST_F(ElementOperationsTest, EndsVerticesAndHandles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without clicked points a tool's reference point is the user origin on the
+// plane being drawn on: in the plan its first two coordinates, in a side
+// plane the coordinates that plane shows of it.
+TEST_F(ElementOperationsTest, ReferencePointWithoutClicksIsTheOriginOnThePlane) {
+  TMainDocument& d = NewDocument();
+  TTool& tool = doc_test::Tool2D(d);
+  ASSERT_EQ(tool.clickedCount, 0);
+  d.layout->originPoint[0] = 10;
+  d.layout->originPoint[1] = 20;
+  d.layout->originPoint[2] = 30;
+  struct Case {
+    std::int16_t plane;
+    double first, second;
+  };
+  // Plane kinds 3 and 4 show (depth, v, u) of a 3D point as (u, v).
+  for (const Case& c : {Case{1, 10, 20}, Case{3, 30, 20}}) {
+    d.layout->currentSpace = c.plane;
+    for (std::int16_t which : {0, 1}) {
+      ToolPoint p{};
+      tool.GetReferencePoint(p, which);
+      EXPECT_DOUBLE_EQ(p.v, c.first) << c.plane << " " << which;
+      EXPECT_DOUBLE_EQ(p.h, c.second) << c.plane << " " << which;
+    }
+  }
+  d.layout->currentSpace = 1;
+}
+
+}  // namespace

@@ -13,9 +13,18 @@ chosen in the bar while typing."""
 
 import time
 
-from driver import Session, differing_pixels, light_pixels
+from driver import Session, differing_pixels, light_pixels, run
 
 s = Session("text")
+
+
+def undo_item_width(shot):
+    """The width of the dark text of the open Edit menu's Undo item (its
+    name, left of the shortcut)."""
+    out = run("convert", str(shot), "-crop", "170x14+50+24", "+repage", "-colorspace", "gray",
+              "-threshold", "50%", "-negate", "-trim", "-format", "%w", "info:").stdout.strip()
+    return int(out) if out.isdigit() else 0
+
 
 # A text block: Draw > Text, one click, two lines typed; choosing the arrow
 # tool ends the edit. Saved, closed and reopened, the block is there.
@@ -98,6 +107,34 @@ n7 = light_pixels(s.shot("second-text-no-redo"), second_area)
 s.check("Ctrl+Z while typing a new text takes it back, and again brings back no empty text",
         n5 > n4 + 40 and abs(n6 - n4) <= 5 and abs(n7 - n4) <= 5 and s.proc.poll() is None,
         f"{n4} light pixels before, {n5} typed, {n6} after Undo, {n7} after a second Ctrl+Z")
+
+# After a line is drawn the Edit menu offers "Undo Line"; after a double
+# click reopens the one-line text and a letter is typed, the Undo item names
+# the text ("Undo One-Line Text", wider), and Undo takes the letter back.
+s.key("ctrl+l")
+s.click(400, 760)
+s.click(700, 760)
+s.click(52, 9)  # the Edit menu
+undo_line = undo_item_width(s.shot("edit-menu-after-line"))
+s.key("Escape")
+s.key("ctrl+1")
+s.move(900, 800, 0.5)
+s.double_click(420, 496)  # on the text, now one letter shorter
+time.sleep(0.6)
+s.type("t")
+s.key("KP_Enter")
+s.move(900, 800)
+n8 = light_pixels(s.shot("text-letter-typed"), text_area)
+s.click(52, 9)
+undo_edit = undo_item_width(s.shot("edit-menu-after-text-edit"))
+s.key("Escape")
+s.key("ctrl+z")
+s.move(900, 800)
+n9 = light_pixels(s.shot("text-edit-undone"), text_area)
+s.check("after a double-click edit the Undo item names the text and takes the edit back",
+        undo_edit > undo_line + 30 and n8 > n2 + 5 and abs(n9 - n2) <= 5,
+        f"Undo item {undo_line} px wide after the line, {undo_edit} after the edit; "
+        f"{n2} light pixels before, {n8} with the letter, {n9} after Undo")
 
 # The attribute bar while typing, in a fresh run with the bars shown: a
 # one-line text typed at the bar's 12 points, then a second one whose size is

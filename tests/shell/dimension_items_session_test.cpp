@@ -28,14 +28,6 @@ class DimensionItemsSessionTest : public DrawingSessionTest {
       if (List().ElementAt(i)) out.push_back(List().ElementAt(i));
     return out;
   }
-  void DoubleClick(const tb::Point& at) {
-    host_->AdvanceTicks(120);
-    for (int i = 0; i < 2; ++i) {
-      host_->MouseDown(at.h, at.v);
-      host_->MouseUp(at.h, at.v);
-    }
-    Settle();
-  }
   RealPair WorldOf(const tb::Point& screen) {
     TWorkView& v = View();
     const fw::VPoint local =

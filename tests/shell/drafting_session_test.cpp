@@ -250,12 +250,7 @@ TEST_F(DraftingSessionTest, AWallIsMeasuredFromCornerToMiddleToCorner) {
   Click(Offset(ScreenOf(b), 5, -4));
   // The double click below the last point places the dimension line.
   const tb::Point end = Offset(ScreenOf(b), 40, 2);
-  host_->AdvanceTicks(120);
-  for (int i = 0; i < 2; ++i) {
-    host_->MouseDown(end.h, end.v);
-    host_->MouseUp(end.h, end.v);
-  }
-  Settle();
+  DoubleClick(end);
   ASSERT_EQ(ElementCount(), 2);
   const tb::Handle h = Last();
   ASSERT_EQ(ElementHeader(h)->pointCount, 7) << "three measured points";
@@ -559,12 +554,7 @@ TEST_F(DraftingSessionTest, TheDoubleClickEndingAChainAddsNoZeroSegment) {
     Click(At(-40, 0));  // the dimension line's place
     Click(At(0, 100));
     const tb::Point end = At(c.endV, c.endH);
-    host_->AdvanceTicks(120);
-    for (int i = 0; i < 2; ++i) {
-      host_->MouseDown(end.h, end.v);
-      host_->MouseUp(end.h, end.v);
-    }
-    Settle();
+    DoubleClick(end);
     ASSERT_EQ(ElementCount(), 1);
     tb::Handle h = Last();
     const std::int16_t n = ElementHeader(h)->pointCount;
@@ -614,12 +604,7 @@ TEST_F(DraftingSessionTest, TheDoubleLineWindowSetsTheWidthWhileDrawing) {
   auto band = [&](int dv) {
     Click(At(dv, -100));
     const tb::Point end = At(dv, 100);
-    host_->AdvanceTicks(120);
-    for (int i = 0; i < 2; ++i) {
-      host_->MouseDown(end.h, end.v);
-      host_->MouseUp(end.h, end.v);
-    }
-    Settle();
+    DoubleClick(end);
   };
   ASSERT_NEAR(field("Anch")->GetLength(), 0.1016, 1e-6) << "the tool's width shows";
   EXPECT_FALSE(field("Anch")->IsEditing())
@@ -770,12 +755,7 @@ TEST_F(DraftingSessionTest, TheClickEndingAChainAlongAWallPlacesItsDimensionLine
     Click(At(0, 0));
     Click(At(0, 100));
     const tb::Point end = At(c.endV, c.endH);
-    host_->AdvanceTicks(120);
-    for (int i = 0; i < 2; ++i) {
-      host_->MouseDown(end.h, end.v);
-      host_->MouseUp(end.h, end.v);
-    }
-    Settle();
+    DoubleClick(end);
     ASSERT_EQ(ElementCount(), 1);
     const tb::Handle h = Last();
     ASSERT_EQ(ElementHeader(h)->pointCount, 7) << "three measured points";

@@ -205,6 +205,15 @@ class DrawingSessionTest : public testing::Test {
     host_->MouseUp(at.h, at.v);
     Settle();
   }
+  // Two presses at the same place within the double-click time.
+  void DoubleClick(const tb::Point& at) {
+    host_->AdvanceTicks(120);  // not joined to a click before
+    for (int i = 0; i < 2; ++i) {
+      host_->MouseDown(at.h, at.v);
+      host_->MouseUp(at.h, at.v);
+    }
+    Settle();
+  }
   // Chooses the item bound to the command by mouse: a press on its menu's
   // title, a move onto the item, the release there.
   void ChooseFromMenu(fw::CommandNumber command) {

@@ -17,6 +17,7 @@ using namespace shell_test;
 
 constexpr fw::CommandNumber kOneLineTextTool = 1271;
 constexpr fw::CommandNumber kTextBlockTool = 1270;
+constexpr fw::CommandNumber kLineTool = 1850;
 
 struct TextToolCase {
   const char* name;
@@ -38,6 +39,17 @@ class TextToolSessionTest : public DrawingSessionTest,
     Click(At(-40, 40));
     host_->TypeText(characters);
     Settle();
+  }
+  // The characters of the drawing's first element, a text of the case's tool.
+  std::string FirstText() {
+    const tb::Handle h = Front()->currentSpace->list2D->ElementAt(0);
+    if (GetParam().command == kOneLineTextTool) {
+      const TextElement& t = *TextRecord(h);
+      return std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+    }
+    const tb::TERec* te = tb::TERecOf(TextBlockTextRecord(h));
+    return te ? std::string(reinterpret_cast<const char*>(tb::Deref(te->hText)), te->teLength)
+              : std::string();
   }
 };
 
@@ -99,16 +111,7 @@ TEST_P(TextToolSessionTest, UndoTakesBackAnEditOpenedByAClickOfTheTool) {
   Key(host::kVK_1, kCtrl);
   ASSERT_EQ(ElementCount(), 1);
   TToolHandler& tools = *Front()->toolHandler;
-  const auto text = [&] {
-    const tb::Handle h = Front()->currentSpace->list2D->ElementAt(0);
-    if (c.command == kOneLineTextTool) {
-      const TextElement& t = *TextRecord(h);
-      return std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
-    }
-    const tb::TERec* te = tb::TERecOf(TextBlockTextRecord(h));
-    return te ? std::string(reinterpret_cast<const char*>(tb::Deref(te->hText)), te->teLength)
-              : std::string();
-  };
+  const auto text = [&] { return FirstText(); };
   ASSERT_EQ(text(), "Hello");
 
   Front()->RunMenuCommand(c.command);
@@ -121,10 +124,45 @@ TEST_P(TextToolSessionTest, UndoTakesBackAnEditOpenedByAClickOfTheTool) {
   ASSERT_EQ(tools.textEditBusy, 0);
   ASSERT_NE(text(), "Hello") << "the edit is in the text";
   EXPECT_TRUE(Enabled(fw::cUndo));
+  EXPECT_EQ(UndoText(), c.undoText) << "the Undo item names the text it brings back";
 
   Key(host::kVK_Z, kCtrl);
   ASSERT_EQ(ElementCount(), 1);
   EXPECT_EQ(text(), "Hello") << "Undo brings the text back as it was";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A double click with the selection tool opens a text for editing; the
+// edit ended, the Undo item names the text's tool (not the command before
+// the edit, here a line) and takes back the edit alone, with no Redo.
+TEST_P(TextToolSessionTest, UndoOfADoubleClickEditNamesTheTextAndTakesItBack) {
+  const TextToolCase& c = GetParam();
+  PlaceAndType("Hello");
+  Key(host::kVK_1, kCtrl);
+  ASSERT_EQ(FirstText(), "Hello");
+  Front()->RunMenuCommand(kLineTool);
+  Settle();
+  Click(At(100, -100));
+  Click(At(100, 100));
+  ASSERT_EQ(ElementCount(), 2);
+  ASSERT_EQ(UndoText(), "Undo Line\tCtrl+Z");
+
+  Key(host::kVK_1, kCtrl);  // the selection tool
+  const tb::Point on = At(c.reopenV, c.reopenH);
+  DoubleClick(on);
+  TToolHandler& tools = *Front()->toolHandler;
+  ASSERT_NE(tools.textEditBusy, 0) << "the double click opens the text";
+  host_->TypeText("QQ");
+  Settle();
+  Key(host::kVK_1, kCtrl);
+  ASSERT_EQ(tools.textEditBusy, 0);
+  ASSERT_NE(FirstText(), "Hello") << "the edit is in the text";
+  EXPECT_EQ(UndoText(), c.undoText);
+
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(FirstText(), "Hello") << "Undo brings the text back as it was";
+  EXPECT_EQ(ElementCount(), 2) << "and leaves the line";
+  EXPECT_FALSE(Enabled(fw::cUndo)) << "the edit is not done again";
   EXPECT_TRUE(alerts_.empty());
 }
 

@@ -1,37 +1,21 @@
-// The polygon test of point lists (the drawing context's layout) that the
-// closed kinds with computed outlines use.
+// The polygon test of point rings (world point pairs) that the closed kinds
+// with computed outlines use: the filled poly-morph and the parallel
+// polyline's outline.
 #include <gtest/gtest.h>
 
-#include <new>
 #include <vector>
 
-#include "tools2d/kind_operations.h"
+#include "core/layout.h"
+#include "geometry/polygon_crossings.h"
 
 namespace {
-
-// A point list in a buffer of its own: the 40-byte header, then the points.
-class OwnedPointList {
- public:
-  explicit OwnedPointList(std::initializer_list<PointVH> points)
-      : bytes_(sizeof(ScratchPointList) + points.size() * sizeof(PointVH)) {
-    list_ = new (bytes_.data()) ScratchPointList();
-    list_->capacity = list_->count = std::int32_t(points.size());
-    std::int32_t i = 0;
-    for (const PointVH& p : points) list_->Points()[i++] = p;
-  }
-  const ScratchPointList& List() const { return *list_; }
-
- private:
-  std::vector<double> bytes_;  // doubles keep the points aligned
-  ScratchPointList* list_ = nullptr;
-};
 
 TEST(PointListPolygon, ClosesTheListAndCountsCornersOnTheLineOnce) {
   // A diamond given open (the closing edge is the test's), and the same
   // diamond stored closed.
-  const OwnedPointList open({{0, 5}, {5, 10}, {10, 5}, {5, 0}});
-  const OwnedPointList closed({{0, 5}, {5, 10}, {10, 5}, {5, 0}, {0, 5}});
-  const OwnedPointList empty({});
+  const std::vector<RealPair> open{{0, 5}, {5, 10}, {10, 5}, {5, 0}};
+  const std::vector<RealPair> closed{{0, 5}, {5, 10}, {10, 5}, {5, 0}, {0, 5}};
+  const std::vector<RealPair> empty;
   struct Case {
     const char* what;
     double x, y;
@@ -48,11 +32,11 @@ TEST(PointListPolygon, ClosesTheListAndCountsCornersOnTheLineOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const double p[2] = {c.x, c.y};
-    EXPECT_EQ(PointInPointListPolygon(p, open.List()), c.inside);
-    EXPECT_EQ(PointInPointListPolygon(p, closed.List()), c.inside);
+    EXPECT_EQ(PointInClosedPolygon(p, open.data(), std::int32_t(open.size())), c.inside);
+    EXPECT_EQ(PointInClosedPolygon(p, closed.data(), std::int32_t(closed.size())), c.inside);
   }
   const double p[2] = {0, 0};
-  EXPECT_FALSE(PointInPointListPolygon(p, empty.List()));
+  EXPECT_FALSE(PointInClosedPolygon(p, empty.data(), 0));
 }
 
 }  // namespace
