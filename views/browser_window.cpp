@@ -16,6 +16,7 @@
 #include "attributes/materials_handler.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/view_helpers.h"
 #include "document/document_commands.h"
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
@@ -861,8 +862,7 @@ void TToolBarWindow::RespondToKeyDown(const tb::EventRecord& event) {
 
 void TAttributesMenuControl::DoPostCreate() {
   TpelMenuControl::DoPostCreate();
-  fw::TWindow* w = GetWindow();
-  inToolBar = w && w->GetClassName() == "TToolBarWindow";
+  inToolBar = IsToolBarWindow(GetWindow());
   // In the tool bar the control shows the cell of the current value,
   // whatever its grid's template says for the grid on its own.
   if (inToolBar) showCurrentCell = true;
