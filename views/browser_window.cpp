@@ -792,19 +792,6 @@ void TToolBarWindow::PrepareMenus() {
   GiveKeysToDrawing(*d);
 }
 
-bool TToolBarWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
-  const bool taken = T3DFloatWindow::HandleMouseDown(where, event);
-  fw::TView* target = GetTargetView();
-  fw::TView* field = dynamic_cast<fw::TEditText*>(target);
-  if (auto* floating = dynamic_cast<fw::TDialogTEView*>(target)) field = floating->GetOwner();
-  // Only a click on the field itself: the window keeps its last field as
-  // its target while the user clicks its other controls.
-  if (fw::TApplication* app = fw::GetApplication();
-      app && field && field->LocalToWindow(field->GetExtent()).Contains(where))
-    app->SetTarget(target);
-  return taken;
-}
-
 void TToolBarWindow::RunMenuCommand(fw::CommandNumber command) {
   if (command == kNumericEntryPanelCommand) {
     TMainDocument* d = CurrentDrawing();
