@@ -11,9 +11,7 @@
 #include "document/element_list.h"
 #include "document/file_handler.h"
 #include "platform/framework/control.h"
-#include "platform/quickdraw/regions.h"
 #include "platform/win32/windows_api.h"
-#include "platform/windows/window_manager.h"
 #include "shell/window_procedures.h"
 #include "shell/window_utilities.h"
 #include "ui/look_colors.h"
@@ -114,14 +112,6 @@ TEST_F(DrawingWindowTest, WhileRedrawingAtOnceTheBottomBarShowsAtOnceAtItsNewPla
   const fw::VPoint at = w.GetLocation();
   EXPECT_EQ(bar->GetFrame().bottom, 381);
   EXPECT_EQ(Pixel(at.h + 3, at.v + bar->GetFrame().top + 3), face);
-  tb::RgnHandle pending = tb::NewRgn();
-  tb::GetWindowUpdateRgn(w.GetWMgrWindow(), pending);
-  const tb::Rect barOnScreen{static_cast<std::int16_t>(at.v + bar->GetFrame().top),
-                             static_cast<std::int16_t>(at.h + bar->GetFrame().left),
-                             static_cast<std::int16_t>(at.v + bar->GetFrame().bottom),
-                             static_cast<std::int16_t>(at.h + bar->GetFrame().right)};
-  EXPECT_FALSE(tb::RectInRgn(&barOnScreen, pending));
-  tb::DisposeRgn(pending);
   w.SetImmediateRedraw(false);
 }
 

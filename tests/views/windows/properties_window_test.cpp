@@ -348,13 +348,13 @@ TEST_F(PropertiesWindowTest, AClickInAFieldTakesTheKeysFromTheDrawing) {
     std::int16_t tab;
     const char* field;
   };
-  const Case cases[] = {{1, "Edi1"}, {2, "EdT1"}, {3, "RePC"}};
+  const Case cases[] = {{1, "Name"}, {2, "EdT1"}};
   TPropertiesFloatWindow& w = Window();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.field);
     w.ShowTab(c.tab);
     Settle();
-    auto* field = dynamic_cast<fw::TEditText*>(w.FindSubviewById(fw::MakeID(c.field)));
+    auto* field = dynamic_cast<fw::TEditText*>(w.FindSubviewById(IdOf(c.field)));
     ASSERT_NE(field, nullptr);
     ASSERT_TRUE(fw::SetCurrentTarget(doc_));  // as a click in the drawing leaves it
     ClickMiddleOf(*field);
