@@ -282,6 +282,7 @@ TEST_F(SelectionWindowTest, TheKindPopUpFaceFollowsTheKind) {
 // drawing holds until a click in the name field of the floating window
 // hands the keyboard over to it.
 TEST_F(SelectionWindowTest, AClickInTheNameFieldTakesTheKeysFromTheDrawing) {
+  InitScratchBuffer(&GlobalScratchBuffer());  // the feedback views' paths
   keysToTarget = true;
   Settle();
   auto* field = dynamic_cast<fw::TEditText*>(window_->FindSubviewById(fw::MakeID("ONam")));
