@@ -4,6 +4,7 @@
 
 #include "attributes/colors_handler.h"
 #include "attributes/element_header.h"
+#include "document/element_edits.h"
 
 ORB_FW_DEFINE_CLASS(TAttributesCommand, TVrelCommand)
 
@@ -40,7 +41,10 @@ void TAttributeCommandTarget::ApplyEditKind(tb::Handle element, std::int16_t edi
       a.pen.endHead = (c.headPlacement & 2) ? c.pen.endHead : 0;
       break;
     case 33:
+      // As the element kinds do: an element without a pattern or hatch is
+      // filled solid in the chosen colour.
       a.fillColour = c.fillColour;
+      if (!IsPatternFill(a.fillValue)) a.fillValue = 1;
       break;
     default:
       return;
@@ -145,8 +149,7 @@ void TAttributesCommand::PerformAction() {
     editKind = 23;
   } else if (n >= 16001 && n <= 20000) {
     c.fillColour = colour(n - 16000);
-    const bool pattern = c.fillValue >= 3 && c.fillValue <= 35;
-    if (!pattern && c.fillValue < 256) c.fillValue = 1;
+    if (!IsPatternFill(c.fillValue)) c.fillValue = 1;
     editKind = 33;
   } else if (n >= 20001 && n <= 24000) {
     c.fillValue = static_cast<std::int16_t>(n - 20001);

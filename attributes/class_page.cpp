@@ -22,7 +22,6 @@ ORB_FW_DEFINE_CLASS(TElementClassView, TView)
 
 namespace {
 
-
 bool PassedOver(fw::EventNumber n) { return n >= 24 && n <= 27; }
 
 std::string NameOf(tb::Handle element) {
@@ -346,6 +345,7 @@ void TElementClassView::Apply() {
     TTool* currentKind = ToolOfElement(current);
     const bool accepted = currentKind && currentKind->SetElementName(current, tb::Str255(typed));
     if (accepted) {
+      if (renameHook) renameHook(tb::Str255(NameOf(current)));
       if (replaced) {
         std::int32_t index = -1;
         if (TLayerG* list = ListHolding(first, &index)) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "attributes/attribute_records.h"
@@ -46,6 +47,10 @@ class TElementClassView : public fw::TView {
   void EnableEditFields(bool on);
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
+
+  // Runs with the element's new name when its kind took a name: the window
+  // that holds the page shows it in its element pop-up.
+  std::function<void(const tb::Str255&)> renameHook;
 
   tb::Handle element;
   TTool* kind = nullptr;

@@ -585,6 +585,56 @@ void DrawSunkenFramePerDevice(const tb::Rect& rect) {
   tb::SetPenState(&pen);
 }
 
+// ---- View trees -----------------------------------------------------------
+
+bool IsToolBarWindow(const fw::TObject* object) {
+  return object && object->GetClassName() == "TToolBarWindow";
+}
+
+namespace {
+
+tb::Rect DrawingRect(fw::TView* view, const fw::VRect& r) {
+  const fw::VPoint o = view->GetQDOrigin();
+  auto c = [](fw::VCoordinate v) {
+    return static_cast<std::int16_t>(std::clamp<fw::VCoordinate>(v, -32767, 32767));
+  };
+  return tb::Rect{c(r.top - o.v), c(r.left - o.h), c(r.bottom - o.v), c(r.right - o.h)};
+}
+
+}  // namespace
+
+void EraseViewNow(fw::TView* view) {
+  if (!view) return;
+  fw::FocusSaver saved;
+  if (!view->Focus()) return;
+  const tb::Rect visible = DrawingRect(view, view->GetVisibleRect());
+  tb::RgnHandle oldClip = tb::NewRgn();
+  tb::GetClip(oldClip);
+  tb::ClipRect(&visible);
+  tb::EraseRect(&visible);
+  tb::SetClip(oldClip);
+  tb::DisposeRgn(oldClip);
+}
+
+void InvalidateViewNow(fw::TView* view) {
+  if (!view) return;
+  // Only what shows of the extent waits for drawing.
+  view->InvalidateVRect(view->GetVisibleRect());
+}
+
+void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw) {
+  if (!view) return;
+  if (view->GetSignature() == fw::MakeID("cntl") && view->IsDimmed() != dimmed)
+    view->DimState(dimmed, redraw);
+  for (fw::TView* sub : view->GetSubViews()) SetControlTreeDimmed(sub, dimmed, redraw);
+}
+
+void SetViewTreeEnabled(fw::TView* view, bool enabled) {
+  if (!view) return;
+  view->ViewEnable(enabled, false);
+  for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
+}
+
 // ---- Text-tool mode -----------------------------------------------------
 
 void SetTextToolMode(std::int16_t value) { gTextToolMode = value; }

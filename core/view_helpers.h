@@ -27,6 +27,7 @@
 
 namespace fw {
 class TDocument;
+class TObject;
 class TWindow;
 }  // namespace fw
 
@@ -123,6 +124,21 @@ bool SetMenuCommandText(std::int16_t command, std::string_view text);
 void CollectUsedMnemonics(fw::TView* dialog);
 // A view whose template signature is 'butn', 'chkb' or 'radb'.
 bool IsTitledControl(const fw::TView* view);
+
+// ---- View trees -----------------------------------------------------------
+
+// Whether the object is the tool bar window (by its class name).
+bool IsToolBarWindow(const fw::TObject* object);
+// Erases the view's visible area at once (in the window's background).
+void EraseViewNow(fw::TView* view);
+// Invalidates what shows of the view's extent; a window that redraws at
+// once draws it now.
+void InvalidateViewNow(fw::TView* view);
+// Dims or undims every control of the tree (template signature 'cntl'),
+// the view itself included.
+void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw);
+// Sets the enabled flag of the view and of all its subviews.
+void SetViewTreeEnabled(fw::TView* view, bool enabled);
 
 // ---- Colour and drawing -------------------------------------------------
 

@@ -13,6 +13,9 @@
 void TransformRecordInit(TransformRecord& record);
 // True for the codes that change attributes and no geometry.
 bool IsAttributeOperation(const TransformRecord& record);
+// A fill value that is a pattern (3 to 35) or a hatch (256 on): a fill colour
+// chosen for it keeps it; any other value (none, solid) becomes solid (1).
+bool IsPatternFill(std::int16_t fillValue);
 // Copies the common attributes of one element to another; the destination
 // gets its own copy of the source's extra data.
 void CopyElementAttributes(tb::Handle source, tb::Handle destination);

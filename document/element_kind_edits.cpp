@@ -28,13 +28,11 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
   if (before) before(element, userData);
 }
 
-// A fill pattern counts as a pattern (not a solid or special fill) in 3..35
-// and from 256 on.
-bool IsPatternFill(std::int16_t pattern) {
-  return (pattern >= 3 && pattern <= 35) || pattern >= 256;
-}
-
 }  // namespace
+
+bool IsPatternFill(std::int16_t fillValue) {
+  return (fillValue >= 3 && fillValue <= 35) || fillValue >= 256;
+}
 
 void TransformRecordInit(TransformRecord& record) { record = TransformRecord{}; }
 

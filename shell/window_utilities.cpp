@@ -42,9 +42,6 @@ std::array<double, 10> gRenderOptionNumbers{};
 namespace {
 
 constexpr fw::IDType kFloatingWindowId = fw::MakeID("shfw");
-constexpr std::uint32_t kControlSignature = fw::MakeID("cntl");
-constexpr fw::IDType kFontPopupId = fw::MakeID("Font");
-constexpr fw::IDType kWindowsFontPopupId = fw::MakeID("FonW");
 
 ClipboardDrawingSource* gClipboardSource = nullptr;
 
@@ -124,12 +121,6 @@ bool WindowKeepsClearOfBars(w32::HWND hwnd, tb::Rect* rect) {
   rect->top = std::max(rect->top, pin(standard.top));
   rect->bottom = std::min(rect->bottom, pin(standard.bottom));
   return true;
-}
-
-void InvalidateWindowOfHandle(tb::WindowPtr w) {
-  if (!RunningApplication() || ModalWindowInFront()) return;
-  fw::TWindow* window = ProgramWindowOf(w);
-  if (window && window->IsWindowShown()) window->ForceRedraw();
 }
 
 bool ModalWindowInFront() {
@@ -232,62 +223,6 @@ void RenderClipboardPicture() {
 
 // ---- View helpers ------------------------------------------------------------
 
-bool IsToolBarWindow(const fw::TObject* object) {
-  return object && object->GetClassName() == "TToolBarWindow";
-}
-
-tb::Rect FrameInsetsAsRect(fw::TWindow* window) {
-  tb::Rect in{0, 0, 0, 0};
-  if (!window) return in;
-  if (tb::WindowPtr w = window->GetWMgrWindow()) tb::GetWindowFrameInsets(w, &in);
-  const int vertical = in.top + in.bottom;
-  const int horizontal = in.left + in.right;
-  return tb::Rect{in.top, in.left, static_cast<std::int16_t>(vertical - in.top),
-                  static_cast<std::int16_t>(horizontal - in.left)};
-}
-
-namespace {
-
-tb::Rect DrawingRect(fw::TView* view, const fw::VRect& r) {
-  const fw::VPoint o = view->GetQDOrigin();
-  auto c = [](fw::VCoordinate v) {
-    return static_cast<std::int16_t>(std::clamp<fw::VCoordinate>(v, -32767, 32767));
-  };
-  return tb::Rect{c(r.top - o.v), c(r.left - o.h), c(r.bottom - o.v), c(r.right - o.h)};
-}
-
-}  // namespace
-
-void EraseViewNow(fw::TView* view) {
-  if (!view) return;
-  fw::FocusSaver saved;
-  if (!view->Focus()) return;
-  const tb::Rect visible = DrawingRect(view, view->GetVisibleRect());
-  tb::RgnHandle oldClip = tb::NewRgn();
-  tb::GetClip(oldClip);
-  tb::ClipRect(&visible);
-  tb::EraseRect(&visible);
-  tb::SetClip(oldClip);
-  tb::DisposeRgn(oldClip);
-}
-
-void InvalidateViewNow(fw::TView* view) {
-  if (!view) return;
-  // Only what shows of the extent waits for drawing.
-  view->InvalidateVRect(view->GetVisibleRect());
-}
-
-fw::TView* ExchangeFontViews(fw::TView* dialog) {
-  if (!dialog) return nullptr;
-  fw::TView* font = dialog->FindSubviewById(kFontPopupId);
-  fw::TView* windowsFont = dialog->FindSubviewById(kWindowsFontPopupId);
-  if (!font || !windowsFont) return nullptr;
-  windowsFont->SetIdentifier(kFontPopupId);
-  font->Unlink();
-  font->Free();
-  return windowsFont;
-}
-
 fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
                              fw::TEventHandler* currentTarget) {
   if (!view) return nullptr;
@@ -305,18 +240,6 @@ fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
     }
   }
   return nullptr;
-}
-
-void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw) {
-  if (!view) return;
-  if (view->GetSignature() == kControlSignature) view->DimState(dimmed, redraw);
-  for (fw::TView* sub : view->GetSubViews()) SetControlTreeDimmed(sub, dimmed, redraw);
-}
-
-void SetViewTreeEnabled(fw::TView* view, bool enabled) {
-  if (!view) return;
-  view->ViewEnable(enabled, false);
-  for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
 }
 
 std::int16_t NewRealFieldDecimals() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/geometry_records.h"
+#include "core/view_helpers.h"  // the view-tree helpers the dialogs share
 #include "platform/framework/event_handler.h"
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
@@ -36,7 +37,6 @@ bool IsDocumentWindow(w32::HWND hwnd);
 // The maximise-size query: a drawing window narrows the rectangle to lie
 // between the tool and hint bars; false for other windows.
 bool WindowKeepsClearOfBars(w32::HWND hwnd, tb::Rect* rect);
-void InvalidateWindowOfHandle(tb::WindowPtr w);
 // True when the application exists and its front window is modal.
 bool ModalWindowInFront();
 bool IsModalWindowFrontmost();
@@ -84,20 +84,10 @@ void RenderClipboardPicture();
 
 // ---- View helpers ---------------------------------------------------------
 
-bool IsToolBarWindow(const fw::TObject* object);
-// (top inset, left inset, vertical frame - top inset, horizontal frame -
-// left inset) of the window's frame.
-tb::Rect FrameInsetsAsRect(fw::TWindow* window);
-void EraseViewNow(fw::TView* view);
-void InvalidateViewNow(fw::TView* view);
-// 'FonW' takes the place and identifier of 'Font'; answers it (or null).
-fw::TView* ExchangeFontViews(fw::TView* dialog);
 // The first view under the point (in `view`'s coordinates) that takes the
 // target role, searching inner views first; null when none did.
 fw::TView* TakeTargetAtPoint(fw::TView* view, const fw::VPoint& point,
                              fw::TEventHandler* currentTarget);
-void SetControlTreeDimmed(fw::TView* view, bool dimmed, bool redraw);
-void SetViewTreeEnabled(fw::TView* view, bool enabled);
 void ReconstrainDrawingWindows();
 // The decimals a new real field starts with (0: none set, the field takes
 // its own): the front drawing's; without a drawing, the default precision

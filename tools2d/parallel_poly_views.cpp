@@ -215,16 +215,11 @@ void TParallelPolyWindow::ReadSettings() {
 }
 
 bool TParallelPolyWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
-  fw::TView* under = FindViewAt(where);
-  const bool intoField =
-      dynamic_cast<fw::TEditText*>(under) || dynamic_cast<fw::TDialogTEView*>(under);
+  // A click in a field gives it the keys (the floating window's step); a
+  // click anywhere else in the window gives them back to the drawing.
+  const bool intoField = EditFieldAt(where) != nullptr;
   const bool handled = T3DFloatWindow::HandleMouseDown(where, event);
-  auto* editing = dynamic_cast<fw::TDialogTEView*>(GetTargetView());
-  if (intoField && editing) {
-    if (fw::GetCurrentTarget() != editing) fw::SetCurrentTarget(editing);
-  } else {
-    GiveKeyboardToDrawing();
-  }
+  if (!intoField || !dynamic_cast<fw::TDialogTEView*>(GetTargetView())) GiveKeyboardToDrawing();
   return handled;
 }
 

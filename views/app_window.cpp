@@ -4,6 +4,7 @@
 
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/view_helpers.h"
 #include "document/document_commands.h"
 #include "document/document_windows.h"
 #include "document/draw_lists.h"
@@ -41,11 +42,6 @@ constexpr fw::IDType kModeViewIds[7] = {fw::MakeID("VW11"), fw::MakeID("WkMd"), 
 constexpr fw::IDType kBottomBarId = fw::MakeID("LBCB");
 constexpr fw::IDType kHorizontalStripId = fw::MakeID("CtSH");
 constexpr fw::IDType kVerticalStripId = fw::MakeID("CtSV");
-
-void SetViewTreeEnabled(fw::TView* view, bool enabled) {
-  view->ViewEnable(enabled, false);
-  for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
-}
 
 fw::VRect MoveRectInside(const fw::VRect& r, const fw::VRect& bounds) {
   fw::VRect out = r;
@@ -205,9 +201,8 @@ bool TAppWindow::Draw3DElement(TLayerHandler& store, tb::Handle element) {
                                  std::int16_t(w / 2)};
   static tb::Handle drawn;
   drawn = element;
-  view3D->DrawCentred(e, [](TShow3D& shown, const tb::Rect&) {
-    DrawElementMembersInDisplay(shown, drawn);
-  });
+  view3D->DrawCentred(
+      e, [](TShow3D& shown, const tb::Rect&) { DrawElementMembersInDisplay(shown, drawn); });
   drawn = tb::kNoHandle;
   return true;
 }
@@ -416,7 +411,14 @@ void TAppWindow::ApplyFrameRect(const fw::VRect& frame) {
   fw::VCoordinate barRight = 0;
   if (fw::TView* bar = FindSubviewById(kBottomBarId)) {
     const fw::VPoint size = bar->GetSize();
-    bar->SetFrame(fw::VRect{hc - size.v + 1, 0, hc + 1, size.h}, false);
+    const fw::VRect barFrame{hc - size.v + 1, 0, hc + 1, size.h};
+    // While the window redraws at once (dragged to a new size) the bar
+    // leaves no trace at its old place and shows at once at its new one.
+    const bool now = IsImmediateRedraw() && barFrame != bar->GetFrame();
+    if (now) EraseViewNow(bar);
+    bar->SetFrame(barFrame, false);
+    if (now)
+      for (fw::TView* sub : bar->GetSubViews()) InvalidateViewNow(sub);
     barRight = size.h;
   }
   fw::TView* horizontal = FindSubviewById(kHorizontalStripId);

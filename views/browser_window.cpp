@@ -16,6 +16,7 @@
 #include "attributes/materials_handler.h"
 #include "core/app_globals.h"
 #include "core/layout.h"
+#include "core/view_helpers.h"
 #include "document/document_commands.h"
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
@@ -791,19 +792,6 @@ void TToolBarWindow::PrepareMenus() {
   GiveKeysToDrawing(*d);
 }
 
-bool TToolBarWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
-  const bool taken = T3DFloatWindow::HandleMouseDown(where, event);
-  fw::TView* target = GetTargetView();
-  fw::TView* field = dynamic_cast<fw::TEditText*>(target);
-  if (auto* floating = dynamic_cast<fw::TDialogTEView*>(target)) field = floating->GetOwner();
-  // Only a click on the field itself: the window keeps its last field as
-  // its target while the user clicks its other controls.
-  if (fw::TApplication* app = fw::GetApplication();
-      app && field && field->LocalToWindow(field->GetExtent()).Contains(where))
-    app->SetTarget(target);
-  return taken;
-}
-
 void TToolBarWindow::RunMenuCommand(fw::CommandNumber command) {
   if (command == kNumericEntryPanelCommand) {
     TMainDocument* d = CurrentDrawing();
@@ -861,8 +849,7 @@ void TToolBarWindow::RespondToKeyDown(const tb::EventRecord& event) {
 
 void TAttributesMenuControl::DoPostCreate() {
   TpelMenuControl::DoPostCreate();
-  fw::TWindow* w = GetWindow();
-  inToolBar = w && w->GetClassName() == "TToolBarWindow";
+  inToolBar = IsToolBarWindow(GetWindow());
   // In the tool bar the control shows the cell of the current value,
   // whatever its grid's template says for the grid on its own.
   if (inToolBar) showCurrentCell = true;

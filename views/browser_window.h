@@ -165,9 +165,6 @@ class TToolBarWindow : public T3DFloatWindow {
   // than Select All's (which selects the field's text) gives the keys back
   // to the front drawing, whose command it then chooses.
   void RespondToCommandKey(const tb::EventRecord& event) override;
-  // A click into one of the bar's edit fields gives it the keys: the bar
-  // floats and is never the active window.
-  bool HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) override;
   // The View menu's command of the numeric entry panel also reaches the bar
   // while one of its fields has the keys.
   void RunMenuCommand(fw::CommandNumber command) override;

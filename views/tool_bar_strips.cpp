@@ -10,6 +10,7 @@
 #include "core/layout.h"
 #include "core/limit_plane.h"
 #include "core/preferences.h"
+#include "core/view_helpers.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
 #include "document/drawing_keys.h"
@@ -42,16 +43,6 @@ ORB_FW_DEFINE_CLASS(TMonitorEditText, T3DEditText)
 namespace {
 
 TMainDocument* CurrentDrawing() { return dynamic_cast<TMainDocument*>(gFrontDocument); }
-
-constexpr std::uint32_t kControlSignature = fw::MakeID("cntl");
-
-// Dims every plain control of the tree.
-void SetTreeDimmed(fw::TView* view, bool dimmed, bool redraw) {
-  if (!view) return;
-  if (view->GetSignature() == kControlSignature && view->IsDimmed() != dimmed)
-    view->DimState(dimmed, redraw);
-  for (fw::TView* sub : view->GetSubViews()) SetTreeDimmed(sub, dimmed, redraw);
-}
 
 // Sets a view's dimmed state; answers whether it changed.
 bool Dim(fw::TView* view, bool dimmed) {
@@ -299,7 +290,7 @@ bool TMonitorView::SetMonitorDisabled(bool d) {
   if ((disabled != 0) == d) return false;
   disabled = d ? 1 : 0;
   for (fw::TView* v : values) Dim(v, d);
-  SetTreeDimmed(this, d, false);
+  SetControlTreeDimmed(this, d, false);
   Dim(lowerHeight, d);
   Dim(upperHeight, d);
   ForceRedraw();
@@ -634,7 +625,7 @@ void TModeBarView::RenderArea(const fw::VRect& area) {
 bool TModeBarView::SetModeBarState(bool d, bool redraw) {
   if ((disabled != 0) == d) return false;
   disabled = d ? 1 : 0;
-  SetTreeDimmed(this, d, false);
+  SetControlTreeDimmed(this, d, false);
   for (fw::TControl* box : {topCap, walls, bottomCap}) {
     if (!box) continue;
     if (d) SetOn(box, false);

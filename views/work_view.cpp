@@ -129,12 +129,6 @@ void TWorkView::AttachPrintHandler() {
   printHandler = CreateViewPrintHandler(Document(), this);
 }
 
-bool TWorkView::AcceptsEvents() const {
-  if (TextEditorOpen()) return false;
-  if (toolHandler && toolHandler->numericEntryOpen) return false;
-  return IsViewEnabled();
-}
-
 tb::Point TWorkView::ToScreen(const fw::VPoint& where) {
   return tb::Point{Short(where.v), Short(where.h)};
 }

@@ -59,7 +59,6 @@ class TWorkView : public TActiveView, public TLayOutView {
   void PrepareMenus() override;
 
   // ---- Its own ------------------------------------------------------------
-  bool AcceptsEvents() const;
   void PaintContent(const fw::VRect& area);
   fw::VRect ContentExtent() const;
   void ApplyViewSizeRules();

@@ -123,10 +123,11 @@ TEST_F(AttributesCommandTest, EachRangeSetsTheCurrentAttributeAndTheSelectedElem
        [](auto& e) { return e.pen.startHead == 0 && e.pen.endHead == 1; }},
       {17, 0, [&](auto& c) { return c.penColour == red; },
        [&](auto& e) { return e.penColour == red; }},
+      // The lines have no fill: they are filled solid in the colour.
       {16010, 40, [&](auto& c) { return c.fillColour == colour10 && c.fillValue == 1; },
-       [&](auto& e) { return e.fillColour == colour10; }},
+       [&](auto& e) { return e.fillColour == colour10 && e.fillValue == 1; }},
       {16010, 300, [&](auto& c) { return c.fillColour == colour10 && c.fillValue == 300; },
-       [&](auto& e) { return e.fillColour == colour10; }},
+       [&](auto& e) { return e.fillColour == colour10 && e.fillValue == 1; }},
       {16010, 12, [&](auto& c) { return c.fillValue == 12; }, [](auto&) { return true; }},
       {20006, 0, [](auto& c) { return c.fillValue == 5; },
        [](auto& e) { return e.fillValue == 5; }},

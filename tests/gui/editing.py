@@ -341,6 +341,16 @@ s.click(692, 425)  # Select
 box = handles_box(s.shot("selection-window-selected", 1), "260x60+520+530")
 s.check("the selection window's Layer box and Select select the rectangle", width(box) > 100,
         f"handles at {box}")
+# The window floats beside the drawing, which holds the keys: a click in its
+# Name field hands them to the field, and the typed name shows there.
+NAME_FIELD = "190x12+542+134"
+s.click(1000, 200)
+before = s.shot("selection-window-name-empty", 0.5)
+s.click(640, 140)  # the Name field
+s.type("Door")
+d = differing_pixels(before, s.shot("selection-window-name-typed", 0.5), NAME_FIELD)
+s.check("a name typed after a click in the selection window's Name field shows there", d > 20,
+        f"{d} pixels of the Name field changed")
 
 # The align window, in a fresh run: two rectangles selected; Edit > Align
 # Window, the picture of left edges in its lower row (the row that works

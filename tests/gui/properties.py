@@ -51,9 +51,15 @@ s.check("a typed coordinate moves the vertex", w1 > drawn[0] + 80, f"width {w1},
 # are the rectangle's: the Coordinates tab, which shows the stored name,
 # shows the new one.
 NAME_FIELD = "230x14+470+139"
+ELEMENT_POPUP = "250x12+412+116"
 s.click(520, 93)  # the Class tab; its name field comes up selected
+class_page = s.shot("class-page", 0.5)
 s.type("Door 7")
 s.key("Tab")
+renamed = s.shot("class-page-renamed", 0.5)
+d = differing_pixels(class_page, renamed, ELEMENT_POPUP)
+s.check("a name left with Tab on the Class tab shows at once in the element pop-up", d > 20,
+        f"{d} pixels of the element pop-up changed")
 s.type("D7")
 s.key("Tab")
 s.shot("class-page-typed", 0.5)

@@ -19,11 +19,11 @@ using namespace shell_test;
 
 class AttributeCellsSessionTest : public DrawingSessionTest {
  protected:
-  ElementRecord Line() {
+  ElementRecord Element() {
     TLayerG& list = *Front()->currentSpace->list2D;
     for (std::int32_t i = 0; i < list.ElementCount(); ++i)
       if (const ElementRecord* e = ElementHeader(list.ElementAt(i))) return *e;
-    ADD_FAILURE() << "no line";
+    ADD_FAILURE() << "no element";
     return ElementRecord{};
   }
 };
@@ -74,13 +74,13 @@ TEST_F(AttributeCellsSessionTest, ACellSetsTheSelectedLinesAttributeWithUndo) {
     Draw(host::kVK_L, At(0, -60), At(0, 60));
     Key(host::kVK_1, kCtrl);  // the selection tool
     Key(host::kVK_A, kCtrl);
-    const ElementRecord before = Line();
+    const ElementRecord before = Element();
     ASSERT_FALSE(c.holds(before)) << c.menu;
     for (const int cell : c.cells) {
       AttributeMenuCommand(static_cast<std::int16_t>(c.firstCommand + cell - 1));
       Settle();
     }
-    const ElementRecord after = Line();
+    const ElementRecord after = Element();
     EXPECT_TRUE(c.holds(after)) << c.menu;
     EXPECT_NE(UndoText(), "Undo") << c.menu << ": the Undo item names nothing";
     // Undo takes back the last cell's step; it is checked where there was
@@ -88,9 +88,49 @@ TEST_F(AttributeCellsSessionTest, ACellSetsTheSelectedLinesAttributeWithUndo) {
     if (c.cells.size() != 1) continue;
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
-    const ElementRecord undone = Line();
+    const ElementRecord undone = Element();
     EXPECT_TRUE(SamePen(undone.pen, before.pen)) << c.menu << ": Undo gives the pen back";
     EXPECT_EQ(undone.fillPattern, before.fillPattern) << c.menu;
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A fill colour cell fills a rectangle without a fill solid in that colour,
+// as the current fill becomes solid; a pattern or a hatch keeps its pattern
+// and takes the colour. Undo gives back the fill and its colour.
+TEST_F(AttributeCellsSessionTest, AFillColourCellFillsAnUnfilledElementSolid) {
+  struct Case {
+    const char* what;
+    fw::CommandNumber fillCommand;  // 0: the rectangle as drawn, without a fill
+    std::int16_t fill;              // the fill value after the colour cell
+  };
+  const Case cases[] = {
+      {"no fill", 0, 1},
+      {"pattern 5", 20001 + 5, 5},
+      {"hatch 2", 24001 + 2, 257},
+  };
+  for (const Case& c : cases) {
+    NewDrawing();
+    Draw(host::kVK_R, At(-60, -60), At(60, 60));
+    Key(host::kVK_1, kCtrl);  // the selection tool
+    Key(host::kVK_A, kCtrl);
+    if (c.fillCommand) {
+      AttributeMenuCommand(static_cast<std::int16_t>(c.fillCommand));
+      Settle();
+    }
+    const ElementRecord before = Element();
+    ASSERT_EQ(before.fillPattern, c.fillCommand ? c.fill : 0) << c.what;
+    // Fill colour cell 6: colour 6 of the colours table.
+    AttributeMenuCommand(16001 + 5);
+    Settle();
+    const ElementRecord after = Element();
+    EXPECT_EQ(after.fillPattern, c.fill) << c.what;
+    EXPECT_FALSE(after.fillColour == before.fillColour) << c.what << ": the colour is new";
+    EXPECT_EQ(UndoText(), "Undo Fill Colour\tCtrl+Z") << c.what;
+    Front()->RunMenuCommand(fw::cUndo);
+    Settle();
+    EXPECT_EQ(Element().fillPattern, before.fillPattern) << c.what;
+    EXPECT_TRUE(Element().fillColour == before.fillColour) << c.what;
   }
   EXPECT_TRUE(alerts_.empty());
 }

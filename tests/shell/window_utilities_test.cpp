@@ -180,25 +180,6 @@ TEST_F(WindowUtilitiesTest, NewRealFieldsWithoutADrawingTakeTheUnitsDefaultDecim
   gPreferences = saved;
 }
 
-TEST_F(WindowUtilitiesTest, ExchangeFontViewsPutsTheWindowsFontsInPlace) {
-  auto* dialog = new fw::TView();
-  dialog->IView(nullptr, {0, 0}, {200, 300});
-  auto* font = new fw::TView();
-  font->IView(dialog, {10, 10}, {20, 100});
-  font->SetIdentifier(fw::MakeID("Font"));
-  // Without 'FonW' nothing is removed.
-  EXPECT_EQ(ExchangeFontViews(dialog), nullptr);
-  EXPECT_EQ(dialog->FindSubviewById(fw::MakeID("Font")), font);
-  auto* windowsFont = new fw::TView();
-  windowsFont->IView(dialog, {40, 10}, {20, 100});
-  windowsFont->SetIdentifier(fw::MakeID("FonW"));
-  EXPECT_EQ(ExchangeFontViews(dialog), windowsFont);
-  EXPECT_EQ(dialog->FindSubviewById(fw::MakeID("Font")), windowsFont);
-  EXPECT_EQ(dialog->FindSubviewById(fw::MakeID("FonW")), nullptr);
-  EXPECT_EQ(dialog->CountSubViews(), 1);
-  dialog->Free();
-}
-
 TEST_F(WindowUtilitiesTest, AnActivatingClickMovesTheTargetUnlessTheTargetRefusesToLeave) {
   auto* window = new fw::TWindow();
   window->IWindow(tb::Rect{100, 100, 300, 400}, "Drawing", tb::documentProc, true);

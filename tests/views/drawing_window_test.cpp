@@ -10,10 +10,10 @@
 
 #include "document/element_list.h"
 #include "document/file_handler.h"
+#include "platform/framework/control.h"
 #include "platform/win32/windows_api.h"
 #include "shell/window_procedures.h"
 #include "shell/window_utilities.h"
-#include "platform/framework/control.h"
 #include "ui/look_colors.h"
 #include "views/view_3d.h"
 #include "views/work_scroller.h"
@@ -94,6 +94,25 @@ TEST_F(DrawingWindowTest, TheStripsAndTheBottomBarFollowTheFrame) {
   w.ApplyFrameRect(fw::VRect{100, 100, 500, 700});
   EXPECT_EQ(w.GetSize(), (fw::VPoint{300, 500}));
   WriteScreen("drawing_window_framed.png");
+}
+
+// Dragged to a new size, a window that redraws at once shows the bottom
+// bar at its new place without waiting for an update event.
+TEST_F(DrawingWindowTest, WhileRedrawingAtOnceTheBottomBarShowsAtOnceAtItsNewPlace) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  w.ApplyFrameRect(fw::VRect{100, 100, 400, 600});
+  Settle();
+  fw::TView* bar = w.FindSubviewById(fw::MakeID("LBCB"));
+  ASSERT_NE(bar, nullptr);
+  const std::uint32_t face =
+      (gFaceColour.red >> 8) << 16 | (gFaceColour.green >> 8) << 8 | (gFaceColour.blue >> 8);
+  w.SetImmediateRedraw(true);
+  w.ApplyFrameRect(fw::VRect{100, 100, 480, 600});
+  const fw::VPoint at = w.GetLocation();
+  EXPECT_EQ(bar->GetFrame().bottom, 381);
+  EXPECT_EQ(Pixel(at.h + 3, at.v + bar->GetFrame().top + 3), face);
+  w.SetImmediateRedraw(false);
 }
 
 TEST_F(DrawingWindowTest, TheMinimumSizeHoldsForFramesAndTiles) {
@@ -424,11 +443,10 @@ TEST_F(DrawingWindowTest, ScrollBarsAreSixteenAndTwelvePixelsThick) {
   window->Free();
 }
 
-
 TEST_F(DrawingWindowTest, RevertClosesTheWindowsAndBuildsTheModeWindowAgain) {
   namespace fs = std::filesystem;
-  const fs::path folder = fs::path(::testing::TempDir()) /
-                          ("revert_windows_" + std::to_string(::getpid()));
+  const fs::path folder =
+      fs::path(::testing::TempDir()) / ("revert_windows_" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   TMainDocument& d = NewDocument();
@@ -471,7 +489,6 @@ TEST_F(DrawingWindowTest, RevertClosesTheWindowsAndBuildsTheModeWindowAgain) {
   fs::remove_all(folder);
 }
 
-
 TEST_F(DrawingWindowTest, TheFirstPlacedWindowGivesTheFrameInsetsThatTilingStartsFrom) {
   EXPECT_EQ(GlobalFrameInsets(), (std::array<std::int32_t, 4>{}));
   TMainDocument& d = NewDocument();
@@ -485,8 +502,8 @@ TEST_F(DrawingWindowTest, TheFirstPlacedWindowGivesTheFrameInsetsThatTilingStart
   // insets alone keep its frame inside the area.
   const fw::VRect area = w.ComputeStandardFrame();
   d.TileDocumentWindows(1);
-  EXPECT_EQ(w.GetFrame(),
-            (fw::VRect{area.top + top, area.left + left, area.bottom - bottom, area.right - right}));
+  EXPECT_EQ(w.GetFrame(), (fw::VRect{area.top + top, area.left + left, area.bottom - bottom,
+                                     area.right - right}));
 }
 
 TEST_F(DrawingWindowTest, ReconstrainingGivesDrawingWindowsTheirSizeLimits) {
@@ -513,11 +530,11 @@ TEST_F(DrawingWindowTest, ANativeDrawingWindowGoesIntoTheMDIClientAndKeepsClearO
   wc.lpfnWndProc = PlainProc;
   wc.lpszClassName = "OrbidraftViewsTestWindow";
   w32::RegisterClassA(&wc);  // kept from an earlier run of the test in this process
-  w32::HWND frame = w32::CreateWindowExA(0, wc.lpszClassName, "Frame", 0x06CF0000, 0, 0, 1024,
-                                         768, nullptr, nullptr, nullptr, nullptr);
+  w32::HWND frame = w32::CreateWindowExA(0, wc.lpszClassName, "Frame", 0x06CF0000, 0, 0, 1024, 768,
+                                         nullptr, nullptr, nullptr, nullptr);
   w32::CLIENTCREATESTRUCT ccs{nullptr, 0};
-  w32::HWND client = w32::CreateWindowExA(0, "mdiclient", "", w32::WS_CHILD | w32::WS_VISIBLE, 0,
-                                          0, 0, 0, frame, nullptr, nullptr, &ccs);
+  w32::HWND client = w32::CreateWindowExA(0, "mdiclient", "", w32::WS_CHILD | w32::WS_VISIBLE, 0, 0,
+                                          0, 0, frame, nullptr, nullptr, &ccs);
   ASSERT_NE(client, nullptr);
   const w32::HWND savedClient = gClientWindow;
   gClientWindow = client;
@@ -538,8 +555,8 @@ TEST_F(DrawingWindowTest, ANativeDrawingWindowGoesIntoTheMDIClientAndKeepsClearO
   const fw::VRect standard = w.ComputeStandardFrame();
   tb::Rect asked{-500, -40, 5000, 3000};
   EXPECT_TRUE(WindowKeepsClearOfBars(native, &asked));
-  EXPECT_EQ(asked, (tb::Rect{std::int16_t(standard.top), -40, std::int16_t(standard.bottom),
-                              3000}));
+  EXPECT_EQ(asked,
+            (tb::Rect{std::int16_t(standard.top), -40, std::int16_t(standard.bottom), 3000}));
   tb::Rect other{0, 0, 10, 10};
   EXPECT_FALSE(WindowKeepsClearOfBars(frame, &other));
 }

@@ -202,7 +202,6 @@ TEST_F(TrackersTest, APressDuringNumericEntryOnlyCancelsIt) {
   Click(At(0, 0));
   tool_->ToggleNumericEntry(true, false);
   ASSERT_TRUE(doc_->toolHandler->numericEntryOpen);
-  EXPECT_FALSE(view_->AcceptsEvents());
   host_->AdvanceTicks(120);
   const fw::VPoint p = At(30, 30);
   Press(p);
@@ -213,7 +212,6 @@ TEST_F(TrackersTest, APressDuringNumericEntryOnlyCancelsIt) {
   EXPECT_FALSE(doc_->toolHandler->numericEntryOpen);
   EXPECT_EQ(tool_->log.size(), 1u);
   EXPECT_EQ(tool_->clickedCount, 1);
-  EXPECT_TRUE(view_->AcceptsEvents());
 }
 
 TEST_F(TrackersTest, AutoScrollMovesInWholeUnitsWithinTheLimits) {

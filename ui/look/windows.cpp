@@ -266,6 +266,44 @@ void T3DFloatWindow::DisableNonEditSubviews(fw::TView* view) {
   }
 }
 
+fw::TEditText* T3DFloatWindow::EditFieldAt(const fw::VPoint& where) {
+  fw::TView* under = FindViewAt(where);
+  // The floating view that edits a field counts as the field.
+  if (auto* editing = dynamic_cast<fw::TDialogTEView*>(under)) under = editing->GetOwner();
+  fw::TEditText* field = nullptr;
+  for (fw::TView* v = under; v && !field; v = v->GetSuperView())
+    field = dynamic_cast<fw::TEditText*>(v);
+  if (!field || !field->IsShownOnScreen() || !field->IsViewEnabled() || field->IsDimmed())
+    return nullptr;
+  return field;
+}
+
+void T3DFloatWindow::TakeKeyboard(fw::TEventHandler* handler) {
+  if (!handler || fw::GetCurrentTarget() == handler) return;
+  if (fw::TApplication* app = fw::GetApplication())
+    app->SetTarget(handler);  // the menus follow the new target
+  else
+    fw::SetCurrentTarget(handler);
+}
+
+bool T3DFloatWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
+  // A floating window is never the active window: while the drawing holds
+  // the keyboard, a clicked field's edit view would become only this
+  // window's own target and the typed keys would still go to the drawing.
+  // A click in an edit field first gives the keyboard to the window, so that
+  // the edit view takes it as the edit starts and the click then places the
+  // caret. The keys go back to the drawing as each window decides (its menu
+  // preparation, Return, a click in the drawing).
+  fw::TEditText* field = EditFieldAt(where);
+  if (field) TakeKeyboard(GetTarget());
+  const bool handled = fw::TFloatWindow::HandleMouseDown(where, event);
+  // Should the edit view still lack the keyboard, it takes it now.
+  fw::TView* editView = GetTargetView();
+  if (field && field->IsEditing() && editView && field->IsAncestorOf(editView))
+    TakeKeyboard(editView);
+  return handled;
+}
+
 void T3DFloatWindow::ReturnTargetToDocument() {
   fw::TEventHandler* target = fw::GetCurrentTarget();
   // The floating view that edits a field counts as the field.

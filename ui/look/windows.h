@@ -27,7 +27,8 @@
 
 namespace fw {
 class TAdorner;
-}
+class TEditText;
+}  // namespace fw
 class TGrayBackgroundAdorner;
 
 // A stored window position: vertical first.
@@ -130,6 +131,9 @@ class T3DFloatWindow : public fw::TFloatWindow {
   bool RequestClose() override;
   fw::VRect ComputeStandardFrame() const override;
   void Draw(const fw::VRect& area) override;
+  // A click in an edit field gives the window the keyboard: see the
+  // definition.
+  bool HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) override;
 
   // Whether the window draws through its offscreen copy.
   virtual bool UsesOffscreen() const { return offscreen_ && offscreenBitmap_ != nullptr; }
@@ -149,6 +153,12 @@ class T3DFloatWindow : public fw::TFloatWindow {
   void SetClosesDocument(bool on) { closesDocument_ = on; }
 
  protected:
+  // The shown, enabled edit field under the point (window coordinates), or
+  // null.
+  fw::TEditText* EditFieldAt(const fw::VPoint& where);
+  // Makes the handler the application's current target (the keys go to it).
+  static void TakeKeyboard(fw::TEventHandler* handler);
+
   bool offscreen_ = false;
   TGrayBackgroundAdorner* background_ = nullptr;
   // The offscreen bitmap of the subclasses that draw through one.

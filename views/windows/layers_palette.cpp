@@ -16,9 +16,9 @@
 #include "document/main_document.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/behavior.h"
-#include "platform/failures/failures.h"
 #include "platform/framework/control_look.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
@@ -825,34 +825,18 @@ bool T3DFloatLayerWindow::EndNameEditByKey(const tb::EventRecord& event) {
 }
 
 bool T3DFloatLayerWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {
-  // A floating window is never the active window: while the drawing has the
-  // keyboard, the field's edit view would become only the palette's own
-  // target and the typed keys would still go to the drawing. A click in the
-  // name field first gives the keyboard to the palette, so that the edit
-  // view takes it as the edit starts and the click then places the caret;
-  // the end of the edit gives it back (EndNameEditByKey, PrepareMenus).
-  const auto takeKeys = [](fw::TEventHandler* handler) {
-    if (fw::GetCurrentTarget() == handler) return;
-    if (fw::TApplication* app = fw::GetApplication())
-      app->SetTarget(handler);  // the menus follow the new target
-    else
-      fw::SetCurrentTarget(handler);
-  };
-  auto* field = dynamic_cast<fw::TEditText*>(FindSubviewById(kNameFieldId));
-  if (field && field->IsShownOnScreen() && field->IsViewEnabled() && !field->IsDimmed() &&
-      field->ContainsMouse(field->WindowToLocal(where)))
-    takeKeys(GetTarget());
+  // A click in the name field gives the palette the keyboard (the floating
+  // window's step); the end of the edit gives it back (EndNameEditByKey,
+  // PrepareMenus).
   const bool handled = T3DFloatWindow::HandleMouseDown(where, event);
-  // Should the edit view still lack the keyboard, it takes it now.
+  auto* field = dynamic_cast<fw::TEditText*>(FindSubviewById(kNameFieldId));
   fw::TView* editView = GetTargetView();
-  if (field && field->IsEditing() && editView && field->IsAncestorOf(editView)) {
-    takeKeys(editView);
-    // The layer the name is typed for, should the edit end by a click
-    // elsewhere.
-    if (fw::GetCurrentTarget() == editView && List() && layerList->CountSelected() > 0) {
-      nameEditLayer_ = LayerOfRow(*SelectedRows().begin());
-      nameEditList_ = List();
-    }
+  // The layer the name is typed for, should the edit end by a click
+  // elsewhere.
+  if (field && field->IsEditing() && editView && field->IsAncestorOf(editView) &&
+      fw::GetCurrentTarget() == editView && List() && layerList->CountSelected() > 0) {
+    nameEditLayer_ = LayerOfRow(*SelectedRows().begin());
+    nameEditList_ = List();
   }
   return handled;
 }

@@ -583,6 +583,8 @@ void TClassPropertiesView::LoadSelection(bool refill, bool) {
   kind = element ? ToolOfElement(element) : nullptr;
   ShowElementFeedback(element);
   if (TElementClassView* page = ClassPage()) {
+    // A name the page gives the element shows in the element pop-up at once.
+    page->renameHook = [this](const tb::Str255& name) { RenameInPopup(name); };
     page->SetShownElement(element);
     page->Attach();
   }

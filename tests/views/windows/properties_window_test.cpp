@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "attributes/class_page.h"
 #include "core/app_globals.h"
 #include "document/document_parts.h"
 #include "document/element_record.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
+#include "platform/host/keys.h"
 #include "platform/menus/menu_items.h"
 #include "tests/views/windows/palette_fixture.h"
 #include "ui/dialogs/clusters.h"
@@ -78,6 +80,10 @@ class PropertiesWindowTest : public PaletteTest {
     ElementRecord* e = ElementHeader(element);
     e->name[0] = static_cast<std::uint8_t>(name.size());
     std::memcpy(e->name + 1, name.data(), name.size());
+  }
+  static std::string NameOf(tb::Handle element) {
+    const ElementRecord* e = ElementHeader(element);
+    return std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]);
   }
   tb::Handle Nth(std::int32_t n) {
     std::int32_t index = n;
@@ -331,6 +337,74 @@ TEST_F(PropertiesWindowTest, EveryTabShowsItsPage) {
   EXPECT_EQ(Text(*w.page, "Name"), "Wall");
   const ElementRecord* e = ElementHeader(Nth(1));
   EXPECT_EQ(Text(*w.page, "RePC"), std::to_string(e->penColour.red * 100 / 65535));
+}
+
+// Keys go where the program sends them: to the current target, which the
+// drawing holds until a click in a field of the floating window (never the
+// active window) hands the keyboard over to the field.
+TEST_F(PropertiesWindowTest, AClickInAFieldTakesTheKeysFromTheDrawing) {
+  keysToTarget = true;
+  struct Case {
+    std::int16_t tab;
+    const char* field;
+  };
+  const Case cases[] = {{1, "Name"}, {2, "EdT1"}};
+  TPropertiesFloatWindow& w = Window();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    w.ShowTab(c.tab);
+    Settle();
+    auto* field = dynamic_cast<fw::TEditText*>(w.FindSubviewById(IdOf(c.field)));
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(fw::SetCurrentTarget(doc_));  // as a click in the drawing leaves it
+    ClickMiddleOf(*field);
+    auto* editView = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+    ASSERT_TRUE(editView && field->IsAncestorOf(editView)) << "the drawing kept the keys";
+    host_->TypeText("7");
+    host_->Key(host::kVK_Tab);
+    Settle();
+    EXPECT_NE(field->GetText().find('7'), std::string::npos) << field->GetText();
+  }
+}
+
+// A name typed on the class page shows in the window's element pop-up as
+// soon as the page applies it, whether Tab ends the edit or Apply is
+// pressed.
+TEST_F(PropertiesWindowTest, ANameGivenOnTheClassPageShowsInTheElementPopUp) {
+  struct Case {
+    const char* how;
+    const char* typed;
+    const char* name;
+  };
+  const Case cases[] = {{"Tab", "Door", "Door"}, {"Apply", "X", "DoorX"}};
+  Name(Nth(1), "");
+  TPropertiesFloatWindow& w = Window();
+  w.ShowTab(2);
+  Settle();
+  auto* classPage = dynamic_cast<TClassPropertiesView*>(w.page);
+  ASSERT_NE(classPage, nullptr);
+  TElementClassView* page = classPage->ClassPage();
+  ASSERT_NE(page, nullptr);
+  auto* field = dynamic_cast<fw::TEditText*>(page->FindSubviewById(EditItemId(0)));
+  fw::TView* apply = page->FindSubviewById(fw::MakeID("Appl"));
+  ASSERT_TRUE(field && apply);
+  ASSERT_EQ(PopUp(*w.page).CurrentCell(), 1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    // The click, past the end of the name, puts the caret after it.
+    ClickMiddleOf(*field);
+    host_->TypeText(c.typed);
+    Settle();
+    if (std::string(c.how) == "Tab") {
+      host_->Key(host::kVK_Tab);
+      Settle();
+    } else {
+      ClickMiddleOf(*apply);
+    }
+    EXPECT_EQ(NameOf(Nth(1)), c.name);
+    EXPECT_EQ(PopUp(*w.page).ItemText(1), c.name);
+  }
+  Snapshot("properties_class_renamed.png");
 }
 
 }  // namespace

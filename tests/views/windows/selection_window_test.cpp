@@ -12,6 +12,7 @@
 #include "document/element_record.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
+#include "platform/host/keys.h"
 #include "tests/views/windows/palette_fixture.h"
 #include "ui/menus/menu_control.h"
 #include "ui/menus/menu_object.h"
@@ -275,6 +276,25 @@ TEST_F(SelectionWindowTest, TheKindPopUpFaceFollowsTheKind) {
   EXPECT_EQ(window_->elementKind, lines.kind);
   EXPECT_EQ(tools.ToolOfKind(window_->elementKind), &lines);
   Snapshot("selection_window_kind.png");
+}
+
+// Keys go where the program sends them: to the current target, which the
+// drawing holds until a click in the name field of the floating window
+// hands the keyboard over to it.
+TEST_F(SelectionWindowTest, AClickInTheNameFieldTakesTheKeysFromTheDrawing) {
+  InitScratchBuffer(&GlobalScratchBuffer());  // the feedback views' paths
+  keysToTarget = true;
+  Settle();
+  auto* field = dynamic_cast<fw::TEditText*>(window_->FindSubviewById(fw::MakeID("ONam")));
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(fw::SetCurrentTarget(doc_));  // as a click in the drawing leaves it
+  ClickMiddleOf(*field);
+  auto* editView = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+  ASSERT_TRUE(editView && field->IsAncestorOf(editView)) << "the drawing kept the keys";
+  host_->TypeText("Door");
+  host_->Key(host::kVK_Tab);
+  Settle();
+  EXPECT_NE(field->GetText().find("Door"), std::string::npos) << field->GetText();
 }
 
 }  // namespace
