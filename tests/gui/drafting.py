@@ -8,7 +8,8 @@ numeric entry panel and into the monitor; marks a free rectangle's
 outline with snap points; starts a line at the crossing of a line and a
 circle with the intersection key; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
-trace on the bar."""
+trace on the bar; picks grid presets in the View menu, the finest too fine
+to draw at the zoom of a new drawing."""
 
 import time
 
@@ -435,5 +436,23 @@ s.check("a selection frame held below the drawing scrolls it", moved > 100,
 n = differing_pixels(clean, after, track)
 s.check("the selection frame dragged over the scroll bar leaves no trace on it", n < 5,
         f"{n} pixels of the bar's track changed where the frame passed")
+
+# The View menu's grid presets, in a fresh run: Grid 3 (6") draws four
+# times the dots of Grid 2 (1'), and Grid 5 (1"), under 3 pixels apart at
+# this zoom, draws none.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.move(1000, 900)
+GRID_AREA = "300x300+700+150"
+dots = {}
+for name, y in (("grid-2", 585), ("grid-3", 603), ("grid-5", 639)):
+    s.menu((90, 10), (120, y))  # View > Grid 2, Grid 3, Grid 5
+    s.move(1000, 900)
+    dots[name] = light_pixels(s.shot(name, 1), GRID_AREA)
+s.check("View > Grid 3 draws a grid four times as dense as Grid 2",
+        dots["grid-2"] > 100 and 3.3 < dots["grid-3"] / dots["grid-2"] < 4.7, f"grid dots {dots}")
+s.check("View > Grid 5, finer than 3 pixels at this zoom, draws no grid", dots["grid-5"] == 0,
+        f"grid dots {dots}")
 
 s.finish()
