@@ -81,6 +81,8 @@ enum : std::uint8_t {
 };
 // The extra flags byte (after kHasExtra): extended data follows.
 constexpr std::uint8_t kHasXData = 0x02;
+// A VERTEX option: the vertex has no location (a polyface's face record).
+constexpr unsigned kNoLocation = 0x4000;
 
 constexpr std::size_t kNameSize = 32;
 
@@ -444,7 +446,8 @@ class R12Writer {
         const auto& v = std::get<VertexData>(e.data);
         type = kVertex;
         elevation = v.location.z;
-        body.P2(v.location);
+        // A polyface's face record (flag 128 without 64) has no location.
+        if (!Opt((v.flags & 192) == 128 && v.location == Point3{}, kNoLocation)) body.P2(v.location);
         if (Opt(v.startWidth != 0, 1)) body.F8(v.startWidth);
         if (Opt(v.endWidth != 0, 2)) body.F8(v.endWidth);
         if (Opt(v.bulge != 0, 4)) body.F8(v.bulge);
@@ -513,10 +516,7 @@ class R12Writer {
         if (Opt(v.p14 != Point3{}, 16)) body.P3(v.p14);
         if (Opt(v.p15 != Point3{}, 32)) body.P3(v.p15);
         if (Opt(v.p16 != Point3{}, 64)) body.P2(v.p16);
-        if (Opt(v.leaderLength != 0, 128)) {
-          body.F8(v.leaderLength);
-          body.F8(0);
-        }
+        if (Opt(v.leaderLength != 0, 128)) body.F8(v.leaderLength);
         if (Opt(v.rotation != 0, 256)) body.F8(v.rotation);
         if (Opt(v.textRotation != 0, 1024)) body.F8(v.textRotation);
         const int style = IndexOf(d_.dimStyles, v.style);
@@ -545,7 +545,7 @@ class R12Writer {
     head.U16(static_cast<unsigned>(std::max(0, IndexOf(d_.layers, h.layer))));
     head.U16(opts);
     if (flags & kHasExtra) head.U8(kHasXData);
-    if (type == kInsert && !xdata.empty()) head.b += xdata;
+    head.b += xdata;
     if (flags & kHasColour) head.U8(static_cast<unsigned>(h.colour));
     if (flags & kHasLinetype) head.U16(static_cast<unsigned>(lineType));
     if (type == kInsert) {
@@ -554,7 +554,6 @@ class R12Writer {
     } else {
       if (flags & kHasThickness) head.F8(h.thickness);
       if (flags & kHasElevation) head.F8(elevation);
-      head.b += xdata;
     }
     head.b += body.b;
     Put16(head.b, 2, static_cast<unsigned>(head.b.size() + 2));
@@ -796,7 +795,7 @@ class R12Reader {
       h.layer = layers_[layer];
       const unsigned opts = Take16(stop);
       const unsigned extra = (flags & kHasExtra) ? Take8(stop) : 0;
-      if (type == kInsert && (extra & kHasXData)) h.xdata = TakeXData(stop);
+      if (extra & kHasXData) h.xdata = TakeXData(stop);
       if (flags & kHasColour) h.colour = static_cast<std::int16_t>(Take8(stop));
       if (flags & kHasLinetype) {
         const std::size_t lt = Take16(stop);
@@ -810,7 +809,6 @@ class R12Reader {
       } else {
         if (flags & kHasThickness) h.thickness = TakeF8(stop);
         if (flags & kHasElevation) elevation = TakeF8(stop);
-        if (extra & kHasXData) h.xdata = TakeXData(stop);
       }
       const bool keep = Body(type, flags, opts, elevation, stop, h);
       if (p_ != stop) throw DwgDamaged{at, "entity fields do not fill its size"};
@@ -1016,7 +1014,7 @@ class R12Reader {
       case kVertex: {
         Defaults(kEntVertex);
         auto& v = std::get<VertexData>(body_);
-        v.location = Take2(stop, z);
+        if (!(opts & kNoLocation)) v.location = Take2(stop, z);
         if (opts & 1) v.startWidth = TakeF8(stop);
         if (opts & 2) v.endWidth = TakeF8(stop);
         if (opts & 4) v.bulge = TakeF8(stop);
@@ -1080,10 +1078,7 @@ class R12Reader {
         if (opts & 16) v.p14 = Take3(stop);
         if (opts & 32) v.p15 = Take3(stop);
         if (opts & 64) v.p16 = Take2(stop, 0);
-        if (opts & 128) {
-          v.leaderLength = TakeF8(stop);
-          TakeF8(stop);
-        }
+        if (opts & 128) v.leaderLength = TakeF8(stop);
         if (opts & 256) v.rotation = TakeF8(stop);
         if (opts & 1024) v.textRotation = TakeF8(stop);
         if (opts & 0x8000) {

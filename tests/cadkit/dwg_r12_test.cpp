@@ -2,6 +2,8 @@
 // same drawing saved as R12 DXF, and damaged files are refused by name.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 
@@ -36,6 +38,8 @@ TEST_F(DwgR12, EveryEntityOpensAsItsR12DxfDoes) {
       << DwgKitErrorText(DwgKitLastError());
   const SaveLosses dwgLosses = DwgLastSaveLosses();
   ASSERT_EQ(dwg.substr(0, 6), "AC1009");
+  if (const char* dir = std::getenv("ORB_CADKIT_OUT"))
+    std::ofstream(std::string(dir) + "/every_entity_AC1009.dwg", std::ios::binary) << dwg;
   // What R12 has no form for is named as for R12 DXF.
   EXPECT_EQ(dwgLosses.kinds, dxfLosses.kinds);
   EXPECT_EQ(dwgLosses.count, dxfLosses.count);
