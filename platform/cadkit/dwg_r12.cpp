@@ -241,7 +241,9 @@ class R12Writer {
       r.U8(blocks_[i]->flags & 0x47);
       r.Fixed(blocks_[i]->name, kNameSize);
       r.U16(0);
-      r.U32(static_cast<std::uint32_t>(blockAt[i]));
+      // Its BLOCK's place in the block entity section, marked as the
+      // header marks that section's size.
+      r.U32(0x40000000u | static_cast<std::uint32_t>(blockAt[i]));
       r.U16(0);
       r.U8(0);
       r.U8(0);
