@@ -521,8 +521,8 @@ class R12Writer {
         if (Opt(v.leaderLength != 0, 128)) body.F8(v.leaderLength);
         if (Opt(v.rotation != 0, 256)) body.F8(v.rotation);
         if (Opt(v.textRotation != 0, 1024)) body.F8(v.textRotation);
-        const int style = IndexOf(d_.dimStyles, v.style);
-        if (Opt(style > 0, 0x8000)) body.U16(static_cast<unsigned>(style));
+        // No dimension style is named: the file's DIMSTYLE table is left
+        // empty, the dimension's own settings travel in its extended data.
         break;
       }
       default:
