@@ -1290,7 +1290,12 @@ bool SaveR12Dwg(Drawing& drawing, std::string& out) {
     Writer w(drawing, kVersionAC1009, o);
     w.Run();
     SaveLosses losses = w.Losses();
+    // Read back with its entities whatever the load flag says, the flag
+    // left as it was.
+    const bool loadEntities = kit::Get().loadEntities;
+    kit::Get().loadEntities = true;
     auto r12 = DwgLoadMemory(dxf);
+    kit::Get().loadEntities = loadEntities;
     if (!r12) return false;
     out = DwgWriteR12(*r12, losses.kinds, losses.count);
     kit::Get().lastSaveLosses = losses;

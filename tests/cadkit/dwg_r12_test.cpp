@@ -63,9 +63,12 @@ TEST_F(DwgR12, EveryEntityOpensAsItsR12DxfDoes) {
   EXPECT_EQ(walls->lineType, dashed->handle);
   EXPECT_EQ(walls->colour, 5);
   EXPECT_EQ(walls->flags & 4, 4);
-  // Written again from what was read, the file is the same.
+  // Written again from what was read, the file is the same, also when
+  // loads are set to read tables only.
   std::string again;
+  DwgKitSetLoadFlag(false);
   ASSERT_TRUE(DwgSaveMemory(*fromDwg, kSaveDwg, kVersionAC1009, again));
+  DwgKitSetLoadFlag(true);
   EXPECT_EQ(again, dwg);
 }
 
