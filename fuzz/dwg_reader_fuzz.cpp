@@ -35,7 +35,7 @@ orbfuzz::Seeds MakeSeeds() {
     }
   }
   // The annotation kinds (a dimension, a leader, a multiline, a hatch)
-  // written by the codec in the 2000, R14 and R13 forms, whole and with a
+  // written by the codec in the 2000, R14, R13 and R12 forms, whole and with a
   // byte changed in each stretch.
   auto d = cad::DwgNewDrawing(cad::kVersionAC1015);
   if (d) {
@@ -89,6 +89,18 @@ orbfuzz::Seeds MakeSeeds() {
       seeds.emplace_back(file.begin(), file.end());
       for (std::size_t at = 0x20; at < file.size(); at += file.size() / 7) {
         orbfuzz::Bytes changed(file.begin(), file.end());
+        changed[at] ^= 0x5A;
+        seeds.push_back(std::move(changed));
+      }
+    }
+    // The same drawing as a release 12 file (its own layout), whole, cut
+    // short and with a byte changed in each stretch.
+    std::string r12;
+    if (cad::DwgSaveMemory(*d, cad::kSaveDwg, cad::kVersionAC1009, r12)) {
+      seeds.emplace_back(r12.begin(), r12.end());
+      seeds.emplace_back(r12.begin(), r12.begin() + static_cast<std::ptrdiff_t>(r12.size() / 2));
+      for (std::size_t at = 0x20; at < r12.size(); at += r12.size() / 11) {
+        orbfuzz::Bytes changed(r12.begin(), r12.end());
         changed[at] ^= 0x5A;
         seeds.push_back(std::move(changed));
       }

@@ -42,7 +42,7 @@ constexpr Release kReleases[] = {
     {"MC0.0", "1.1", false},   {"AC1.2", "1.2", false},      {"AC1.40", "1.40", false},
     {"AC1.50", "2.0", false},  {"AC2.10", "2.10", false},    {"AC1001", "2.2", false},
     {"AC1002", "2.5", false},  {"AC1003", "2.6", false},     {"AC1004", "R9", false},
-    {"AC1006", "R10", false},  {"AC1009", "R11/R12", false}, {"AC1012", "R13", true},
+    {"AC1006", "R10", false},  {"AC1009", "R11/R12", true}, {"AC1012", "R13", true},
     {"AC1014", "R14", true},   {"AC1015", "2000", true},     {"AC1018", "2004", false},
     {"AC1021", "2007", false}, {"AC1024", "2010", false},    {"AC1027", "2013", false},
     {"AC1032", "2018", false},

@@ -8,6 +8,7 @@
 #include "platform/cadkit/dwg_file_header.h"
 #include "platform/cadkit/dwg_object_frame.h"
 #include "platform/cadkit/dwg_objects.h"
+#include "platform/cadkit/dwg_r12.h"
 #include "platform/cadkit/dwg_sections.h"
 #include "platform/cadkit/kit_state.h"
 #include "platform/cadkit/toolkit.h"
@@ -54,6 +55,18 @@ bool DwgLooksLikeDwg(std::string_view bytes) {
 std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
   const DwgVersionKind kind = DwgClassifyVersion(bytes);
   const std::string version(bytes.substr(0, std::min<std::size_t>(bytes.size(), 6)));
+  if (version == "AC1009") {
+    // Release 11/12: a layout of its own.
+    try {
+      return DwgReadR12(bytes);
+    } catch (const DwgDamaged& damaged) {
+      DwgKitSetError(kKitDamagedFile, damaged.what + " at byte " + std::to_string(damaged.offset));
+      return nullptr;
+    } catch (const std::bad_alloc&) {
+      DwgKitSetError(kKitNoMemory);
+      return nullptr;
+    }
+  }
   if (kind != DwgVersionKind::kReadable) {
     const std::string release = DwgReleaseName(bytes);
     DwgKitSetError(kKitVersionNotSupported,

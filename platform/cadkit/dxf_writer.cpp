@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/cadkit/dwg_r12.h"
 #include "platform/cadkit/dwg_writer.h"
 #include "platform/cadkit/kit_state.h"
 
@@ -1278,6 +1279,34 @@ void Writer::Hatch(const HatchData& d) {
   for (const auto& s : d.seeds) o_.P2(10, s.x, s.y);
 }
 
+// Release 12 DWG holds what the R12 DXF writer keeps. The drawing is
+// written as binary R12 DXF (reals exact) and read back, and that drawing is
+// written as DWG: both forms of R12 hold the same, and what R12 has no form
+// for is named to the user the same way.
+bool SaveR12Dwg(Drawing& drawing, std::string& out) {
+  try {
+    std::string dxf;
+    Out o(dxf, true, true, 16);
+    Writer w(drawing, kVersionAC1009, o);
+    w.Run();
+    SaveLosses losses = w.Losses();
+    // Read back with its entities whatever the load flag says, the flag
+    // left as it was.
+    const bool loadEntities = kit::Get().loadEntities;
+    kit::Get().loadEntities = true;
+    auto r12 = DwgLoadMemory(dxf);
+    kit::Get().loadEntities = loadEntities;
+    if (!r12) return false;
+    out = DwgWriteR12(*r12, losses.kinds, losses.count);
+    kit::Get().lastSaveLosses = losses;
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    DwgKitSetError(kKitNoMemory);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t versionCode,
@@ -1297,17 +1326,18 @@ bool DwgSaveMemory(Drawing& drawing, std::int16_t fileType, std::int16_t version
   }
   kit::Get().lastSaveLosses = {};
   if (fileType == kSaveDwg) {
-    // DWG files are written in the release asked for: 2000, R14 or R13.
-    // Release 12 is a layout of its own that is not written. A drawing
-    // holding kinds the DWG writer does not encode (those kept only as
-    // read) is refused, naming them, rather than written without them.
+    // DWG files are written in the release asked for: 2000, R14, R13 or
+    // R12. A drawing holding kinds the DWG writer of 2000, R14 and R13 does
+    // not encode (those kept only as read) is refused, naming them, rather
+    // than written without them.
+    if (versionCode == kVersionAC1009) return SaveR12Dwg(drawing, out);
     DwgRelease release = DwgRelease::k2000;
     if (versionCode == kVersionAC1012) {
       release = DwgRelease::kR13;
     } else if (versionCode == kVersionAC1014) {
       release = DwgRelease::kR14;
     } else if (versionCode != kVersionAC1015) {
-      DwgKitSetError(kKitVersionNotSupported, "DWG files of release 12; save it as DXF R12");
+      DwgKitSetError(kKitVersionNotSupported, "version code " + std::to_string(versionCode));
       return false;
     }
     try {

@@ -107,7 +107,7 @@ TEST(DwgFileHeader, ReleasesAreToldApart) {
       {"AC1015", DwgVersionKind::kReadable, "2000"},
       {"AC1018", DwgVersionKind::kRefused, "2004"},
       {"AC1032", DwgVersionKind::kRefused, "2018"},
-      {"AC1009", DwgVersionKind::kRefused, "R11/R12"},
+      {"AC1009", DwgVersionKind::kReadable, "R11/R12"},
       {"AC2.10", DwgVersionKind::kRefused, "2.10"},
       {"AC1099", DwgVersionKind::kRefused, ""},
       {"0\nSECTION", DwgVersionKind::kNotDwg, ""},

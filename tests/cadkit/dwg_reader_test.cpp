@@ -21,7 +21,7 @@ TEST_F(DwgReader, OtherReleasesAreRefusedByName) {
     const char* start;
     const char* named;
   } const cases[] = {
-      {"AC1018", "2004"}, {"AC1024", "2010"},   {"AC1009", "R11/R12"},
+      {"AC1018", "2004"}, {"AC1024", "2010"},
       {"AC1006", "R10"},  {"AC1050", "AC1050"},
   };
   for (const auto& c : cases) {

@@ -1,6 +1,8 @@
 // Drawings written as DWG 2000 files and read back by the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 
@@ -170,7 +172,10 @@ TEST_F(DwgWriter, SavingAsDwgWritesEveryExportedKindAndRefusesKindsKeptAsRead) {
   const struct {
     std::int16_t version;
     const char* name;
-  } kCases[] = {{kVersionAC1015, "AC1015"}, {kVersionAC1014, "AC1014"}, {kVersionAC1012, "AC1012"}};
+  } kCases[] = {{kVersionAC1015, "AC1015"},
+                {kVersionAC1014, "AC1014"},
+                {kVersionAC1012, "AC1012"},
+                {kVersionAC1009, "AC1009"}};
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     std::string bytes;
@@ -180,7 +185,14 @@ TEST_F(DwgWriter, SavingAsDwgWritesEveryExportedKindAndRefusesKindsKeptAsRead) {
     ASSERT_TRUE(back) << DwgKitErrorText(DwgKitLastError());
     EXPECT_EQ(back->header.GetString("$ACADVER"), c.name);
     const SaveLosses losses = DwgLastSaveLosses();
-    if (c.version == kVersionAC1012) {
+    if (c.version == kVersionAC1009) {
+      // Release 12 holds what R12 DXF holds: no lightweight polylines, no
+      // hatches, the kinds it lacks named.
+      EXPECT_EQ(count(*back, isLw), 0u);
+      EXPECT_EQ(count(*back, isHatch), 0u);
+      EXPECT_EQ(count(*back, isPolyline), count(*every, isPolyline) + lwCount);
+      EXPECT_NE(std::find(losses.kinds.begin(), losses.kinds.end(), "HATCH"), losses.kinds.end());
+    } else if (c.version == kVersionAC1012) {
       EXPECT_EQ(count(*back, isLw), 0u);
       EXPECT_EQ(count(*back, isHatch), 0u);
       EXPECT_EQ(count(*back, isPolyline), count(*every, isPolyline) + lwCount);
@@ -194,9 +206,9 @@ TEST_F(DwgWriter, SavingAsDwgWritesEveryExportedKindAndRefusesKindsKeptAsRead) {
   }
   // The drawing handed over is left as it was.
   EXPECT_EQ(count(*every, isLw), lwCount);
-  // Release 12 is a layout of its own: refused, nothing written.
+  // A version the toolkit does not know: refused, nothing written.
   std::string bytes = "old";
-  EXPECT_FALSE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1009, bytes));
+  EXPECT_FALSE(DwgSaveMemory(*every, kSaveDwg, 99, bytes));
   EXPECT_EQ(DwgKitLastError(), kKitVersionNotSupported);
   EXPECT_TRUE(bytes.empty());
 

@@ -195,7 +195,8 @@ TEST_F(DwgFixtureTest, RefusedFilesAlertAndChangeNothing) {
     const char* says;
   } const cases[] = {
       {"later.dwg", "AC1018" + std::string(0x200, '\0'), "2004"},
-      {"older.dwg", "AC1009" + std::string(0x200, '\0'), "R11/R12"},
+      {"older.dwg", "AC1006" + std::string(0x200, '\0'), "R10"},
+      {"r12-cut.dwg", "AC1009" + std::string(0x200, '\0'), "damaged"},
       {"cut.dwg", good.substr(0, good.size() / 2), "damaged"},
       {"flipped.dwg",
        [&] {

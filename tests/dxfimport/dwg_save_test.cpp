@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "dimensions/dimm_tool.h"
 #include "document/element_kind.h"
@@ -125,8 +126,7 @@ TEST_F(DwgSaveTest, ADrawingSavedAsDwgOpensAsTheSameDrawingSavedAsDxf) {
 }
 
 // The version chosen in the export dialog is the release of the DWG file,
-// each opening again with the outline and the filled outline; R12 is not
-// written, and nothing is.
+// each opening again with the outline and the filled outline.
 TEST_F(DwgSaveTest, ADwgIsSavedInTheReleaseChosen) {
   Draw(2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}});
   handler_->currentFill = 1;
@@ -160,13 +160,66 @@ TEST_F(DwgSaveTest, ADwgIsSavedInTheReleaseChosen) {
     EXPECT_GE(back.size(), 2u);
     doc_ = first;
   }
-  // Release 12 is another layout: refused with a message, no file made.
+  // Release 12: the file is written with the messages an R12 DXF file
+  // gets, and opens again with both outlines.
   alerts_.clear();
-  const fs::path r12 = folder_ / "AC1009.dwg";
-  EXPECT_NE(Export(r12, kVersionAC1009, 1, 1, kDwgExportFormat), 0);
-  ASSERT_EQ(alerts_.size(), 1u);
-  EXPECT_NE(alerts_.front().find("release 12"), std::string::npos) << alerts_.front();
-  EXPECT_FALSE(fs::exists(r12));
+  const fs::path r12 = folder_ / "AC1009.dwg", r12dxf = folder_ / "AC1009.dxf";
+  ASSERT_EQ(Export(r12, kVersionAC1009, 1, 1, kDwgExportFormat), 0)
+      << (alerts_.empty() ? "" : alerts_.front());
+  const std::vector<std::string> dwgAlerts = alerts_;
+  alerts_.clear();
+  ASSERT_EQ(Export(r12dxf, kVersionAC1009), 0);
+  EXPECT_EQ(dwgAlerts, alerts_);
+  {
+    std::ifstream in(r12, std::ios::binary);
+    char tag[7] = {};
+    in.read(tag, 6);
+    EXPECT_STREQ(tag, "AC1009");
+  }
+  TMainDocument* first = doc_;
+  doc_ = &NewDocument();
+  alerts_.clear();
+  ASSERT_EQ(Import(r12), 0) << (alerts_.empty() ? "" : alerts_.front());
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  std::vector<std::pair<std::int16_t, std::int16_t>> kinds;
+  for (tb::Handle h : Elements(List2D())) kinds.emplace_back(KindOf(h), ElementHeader(h)->fillPattern);
+  // Both outlines, the filled one still filled.
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::int16_t, std::int16_t>>{{2, 0}, {2, 1}}));
+  doc_ = first;
+}
+
+// A damaged R12 DWG file is refused with a message and the open drawing is
+// left as it was.
+TEST_F(DwgSaveTest, ADamagedR12DwgIsRefusedAndNothingIsLost) {
+  Draw(2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}});
+  const fs::path r12 = folder_ / "good.dwg";
+  ASSERT_EQ(Export(r12, kVersionAC1009, 1, 1, kDwgExportFormat), 0)
+      << (alerts_.empty() ? "" : alerts_.front());
+  std::string bytes;
+  {
+    std::ifstream in(r12, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 0x700u);
+  const struct {
+    const char* name;
+    std::string content;
+  } kCases[] = {{"cut.dwg", bytes.substr(0, bytes.size() / 2)},
+                {"garbled.dwg", [&] {
+                   std::string g = bytes;
+                   g[0x6D8] ^= 0x5A;
+                   return g;
+                 }()}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const fs::path bad = folder_ / c.name;
+    std::ofstream(bad, std::ios::binary) << c.content;
+    const std::size_t before = Elements(List2D()).size();
+    alerts_.clear();
+    EXPECT_NE(Import(bad), 0);
+    EXPECT_FALSE(alerts_.empty());
+    EXPECT_EQ(Elements(List2D()).size(), before);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 """DXF and DWG: a user saves a drawing with a text as DXF through the version
 dialog and opens it again, and saves it with other units and versions chosen
 in the dialog's pop-ups; opens a DWG of rays and is told they were left out; opens DXF and DWG files from the command line and
-imports one into a new drawing; saves a DWG in the 2000, R14 and R13 releases
+imports one into a new drawing; saves a DWG in the 2000, R14, R13 and R12 releases
 and opens those again; saves opened DXF and DWG files
 again as DXF, keeping their entities; opens DWG and DXF files with File >
 Open, saves one as DXF and as DWG and opens both again with File > Open; is
@@ -213,13 +213,13 @@ dwg = s.drawings / "saved.dwg"
 s.check("Save As to DWG writes a DWG 2000 file", dwg.exists() and dwg.read_bytes()[:6] == b"AC1015",
         f"files: {s.files()}")
 
-# The same drawing saved as DWG in the R14 and R13 releases, each chosen in
+# The same drawing saved as DWG in the R14, R13 and R12 releases, each chosen in
 # the export dialog's Version pop-up, and each file opened again in a fresh
 # run with its three circles.
 # With the bars shown the dialog stands 22 pixels lower than above.
 DWG_VERSION_POPUP = (705, 380)
-DWG_VERSIONS = {"AC1014": (705, 436), "AC1012": (705, 418)}
-for version in ("AC1014", "AC1012"):
+DWG_VERSIONS = {"AC1014": (705, 436), "AC1012": (705, 418), "AC1009": (705, 400)}
+for version in DWG_VERSIONS:
     name = f"saved-{version}.dwg"
     s.save_as(name, kind=DWG)
     s.key("Return")
@@ -235,7 +235,7 @@ for version in ("AC1014", "AC1012"):
     s.check(f"Version {version} chosen in the export dialog writes a DWG file of that release",
             path.exists() and path.read_bytes()[:6] == version.encode(),
             f"{path.read_bytes()[:6] if path.exists() else 'no file'}")
-for version in ("AC1014", "AC1012"):
+for version in DWG_VERSIONS:
     s.stop()
     s.start(f"saved-{version}.dwg")
     time.sleep(2)
