@@ -791,20 +791,24 @@ TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
     double top, left, bottom, right;  // the extent on the screen, pixels
     std::int32_t width, height;
   };
-  // The sides with the top-left corner at the origin, cut to 30000 and
-  // truncated; a side a rounding error off a whole pixel is that pixel.
-  const Case cases[] = {{0, 0, 20000, 40000, 30000, 20000},
-                        {0, 0, 40000, 20000, 20000, 30000},
-                        {0, 0, 29999, 29999, 29999, 29999},
-                        {20000, 40000, 0, 0, 30000, 20000},
-                        {0, 0, 480, 640, 640, 480},
-                        {-1e-9, 0, 480.0000001, 640, 640, 480},
-                        {0, 0, 567.7, 1234.9, 1234, 567},
-                        {0, 0, 141.7, 283.5, 283, 141},
-                        {0, 0, 120, 35000, 30000, 120},
-                        {-1e-9, 1e-9, 20000 + 1e-9, 40000 - 1e-9, 30000, 20000},
-                        {17 + 1e-7, 3 - 1e-7, 497 - 1e-7, 643 + 1e-7, 640, 480},
-                        {0.5, 0.25, 10.5, 10.25, 10, 10}};
+  // The sides from the top-left pixel up to and with the pixel the far
+  // edge falls on (a line along the right or bottom edge is inside), cut to
+  // 30000; a side a rounding error off a whole pixel is that pixel.
+  const Case cases[] = {{0, 0, 20000, 40000, 30000, 20001},
+                        {0, 0, 40000, 20000, 20001, 30000},
+                        {0, 0, 29998, 29998, 29999, 29999},
+                        {0, 0, 29999, 29999, 30000, 30000},
+                        {20000, 40000, 0, 0, 30000, 20001},
+                        {0, 0, 480, 640, 641, 481},
+                        {-1e-9, 0, 480.0000001, 640, 641, 481},
+                        {0, 0, 567.7, 1234.9, 1235, 568},
+                        {0, 0, 141.7, 283.5, 284, 142},
+                        {0, 0, 120, 35000, 30000, 121},
+                        {-1e-9, 1e-9, 20000 + 1e-9, 40000 - 1e-9, 30000, 20001},
+                        {17 + 1e-7, 3 - 1e-7, 497 - 1e-7, 643 + 1e-7, 641, 481},
+                        {0.5, 0.25, 10.5, 10.25, 11, 11},
+                        {0.6, 0.75, 10.5, 10.25, 11, 11},
+                        {5, 5, 5, 5, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.top << ", " << c.left << " to " << c.bottom << ", " << c.right);
@@ -829,7 +833,7 @@ TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
   RasterExportArea(context, &top, &left, &width, &height);
   EndFilterExport(context);
   EXPECT_EQ(width, 30000);
-  EXPECT_NEAR(height, 20000, 1);
+  EXPECT_NEAR(height, 20001, 1);
 }
 
 // ---- The real engine and the CGM module ----
@@ -1225,17 +1229,21 @@ TEST_F(FilterExportFiles, AGifIsAsLargeAsTheExtentAndLooksAsOnPaper) {
     files.push_back(bytes);
     const img::DecodedImage image =
         img::DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    EXPECT_EQ(image.width, 640);
-    EXPECT_EQ(image.height, 480);
+    // Up to and with the pixel the line ends on: 640 x 480 pixels of extent
+    // are 641 columns and 481 rows.
+    EXPECT_EQ(image.width, 641);
+    EXPECT_EQ(image.height, 481);
     // The diagonal's middle is dark, the corners off it white.
     int dark = 0;
     for (int x = 300; x < 340; ++x)
       for (int y = 200; y < 280; ++y)
-        if (image.width == 640 && image.Pixel(x, y)[0] < 64) ++dark;
+        if (image.width == 641 && image.Pixel(x, y)[0] < 64) ++dark;
     EXPECT_GT(dark, 20);
-    if (image.width == 640 && image.height == 480) {
+    if (image.width == 641 && image.height == 481) {
       EXPECT_EQ(image.Pixel(600, 20)[0], 255);
       EXPECT_EQ(image.Pixel(20, 460)[0], 255);
+      // The line's last pixel, on the extent's right and bottom edges.
+      EXPECT_LT(image.Pixel(640, 480)[0], 64);
     }
   }
   ASSERT_EQ(files.size(), 2u);
