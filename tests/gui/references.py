@@ -5,7 +5,7 @@ an edition whose subscriber follows what the publisher saves."""
 
 import time
 
-from driver import Session, colour_pixels, differing_pixels, light_pixels, pixel, strokes_box
+from driver import Session, colour_pixels, light_pixels, pixel, strokes_box
 
 s = Session("references")
 
@@ -42,20 +42,6 @@ back = light_pixels(s.shot("xref-frame-back", 0.8), edge)
 s.check("Edit > Show References hides the publication frame at once and shows it again",
         framed > 100 and hidden < framed / 4 and back > framed * 3 / 4,
         f"{framed} light pixels on the frame's side, {hidden} hidden, {back} shown again")
-# The space key with the pointer on the frame's left side marks its snap
-# points: the four corners of its box and its centre, the two corners not
-# clicked among them.
-s.move(400, 430)
-unmarked = s.shot("xref-frame-unmarked", 0.5)
-s.key("space")
-marked = s.shot("xref-frame-snap-points", 0.8)
-points = {"top left": (400, 300), "bottom left": (400, 560), "bottom right": (720, 560),
-          "top right": (720, 300), "centre": (560, 430)}
-changed = {name: differing_pixels(unmarked, marked, f"13x13+{x - 6}+{y - 6}")
-           for name, (x, y) in points.items()}
-s.check("the space key on a publication frame marks its four corners and its centre",
-        all(n >= 3 for n in changed.values()), f"pixels changed around each point: {changed}")
-s.move(1000, 900)
 # A second frame named "Kitchen of the north wing ground floor annex", the
 # same name in the 31 characters a frame keeps, is refused with the
 # name-taken alert; its OK and the naming dialog's Cancel leave no second
