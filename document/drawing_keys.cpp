@@ -430,12 +430,12 @@ void SnapKeyShowElement(TMainDocument& document, tb::Handle element) {
   space->ClearFeedback3D();
   if (tool) tool->RedrawFeedback();
 
-  const std::int16_t count = owner->VertexCount(element);
-  for (std::int16_t i = 1; i <= count; ++i) {
-    double p[2] = {0, 0};
-    owner->GetVertex(element, i, p);
-    layout->LayOutAddReferencePoint({p[0], p[1]}, false);
-  }
+  owner->ForEachVertex(
+      element,
+      [](const double p[2], bool, void* target) {
+        static_cast<TLayOut*>(target)->LayOutAddReferencePoint({p[0], p[1]}, false);
+      },
+      layout);
   if (const ElementRecord* e = ElementHeader(element))
     layout->LayOutDrawReferencePoints(RealRect{e->minV, e->minH, e->maxV, e->maxH});
 

@@ -428,6 +428,27 @@ void TTool::GetVertex(tb::Handle element, std::int16_t index, double point[2]) c
   point[1] = v->second;
 }
 
+void TTool::ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const {
+  const std::int16_t count = VertexCount(element);
+  for (std::int16_t i = 1; i <= count; ++i) {
+    double p[2] = {0, 0};
+    GetVertex(element, i, p);
+    proc(p, i != 1, userData);
+  }
+}
+
+void ForEachBoundsPoint(tb::Handle element, VertexProc proc, void* userData) {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  const RealRect b = ElementBounds(*e);
+  const double points[5][2] = {{b.minFirst, b.minSecond},
+                               {b.minFirst, b.maxSecond},
+                               {b.maxFirst, b.maxSecond},
+                               {b.maxFirst, b.minSecond},
+                               {(b.minFirst + b.maxFirst) * 0.5, (b.minSecond + b.maxSecond) * 0.5}};
+  for (int i = 0; i < 5; ++i) proc(points[i], i != 0, userData);
+}
+
 void TTool::SetVertex(tb::Handle element, std::int16_t index, const double point[2]) {
   const ElementRecord* e = ElementHeader(element);
   if (!e || e->pointCount < 1) return;

@@ -47,6 +47,9 @@ class TView;
 using ElementProc = void (*)(tb::Handle* element, void* userData);
 // Called once before the first change an operation makes to an element.
 using BeforeChangeProc = void (*)(tb::Handle element, void* userData);
+// Called with each point an element offers for snapping; `notFirst` is false
+// for the first point of a run.
+using VertexProc = void (*)(const double point[2], bool notFirst, void* userData);
 
 // A world point of the tools' point buffers: (v, h), 16 bytes.
 struct ToolPoint {
@@ -350,6 +353,9 @@ class TTool : public fw::TObject {
   virtual std::int16_t VertexCount(tb::Handle element) const;
   virtual void GetVertex(tb::Handle element, std::int16_t index, double point[2]) const;
   virtual void SetVertex(tb::Handle element, std::int16_t index, const double point[2]);
+  // Reports the points the element offers for snapping (the snap key's
+  // marks): by default its vertices 1..VertexCount through GetVertex.
+  virtual void ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const;
   // Moves *best to the nearest vertex closer than *tolerance, which becomes
   // that distance; true when any vertex qualified.
   virtual bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
@@ -951,6 +957,10 @@ static_assert(sizeof(ArcGeometry) == 72);
 // first, min second); the last hit wins. Hit index = minus the corner, hit
 // point = the corner, third point = the opposite corner, element = it.
 bool PickBoundsCorner(tb::Handle element, PickRecord& record);
+// Reports the corners of the element's 2D bounds in the order (min, min),
+// (min first, max second), (max, max), (max first, min second), then the
+// bounds' centre: the snap points of the frames, which are rectangles.
+void ForEachBoundsPoint(tb::Handle element, VertexProc proc, void* userData);
 // Whether the element's space clips by depth (the clipping range the
 // clipping planes tool sets) and the element lies wholly within that range,
 // its clip box. False with clipping off: there is no box to leave then.

@@ -23,7 +23,10 @@ std::int32_t OutputPixelSide(double pixels) {
   // Floating error in the extent adds or takes no row or column.
   const double whole = std::round(pixels);
   const double snapped = std::fabs(pixels - whole) <= 1e-6 ? whole : pixels;
-  return std::int32_t(std::clamp(std::floor(snapped), 1.0, double(kOutputPixelLimit)));
+  // The pixel the far edge falls on (points are rounded to pixels) is
+  // inside: a line along the extent's right or bottom edge keeps its column
+  // or row.
+  return std::int32_t(std::clamp(std::floor(snapped + 0.5) + 1, 1.0, double(kOutputPixelLimit)));
 }
 
 ExportRenderScope::ExportRenderScope(TMainDocument& document, const RealRect& area,

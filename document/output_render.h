@@ -26,10 +26,12 @@ inline constexpr double kMetresPerInch = 0.02540005;
 // Pixel coordinates of an output are limited to this on the far sides.
 inline constexpr std::int32_t kOutputPixelLimit = 30000;
 
-// One side of an output's pixel rectangle for an extent of `pixels`:
-// truncated (567.7 gives 567), a value within 1e-6 of a whole pixel counting
-// as that pixel, at least 1 (a lone horizontal or vertical line) and at most
-// kOutputPixelLimit. Every raster output of an area takes its size from it.
+// One side of an output's pixel rectangle for an extent of `pixels` from
+// pixel 0: up to and with the pixel its far edge is rounded to (567.2 gives
+// 568, 567.7 gives 569, 480 gives 481), a value within 1e-6 of a whole
+// pixel counting as that
+// pixel, at least 1 and at most kOutputPixelLimit. Every raster output of an
+// area takes its size from it.
 std::int32_t OutputPixelSide(double pixels);
 
 // The view an output draws through: no window, no size, its print origin as

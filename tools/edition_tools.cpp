@@ -418,6 +418,31 @@ bool TPublisherTool::HitTest(tb::Handle element, PickRecord& record) {
   return e && OnBorder(*e, record.pickPoint[0], record.pickPoint[1], record.pickDistance);
 }
 
+// The corners and centre of the bounds, the mark point (vertex 3), then
+// the points of a subscriber frame's content.
+void TPublisherTool::ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const {
+  const ElementRecord* e = ElementHeader(element);
+  if (!e) return;
+  ForEachBoundsPoint(element, proc, userData);
+  if (e->pointCount >= 3) {
+    double mark[2] = {0, 0};
+    GetVertex(element, 3, mark);
+    proc(mark, true, userData);
+  }
+  const tb::Handle content = IsFrameRecord(element) ? FrameContent(element) : tb::kNoHandle;
+  if (const TTool* tool = content ? ToolOfElement(content) : nullptr)
+    tool->ForEachVertex(content, proc, userData);
+}
+
+void TPublisherTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
+  ForEachVertex(
+      element,
+      [](const double p[2], bool notFirst, void* target) {
+        static_cast<TTool*>(target)->AddSegmentDivisionPoints(p, notFirst);
+      },
+      &tool);
+}
+
 bool TPublisherTool::ProjectPointOnElement(tb::Handle element, const double point[2],
                                            double* tolerance, double best[2]) const {
   if (!IsFrameRecord(element) || !tolerance) return false;

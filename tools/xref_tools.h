@@ -67,6 +67,9 @@ ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
   bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
                              double best[2]) const override;
+  // Six points: the bounds' corners, their centre and the stored centre.
+  void ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const override;
+  void AddDivisionPoints(tb::Handle element, TTool& tool) override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,

@@ -215,8 +215,11 @@ bool IsArrowBlockName(const std::string& symbolName) {
 void WriteArrowBlocks(TExpImpAD& t) {
   cad::Drawing& d = *t.drawing;
   const cad::EntityList saved = CurrentDwgEntityList();
-  const char* const kBlocks[] = {"_Origin", "_Closed",   "_Dot",      "_Oblique",
-                                 "_Open",   "_BoxBlank", "_BoxFilled"};
+  // "_None" is empty: a head of kind 0 refers to it by handle, which keeps
+  // "no arrow" through the file (readers take a missing handle as the filled
+  // arrow).
+  const char* const kBlocks[] = {"_Origin", "_Closed",    "_Dot", "_Oblique",
+                                 "_Open",   "_BoxBlank",  "_BoxFilled", "_None"};
   for (const char* name : kBlocks) {
     cad::BlockNames& names = ExportedBlockNames(t);
     if (const cad::Handle old = names.Find(name)) cad::DwgDeleteBlock(d, old, names);
@@ -255,6 +258,8 @@ void WriteArrowBlocks(TExpImpAD& t) {
       ArrowLine(t, -1, kSixth, 0, 0);
       ArrowLine(t, -1, -kSixth, 0, 0);
       ArrowLine(t, 0, 0, -1, 0);
+    } else if (n == "_None") {
+      // No entities.
     } else if (n == "_BoxBlank") {
       ArrowLine(t, -0.5, -0.5, 0.5, -0.5);
       ArrowLine(t, 0.5, -0.5, 0.5, 0.5);

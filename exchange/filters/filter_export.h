@@ -240,7 +240,8 @@ void RasterExportArea(const FilterExportContext& c, double* top, double* left, s
                       std::int32_t* height);
 // The pixels of a screen rectangle (`screen`, any corner order): its
 // top-left pixel, and its height and width with the top-left corner at the
-// origin, each cut to 30000 and truncated (567.7 gives 567). A value within
+// origin, each up to and with the pixel the far edge is rounded to (567.7
+// gives 569, 480 gives 481) and cut to 30000 (OutputPixelSide). A value within
 // 1e-6 of a whole pixel counts as that whole pixel.
 void RasterPixelArea(const RealRect& screen, double* top, double* left, std::int32_t* width,
                      std::int32_t* height);

@@ -332,8 +332,8 @@ void RasterPixelArea(const RealRect& screen, double* top, double* left, std::int
   // its height and width, sized as every raster output's.
   *top = std::floor(first);
   *left = std::floor(second);
-  *height = OutputPixelSide(bottom - first);
-  *width = OutputPixelSide(right - second);
+  *height = OutputPixelSide(bottom - *top);
+  *width = OutputPixelSide(right - *left);
 }
 
 void ExportDrawingAsRaster(FilterExportContext& c) {
@@ -361,7 +361,9 @@ void ExportDrawingAsRaster(FilterExportContext& c) {
       // Each band's image is as wide as the area: the offscreen image pads
       // its own rows, and the file gets the columns of the area only.
       const std::int32_t st = std::int32_t(top) + band * bandHeight, sl = std::int32_t(left);
-      const tb::Rect bounds{std::int16_t(st), std::int16_t(sl), std::int16_t(st + bandHeight),
+      // The last band takes the rows the division leaves over.
+      const std::int32_t rows = band == n - 1 ? height - band * bandHeight : bandHeight;
+      const tb::Rect bounds{std::int16_t(st), std::int16_t(sl), std::int16_t(st + rows),
                             std::int16_t(sl + width)};
       const RealRect w = c.layout->LayOutScreenRectToWorld(bounds);
       const double world[4] = {std::min(w.minFirst, w.maxFirst), std::min(w.minSecond, w.maxSecond),

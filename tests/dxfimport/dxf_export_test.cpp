@@ -1140,6 +1140,44 @@ TEST_F(DxfExportTest, ArrowBlockNamesMapToHeadKinds) {
   EXPECT_FALSE(IsArrowBlockName("_CLOSEDFILLEDX"));
 }
 
+// A dimension drawn without arrow heads keeps them off through a 2000 file,
+// DXF and DWG: its heads refer to the empty "_None" block.
+TEST_F(DxfExportTest, ADimensionWithoutArrowsComesBackWithoutArrows) {
+  for (const std::int16_t format : {std::int16_t{3}, kDwgExportFormat}) {
+    SCOPED_TRACE(format);
+    TMainDocument* first = doc_;
+    const ToolPoint points[] = {{0, 0}, {3, 0}, {4, 1}};
+    tb::Handle h = PerformToolWithPoints(ToolOf(21), 3, points);
+    ASSERT_TRUE(h);
+    // Its heads set to none, as the dimension's settings do.
+    ElementHeader(h)->pen.startHead = 0;
+    ElementHeader(h)->pen.endHead = 0;
+    doc_->currentSpace->AddElement(h, false, false, false);
+    const fs::path path = folder_ / (format == 3 ? "bare.dxf" : "bare.dwg");
+    ASSERT_EQ(Export(path, kVersionAC1015, 1, 1, format), 0);
+    List2D().ObjectListRemove(&h);
+    // Kept for the peers (ezdxf, ogrinfo) with ORB_CADKIT_OUT set.
+    if (const char* out = std::getenv("ORB_CADKIT_OUT"))
+      fs::copy_file(path, fs::path(out) / path.filename(), fs::copy_options::overwrite_existing);
+    const Written w = Read(path);
+    ASSERT_EQ(w.blockHeaders.count("_None"), 1u);
+    for (const EntityHeader& b : w.blockHeaders.at("_None"))
+      EXPECT_TRUE(b.type == kEntBlock || b.type == kEntEndBlk) << b.type;
+
+    TMainDocument& second = NewDocument();
+    doc_ = &second;
+    handler_ = second.toolHandler;
+    ASSERT_EQ(Import(path), 0);
+    const std::vector<tb::Handle> e = Elements(List2D());
+    ASSERT_EQ(e.size(), 1u);
+    EXPECT_EQ(KindOf(e[0]), 21);
+    EXPECT_EQ(ElementHeader(e[0])->pen.startHead, 0);
+    EXPECT_EQ(ElementHeader(e[0])->pen.endHead, 0);
+    doc_ = first;
+    handler_ = first->toolHandler;
+  }
+}
+
 // ---- Peers --------------------------------------------------------------------------------------
 
 class DxfExportPeerTest : public DxfExportTest {

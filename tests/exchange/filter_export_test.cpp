@@ -515,8 +515,8 @@ TEST_F(FilterExport, APictureIsOneCellArrayOfRowsPaddedToFourPixels) {
 }
 
 TEST_F(FilterExport, ARasterExportIsTheDrawingAt72DotsAnInchOfPaper) {
-  // 100 by 50 mm of paper: 283.5 by 141.7 pixels, truncated to 283 by 141
-  // (the width not padded).
+  // 100 by 50 mm of paper: 283.46 by 141.73 pixels, 284 by 143 up to and
+  // with the pixels the far edges are rounded to (the width not padded).
   const double s = doc_->layout->drawingScale;
   Add(kPolylineCommand, {{0, 0}, {0.05 * s, 0.1 * s}});
   const Calls calls = Run(8);
@@ -525,15 +525,15 @@ TEST_F(FilterExport, ARasterExportIsTheDrawingAt72DotsAnInchOfPaper) {
     cols = std::max(cols, c->ints[0]);
     rows += c->ints[1];
   }
-  EXPECT_EQ(cols, 283);
-  EXPECT_NEAR(double(rows), 141, 3.0);
+  EXPECT_EQ(cols, 284);
+  EXPECT_NEAR(double(rows), 143, 3.0);
   EXPECT_EQ(First(calls, 96), nullptr);  // pixels only
 }
 
-// Lines on the extent's near edges are in the raster: an outline along all
-// four edges of the drawing inks the first row and column. The far edges
-// lie at 141.7 and 283.5 pixels, past the raster's truncated 141 rows and
-// 283 columns: the last row and column inked are the ones before them.
+// Lines on all four edges of the extent are in the raster: an outline along
+// the drawing's edges inks the first and the last row and column. The far
+// edges lie at 141.7 and 283.46 pixels, drawn on row 142 and column 283:
+// the raster holds up to and with them, 143 rows and 284 columns.
 TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
   const double s = doc_->layout->drawingScale;
   Add(kPolylineCommand, {{0, 0}, {0, 0.1 * s}, {0.05 * s, 0.1 * s}, {0.05 * s, 0}, {0, 0}});
@@ -545,10 +545,12 @@ TEST_F(FilterExport, ARasterExportKeepsTheLinesOnTheExtentsEdges) {
   auto columnInk = [&](std::size_t x) {
     return std::count_if(ink.begin(), ink.end(), [x](const auto& r) { return r[x]; });
   };
-  // 283 pixels of line across, 141 down.
-  EXPECT_EQ(width, 283);
+  // 284 pixels of line across, 143 down.
+  EXPECT_EQ(width, 284);
   EXPECT_GT(rowInk(0), 250);
   EXPECT_GT(columnInk(0), std::ptrdiff_t(ink.size()) - 4);
+  EXPECT_GT(rowInk(ink.size() - 1), 250);
+  EXPECT_GT(columnInk(std::size_t(width) - 1), std::ptrdiff_t(ink.size()) - 4);
   // Between the edges, only the near edges' lines.
   EXPECT_LT(rowInk(ink.size() / 2), 3);
   EXPECT_LT(columnInk(std::size_t(width) / 2), 3);
@@ -791,20 +793,25 @@ TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
     double top, left, bottom, right;  // the extent on the screen, pixels
     std::int32_t width, height;
   };
-  // The sides with the top-left corner at the origin, cut to 30000 and
-  // truncated; a side a rounding error off a whole pixel is that pixel.
-  const Case cases[] = {{0, 0, 20000, 40000, 30000, 20000},
-                        {0, 0, 40000, 20000, 20000, 30000},
-                        {0, 0, 29999, 29999, 29999, 29999},
-                        {20000, 40000, 0, 0, 30000, 20000},
-                        {0, 0, 480, 640, 640, 480},
-                        {-1e-9, 0, 480.0000001, 640, 640, 480},
-                        {0, 0, 567.7, 1234.9, 1234, 567},
-                        {0, 0, 141.7, 283.5, 283, 141},
-                        {0, 0, 120, 35000, 30000, 120},
-                        {-1e-9, 1e-9, 20000 + 1e-9, 40000 - 1e-9, 30000, 20000},
-                        {17 + 1e-7, 3 - 1e-7, 497 - 1e-7, 643 + 1e-7, 640, 480},
-                        {0.5, 0.25, 10.5, 10.25, 10, 10}};
+  // The sides from the top-left pixel up to and with the pixel the far
+  // edge is rounded to (a line along the right or bottom edge is inside), cut to
+  // 30000; a side a rounding error off a whole pixel is that pixel.
+  const Case cases[] = {{0, 0, 20000, 40000, 30000, 20001},
+                        {0, 0, 40000, 20000, 20001, 30000},
+                        {0, 0, 29998, 29998, 29999, 29999},
+                        {0, 0, 29999, 29999, 30000, 30000},
+                        {20000, 40000, 0, 0, 30000, 20001},
+                        {0, 0, 480, 640, 641, 481},
+                        {-1e-9, 0, 480.0000001, 640, 641, 481},
+                        {0, 0, 567.7, 1234.9, 1236, 569},
+                        {0, 0, 567.2, 1234.4, 1235, 568},
+                        {0, 0, 141.7, 283.5, 285, 143},
+                        {0, 0, 120, 35000, 30000, 121},
+                        {-1e-9, 1e-9, 20000 + 1e-9, 40000 - 1e-9, 30000, 20001},
+                        {17 + 1e-7, 3 - 1e-7, 497 - 1e-7, 643 + 1e-7, 641, 481},
+                        {0.5, 0.25, 10.5, 10.25, 11, 12},
+                        {0.6, 0.75, 10.4, 10.25, 11, 11},
+                        {5, 5, 5, 5, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.top << ", " << c.left << " to " << c.bottom << ", " << c.right);
@@ -829,7 +836,7 @@ TEST_F(FilterExport, ARasterExportRendersAtMost30000PixelsASide) {
   RasterExportArea(context, &top, &left, &width, &height);
   EndFilterExport(context);
   EXPECT_EQ(width, 30000);
-  EXPECT_NEAR(height, 20000, 1);
+  EXPECT_NEAR(height, 20001, 1);
 }
 
 // ---- The real engine and the CGM module ----
@@ -1225,17 +1232,24 @@ TEST_F(FilterExportFiles, AGifIsAsLargeAsTheExtentAndLooksAsOnPaper) {
     files.push_back(bytes);
     const img::DecodedImage image =
         img::DecodeImage(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-    EXPECT_EQ(image.width, 640);
-    EXPECT_EQ(image.height, 480);
+    // Up to and with the pixel the line ends on: 640 x 480 pixels of extent
+    // are 641 columns and 481 rows.
+    EXPECT_EQ(image.width, 641);
+    EXPECT_EQ(image.height, 481);
     // The diagonal's middle is dark, the corners off it white.
     int dark = 0;
     for (int x = 300; x < 340; ++x)
       for (int y = 200; y < 280; ++y)
-        if (image.width == 640 && image.Pixel(x, y)[0] < 64) ++dark;
+        if (image.width == 641 && image.Pixel(x, y)[0] < 64) ++dark;
     EXPECT_GT(dark, 20);
-    if (image.width == 640 && image.height == 480) {
+    if (image.width == 641 && image.height == 481) {
       EXPECT_EQ(image.Pixel(600, 20)[0], 255);
       EXPECT_EQ(image.Pixel(20, 460)[0], 255);
+      // The line ends on the extent's far edges: its last row or column.
+      int ended = 0;
+      for (int x = 0; x <= 640; ++x) ended += image.Pixel(x, 480)[0] < 64;
+      for (int y = 0; y <= 480; ++y) ended += image.Pixel(640, y)[0] < 64;
+      EXPECT_GT(ended, 0);
     }
   }
   ASSERT_EQ(files.size(), 2u);

@@ -81,7 +81,8 @@ TEST_F(PictureExport, EveryFormatCarriesThePixelSizeAndTheResolution) {
       {kExportTiffKind, "plan.tif", "TIFF"},     {kExportBmpKind, "plan.bmp", "BMP3"},
       {kExportPhotoshopKind, "plan.psd", "PSD"},
   };
-  // 100 x 150 mm at 150 dpi: 590.55 x 885.83 pixels, truncated.
+  // 100 x 150 mm at 150 dpi: 590.55 x 885.83 pixels, 592 x 887 up to and
+  // with the pixels the far edges are rounded to.
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const path file = Export(c.kind, c.name, 150);
@@ -89,16 +90,16 @@ TEST_F(PictureExport, EveryFormatCarriesThePixelSizeAndTheResolution) {
     const std::string seen =
         Output("identify -units PixelsPerInch -format '%m %w %h %[fx:round(resolution.x)]' " +
                file.string());
-    EXPECT_EQ(seen, std::string(c.format) + " 590 885 150");
+    EXPECT_EQ(seen, std::string(c.format) + " 592 887 150");
   }
-  // The PNG shows the drawing: the rectangle's near edges at the image's
-  // near edges, its other sides running to the far edges.
+  // The PNG shows the drawing: the rectangle's edges at the image's edges,
+  // the far ones on its last column and row.
   const img::DecodedImage png = img::ReadImageFile((folder_ / "plan.png").string());
   const InkExtent ink = InkOf(png);
   EXPECT_EQ(ink.left, 0);
   EXPECT_EQ(ink.top, 0);
-  EXPECT_EQ(ink.right, 589);
-  EXPECT_EQ(ink.bottom, 884);
+  EXPECT_EQ(ink.right, 591);
+  EXPECT_EQ(ink.bottom, 886);
   // Both near edges are whole lines.
   int leftEdge = 0;
   for (int v = 0; v < png.height; ++v) leftEdge += png.Pixel(0, v)[0] < 128;
@@ -229,8 +230,9 @@ std::pair<int, int> HeaderSize(const std::string& bytes) {
 }
 
 // File > Save As with each raster type, the same drawing at 72 dots an
-// inch: every image is the drawing's extent truncated (100 x 150 mm of
-// paper are 283.46 x 425.20 pixels), whichever exporter writes it.
+// inch: every image is the drawing's extent up to and with its far edges'
+// pixels (100 x 150 mm of paper are 283.46 x 425.20 pixels, 284 x 426),
+// whichever exporter writes it.
 TEST_F(PictureExport, EveryRasterTypeOfSaveAsGivesTheSameSizeForTheSameArea) {
   InitPictureExportUnit();
   RegisterGraphicsFilterExchange();
@@ -270,7 +272,7 @@ TEST_F(PictureExport, EveryRasterTypeOfSaveAsGivesTheSameSizeForTheSameArea) {
       const img::DecodedImage image = img::ReadImageFile(gChosenPath.string());
       size = {int(image.width), int(image.height)};
     }
-    EXPECT_EQ(size, std::make_pair(283, 425));
+    EXPECT_EQ(size, std::make_pair(284, 426));
   }
 }
 

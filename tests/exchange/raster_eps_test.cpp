@@ -59,8 +59,9 @@ TEST_F(RasterEPS, At72DpiTheHeaderAndPageLinesAreExact) {
   EXPECT_EQ(dialogTitle_, "EPS Dpi");
   const std::vector<std::string> lines = Lines(text);
   ASSERT_GT(lines.size(), 30u);
-  // 100 x 150 mm at 72 dpi is 283 x 425 pixels, and 4 more on every side.
-  const int w = 283 + 8, h = 425 + 8;
+  // 100 x 150 mm at 72 dpi is 283.5 x 425.2 pixels: 284 x 426 up to and
+  // with the far edges' pixels, and 4 more on every side.
+  const int w = 284 + 8, h = 426 + 8;
   EXPECT_EQ(lines[0], "%!PS-Adobe-2.0 EPSF-1.2");
   EXPECT_EQ(lines[1], "%%Creator: Orbidraft");
   EXPECT_EQ(lines[2], "%%Title: plan.eps");
@@ -98,7 +99,7 @@ TEST_F(RasterEPS, At72DpiTheHeaderAndPageLinesAreExact) {
 TEST_F(RasterEPS, ARowIsFiveRunsOfUpperCaseHexCyanMagentaYellowAndZeros) {
   const std::vector<std::string> page = PageLines(Lines(Export(72)));
   ASSERT_GT(page.size(), 20u);
-  const int w = 283 + 8;
+  const int w = 284 + 8;
   const std::string& margin = page[11];  // the first row: white margin
   ASSERT_EQ(margin.size(), std::size_t(10 * w));
   EXPECT_EQ(margin, std::string(std::size_t(10 * w), '0'));
@@ -137,8 +138,8 @@ TEST_F(RasterEPS, GhostscriptRendersOurRaster) {
                 png.string() + " " + (folder_ / "plan.eps").string()),
             0);
   const img::DecodedImage theirs = img::ReadImageFile(png.string());
-  EXPECT_EQ(theirs.width, 283 + 8);
-  EXPECT_EQ(theirs.height, 425 + 8);
+  EXPECT_EQ(theirs.width, 284 + 8);
+  EXPECT_EQ(theirs.height, 426 + 8);
   // Our own raster of the same extent.
   ExportRenderScope scope(*doc_, OutputBounds(*doc_, true), 72, 1.0);
   tb::Rect r = scope.PixelRect();

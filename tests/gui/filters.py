@@ -3,7 +3,8 @@ a PNG, saves the CGM's drawing as CGM and WMF and imports those again and as
 DWF, and saves a drawing as parametric text whose import into a new drawing
 saves as the same text; saves a point light as parametric text and imports it
 back as a point light; saves black line work on the black screen as GIF and
-as PNG, which hold the same ink at the same truncated size; and sees a
+as PNG, which hold the same ink at the same size, the far edges' line work
+included; and sees a
 parametric text file cut short refused with nothing of it imported."""
 
 import filecmp
@@ -283,13 +284,24 @@ def raster_size(path):
     return None
 
 
-# Both hold the drawing at 72 dots an inch, its size truncated: the GIF
-# and the PNG of the same drawing are the same size (no pixel more on a
-# side, no width padded to 4).
+# Both hold the drawing at 72 dots an inch, up to and with the pixel its
+# far edges fall on: the GIF and the PNG of the same drawing are the same
+# size (no width padded to 4).
 sizes = [raster_size(p) for p in (gif, png)]
 s.check("the GIF and the PNG of one drawing are the same size",
         sizes[0] is not None and sizes[1] is not None and tuple(sizes[0]) == tuple(sizes[1]),
         f"GIF {sizes[0]}, PNG {sizes[1]}")
+# The line work on the drawing's right and bottom edges is in the GIF: its
+# last column and its last row hold ink.
+edge_ink = []
+if sizes[0]:
+    w, h = sizes[0]
+    for name, area in (("right", f"1x{h}+{w - 1}+0"), ("bottom", f"{w}x1+0+{h - 1}")):
+        out = s.work / f"gif-{name}-edge.png"
+        run("convert", str(gif), "-crop", area, "+repage", str(out))
+        edge_ink.append(dark_pixels(out) if out.exists() else 0)
+s.check("the GIF holds the line work on the drawing's right and bottom edges",
+        len(edge_ink) == 2 and min(edge_ink) > 0, f"dark pixels on the right and bottom edges: {edge_ink}")
 
 # A parametric text file cut at a line's end (no END DRAWING line): File >
 # Import refuses it with the text import alert (its grey face at the top

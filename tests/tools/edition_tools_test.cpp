@@ -18,6 +18,7 @@
 #include "core/alerts.h"
 #include "core/scratch_buffer.h"
 #include "document/edition_data.h"
+#include "document/document_commands.h"
 #include "document/edition_sections.h"
 #include "document/element_edits.h"
 #include "document/element_placement.h"
@@ -244,6 +245,40 @@ TEST_F(EditionToolsTest, TheSubscriberShowsTheEditionAndFollowsItsChanges) {
   EXPECT_FALSE(section->IsFlagged());
   EXPECT_EQ(section->state, 0);
   EXPECT_EQ(SectionRecordOf(section)->element, updated);
+}
+
+// The snap key on an edition frame offers the corners and the centre of its
+// box and its mark point, on a publisher and on a subscriber frame.
+TEST_F(EditionToolsTest, TheSnapKeyOffersAFramesCornersCentreAndContent) {
+  TMainDocument& a = Drawing();
+  Line(a, 2, 2, 4, 6);
+  tb::Handle frame = Publish(a, 1, 1, 10, 10, "snap.oed");
+  ASSERT_NE(frame, tb::kNoHandle);
+  const std::vector<RealPair> corners = {{1, 1}, {1, 10}, {10, 10}, {10, 1}, {5.5, 5.5}};
+  const auto offered = [](TMainDocument& d, tb::Handle element) {
+    d.layout->LayOutClearReferencePoints();
+    SnapKeyShowElement(d, element);
+    std::vector<RealPair> out;
+    for (std::int32_t i = 0; i < d.layout->referenceCount; ++i)
+      out.push_back(d.layout->ReferencePointAt(i));
+    return out;
+  };
+  // The mark point (vertex 3) is the centre: kept once.
+  EXPECT_EQ(offered(a, frame), corners);
+
+  TMainDocument& b = Drawing();
+  ASSERT_NE(b.SubscribeTo(dir_ / "snap.oed"), nullptr);
+  tb::Handle sub = SubscriberFrame(b);
+  ASSERT_NE(sub, tb::kNoHandle);
+  const std::vector<RealPair> points = offered(b, sub);
+  const RealRect box = ElementBounds(*ElementHeader(sub));
+  ASSERT_GE(points.size(), 5u);
+  EXPECT_EQ(points[0], (RealPair{box.minFirst, box.minSecond}));
+  EXPECT_EQ(points[1], (RealPair{box.minFirst, box.maxSecond}));
+  EXPECT_EQ(points[2], (RealPair{box.maxFirst, box.maxSecond}));
+  EXPECT_EQ(points[3], (RealPair{box.maxFirst, box.minSecond}));
+  EXPECT_EQ(points[4], (RealPair{(box.minFirst + box.maxFirst) * 0.5,
+                                 (box.minSecond + box.maxSecond) * 0.5}));
 }
 
 // Editions hold their elements in the standard orientation (first axis -1,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "document/drawing_keys.h"
 #include "document/group_tool.h"
 #include "document/xref_record.h"
 #include "platform/resources/resource_strings.h"
@@ -170,6 +171,41 @@ TEST_F(XRefTest, LongFrameNamesAreCheckedAsTheyAreKept) {
   EXPECT_FALSE(Publisher(s).SetElementName(hall, tb::Str255(stem + "s")));
   EXPECT_EQ(NameOf(hall), "Hall");
   EXPECT_EQ(alerts_.size(), 2u);
+}
+
+// The space key over a frame's border offers its snap points: the corners of
+// its bounds from (min, min) round to (max, min), then the centre (the stored
+// centre vertex is the same point and is kept once).
+TEST_F(XRefTest, TheSpaceKeyOffersAFramesCornersAndCentre) {
+  TMainDocument& s = *doc_;
+  s.xrefDisplay = 1;  // frames shown: they answer picks
+  // Clicked from the bottom right to the top left corner.
+  tb::Handle frame = Publish(s, {12, 10}, {10, 14}, "Kitchen");
+  ASSERT_TRUE(frame);
+  s.currentSpace->AddElement(frame, false, false, false);
+  s.layout->LayOutClearReferencePoints();
+  s.toolHandler->lastMousePoint = s.layout->LayOutWorldToScreenPoint({10, 12});
+  tb::EventRecord space;
+  space.what = tb::keyDown;
+  space.message = ' ' | (static_cast<std::uint32_t>(kKeySpace) << 8);
+  s.RespondToKeyDown(space);
+  const std::vector<RealPair> expected = {{10, 10}, {10, 14}, {12, 14}, {12, 10}, {11, 12}};
+  ASSERT_EQ(s.layout->referenceCount, std::int32_t(expected.size()));
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    EXPECT_EQ(s.layout->ReferencePointAt(std::int32_t(i)), expected[i]) << i;
+
+  // The element reports six points, the last the stored centre vertex.
+  XRefRecord(frame)->vertices[2] = Point2DRecord{11, 13, 0};
+  std::vector<RealPair> reported;
+  Publisher(s).ForEachVertex(
+      frame,
+      [](const double p[2], bool, void* out) {
+        static_cast<std::vector<RealPair>*>(out)->push_back({p[0], p[1]});
+      },
+      &reported);
+  std::vector<RealPair> six = expected;
+  six.push_back({11, 13});
+  EXPECT_EQ(reported, six);
 }
 
 // Edit > Show References switches the frames off and on again, and the

@@ -179,6 +179,47 @@ TEST_F(SymbolWindowTest, TrashDeletesUnusedSymbolsUntilTheUserStops) {
   }
 }
 
+// The controls that leave the symbols as they are leave the drawing
+// unchanged: it is not marked as changed.
+TEST_F(SymbolWindowTest, ControlsThatChangeNoSymbolLeaveTheDrawingUnchanged) {
+  TIndxLibDialogView& m = Manager();
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  };
+  const Case cases[] = {
+      {"groups and views",
+       [&] {
+         Press(m, "TpC1");
+         Press(m, "TpC2");
+         Press(m, "ByNa");
+       }},
+      {"highlight",
+       [&] {
+         m.SelectSymbolItem(3);
+         ChooseAction(m, kHighlightInstancesItem);
+       }},
+      {"trash of a placed symbol",
+       [&] {
+         m.SelectSymbolItem(3);  // Window, placed
+         answer = 1;
+         Press(m, "Trsh");
+       }},
+      {"delete with instances refused",
+       [&] {
+         m.SelectSymbolItem(3);
+         answer = 2;
+         ChooseAction(m, kDeleteWithInstancesItem);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    EXPECT_EQ(doc_->GetChangeCount(), 0u);
+  }
+  EXPECT_EQ(TableNames(2), (Names{"Chair", "Door", "Point", "Window", "Zone"}));
+}
+
 TEST_F(SymbolWindowTest, DeletingWithInstancesAsksAndRemovesThePlacedCopies) {
   TIndxLibDialogView& m = Manager();
   const std::int32_t before = space_->list2D->ElementCount();
@@ -313,7 +354,10 @@ TEST_F(SymbolWindowTest, ReloadReportsEachFailureAndRefreshesOnlyAfterAReload) {
     m.textList->SelectCells(fw::GridCell{c.first, 1}, fw::GridCell{c.last, 1}, false, true);
     answer = c.answer;
     alerts.clear();
+    const std::uint32_t changes = doc_->GetChangeCount();
     ChooseAction(m, kReloadSymbolsItem);
+    // Only a reload changes the drawing.
+    EXPECT_EQ(doc_->GetChangeCount() > changes, c.refreshed);
     std::vector<std::string> reloadAlerts;
     for (const std::string& a : alerts)
       if (a.rfind("The symbol ", 0) == 0) reloadAlerts.push_back(a);
