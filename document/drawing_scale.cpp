@@ -183,16 +183,6 @@ bool ConfirmScaleChange(TMainDocument& document, double scale) {
   return ShowMessageAlert(cancel, proceed, tb::Str255(), message, 2, 1) == 2;
 }
 
-void ScaleListElements(TLayerG& list, double ratio, bool scaleTexts, std::int32_t* lowered,
-                       std::int32_t* raised) {
-  ResetFontCounters();
-  AdaptListElements(list, ratio, scaleTexts, nullptr, nullptr);
-  std::int32_t low = 0, high = 0;
-  GetFontCounters(&low, &high);
-  if (lowered) *lowered += low;
-  if (raised) *raised += high;
-}
-
 bool ChangeDrawingScale(TMainDocument& document, double scale, bool scaleTexts,
                         bool elementSwitch) {
   TLayOut* layout = document.layout;

@@ -23,12 +23,6 @@ bool DrawingScaleDialog(TMainDocument& document);
 // recorded for undo first. False when the scale stays the same.
 bool ChangeDrawingScale(TMainDocument& document, double scale, bool scaleTexts, bool elementSwitch);
 
-// Asks every element of the list to adapt to the ratio (with `scaleTexts`
-// the kinds that keep a size in points scale it); the two font counters
-// (sizes lowered to the smallest, raised to the largest) are added to.
-void ScaleListElements(TLayerG& list, double ratio, bool scaleTexts, std::int32_t* lowered,
-                       std::int32_t* raised);
-
 // The scale of a pop-up item of the architectural (menu 800) and the
 // engineering (menu 801) scale lists, read from the number after "*" in the
 // item's text; 0 for an item without one.

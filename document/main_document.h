@@ -264,9 +264,6 @@ class TMainDocument : public TEditionDocument {
   // Reads a drawing file into this new document; false when its tag is not
   // a drawing's (alert shown). Failures are passed on.
   bool ReadFromFile(fw::TFile& file);
-  // The counting pass: adds the file length to `needed` and turns the
-  // trailing blocks' element references into file positions.
-  void AddNeededDiskSpace(std::int64_t& needed);
   // The size last written or read (no pass of its own).
   std::int64_t DoNeedDiskSpace(const fw::TFile& file) override;
   void DoWrite(fw::TFile& file, bool makingCopy) override;

@@ -395,13 +395,6 @@ bool TMainDocument::WriteToFile(fw::TFile* file) {
   return true;
 }
 
-void TMainDocument::AddNeededDiskSpace(std::int64_t& needed) {
-  totalLength = 0;
-  WriteToFile(nullptr);
-  needed += totalLength;
-  TranslateBlockElements(*this);
-}
-
 std::int64_t TMainDocument::DoNeedDiskSpace(const fw::TFile&) {
   // The drawing is measured as it is written, not by a pass of its own: the
   // size last written or read stands for it here, and a disk that fills

@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   d->GetFile()->Specify(path);
   try {
     d->ReadFromFile(false);
-    std::int64_t needed = 0;
-    d->AddNeededDiskSpace(needed);
+    // The writer's counting form: every section the read took is measured.
+    d->WriteToFile(nullptr);
   } catch (const tb::FailureError&) {
     // refused with its code
   }

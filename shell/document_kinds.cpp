@@ -284,13 +284,16 @@ fw::TDocument* TVRelApp::OpenNew(fw::CommandNumber kind) {
 
 fw::TDocument* TVRelApp::OpenOld(fw::CommandNumber command, const std::filesystem::path& path) {
   if (command != 778 && !startupWindowsBuilt_) startupOpenRequested_ = true;
-  // A DWG or DXF file is imported into a new drawing.
+  // A DWG or DXF file is imported into a new drawing: that drawing is the
+  // one opened. When the import fails (the import has told the user why) or
+  // its dialog is cancelled, the new drawing is closed again and nothing
+  // was opened; the drawing in front is another one.
   if (IsDwgOrDxfFile(path)) {
     auto* dwg = new TODWGDocCommand();
     dwg->IODWGDocCommand(fw::cOpenFromList, {path}, true, false);
     tb::ScopeExit release([dwg] { dwg->Free(); });
     dwg->PerformAction();
-    return GetFrontDocument();
+    return dwg->ImportedDocument();
   }
   const bool alreadyOpen = FindDocumentForFile(path) != nullptr;
   fw::TDocument* document = TApplication::OpenOld(command, path);

@@ -73,7 +73,10 @@ OpenDialogParameters OpenDialogParametersFor(std::int16_t command) {
     case kOpenDialogCommand:  // the File menu's Open...: the same dialog as the framework's Open
     case 800:
       p.templateId = kOpenPreviewDialogTemplate;
-      p.filter = DrawingFileFilter;
+      // The File menu's Open also opens DWG and DXF files (as new drawings),
+      // so its filter shows them as its type list does; 800 opens drawings
+      // and templates only.
+      p.filter = command == 800 ? DrawingFileFilter : OpenableFileFilter;
       p.hook = DrawingPreviewHook;
       p.hookData = &gPreview;
       p.promptItem = command == 800 ? 6 : 1;
@@ -117,6 +120,10 @@ OpenDialogParameters OpenDialogParametersFor(std::int16_t command) {
 
 bool DrawingFileFilter(const tb::CInfoPBRec* item, void*) {
   return HideUnlessKind(item, {kDrawingFileKind, kTemplateFileKind});
+}
+
+bool OpenableFileFilter(const tb::CInfoPBRec* item, void*) {
+  return HideUnlessKind(item, {kDrawingFileKind, kTemplateFileKind, kDwgFileKind, kDxfFileKind});
 }
 
 bool DrawingOrExchangeFileFilter(const tb::CInfoPBRec* item, void*) {

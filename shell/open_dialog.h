@@ -43,7 +43,11 @@ ImportFormatChoice& CurrentImportFormatChoice();
 OpenDialogParameters OpenDialogParametersFor(std::int16_t command);
 
 // ---- Filters -----------------------------------------------------------------
+// The filters serve the platform's own open dialog; the Windows open dialog
+// shows the kinds of the type list instead.
 bool DrawingFileFilter(const tb::CInfoPBRec* item, void* data);
+// Drawings, templates, DWG and DXF files: what the File menu's Open opens.
+bool OpenableFileFilter(const tb::CInfoPBRec* item, void* data);
 bool DrawingOrExchangeFileFilter(const tb::CInfoPBRec* item, void* data);
 bool ImportFormatFileFilter(const tb::CInfoPBRec* item, void* data);  // data: ImportFormatChoice
 bool MaterialLibraryFileFilter(const tb::CInfoPBRec* item, void* data);

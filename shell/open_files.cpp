@@ -175,6 +175,18 @@ void TODWGDocCommand::IODWGDocCommand(fw::CommandNumber number,
 
 bool TODWGDocCommand::ReadyToRun() { return !ModalStateUp() && TODocCommand::ReadyToRun(); }
 
+namespace {
+
+// The new drawing of a file that was not imported goes without asking to
+// save it: the import-scale dialog set its scale, but it holds nothing the
+// user made.
+void CloseUnimported(TMainDocument& document) {
+  document.SetChangeCount(0);
+  document.Close();
+}
+
+}  // namespace
+
 // Imports each file into a new document (or the front one), after the
 // import-scale dialog; a print request follows a successful import. A
 // document opened for a file whose import failed is closed again, so no
@@ -182,6 +194,7 @@ bool TODWGDocCommand::ReadyToRun() { return !ModalStateUp() && TODocCommand::Rea
 void TODWGDocCommand::PerformAction() {
   fw::TApplication* app = fw::GetApplication();
   if (!app) return;
+  imported_ = nullptr;
   for (const std::filesystem::path& file : GetFiles()) {
     fw::TDocument* target = fromWindows_ ? app->OpenNew(kOpenNewCommand) : FrontDocument();
     auto* document = dynamic_cast<TMainDocument*>(target);
@@ -189,7 +202,7 @@ void TODWGDocCommand::PerformAction() {
     app->SetTarget(document);
     app->SetupTheMenus();
     if (!RunImportScaleDialog(document->exchangeSettings, 0, *document)) {
-      if (fromWindows_) document->Close();
+      if (fromWindows_) CloseUnimported(*document);
       continue;
     }
     auto* transfer = new TExpImpAD(&document->exchangeSettings, file, document);
@@ -200,9 +213,10 @@ void TODWGDocCommand::PerformAction() {
     }
     transfer->Free();
     if (result != 0) {
-      if (fromWindows_) document->Close();
+      if (fromWindows_) CloseUnimported(*document);
       continue;
     }
+    imported_ = document;
     // A print request prints the imported drawing through the print
     // dialog, as printing a drawing file does; the drawing stays open.
     if (print_) {

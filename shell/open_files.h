@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/framework/document.h"
 #include "platform/framework/document_commands.h"
 #include "shell/single_instance.h"
 
@@ -67,8 +68,12 @@ class TODWGDocCommand : public fw::TODocCommand {
   bool IsPrint() const { return print_; }
   // Print requests that followed a successful import.
   std::int32_t PrintRequests() const { return printRequests_; }
+  // The drawing the last successful import went into; none when no file
+  // was imported (the import failed or its dialog was cancelled).
+  fw::TDocument* ImportedDocument() const { return imported_; }
 
  private:
+  fw::TDocument* imported_ = nullptr;
   bool fromWindows_ = false;
   bool print_ = false;
   std::int32_t printRequests_ = 0;

@@ -395,6 +395,32 @@ green = colour_pixels(shot, AREA, "00ff00")
 s.check("File > Open with DXF (*.DXF) opens a DXF with its hatch and lines", cyan > 500 and green > 50,
         f"cyan {cyan}, green {green}")
 
+# A file that is no DXF chosen in File > Open while that drawing is open:
+# the import dialog's OK, then the import's message (an alert), dismissed
+# with Return. No question about saving the import's new drawing follows,
+# and the drawing open before stays in front with its hatch.
+(s.drawings / "damaged.dxf").write_text("this is no drawing\n")
+s.key("ctrl+o")
+time.sleep(0.8)
+s.choose_from_list(*OPEN_DXF)
+s.click(600, 458)  # File name
+s.name_file("damaged.dxf")
+s.key("Return")
+s.shot("damaged-import-dialog", 1.5)
+s.key("Return")
+told = 0
+for _ in range(20):
+    told = colour_pixels(s.shot("damaged-told", 0.25), MIDDLE, "000080")
+    if told > 3000:
+        break
+s.key("Return")
+after = s.shot("damaged-dismissed", 1.5)
+left = colour_pixels(after, MIDDLE, "000080")
+cyan_after = colour_pixels(after, AREA, "00ffff")
+s.check("File > Open of a damaged DXF tells why it was not imported, asks nothing more, and the "
+        "open drawing stays in front", told > 3000 and left < told - 3000 and cyan_after > 500,
+        f"{told} caption pixels told, {left} once dismissed; cyan {cyan_after}")
+
 # Hostile files: File > Import of a 3 KB DXF whose 50 arrays of inserts ask
 # for 4,992,800 copies asks first (an alert, its caption in the middle of
 # the screen), and Cancel (Escape) leaves the new drawing empty. A DXF whose

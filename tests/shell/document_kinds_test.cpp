@@ -18,6 +18,7 @@
 
 #include "core/alerts.h"
 #include "core/app_globals.h"
+#include "core/file_kinds.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -33,6 +34,7 @@
 #include "platform/resources/resource_manager.h"
 #include "shell/app_menus.h"
 #include "shell/application.h"
+#include "shell/open_dialog.h"
 #include "shell/open_files.h"
 #include "shell/window_utilities.h"
 #include "views/windows/report_window.h"
@@ -149,6 +151,32 @@ TEST_F(DocumentKindsTest, OpenDialogOffersTheKindsOfTheCommand) {
   EXPECT_EQ(text(15200), "QBDa,DXF ,DWG ,");
   EXPECT_EQ(text(15203), "DWG ,DXF ,");
   EXPECT_EQ(text(209), "AI  ,BMP ,CGM ,DWG ,DXF ,EPSF,HPGL,IGES,JPEG,PICT,TEXT,TIFF,WMF ,");
+}
+
+// The open dialog's filter of a command shows every kind its type list
+// offers, by the file's type and by its name's extension, and hides other
+// files: the File menu's Open shows DWG and DXF files, which it opens.
+TEST_F(DocumentKindsTest, TheOpenFilterShowsEveryKindTheCommandOffers) {
+  for (const fw::CommandNumber command : {20, 726, 800, 15200, 15201, 776}) {
+    SCOPED_TRACE(command);
+    const OpenDialogParameters p = OpenDialogParametersFor(std::int16_t(command));
+    ASSERT_NE(p.filter, nullptr);
+    auto hidden = [&](const char* name, tb::OSType type) {
+      tb::Str255 itemName(name);
+      tb::CInfoPBRec item;
+      item.ioNamePtr = &itemName;
+      item.ioFlFndrInfo.fdType = type;
+      return p.filter(&item, p.filterData);
+    };
+    for (const fw::OSType type : app_->OpenableFileTypes(command)) {
+      std::string extension;
+      ASSERT_TRUE(ExtensionForFileKind(type, &extension));
+      const std::string name = "file" + (extension.front() == '.' ? "" : std::string(".")) + extension;
+      EXPECT_FALSE(hidden("file", type)) << std::hex << type;
+      EXPECT_FALSE(hidden(name.c_str(), 0)) << name;
+    }
+    EXPECT_TRUE(hidden("notes.txt", 0));
+  }
 }
 
 // With two drawings open, what depends on "the" drawing follows the one in

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/failure_handling.h"
 #include "platform/framework/print_handler.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/geometry.h"
@@ -519,6 +521,46 @@ TEST_F(DrawingSessionTest, AnExchangeFileOpenedAndSavedAgainKeepsItsEntities) {
     EXPECT_EQ(Front(), nullptr);
   }
   EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+// A DWG or DXF file the File menu's Open cannot import opens nothing: the
+// import tells the user why, its new drawing is closed again, and the
+// drawing already open stays in front and is not given as the one opened.
+// Cancelling the import-scale dialog opens nothing either, and says nothing.
+TEST_F(DrawingSessionTest, AnExchangeFileThatIsNotImportedOpensNothing) {
+  InitDwgExchangeUnit();
+  NewDrawing();
+  TMainDocument* first = Front();
+  ASSERT_NE(first, nullptr);
+  std::ofstream(root_ / "damaged.dxf") << "this is no drawing\n";
+  std::ofstream(root_ / "damaged.dwg") << "AC1015 and nothing after it";
+  struct Case {
+    fs::path file;
+    fw::IDType answer;  // of the import-scale dialog
+    bool told;          // the import's message was shown
+  };
+  const Case cases[] = {
+      {root_ / "damaged.dxf", fw::kOkItem, true},
+      {root_ / "damaged.dwg", fw::kOkItem, true},
+      {fs::path(ORB_DXF_FIXTURES) / "dwg/1arc.dwg", fw::kCancelItem, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    alerts_.clear();
+    const fw::IDType answer = c.answer;
+    const ModalDialogLoop previous =
+        SetModalDialogLoop([answer](fw::TWindow&) { return answer; });
+    tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+    fw::TDocument* opened = nullptr;
+    const tb::OSErr err = fw::RunGuarded(
+        [&] { opened = gApplicationObject->OpenOld(kOpenDialogCommand, c.file); });
+    Settle();
+    EXPECT_EQ(err, tb::kNoErr) << "the import has told the user already";
+    EXPECT_EQ(opened, nullptr) << "nothing was opened";
+    EXPECT_EQ(gApplicationObject->GetDocumentList().GetSize(), 1) << "the new drawing is closed";
+    EXPECT_EQ(Front(), first);
+    EXPECT_EQ(alerts_.size(), c.told ? 1u : 0u) << "the import's message, and no question";
+  }
 }
 
 // Each DWG and DXF fixture opened as the File menu's Open opens it, saved

@@ -44,8 +44,8 @@ TEST(OpenDialogParameters, EachCommandGetsItsTemplateFilterHookAndPrompt) {
     std::int16_t prompt;
   };
   const Case cases[] = {
-      {20, kOpenPreviewDialogTemplate, DrawingFileFilter, DrawingPreviewHook, 1},
-      {kOpenDialogCommand, kOpenPreviewDialogTemplate, DrawingFileFilter, DrawingPreviewHook, 1},
+      {20, kOpenPreviewDialogTemplate, OpenableFileFilter, DrawingPreviewHook, 1},
+      {kOpenDialogCommand, kOpenPreviewDialogTemplate, OpenableFileFilter, DrawingPreviewHook, 1},
       {800, kOpenPreviewDialogTemplate, DrawingFileFilter, DrawingPreviewHook, 6},
       {15200, kOpenPreviewDialogTemplate, DrawingOrExchangeFileFilter, DrawingPreviewHook, 3},
       {15201, kOpenPreviewDialogTemplate, DrawingOrExchangeFileFilter, DrawingPreviewHook, 3},
@@ -81,6 +81,9 @@ TEST(OpenDialogFilters, FiltersHideWhatTheCommandCannotOpen) {
       {"drawing by type", DrawingFileFilter, Item("plan", false, tb::FourCC("QBDa")), false},
       {"text", DrawingFileFilter, Item("notes.txt"), true},
       {"folder", DrawingFileFilter, Item("Projects", true), false},
+      {"dwg for Open", OpenableFileFilter, Item("site.DWG"), false},
+      {"template for Open", OpenableFileFilter, Item("form.obt"), false},
+      {"text for Open", OpenableFileFilter, Item("notes.txt"), true},
       {"dxf for 15200", DrawingOrExchangeFileFilter, Item("site.dxf"), false},
       {"template for 15200", DrawingOrExchangeFileFilter, Item("form.obt"), true},
       {"materials", MaterialLibraryFileFilter, Item("wood.OBM"), false},
