@@ -384,6 +384,21 @@ tb::Handle LoadBlockByTypeAndId(const std::filesystem::path& path, std::uint32_t
   });
 }
 
+tb::Handle ReadViewBlockFromFile(const std::filesystem::path& path, std::uint32_t type,
+                                 std::int16_t id) {
+  if (type != kBlockVIEL && type != kBlockXR2D) return tb::kNoHandle;
+  tb::Handle block = LoadBlockByTypeAndId(path, type, id);
+  if (!block) return tb::kNoHandle;
+  tb::OwnedHandle guard(block);
+  const std::int32_t held = tb::GetHandleSize(block);
+  if (held <= 0) return tb::kNoHandle;
+  tb::SetHandleSize(block, kViewBlockHeaderSize);
+  if (tb::GetHandleSize(block) != kViewBlockHeaderSize) tb::Failure(tb::kMemFullErr);
+  if (held < kViewBlockHeaderSize)
+    std::memset(BlockBytes(block) + held, 0, std::size_t(kViewBlockHeaderSize - held));
+  return guard.release();
+}
+
 tb::Handle LoadBlockByTypeAndName(const std::filesystem::path& path, std::uint32_t type,
                                   std::string_view name) {
   return LoadBlock(path, type, [&](tb::Handle directory) {
