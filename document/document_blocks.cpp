@@ -16,6 +16,7 @@
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
@@ -760,6 +761,11 @@ void NoteLibraryIndexEntry(TMainDocument& d, tb::Handle element, std::int16_t li
   std::memcpy(BlockBytes(d.libraryIndex[which]) + std::size_t(count) * kLibraryEntrySize, &entry,
               sizeof entry);
   ++count;
+  // A library part keeps the drawing scale it was drawn at: placing it
+  // from the library (library type 1) scales it to the placing drawing.
+  // The memory kinds keep other data in the role byte.
+  if (d.layout && !tool->IsMemoryGroup() && GroupRole(element) == kLibraryPart)
+    SetGroupLibraryScale(element, float(d.layout->drawingScale));
 }
 
 void FreeLibraryIndexLists(TMainDocument& d) {
