@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/layout.h"
+
 std::int16_t ClassifyPointInPolygon(const double point[2], const Point2DRecord* v,
                                     std::int32_t count) {
   const double px = point[0], py = point[1];
@@ -43,6 +45,17 @@ bool PointInElementPolygon(const double point[2], const Point2DRecord* v, std::i
   for (std::int32_t k = 0; k < count; ++k) {
     const Point2DRecord& a = v[k];
     const Point2DRecord& b = v[k + 1 < count ? k + 1 : 0];
+    crossings.Edge(a.first, a.second, b.first, b.second);
+  }
+  return crossings.Inside();
+}
+
+bool PointInClosedPolygon(const double point[2], const RealPair* points, std::size_t count) {
+  if (count < 1) return false;
+  ClosedPolygonCrossings crossings(point[0], point[1]);
+  for (std::size_t k = 0; k < count; ++k) {
+    const RealPair& a = points[k];
+    const RealPair& b = points[k + 1 < count ? k + 1 : 0];
     crossings.Edge(a.first, a.second, b.first, b.second);
   }
   return crossings.Inside();

@@ -14,6 +14,7 @@
 // the 18-byte element vertices; only x and y are read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/geometry_records.h"
@@ -46,8 +47,11 @@ bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const P
 bool PointInElementPolygon(const double point[2], const Point2DRecord* vertices,
                            std::int32_t count);
 
-// The counting of PointInElementPolygon for polygons kept in other point
-// layouts (the drawing context's point lists): feed every edge of the closed
+struct RealPair;
+// The same test for a polygon the caller has built as (x, y) pairs (the
+// outlines that the polymorph and parallel-polyline kinds compute).
+bool PointInClosedPolygon(const double point[2], const RealPair* points, std::size_t count);
+// The counting of PointInElementPolygon: feed every edge of the closed
 // polygon, the closing one included, then ask Inside.
 class ClosedPolygonCrossings {
  public:

@@ -17,19 +17,6 @@ bool PointInElementPolygon(tb::Handle element, std::int16_t first, std::int16_t 
   return PointInElementPolygon(point, ElementVertex(element, first), last - first + 1);
 }
 
-bool PointInPointListPolygon(const double point[2], const ScratchPointList& list) {
-  const std::int32_t n = list.count;
-  if (n < 1) return false;
-  const PointVH* p = list.Points();
-  ClosedPolygonCrossings crossings(point[0], point[1]);
-  for (std::int32_t k = 0; k < n; ++k) {
-    const PointVH& a = p[k];
-    const PointVH& b = p[k + 1 < n ? k + 1 : 0];
-    crossings.Edge(a.v, a.h, b.v, b.h);
-  }
-  return crossings.Inside();
-}
-
 void AppendSegmentArcResults(const ToolPoint& p, const ToolPoint& q, const PickRecord& g, double t,
                              IntersectionResult* results, std::int16_t& count,
                              std::int16_t capacity) {

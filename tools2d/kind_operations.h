@@ -17,9 +17,6 @@
 // nothing.
 bool PointInElementPolygon(tb::Handle element, std::int16_t first, std::int16_t last,
                            const double point[2]);
-// The same test for a polygon given as a point list, its points read as
-// (x, y) = (v, h); the edge from the last point back to the first included.
-bool PointInPointListPolygon(const double point[2], const ScratchPointList& list);
 // Takes the candidate point (x, y) as the nearest so far when it lies
 // nearer to `point` than *distance: *distance and `out` become its own.
 // Answers whether it was taken.

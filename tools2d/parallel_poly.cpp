@@ -70,14 +70,8 @@ void Before(BeforeChangeProc before, tb::Handle element, void* userData) {
 // Whether the closed ring holds the point: the crossings test of the
 // closed kinds (the closing edge included).
 bool InsideRing(const std::vector<RealPair>& ring, const RealPair& p) {
-  ClosedPolygonCrossings crossings(p.first, p.second);
-  const std::size_t n = ring.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const RealPair& a = ring[i];
-    const RealPair& b = ring[i + 1 < n ? i + 1 : 0];
-    crossings.Edge(a.first, a.second, b.first, b.second);
-  }
-  return crossings.Inside();
+  const double at[2] = {p.first, p.second};
+  return PointInClosedPolygon(at, ring.data(), ring.size());
 }
 
 // The mode-1 ring in world points.

@@ -707,13 +707,8 @@ bool TPolyMorfa::HitTest(tb::Handle element, PickRecord& record) {
     if (t == 1) polygon.push_back(PairOf(c.c));
     polygon.push_back(PairOf(c.b));
   }
-  ClosedPolygonCrossings crossings(pick.first, pick.second);
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const RealPair& a = polygon[i];
-    const RealPair& b = polygon[i + 1 < polygon.size() ? i + 1 : 0];
-    crossings.Edge(a.first, a.second, b.first, b.second);
-  }
-  return crossings.Inside();
+  const double at[2] = {pick.first, pick.second};
+  return PointInClosedPolygon(at, polygon.data(), polygon.size());
 }
 
 void TPolyMorfa::SwapElementByteOrder(tb::Handle element) {
