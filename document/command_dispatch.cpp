@@ -31,6 +31,7 @@
 #include "document/tool_option_dialogs.h"
 #include "document/units_dialog.h"
 #include "document/vrel_command.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 
 namespace {
@@ -78,10 +79,15 @@ void SetUpVrelCommand(TVrelCommand& command, TMainDocument& document, std::int16
                     nullptr);
 }
 
+// Above 0 while DoDocumentCommandAtOnce runs a command.
+int gPerformAtOnce = 0;
+
 // Posts to the application's queue; without a running application (a
-// document driven by itself) the command is performed at once.
+// document driven by itself), or while a command is run at once, the
+// command is performed at once.
 void Post(fw::TCommand* command, TMainDocument& document) {
-  if (fw::TApplication* app = fw::GetApplication()) {
+  fw::TApplication* app = gPerformAtOnce > 0 ? nullptr : fw::GetApplication();
+  if (app) {
     app->PostCommand(command);
   } else {
     document.PerformCommand(command);
@@ -134,6 +140,12 @@ std::int32_t& GlobalScaleDisplayMode() {
 bool& ZoomMenuStale() {
   static bool stale = false;
   return stale;
+}
+
+bool DoDocumentCommandAtOnce(TMainDocument& document, std::int16_t command) {
+  ++gPerformAtOnce;
+  tb::ScopeExit restore([] { --gPerformAtOnce; });
+  return document.DoDocumentCommand(command);
 }
 
 void PostVrelCommand(TVrelCommand* command, TMainDocument& document, std::int16_t number) {

@@ -16,6 +16,7 @@
 #include "core/stream_stack.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/native_file.h"
@@ -384,6 +385,21 @@ tb::Handle LoadBlockByTypeAndId(const std::filesystem::path& path, std::uint32_t
   });
 }
 
+tb::Handle ReadViewBlockFromFile(const std::filesystem::path& path, std::uint32_t type,
+                                 std::int16_t id) {
+  if (type != kBlockVIEL && type != kBlockXR2D) return tb::kNoHandle;
+  tb::Handle block = LoadBlockByTypeAndId(path, type, id);
+  if (!block) return tb::kNoHandle;
+  tb::OwnedHandle guard(block);
+  const std::int32_t held = tb::GetHandleSize(block);
+  if (held <= 0) return tb::kNoHandle;
+  tb::SetHandleSize(block, kViewBlockHeaderSize);
+  if (tb::GetHandleSize(block) != kViewBlockHeaderSize) tb::Failure(tb::kMemFullErr);
+  if (held < kViewBlockHeaderSize)
+    std::memset(BlockBytes(block) + held, 0, std::size_t(kViewBlockHeaderSize - held));
+  return guard.release();
+}
+
 tb::Handle LoadBlockByTypeAndName(const std::filesystem::path& path, std::uint32_t type,
                                   std::string_view name) {
   return LoadBlock(path, type, [&](tb::Handle directory) {
@@ -745,6 +761,11 @@ void NoteLibraryIndexEntry(TMainDocument& d, tb::Handle element, std::int16_t li
   std::memcpy(BlockBytes(d.libraryIndex[which]) + std::size_t(count) * kLibraryEntrySize, &entry,
               sizeof entry);
   ++count;
+  // A library part keeps the drawing scale it was drawn at: placing it
+  // from the library (library type 1) scales it to the placing drawing.
+  // The memory kinds keep other data in the role byte.
+  if (d.layout && !tool->IsMemoryGroup() && GroupRole(element) == kLibraryPart)
+    SetGroupLibraryScale(element, float(d.layout->drawingScale));
 }
 
 void FreeLibraryIndexLists(TMainDocument& d) {

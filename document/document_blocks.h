@@ -117,6 +117,13 @@ bool SwapViewBlockWithList(std::span<std::uint8_t> record);
 
 tb::Handle LoadBlockByTypeAndId(const std::filesystem::path& path, std::uint32_t type,
                                 std::int16_t id);
+// The 198-byte fixed part of view-list block `type`/`id` ('VIEL' or 'XR2D')
+// of another drawing, made native by the loader; none for any other type
+// (the file is not opened), when the drawing holds no such block or it is
+// empty. A longer block is cut to the fixed part (the element references
+// after it are not wanted); a shorter one is filled out with zeros.
+tb::Handle ReadViewBlockFromFile(const std::filesystem::path& path, std::uint32_t type,
+                                 std::int16_t id);
 // The data of the last entry of that type whose name matches, or none.
 tb::Handle LoadBlockByTypeAndName(const std::filesystem::path& path, std::uint32_t type,
                                   std::string_view name);

@@ -70,6 +70,11 @@ void PostVrelCommandTo(TVrelCommand* command, TMainDocument& target, std::int16_
 // the application; without a running application it is performed at once
 // through the document.
 void PostVrelCommand(TVrelCommand* command, TMainDocument& document, std::int16_t number);
+// Runs a document command as the menu's switch does (DoDocumentCommand), but
+// what the switch would post to the application's queue is performed before
+// this returns: a script that reads on after the command (the parametric
+// text reader) sees its result, the selection it leaves included.
+bool DoDocumentCommandAtOnce(TMainDocument& document, std::int16_t command);
 // The process-wide options the commands set: how tools are selected from a
 // command (1 keeps the limit-plane tools' own selection) and whether the
 // zoom menu must be rebuilt. The zoom option is ZoomOptionGlobal below.

@@ -271,15 +271,21 @@ tb::Handle BooleanOfTwoElements(TToolHandler& tools, tb::Handle a, tb::Handle b,
   return MakeResultElement(tools, *list[0]);
 }
 
+tb::Handle NewMemoryGroup(std::int32_t count, TToolHandler& tools) {
+  if (count < 1) return tb::kNoHandle;
+  TTool* memory = tools.FindToolById(-560);
+  if (!memory || !memory->IsMemoryGroup()) return tb::kNoHandle;
+  tb::Handle h = tb::NewHandleClear(memory->ElementHandleSize(count));
+  tb::FailNIL(h);
+  memory->InitElementStyle(h);
+  ElementHeader(h)->pointCount = static_cast<std::int16_t>(count);
+  return h;
+}
+
 tb::Handle NewBooleanGroup(std::int32_t count, TMainDocument& document) {
-  // A boolean memory record from its own handler (command -560), marked as
-  // made by the document and closed.
-  TTool* memory = document.toolHandler->FindToolById(-560);
-  if (!memory || !memory->IsMemoryGroup() || count < 1) tb::Failure(tb::kMemFullErr);
-  tb::Handle group = tb::NewHandleClear(memory->ElementHandleSize(count));
-  tb::FailNIL(group);
-  memory->InitElementStyle(group);
-  ElementHeader(group)->pointCount = static_cast<std::int16_t>(count);
+  tb::Handle group =
+      document.toolHandler ? NewMemoryGroup(count, *document.toolHandler) : tb::kNoHandle;
+  if (!group) tb::Failure(tb::kMemFullErr);
   PutField<std::uint8_t>(group, kBooleanMadeByDocumentOffset, 1);
   PutField<std::int16_t>(group, kBooleanDisplayStateOffset, 0);
   return group;

@@ -66,7 +66,11 @@ bool CollectBooleanOperands(TMainDocument& document, std::int16_t dimension, Upd
 // element, or none.
 tb::Handle BooleanOfTwoElements(TToolHandler& tools, tb::Handle a, tb::Handle b,
                                 std::int16_t operation, std::int16_t dimension);
-// A boolean element with room for `count` members, set up and counted.
+// A new boolean memory record of `count` null members from its handler
+// (command -560): none below 1 member or without the handler.
+tb::Handle NewMemoryGroup(std::int32_t count, TToolHandler& tools);
+// A boolean element with room for `count` members, set up and counted: a
+// new boolean memory record marked as made by the document, closed.
 tb::Handle NewBooleanGroup(std::int32_t count, TMainDocument& document);
 // Makes the boolean element of the operands (it takes them and the result)
 // and adds it, selected, to the space; *out is the element. The result takes

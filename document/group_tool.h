@@ -62,3 +62,10 @@ Coord3 GroupReferencePoint(tb::Handle group);
 void SetGroupReferencePoint(tb::Handle group, const Coord3& point);
 bool GroupReferenceSelected(tb::Handle group);
 void SetGroupReferenceSelected(tb::Handle group, bool selected);
+
+class TTool;
+// The leaf elements ForEachMemberEx reaches, in walk order (a group's drawn
+// members, a memory group's results): their number, and a block of their
+// handles (4 bytes each) that the caller owns (none when there are no
+// leaves). The handles stay the group's.
+std::int32_t CollectGroupLeafMembers(TTool& tool, tb::Handle element, tb::Handle* block);

@@ -431,32 +431,6 @@ void TGroupTool::MakeAttributeIndexesPositive(tb::Handle element) {
   });
 }
 
-std::int32_t CollectGroupLeafMembers(TTool& tool, tb::Handle element, tb::Handle* block) {
-  *block = tb::kNoHandle;
-  struct Walk {
-    std::int32_t count = 0;
-    std::uint32_t* slots = nullptr;
-  } walk;
-  tb::Handle h = element;
-  // First the count, then the handles in the same order.
-  tool.ForEachMemberEx(
-      &h, [](tb::Handle*, void* data) { ++static_cast<Walk*>(data)->count; }, &walk);
-  if (walk.count == 0) return 0;
-  tb::Handle out = tb::NewHandleClear(4 * walk.count);
-  if (!out) tb::Failure(tb::kMemFullErr);
-  walk.slots = reinterpret_cast<std::uint32_t*>(tb::Deref(out));
-  walk.count = 0;
-  tool.ForEachMemberEx(
-      &h,
-      [](tb::Handle* m, void* data) {
-        auto* w = static_cast<Walk*>(data);
-        w->slots[w->count++] = m->id;
-      },
-      &walk);
-  *block = out;
-  return walk.count;
-}
-
 // ---- Text export ----------------------------------------------------------------------
 
 void TGroupTool::ApplyForTextExport(tb::Handle element, TextExportProc callback, void* userData) {

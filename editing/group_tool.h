@@ -169,7 +169,3 @@ class TGroupTool : public TTool {
   bool renaming_ = false;
 };
 
-// The leaf elements ForEachMemberEx reaches, in walk order: their number,
-// and a block of their handles (4 bytes each) that the caller owns (none
-// when there are no leaves). The handles stay the group's.
-std::int32_t CollectGroupLeafMembers(TTool& tool, tb::Handle element, tb::Handle* block);

@@ -192,6 +192,12 @@ void TMemTool::ShownRange(tb::Handle element, std::int32_t& first, std::int32_t&
   }
 }
 
+void TMemTool::NestedRange(tb::Handle element, std::int32_t& first, std::int32_t& last) const {
+  const std::int32_t n = GroupMemberCount(element);
+  first = std::max(n - MemoryResultCount(element) + 1, 1);
+  last = std::min<std::int32_t>(MemoryOperandCount(element), n);
+}
+
 // ---- Members by display state -------------------------------------------------------
 
 void TMemTool::DrawElement(tb::Handle element) {
@@ -242,7 +248,7 @@ void TMemTool::DrawElement(tb::Handle element) {
 
 void TMemTool::DrawNestedMembers(tb::Handle element) {
   std::int32_t first, last;
-  ShownRange(element, first, last);
+  NestedRange(element, first, last);
   for (std::int32_t i = first; i <= last; ++i) {
     const tb::Handle m = GroupMember(element, i);
     if (TTool* tool = ToolOfElement(m)) tool->DrawElement(m);
@@ -285,7 +291,7 @@ void TMemTool::ForEachMemberEx(tb::Handle* element, ElementProc proc, void* user
 
 void TMemTool::ForEachNestedMember(tb::Handle element, ElementProc proc, void* userData) {
   std::int32_t first, last;
-  ShownRange(element, first, last);
+  NestedRange(element, first, last);
   for (std::int32_t i = first; i <= last; ++i) {
     tb::Handle m = GroupMember(element, i);
     if (TTool* tool = ToolOfElement(m)) {
@@ -303,7 +309,7 @@ void TMemTool::ForEachNestedMember(tb::Handle element, ElementProc proc, void* u
 void TMemTool::AddNestedMembersToStore(tb::Handle element) {
   if (!layerHandler) return;
   std::int32_t first, last;
-  ShownRange(element, first, last);
+  NestedRange(element, first, last);
   const bool in3D = GroupType(element) == kGroupOf3D;
   for (std::int32_t i = first; i <= last; ++i) {
     tb::Handle copy = Copy(GroupMember(element, i));
@@ -595,17 +601,6 @@ tb::Handle BooleanOfOperands(TToolHandler& tools, const tb::Handle* operands, st
   if (BooleanOf2DElements(list, count, operation, true, false) < 1 || !list[0])
     return tb::kNoHandle;
   return MakeResultElement(tools, *list[0]);
-}
-
-tb::Handle NewMemoryGroup(std::int32_t count, TToolHandler& tools) {
-  if (count < 1) return tb::kNoHandle;
-  TTool* memory = tools.FindToolById(-560);
-  if (!memory) return tb::kNoHandle;
-  tb::Handle h = tb::NewHandleClear(memory->ElementHandleSize(count));
-  tb::FailNIL(h);
-  memory->InitElementStyle(h);
-  ElementHeader(h)->pointCount = static_cast<std::int16_t>(count);
-  return h;
 }
 
 tb::Handle TMemTool::PlainResult(tb::Handle element) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "document/element_booleans.h"
 #include "editing/group_tool.h"
 
 class TToolHandler;
@@ -125,14 +126,18 @@ class TMemTool : public TGroupTool {
   void TextImportHook78(tb::Handle, std::uint8_t, std::uint8_t) override {}
 
   // ---- Own operations ----
-  // The members the display state shows, then the same for every operand of
-  // this kind.
+  // The members from the first result up to the last operand (none in the
+  // records the memory kinds build, whose results follow their operands),
+  // then the same for every operand of this kind. A nested group's results
+  // and operands are its own: a closed group shows, reports and converts
+  // its results alone.
   virtual void DrawNestedMembers(tb::Handle element);
   virtual void ForEachNestedMember(tb::Handle element, ElementProc proc, void* userData);
   virtual void TransformOperands(tb::Handle* element, TransformRecord& record,
                                  BeforeChangeProc before, void* userData);
-  // Copies of the shown members go into the store (then, recursively, those
-  // of same-kind operands).
+  // Copies of the same range go into the store (then, recursively, those of
+  // same-kind operands): nothing beside the plain result that replaces the
+  // group.
   virtual void AddNestedMembersToStore(tb::Handle element);
   virtual void DisposeResults(tb::Handle element);
   virtual void CountUpdateSteps(tb::Handle element, std::int32_t& count);
@@ -147,6 +152,8 @@ class TMemTool : public TGroupTool {
   // The range of members the display state shows: results when closed,
   // operands when open.
   void ShownRange(tb::Handle element, std::int32_t& first, std::int32_t& last) const;
+  // Members n - r + 1 to c, the range the nested visits take.
+  void NestedRange(tb::Handle element, std::int32_t& first, std::int32_t& last) const;
   bool Suspended() const;
 };
 
@@ -284,8 +291,6 @@ class TLinkMemTool : public TMemTool {
 // go to the engine at once.
 tb::Handle BooleanOfOperands(TToolHandler& tools, const tb::Handle* operands, std::int32_t count,
                              std::int16_t operation, bool in3D);
-// A new boolean memory record of `count` null members (none below 1).
-tb::Handle NewMemoryGroup(std::int32_t count, TToolHandler& tools);
 
 // Wraps the element (a line, a polyline or a closed boolean element) into a
 // new parallel memory element, computed at once and selected; *element

@@ -8,6 +8,7 @@
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "editing/memory_kinds.h"
+#include "geometry/polygon_shape.h"
 #include "platform/failures/failures.h"
 #include "tools2d/polyline_tools.h"
 
@@ -29,10 +30,6 @@ tb::Handle Copy(tb::Handle h) {
   tb::Handle copy = h;
   tool->DuplicateElement(&copy);
   return copy == h ? tb::kNoHandle : copy;
-}
-
-bool SameXY(const Point2DRecord& a, const Point2DRecord& b) {
-  return a.first == b.first && a.second == b.second;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/picture_helpers.h"
 #include "dimensions/angular_dim.h"
 #include "dimensions/dimm_tool.h"
+#include "document/document_commands.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -623,7 +624,9 @@ void TReadVRELText::CommandKeyword() {
     case 22: {
       static constexpr std::int16_t kCommands[10] = {2730, 2731, 2734, 2735, 2732,
                                                      2733, 761,  762,  763,  760};
-      d.DoDocumentCommand(kCommands[item - 13]);
+      // Performed before the next line is read: a later line (a move of the
+      // selection, another member group) acts on what the command left.
+      DoDocumentCommandAtOnce(d, kCommands[item - 13]);
       created = true;
       break;
     }
@@ -737,17 +740,17 @@ void TReadVRELText::CommandKeyword() {
     case 33:
     case 34:
       if (d.IsDrafting2D()) tb::Failure(kNotPossibleHere);
-      d.DoDocumentCommand(static_cast<std::int16_t>(2200 + item - 32));
+      DoDocumentCommandAtOnce(d, static_cast<std::int16_t>(2200 + item - 32));
       created = true;
       break;
     case 35:
     case 36:
     case 37:
     case 38: {
-      // The document's command switch makes and posts the cut, copy, clear
-      // or paste command of that number, as for the menu.
+      // The document's command switch makes the cut, copy, clear or paste
+      // command of that number, as for the menu, performed at once.
       static constexpr std::int16_t kCommands[4] = {103, 104, 106, 105};
-      d.DoDocumentCommand(kCommands[item - 35]);
+      DoDocumentCommandAtOnce(d, kCommands[item - 35]);
       created = true;
       break;
     }

@@ -56,15 +56,18 @@ void DisposeAny(tb::Handle* element) {
   }
 }
 
+// The section's leaf elements as the group kinds walk them: drawn members
+// only (not a boolean group's hidden last members), a memory group's
+// results (not its operands).
 void CollectLeaves(tb::Handle element, std::vector<tb::Handle>& out) {
   TTool* t = ToolOfElement(element);
   if (!t) return;
-  if (t->IsGroup()) {
-    for (std::int32_t i = 1; i <= GroupMemberCount(element); ++i)
-      if (tb::Handle m = GroupMember(element, i)) CollectLeaves(m, out);
-    return;
-  }
-  out.push_back(element);
+  tb::Handle block = tb::kNoHandle;
+  const std::int32_t n = CollectGroupLeafMembers(*t, element, &block);
+  if (!block) return;
+  const auto* ids = reinterpret_cast<const std::uint32_t*>(tb::Deref(block));
+  for (std::int32_t i = 0; i < n; ++i) out.push_back(tb::Handle(ids[i]));
+  tb::DisposeHandle(block);
 }
 
 // The rail loops as point lists: the vertices their index entries name.

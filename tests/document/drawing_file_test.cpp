@@ -423,6 +423,63 @@ TEST_F(DrawingFileTest, ViewBlocksOfTheOtherByteOrderLoadAsTheNativeOnes) {
   EXPECT_GT(listed, 0) << "the fixture lists elements";
 }
 
+// A view-list block read for the reference window: the fixed part alone,
+// in native order from a drawing of either order (the count of the elements
+// it lists included), filled out with zeros when the block is shorter; none
+// for a block the drawing does not hold or another kind of block.
+TEST_F(DrawingFileTest, AViewBlockIsReadAsItsFixedPartFromEitherByteOrder) {
+  TMainDocument& a = FixtureDrawing();
+  const fs::path native = folder_ / "plan.OBX";
+  Save(a, native);
+  const Bytes written = FileBytes(native);
+  const fs::path foreign = folder_ / "other.OBX";
+  PutBytes(foreign, FileInOtherByteOrder(written));
+  auto bytes = [](tb::Handle h) {
+    Bytes b = h ? Bytes(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h)) : Bytes();
+    tb::DisposeHandle(h);
+    return b;
+  };
+  std::int16_t listing = 0;
+  for (std::int16_t id = 1; id <= 7; ++id) {
+    SCOPED_TRACE(id);
+    const Bytes whole = bytes(LoadBlockByTypeAndId(native, Tag("VIEL"), id));
+    const Bytes mine = bytes(ReadViewBlockFromFile(native, Tag("VIEL"), id));
+    const Bytes theirs = bytes(ReadViewBlockFromFile(foreign, Tag("VIEL"), id));
+    if (whole.empty()) {
+      EXPECT_TRUE(mine.empty());
+      EXPECT_TRUE(theirs.empty());
+      continue;
+    }
+    ASSERT_EQ(mine.size(), 198u);
+    EXPECT_EQ(mine, Bytes(whole.begin(), whole.begin() + std::min<std::size_t>(198, whole.size())));
+    EXPECT_EQ(theirs, mine);
+    if (whole.size() > 198 && Field<std::int32_t>(theirs, 190) > 0) listing = id;
+  }
+  ASSERT_GT(listing, 0) << "the fixture has a view that lists elements";
+  EXPECT_FALSE(ReadViewBlockFromFile(native, Tag("VIEL"), 99)) << "no such block";
+  EXPECT_FALSE(ReadViewBlockFromFile(native, Tag("LIBL"), 3)) << "not a view-list block";
+
+  // The listing view's block stored with 100 bytes only: those, then zeros.
+  tb::Handle directory = tb::kNoHandle;
+  ASSERT_EQ(ReadBlockDirectoryFromBytes(written.data(), std::int64_t(written.size()), &directory), 0);
+  std::uint32_t at = 0;
+  for (std::int32_t i = 0; i < DirectoryCount(directory); ++i) {
+    const BlockDirectoryEntry e = DirectoryEntry(directory, i);
+    if (e.type == Tag("VIEL") && e.id == listing) at = e.offset;
+  }
+  tb::DisposeHandle(directory);
+  ASSERT_GT(at, 0u);
+  Bytes cut = written;
+  SetField<std::uint32_t>(cut, at + 6, 100);
+  const fs::path shorter = folder_ / "shorter.OBX";
+  PutBytes(shorter, cut);
+  const Bytes full = bytes(ReadViewBlockFromFile(native, Tag("VIEL"), listing));
+  const Bytes part = bytes(ReadViewBlockFromFile(shorter, Tag("VIEL"), listing));
+  ASSERT_EQ(part.size(), 198u);
+  EXPECT_EQ(Bytes(part.begin(), part.begin() + 100), Bytes(full.begin(), full.begin() + 100));
+  EXPECT_EQ(Bytes(part.begin() + 100, part.end()), Bytes(98, 0));
+}
+
 TEST_F(DrawingFileTest, OlderVariantOpensWithoutTheLaterSections) {
   TMainDocument& a = FixtureDrawing();
   const Bytes older = OlderVariantOf(a);

@@ -372,6 +372,28 @@ TEST_F(SymbolLibraryTest, TableWalksAndReferenceCountsCoverBothTables) {
   EXPECT_EQ(d.xrefDisplay, 2);
 }
 
+// A library part saved in a library keeps the drawing scale of the drawing
+// it was saved from, for the placing of library type 1.
+TEST_F(SymbolLibraryTest, ALibraryPartKeepsTheDrawingScaleItWasSavedAt) {
+  TMainDocument& lib = NewDocument();
+  lib.layout->drawingScale = 50;
+  lib.Space(1)->AddElement(
+      Group(lib, "Bench", MakeLine(doc_test::Tool2D(lib), 0, 0, 1, 1), kGroupOf2D), false, false,
+      false);
+  const fs::path library = folder_ / "Benches.OBX";
+  lib.GetFile()->Specify(library);
+  lib.SaveDrawingFile(kSaveCommand);
+  tb::Handle list = LoadBlockByTypeAndId(library, kBlockLIBL, 3);
+  const std::vector<LibraryIndexEntry> entries = SortedLibraryEntries(list);
+  tb::DisposeHandle(list);
+  ASSERT_EQ(entries.size(), 1u);
+  TMainDocument& d = NewDocument();
+  std::vector<tb::Handle> read = ReadElementsAtFilePositions(d, library, {entries[0].position});
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(GroupLibraryScale(read[0]), 50.0f);
+  for (tb::Handle h : read) ToolOfElement(h)->DisposeElement(&h);
+}
+
 TEST_F(SymbolLibraryTest, ElementsAreReadAtTheirPositionsInAnyOrder) {
   const fs::path library = SaveLibrary();
   tb::Handle list = LoadBlockByTypeAndId(library, kBlockLIBL, 3);

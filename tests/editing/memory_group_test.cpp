@@ -11,6 +11,7 @@
 #include "document/document_commands.h"
 #include "document/element_booleans.h"
 #include "document/layer_handler.h"
+#include "document/vrel_command.h"
 #include "editing/memory_kinds.h"
 #include "platform/resources/resource_strings.h"
 #include "tests/document/document_test_support.h"
@@ -193,6 +194,51 @@ TEST_F(MemoryGroupTest, EachEditOfAStoredBooleanElementIsUndoneByOneUndo) {
     space.list2D->ObjectListCompact();
     ASSERT_EQ(space.list2D->ElementCount(), 0);
   }
+}
+
+// Modify > Convert to Polylines on a stored boolean element leaves its
+// result as one plain polyline in its place: no further copy of the result
+// goes into the drawing. Undo brings the boolean element back.
+TEST_F(MemoryGroupTest, ConvertToPolylinesLeavesTheResultAloneInItsPlace) {
+  TLayerHandler& space = *doc_->currentSpace;
+  tb::Handle& g = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  const tb::Handle stored = g;
+  g = tb::kNoHandle;  // the store takes it
+  space.AddElement(stored, true, false, false);
+  ToolOfElement(stored)->SetSelected(stored, 1);
+  const auto before = StoreShape(space);
+  ASSERT_TRUE(PerformVrelCommand(*doc_, 1170));
+  space.list2D->ObjectListCompact();
+  ASSERT_EQ(space.list2D->ElementCount(), 1);
+  const tb::Handle plain = space.list2D->ElementAt(0);
+  EXPECT_FALSE(ToolOfElement(plain)->IsGroup());
+  const RealRect r = Bounds(plain);
+  EXPECT_NEAR(r.maxFirst - r.minFirst, 3, 1e-9);
+  EXPECT_NEAR(r.maxSecond - r.minSecond, 3, 1e-9);
+  space.Undo();
+  EXPECT_EQ(StoreShape(space), before);
+}
+
+// A closed boolean element whose first operand is itself a boolean element
+// reports its own result alone as its leaf: the nested element's result is
+// an operand's, not one of this element's.
+TEST_F(MemoryGroupTest, AClosedNestedBooleanReportsItsOwnResultAlone) {
+  tb::Handle& inner = Boolean({Square(0, 0, 2), Square(1, 1, 2)}, 1);
+  const tb::Handle nested = inner;
+  inner = tb::kNoHandle;  // the outer element takes it
+  // Built from two squares, its first operand then becomes the nested
+  // element and the result is computed again from it.
+  tb::Handle& outer = Boolean({Square(5, 5, 1), Square(2, 2, 2)}, 1);
+  tb::Handle first = GroupMember(outer, 1);
+  ToolOfElement(first)->DisposeElement(&first);
+  SetGroupMember(outer, 1, nested);
+  Memory().Hook203(outer, true);
+  ASSERT_NEAR(Bounds(Result(outer)).minFirst, 0, 1e-9);
+  tb::Handle leaves = tb::kNoHandle;
+  EXPECT_EQ(CollectGroupLeafMembers(Memory(), outer, &leaves), 1);
+  ASSERT_TRUE(leaves);
+  EXPECT_EQ(reinterpret_cast<const std::uint32_t*>(tb::Deref(leaves))[0], Result(outer).id);
+  tb::DisposeHandle(leaves);
 }
 
 TEST_F(MemoryGroupTest, AnOperandVertexDragAndItsRecomputationAreUndoneTogether) {

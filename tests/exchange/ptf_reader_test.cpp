@@ -452,6 +452,56 @@ TEST_F(Reader, NestedGroupsAreBuiltAroundTheirMembersAsDeepAsADrawingHolds) {
   }
 }
 
+// A command line that makes, links or breaks up groups acts before the next
+// line is read: the move on the line after it moves what the command left
+// selected (the union, the linked path, the group, the freed members), and
+// the drawing ends with what the command made.
+TEST_F(Reader, AGroupingCommandActsBeforeTheNextLine) {
+  auto rectangle = [](int x0, int y0, int x1, int y1) {
+    auto n = [](int v) { return std::to_string(v); };
+    return std::vector<std::string>{"ELEMENT\tRectangle", "\tPOINTS\t2",
+                                    "\tPOINT\t1\t" + n(x0) + "\t" + n(y0),
+                                    "\tPOINT\t2\t" + n(x1) + "\t" + n(y1)};
+  };
+  const std::vector<std::string> twoLines = Cat({LineElement(0, 0, 2, 0), LineElement(2, 0, 2, 3)});
+  struct Case {
+    const char* command;
+    std::vector<std::string> elements;  // read before "SELECT 2" and the command
+    std::size_t count;                  // elements the drawing ends with
+    bool (*kind)(TTool&);
+  };
+  const Case cases[] = {
+      {"UNION", Cat({rectangle(0, 0, 2, 2), rectangle(1, 1, 3, 3)}), 1,
+       [](TTool& t) { return t.IsMemoryGroup(); }},
+      {"GROUP", twoLines, 1, [](TTool& t) { return t.IsLinkGroup(); }},
+      {"COLLECT", twoLines, 1,
+       [](TTool& t) { return t.IsGroup() && !t.IsLinkGroup() && !t.IsMemoryGroup(); }},
+      {"UNGROUP", Cat({{"ELEMENT\tGroup", "\tMEMBERS\t2"}, twoLines}), 2,
+       [](TTool& t) { return !t.IsGroup(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    TearDown();
+    SetUp();
+    ASSERT_EQ(Read(Join(Cat({Head(), c.elements,
+                             {"SELECT\tALL", c.command, "MOVE\t0\t0\t10\t10", "END DRAWING"}}))),
+              0);
+    ASSERT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text;
+    // The list may keep the slots of the members a command took.
+    std::vector<tb::Handle> e;
+    for (const tb::Handle h : Elements2D())
+      if (h) e.push_back(h);
+    EXPECT_EQ(e.size(), c.count);
+    for (const tb::Handle h : e) {
+      EXPECT_TRUE(c.kind(*ToolOfElement(h)));
+      // Moved with the selection the command left.
+      const double minV = ElementHeader(h)->minV, minH = ElementHeader(h)->minH;
+      EXPECT_GE(minV, 10 - 1e-9);
+      EXPECT_GE(minH, 10 - 1e-9);
+    }
+  }
+}
+
 // A drawing read from text, saved as a native drawing and reopened, gives
 // the same text again.
 TEST_F(Reader, ADrawingReadFromTextSurvivesTheNativeFile) {

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "mesh_fixtures.h"
+#include "document/document_blocks.h"
 #include "document/element_byte_order.h"
-#include "model3d/light_element_byte_order.h"
-#include "model3d/view_blocks.h"
 
 namespace mesh_test {
 namespace {
@@ -166,35 +165,6 @@ TEST_F(MeshTest, MeshThatDoesNotFitItsBlockIsRefusedUnswapped) {
   EXPECT_FALSE(SwapGroupElement(shortGroup));
 }
 
-// A drawing in memory: blocks of type, id, length and body.
-class MemoryDrawing : public DrawingFileReader {
- public:
-  std::int16_t ReadAt(std::int64_t offset, std::int32_t count, void* into) override {
-    ++reads;
-    if (offset < 0 || offset + count > std::int64_t(bytes.size())) return tb::kEofErr;
-    std::memcpy(into, bytes.data() + offset, std::size_t(count));
-    return 0;
-  }
-  // Appends a block; answers its directory entry.
-  BlockDirectoryEntry Add(std::uint32_t type, std::int16_t id, const Bytes& body, bool other) {
-    BlockDirectoryEntry e;
-    e.type = type;
-    e.id = id;
-    e.offset = std::uint32_t(bytes.size());
-    Bytes head(10);
-    std::memcpy(head.data(), &type, 4);
-    std::memcpy(head.data() + 4, &id, 2);
-    const std::int32_t length = std::int32_t(body.size());
-    std::memcpy(head.data() + 6, &length, 4);
-    if (other) head = Reversed(head, {{0, 4}, {4, 2}, {6, 4}});
-    bytes.insert(bytes.end(), head.begin(), head.end());
-    bytes.insert(bytes.end(), body.begin(), body.end());
-    return e;
-  }
-  Bytes bytes = Bytes(16, 0);  // a file header
-  int reads = 0;
-};
-
 // A view block's fixed-part numbers (offset, size).
 Fields ViewBlockFields() {
   Fields f = {{0, 4}, {4, 4}, {8, 4}, {180, 2}, {182, 8}, {190, 4}, {194, 4}};
@@ -202,50 +172,6 @@ Fields ViewBlockFields() {
   for (std::size_t i = 0; i < 6; ++i) f.push_back({108 + 8 * i, 8});
   for (std::size_t i = 0; i < 3; ++i) f.push_back({156 + 8 * i, 8});
   return f;
-}
-
-TEST(ViewBlocks, ReadFromAHandBuiltDrawingInBothByteOrders) {
-  Bytes view = Distinct(250);
-  const char name[] = "\x05Front";
-  std::memcpy(view.data() + 12, name, 6);
-  Put(view, 190, std::int32_t(13));
-  Bytes xref = Distinct(100);  // shorter than the fixed part
-
-  for (bool other : {false, true}) {
-    SCOPED_TRACE(other ? "other byte order" : "native");
-    MemoryDrawing drawing;
-    auto foreign = [&](const Bytes& b) { return other ? Reversed(b, ViewBlockFields()) : b; };
-    Bytes xrefFixed = xref;
-    xrefFixed.resize(kViewBlockRecordSize, 0);
-    Bytes xrefStored = foreign(xrefFixed);
-    xrefStored.resize(100);
-    std::vector<BlockDirectoryEntry> dir = {
-        drawing.Add(kViewBlockType, 3, Distinct(40), other),
-        drawing.Add(kViewBlockType, 4, foreign(view), other),
-        drawing.Add(kXRefViewBlockType, 4, xrefStored, other),
-        drawing.Add(kViewBlockType, 9, Bytes(), other),
-    };
-    tb::Handle got = ReadViewBlockFromFile(drawing, dir, other, kViewBlockType, 4);
-    ASSERT_TRUE(got);
-    ASSERT_EQ(tb::GetHandleSize(got), 198);
-    EXPECT_EQ(Bytes(tb::Deref(got), tb::Deref(got) + 198), Bytes(view.begin(), view.begin() + 198));
-    std::int32_t count;
-    std::memcpy(&count, tb::Deref(got) + 190, 4);
-    EXPECT_EQ(count, 13);
-    tb::DisposeHandle(got);
-
-    got = ReadViewBlockFromFile(drawing, dir, other, kXRefViewBlockType, 4);
-    ASSERT_TRUE(got);
-    ASSERT_EQ(tb::GetHandleSize(got), 198);
-    EXPECT_EQ(Bytes(tb::Deref(got), tb::Deref(got) + 100), Bytes(xref.begin(), xref.end()));
-    tb::DisposeHandle(got);
-
-    EXPECT_FALSE(ReadViewBlockFromFile(drawing, dir, other, kViewBlockType, 9)) << "length 0";
-    EXPECT_FALSE(ReadViewBlockFromFile(drawing, dir, other, kViewBlockType, 5)) << "no such id";
-    drawing.reads = 0;
-    EXPECT_FALSE(ReadViewBlockFromFile(drawing, dir, other, 0x4C49424C, 4));  // 'LIBL'
-    EXPECT_EQ(drawing.reads, 0);
-  }
 }
 
 TEST(ViewBlocks, SwapWithListFlipsTheEntriesByTheNativeCount) {
@@ -268,35 +194,6 @@ TEST(ViewBlocks, SwapWithListFlipsTheEntriesByTheNativeCount) {
   const Bytes before = shortBlock;
   EXPECT_FALSE(SwapViewBlockWithList(shortBlock));
   EXPECT_EQ(shortBlock, before);
-}
-
-// The light-source element: converting twice restores every byte; once
-// reverses each value in its own width and leaves the last two bytes of the
-// colour entries and of the points alone. A short record is refused.
-TEST(LightElementByteOrder, EachValueTurnsInItsWidthAndTwiceRestores) {
-  std::vector<std::uint8_t> record(kLightElementSize);
-  for (std::size_t i = 0; i < record.size(); ++i) record[i] = std::uint8_t(i * 7 + 3);
-  const std::vector<std::uint8_t> original = record;
-  ASSERT_TRUE(SwapLightElement(record));
-  struct Field {
-    std::size_t at, width;
-  } turned[] = {{230, 8}, {256, 8}, {282, 2}, {284, 2}, {348, 2}, {412, 2},
-                {414, 8}, {570, 4}, {574, 4}, {578, 4}, {582, 2}, {584, 4}};
-  for (const Field& f : turned) {
-    SCOPED_TRACE(f.at);
-    EXPECT_TRUE(std::equal(record.begin() + long(f.at), record.begin() + long(f.at + f.width),
-                           original.rbegin() + long(original.size() - f.at - f.width)));
-  }
-  for (std::size_t kept : {290u, 291u, 346u, 347u, 438u, 439u, 568u, 569u}) {
-    SCOPED_TRACE(kept);
-    EXPECT_EQ(record[kept], original[kept]);
-  }
-  ASSERT_TRUE(SwapLightElement(record));
-  EXPECT_EQ(record, original);
-
-  std::vector<std::uint8_t> shorter(kLightElementSize - 1, 1);
-  EXPECT_FALSE(SwapLightElement(shorter));
-  EXPECT_EQ(shorter, std::vector<std::uint8_t>(kLightElementSize - 1, 1));
 }
 
 }  // namespace

@@ -42,6 +42,26 @@ TEST_F(SweepTest, AClosedSquareRailWithACircleGivesARingWithoutCaps) {
   EXPECT_GT(Volume(result), 30) << "faces turn outwards";
 }
 
+// A section group whose last member is a boolean member (counted, not
+// drawn) sweeps its drawn member only, as it shows.
+TEST_F(SweepTest, ASectionsHiddenBooleanMemberIsNotSwept) {
+  tb::Handle section = MakeSection(Polygon(12, 1));
+  // A second member, a small square beside the circle, made the boolean
+  // count's one.
+  tb::Handle square = NewPolylineElement(
+      Polyline(), tools2d_test::Figure{{3, 3}, {4, 3}, {4, 4}, {3, 4}, {3, 3}}.data(), 5);
+  tb::SetHandleSize(section, tb::GetHandleSize(section) + 4);
+  ElementHeader(section)->pointCount = 2;
+  SetGroupMember(section, 2, square);
+  SetGroupBooleanCount(section, 1);
+  ToolOfElement(section)->ComputeElementBounds(section);
+  tb::Handle& rail = MakePolyline({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}});
+  ToolOfElement(rail)->ConvertElementTo3D(&rail);
+  ASSERT_TRUE(rail);
+  ASSERT_TRUE(ToolOfElement(rail)->IsSweepGroup());
+  EXPECT_EQ(int(Loops(GroupMember(rail, 2)).size()), 4 * 12) << "the circle's side faces only";
+}
+
 TEST_F(SweepTest, TheBuilderIsBegunWithTheEstimatesAndNeverRegrows) {
   tb::Handle section = MakeSection(Polygon(32, 1));
   std::vector<P3> points;

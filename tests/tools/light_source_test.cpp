@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "core/geometry_numerics.h"
 #include "document/element_edits.h"
+#include "platform/failures/failures.h"
 #include "tests/common/angles.h"
 #include "tests/tools/tools_test_support.h"
 #include "tools/tool_kinds.h"
@@ -210,6 +212,42 @@ TEST_F(LightSourceTest, LightReadsBackInBothByteOrders) {
     }
     tool->DisposeElement(&h);
   }
+}
+
+// The kind's byte-order conversion of a light record: once reverses each
+// value in its own width and leaves the last two bytes of the face entries
+// and of the points alone; twice restores every byte. A block that is not a
+// light's size is left as it is.
+TEST_F(LightSourceTest, EachValueOfARecordTurnsInItsWidthAndTwiceRestores) {
+  tb::Handle h = tb::NewHandle(kLightElementSize);
+  tb::ScopeExit release([h] { tb::DisposeHandle(h); });
+  std::uint8_t* r = reinterpret_cast<std::uint8_t*>(tb::Deref(h));
+  for (std::size_t i = 0; i < std::size_t(kLightElementSize); ++i) r[i] = std::uint8_t(i * 7 + 3);
+  const std::vector<std::uint8_t> original(r, r + kLightElementSize);
+  spot_->SwapElementByteOrder(h);
+  r = reinterpret_cast<std::uint8_t*>(tb::Deref(h));
+  struct Field {
+    std::size_t at, width;
+  } turned[] = {{230, 8}, {256, 8}, {282, 2}, {284, 2}, {348, 2}, {412, 2},
+                {414, 8}, {570, 4}, {574, 4}, {578, 4}, {582, 2}, {584, 4}};
+  for (const Field& f : turned) {
+    SCOPED_TRACE(f.at);
+    EXPECT_TRUE(std::equal(r + f.at, r + f.at + f.width,
+                           original.rbegin() + long(original.size() - f.at - f.width)));
+  }
+  for (std::size_t kept : {290u, 291u, 346u, 347u, 438u, 439u, 568u, 569u}) {
+    SCOPED_TRACE(kept);
+    EXPECT_EQ(r[kept], original[kept]);
+  }
+  point_->SwapElementByteOrder(h);
+  r = reinterpret_cast<std::uint8_t*>(tb::Deref(h));
+  EXPECT_EQ(std::vector<std::uint8_t>(r, r + kLightElementSize), original);
+
+  tb::SetHandleSize(h, kLightElementSize - 1);
+  spot_->SwapElementByteOrder(h);
+  r = reinterpret_cast<std::uint8_t*>(tb::Deref(h));
+  EXPECT_EQ(std::vector<std::uint8_t>(r, r + kLightElementSize - 1),
+            std::vector<std::uint8_t>(original.begin(), original.end() - 1));
 }
 
 TEST_F(LightSourceTest, DamagedLightRecordsAreRefusedWithNothingLeft) {

@@ -46,7 +46,7 @@ TMainDocument* PreviewDocument() {
 std::int32_t NamedViewCount(const std::filesystem::path& file) {
   std::int32_t n = 0;
   for (std::int16_t id = 1; id <= kNamedViewSlots; ++id) {
-    tb::Handle block = LoadBlockByTypeAndId(file, kBlockVIEL, id);
+    tb::Handle block = ReadViewBlockFromFile(file, kBlockVIEL, id);
     if (HeaderOf(block).count > 0) ++n;
     tb::DisposeHandle(block);
   }
@@ -119,7 +119,7 @@ void TXRefTextListView::DoPostCreate() {
 
 std::int32_t TXRefTextListView::EntryCount(std::int32_t item) const {
   if (!usable || item < 1) return -1;
-  tb::Handle block = LoadBlockByTypeAndId(source, kind, std::int16_t(item));
+  tb::Handle block = ReadViewBlockFromFile(source, kind, std::int16_t(item));
   if (!block) return -1;
   const std::int32_t count = HeaderOf(block).count;
   tb::DisposeHandle(block);
@@ -128,7 +128,7 @@ std::int32_t TXRefTextListView::EntryCount(std::int32_t item) const {
 
 std::string TXRefTextListView::ItemTextAt(std::int32_t item) const {
   if (!usable || !gFrontDocument) return "********";
-  tb::Handle block = LoadBlockByTypeAndId(source, kind, std::int16_t(item));
+  tb::Handle block = ReadViewBlockFromFile(source, kind, std::int16_t(item));
   const ViewListBlockHeader header = HeaderOf(block);
   tb::DisposeHandle(block);
   validity = block && header.count > 0 ? 1 : 0;
@@ -237,11 +237,8 @@ std::int32_t CollectChosenViewBlocks(TXRefTextListView& list, std::vector<std::u
   rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
   std::int32_t taken = 0;
   for (std::int32_t row : rows) {
-    tb::Handle block = LoadBlockByTypeAndId(list.source, list.kind, std::int16_t(row));
-    if (!block || tb::GetHandleSize(block) < kViewBlockHeaderSize) {
-      tb::DisposeHandle(block);
-      continue;  // a block that cannot be read is skipped
-    }
+    tb::Handle block = ReadViewBlockFromFile(list.source, list.kind, std::int16_t(row));
+    if (!block) continue;  // a block that cannot be read is skipped
     const std::uint8_t* bytes = tb::Deref(block);
     blocks.insert(blocks.end(), bytes, bytes + kViewBlockHeaderSize);
     tb::DisposeHandle(block);
