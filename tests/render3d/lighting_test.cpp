@@ -199,6 +199,50 @@ TEST_F(LightingTest, LightElementsOfTheLightToolsLightTheFloor) {
   EXPECT_EQ(CountLightRasters(display.objectList), 7);
 }
 
+// A point light looks along the six standard views; working them out must
+// leave the display's camera as it stands, also when it is mirrored (the
+// images of mirrors are lit with the camera mirrored in each mirror, which
+// no azimuth and elevation describe).
+TEST_F(LightingTest, APointLightLeavesAMirroredCameraAsItStands) {
+  TMainDocument& d = NewDocument();
+  SetUpSunScene(d);
+  TShow3D& display = *d.show3D;
+  display.naturalLight = 0;
+  display.artificialLights = 1;
+  auto* point = dynamic_cast<TLightSourceTool*>(d.toolHandler->ToolOfKind(45));
+  ASSERT_TRUE(point);
+  const Coord3 bulb = Coord3{{0, 0, 3 * U()}};
+  d.Space(1)->AddElement(point->CreateFromPoints(&bulb, 1), false, true, false);
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-100, -100, 100, 100}), 0);
+  ASSERT_EQ(display.lightCount, 1);
+  ASSERT_EQ(LightRecords(display)[0].rasterCount, 6);
+  // The camera mirrored in the plane x = 0.
+  for (double* axis : {display.viewAxisU, display.viewAxisV, display.viewDirection})
+    axis[0] = -axis[0];
+  double before[3][3];
+  std::copy(display.viewAxisU, display.viewAxisU + 3, before[0]);
+  std::copy(display.viewAxisV, display.viewAxisV + 3, before[1]);
+  std::copy(display.viewDirection, display.viewDirection + 3, before[2]);
+  SmallRasters small(4, 4);
+  RasterArrays rasters;
+  rasters.pixelRows = small.pixelRows;
+  rasters.depthRows = small.depthRows;
+  LightMaps maps;
+  maps.stride = small.width;
+  maps.light.assign(small.pixels.size(), 0);
+  maps.brightness.assign(small.pixels.size(), 0);
+  RenderPolygon polygon;
+  EXPECT_EQ(ApplyAllLights(rasters, tb::Rect{0, 0, 4, 4}, gShow3DInverseScale, 1, &polygon, display,
+                           maps),
+            0);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(display.viewAxisU[k], before[0][k]) << k;
+    EXPECT_EQ(display.viewAxisV[k], before[1][k]) << k;
+    EXPECT_EQ(display.viewDirection[k], before[2][k]) << k;
+  }
+  ReleaseLightRecords(display);
+}
+
 }  // namespace
 
 namespace {
