@@ -64,6 +64,22 @@ class EffectsTest : public RendererTest {
   bool IsFloor(const RenderPolygon& p) const {
     return p.loopCount == 1 && Shaded(p).normal[2] != 0;
   }
+  // The pane: an open face half a unit in front of the box of AddBox.
+  static void AddPane(TMainDocument& d, tb::RGBColor colour) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(d.toolHandler, 4, 1);
+    const double u = U();
+    const MeshVertex v[4] = {{-0.25 * u, -0.5 * u, 0.25 * u, 0, 0},
+                             {1.25 * u, -0.5 * u, 0.25 * u, 0, 0},
+                             {1.25 * u, -0.5 * u, 0.75 * u, 0, 0},
+                             {-0.25 * u, -0.5 * u, 0.75 * u, 0, 0}};
+    b.Comp3DAddVertices(v, 4, false);
+    const std::int32_t f[5] = {1, 2, 3, 4, 1};
+    b.Comp3DAddFace(f, 5, 0, false);
+    tb::Handle pane = b.Comp3DFinish(false, false);
+    MeshFieldsOf(pane)->penColour = colour;
+    d.Space(1)->AddElement(pane, false, true, false);
+  }
   // A closed-solid face of the box whose normal points along +y (away
   // from a viewer in front): back-facing, never seen.
   bool IsBoxBack(const RenderPolygon& p) const {
@@ -126,20 +142,7 @@ TEST_F(EffectsTest, AHalfPaneFiltersTheBoxAndAddsItsColour) {
   TShow3D& display = *d.show3D;
   LookFromFront(display);
   AddBox(d, 0, 0, 0, 1, {0xFFFF, 0x8000, 0});
-  // The pane: an open face half a unit in front of the box.
-  TCreateComp3DElement b;
-  b.Comp3DBegin(d.toolHandler, 4, 1);
-  const double u = U();
-  const MeshVertex v[4] = {{-0.25 * u, -0.5 * u, 0.25 * u, 0, 0},
-                           {1.25 * u, -0.5 * u, 0.25 * u, 0, 0},
-                           {1.25 * u, -0.5 * u, 0.75 * u, 0, 0},
-                           {-0.25 * u, -0.5 * u, 0.75 * u, 0, 0}};
-  b.Comp3DAddVertices(v, 4, false);
-  const std::int32_t f[5] = {1, 2, 3, 4, 1};
-  b.Comp3DAddFace(f, 5, 0, false);
-  tb::Handle pane = b.Comp3DFinish(false, false);
-  MeshFieldsOf(pane)->penColour = {0x2000, 0x4000, 0x6000};
-  d.Space(1)->AddElement(pane, false, true, false);
+  AddPane(d, {0x2000, 0x4000, 0x6000});
   // Transparency 255: the pane is not drawn at all.
   Render(display, [](RenderPolygon* p, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i)
@@ -208,18 +211,7 @@ TEST_F(EffectsTest, TheProgressNamesEachShadingPassAndCountsSkippedMirrorSteps) 
       AddFloor(d, {0x8000, 0x8000, 0x8000});
     }
     AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
-    if (c.scene == kPane) {
-      TCreateComp3DElement b;
-      b.Comp3DBegin(d.toolHandler, 4, 1);
-      const MeshVertex v[4] = {{-0.25 * u, -0.5 * u, 0.25 * u, 0, 0},
-                               {1.25 * u, -0.5 * u, 0.25 * u, 0, 0},
-                               {1.25 * u, -0.5 * u, 0.75 * u, 0, 0},
-                               {-0.25 * u, -0.5 * u, 0.75 * u, 0, 0}};
-      b.Comp3DAddVertices(v, 4, false);
-      const std::int32_t f[5] = {1, 2, 3, 4, 1};
-      b.Comp3DAddFace(f, 5, 0, false);
-      d.Space(1)->AddElement(b.Comp3DFinish(false, false), false, true, false);
-    }
+    if (c.scene == kPane) AddPane(d, {0x2000, 0x4000, 0x6000});
     MessageRecordingHost host;
     ProgressHost* previous = nullptr;
     // Only the tile's passes are recorded (not the lights' rasters).
