@@ -74,6 +74,13 @@ void RasterFrame(TShow3D& d, std::int32_t j, double frame[3][3]) {
   std::copy(saved[2], saved[2] + 3, d.viewDirection);
 }
 
+// Adds light to a light-map cell, which holds 0 to 32000: the sum is
+// truncated and kept inside that range (a negative double would not
+// convert to the 16-bit cell at all).
+void AddLight(std::uint16_t& cell, double light) {
+  cell = std::uint16_t(std::clamp(std::trunc(cell + light), 0.0, 32000.0));
+}
+
 bool IsSolid(const RenderPolygon& p) {
   const ElementRecord* h = ElementOf(p) ? ElementHeader(ElementOf(p)) : nullptr;
   return h && h->closedSolid != 0;
@@ -261,8 +268,12 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
             const double x = L.lens * Pl[0] - L.rasterLeft, y = L.lens * Pl[1] - L.rasterTop;
             if (x < 0 || x > L.rasterWidth || y < 0 || y > L.rasterHeight) continue;
             const double s = ShadowFactor(rasters[0], L.rasterWidth, L.rasterHeight, x, y, J, P);
-            std::uint16_t& cell = maps.Light(row, col);
-            cell = std::uint16_t(std::min(32000.0, std::trunc(cell + s * level * 4096)));
+            // The filter interpolates between its block sums past them
+            // (its fractions run from -0.5 to 0.5), so that beside a
+            // shadow's edge it may answer a little below 0: such a pixel
+            // is in the shadow and gets nothing.
+            if (!(s > 0)) continue;
+            AddLight(maps.Light(row, col), s * level * 4096);
             continue;
           }
           std::int32_t k = 0;
@@ -320,10 +331,7 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
           }
           const double att = a2 * d2 + a1 * dist + a0;
           const double light = att > 0 ? D * sf / att : 0;
-          if (light > 0) {
-            std::uint16_t& cell = maps.Light(row, col);
-            cell = std::uint16_t(std::min(32000.0, std::trunc(cell + light)));
-          }
+          if (light > 0) AddLight(maps.Light(row, col), light);
           if (G > 0) {
             std::uint16_t& b = maps.Bright(row, col);
             b = std::uint16_t(std::min(65535.0, b + std::trunc(G)));

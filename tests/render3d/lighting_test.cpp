@@ -334,4 +334,46 @@ TEST_F(LightingTest, ShadedBoxFacesByColourAndLight) {
   SetShowBlackAsWhite(saved);
 }
 
+// An open box (not a closed solid: its faces are lit from both sides) ahead
+// of the eye in perspective, the sun above, to the right and beyond it: the
+// face towards the eye lies in the shadow of the faces the sun lights. Its
+// pixels show the ambient light, with only a soft edge where the shadow
+// filter reaches across the faces' shared edges; no row or column of bright
+// specks where the filter answered a little below nothing.
+TEST_F(LightingTest, AFaceInTheSunsShadowFadesFromItsEdgesWithoutSpecks) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  display.perspective = 1;
+  SetViewPoint(display, -90, 0);  // along +x
+  const double eye[3] = {0, 0, 0};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  SetSunAngles(display, 30, 70);
+  display.naturalLight = 1;
+  display.artificialLights = 0;
+  display.ambientLight = 64;
+  // The near face, at distance 3 and 2 across, fills rows and columns
+  // -279..279.
+  display.lens = 837;
+  AddBox(d, 3, -1, -1, 2, {0xCCCC, 0x3333, 0x1999}, false);
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-300, -300, 300, 300}), 0);
+  SavePng("renderer_open_box_sun_behind.png");
+  ReleaseLightRecords(display);
+  auto red = [](int r, int c) { return int(PictureAt(r, c) >> 16); };
+  // The ambient light alone: 0xCC x 64 / 256.
+  EXPECT_EQ(PictureAt(0, 0), 0x330C06u);
+  // From the top edge down and from the right edge leftwards the light only
+  // fades (the filter's cells along the edge vary it a little).
+  int rises = 0;
+  for (int c = -260; c <= 260; c += 2)
+    for (int r = -278; r <= -240; ++r)
+      if (red(r, c) > red(r - 1, c) + 32) ++rises;
+  for (int r = -260; r <= 260; r += 2)
+    for (int c = 278; c >= 240; --c)
+      if (red(r, c) > red(r, c + 1) + 32) ++rises;
+  EXPECT_EQ(rises, 0);
+  for (int r = -240; r <= 240; r += 3)
+    for (int c = -240; c <= 240; c += 3) ASSERT_EQ(PictureAt(r, c), 0x330C06u) << r << ", " << c;
+}
+
 }  // namespace
