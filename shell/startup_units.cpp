@@ -149,13 +149,6 @@ void InitializeAllUnits() {
     if (!drawing || !drawing->toolHandler || command == 0) return false;
     return drawing->toolHandler->SetUpToolForCommand(static_cast<std::int16_t>(command));
   };
-  // The snap menu shows its cells over the front drawing's drawing view: the
-  // work view its layout draws into.
-  menuServices.currentDrawingView = []() -> fw::TView* {
-    TMainDocument* drawing = FrontDrawingDocument();
-    if (!drawing || !drawing->layout) return nullptr;
-    return dynamic_cast<TWorkView*>(drawing->layout->view);
-  };
   SetMenuObjectServices(menuServices);
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
   SetLayOutPreferencesProc(&LayOutPreferencesFromFile);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
@@ -10,7 +11,9 @@
 #include "document/element_record.h"
 #include "geometry/boolean_state.h"
 #include "geometry/outline_pass.h"
+#include "geometry/polygon_shape.h"
 #include "geometry/polyline_chainer.h"
+#include "geometry/region_tracing.h"
 #include "platform/failures/failures.h"
 #include "render3d/show3d.h"
 #include "tools/mesh_element.h"
@@ -138,6 +141,22 @@ void FinishFace(FaceBuild& b) {
     DisposeFaceOutline(&done);
     throw;
   }
+}
+
+// A face cut by the near plane: its clipped outer loop and clipped holes
+// meet along the cut, so its figures are traced again into the regions
+// they enclose (a hole opened by the cut becomes a notch of the outer
+// figure). A face whose figures trace to nothing keeps them as they are.
+void RetraceCutFace(tb::Handle outline) {
+  std::optional<PolygonShape> shape{PolygonShape{}};
+  shape->vertices = Points(outline);
+  for (const Figure& f : Figures(outline)) shape->figures.push_back(FigureSpan{f.first, f.last});
+  RetraceElementRegions(shape);
+  if (!shape || shape->vertices.empty()) return;
+  std::vector<Figure> figures;
+  for (const FigureSpan& f : shape->figures) figures.push_back(Figure{f.first, f.last});
+  for (Point2DRecord& v : shape->vertices) v.flag = 1;
+  StoreOutline(outline, shape->vertices, figures);
 }
 
 bool BoxInside(const std::vector<ScreenVertex>& loop, const ClipRect& r) {
@@ -380,21 +399,28 @@ std::int16_t BuildFaceOutlines(tb::Handle element, const TShow3D& d, const ClipR
     }
     const std::vector<ScreenVertex> camera = t1;
     if (sections) BeginSectionOutline();
+    bool cut = false;
     for (std::int32_t face = 0; face < mesh.faceCount; ++face) {
       ProgressAdvance(1);
       gather(face, camera, t2);
+      const std::size_t cutsBefore = sections ? SectionSegmentCount() : 0;
       ClipPolygonToDepth(t2, t3, nearDepth, true);
       if (!t3.empty() && clipMode == 2) {
         ClipPolygonToDepth(t3, t2, farDepth, false);
         t3 = t2;
       }
+      if (sections && SectionSegmentCount() != cutsBefore) cut = true;
       if (t3.size() > 1) {
         t2.clear();
         for (const ScreenVertex& c : t3) t2.push_back(project(c));
         if (!BoxInside(t2, clip)) ClipPolygonToRect(t2, clip);
         if (t2.size() > 2) AddFaceLoopToOutline(element, b.outline, t2, tool, keepAllFaces);
       }
-      if (faceEnds(face)) FinishFace(b);
+      if (faceEnds(face)) {
+        if (cut && b.outline) RetraceCutFace(b.outline);
+        cut = false;
+        FinishFace(b);
+      }
     }
     if (sections) {
       const std::vector<std::vector<ScreenVertex>> loops = EndSectionOutline();

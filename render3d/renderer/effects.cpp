@@ -8,6 +8,7 @@
 #include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/special_folders.h"
+#include "render3d/renderer/lighting.h"
 #include "render3d/show3d.h"
 #include "tools/mesh_element.h"
 
@@ -158,7 +159,7 @@ std::int16_t AddReflections(RasterArrays& r, const EffectArgs& a, TShow3D& d) {
   if (result == 0) result = file.Save(r.pixelRows, W, H);
   if (result == 0) result = file.Save(r.depthRows, W, H);
   if (result != 0) return result;
-  ProgressBegin(a.polygonCount, 19, 0);
+  ProgressBegin(a.polygonCount, kFindingMirrorsMessage, 0);
   FillPixelsInclusive(r, w, h, 0);
   ScanParams p = BaseParams(r, a, d);
   p.renderType = 6;
@@ -206,7 +207,7 @@ std::int16_t AddReflections(RasterArrays& r, const EffectArgs& a, TShow3D& d) {
       rr.bottom = std::int16_t(std::min<std::int32_t>(rr.bottom + 1, h));
       rr.right = std::int16_t(std::min<std::int32_t>(rr.right + 1, w));
     }
-    ProgressBegin(n * a.polygonCount, 16, 0);
+    ProgressBegin(n * a.polygonCount, kRenderingMirrorsMessage, 0);
     // The mirror surfaces' depths mask the rendering; the depth raster
     // starts empty for the images.
     std::vector<float> saved(std::size_t(W) * std::size_t(H));
@@ -244,6 +245,19 @@ std::int16_t AddReflections(RasterArrays& r, const EffectArgs& a, TShow3D& d) {
     if (!UserAbortRequested())
       result = ShadeRasters(r, a.tile, a.scale, a.polygonCount, a.polygons, a.renderType, d, 1,
                             &mirrors);
+  } else {
+    // No mirror in this tile: the steps of the mirror images (rendering,
+    // one lighting step per light, colouring) are counted as done, so that
+    // the progress runs to its end.
+    std::vector<std::int16_t> skipped{kRenderingMirrorsMessage};
+    if (a.renderType == 2)
+      skipped.insert(skipped.end(), std::size_t(std::max<std::int32_t>(d.lightCount, 0)),
+                     kLightingMirrorsMessage);
+    skipped.push_back(kColouringMirrorsMessage);
+    for (const std::int16_t message : skipped) {
+      ProgressBegin(1, message, 0);
+      ProgressEnd(false);
+    }
   }
   if (result != 0) return result;
   // The saved picture comes back and the mirror images blend into it.

@@ -17,6 +17,11 @@
 
 inline constexpr std::int16_t kRasterSizeMismatch = -39;
 
+// Run messages of the mirror steps (string list 230).
+inline constexpr std::int16_t kRenderingMirrorsMessage = 16;
+inline constexpr std::int16_t kColouringMirrorsMessage = 17;
+inline constexpr std::int16_t kFindingMirrorsMessage = 19;
+
 struct EffectArgs {
   tb::Rect tile{};
   std::int32_t polygonCount = 0;

@@ -8,6 +8,7 @@
 #include "core/user_abort.h"
 #include "document/element_record.h"
 #include "render3d/renderer/colour_pass.h"
+#include "render3d/renderer/effects.h"
 #include "tools/mesh_element.h"
 
 namespace {
@@ -53,15 +54,31 @@ void ToLightFrame(const double frame[3][3], const double origin[3], const double
 }
 
 // The frame of raster j (1..6) of a light with several rasters.
+// The display's camera is put back as it was, axes and all: it may be
+// mirrored, which its azimuth and elevation do not describe.
 void RasterFrame(TShow3D& d, std::int32_t j, double frame[3][3]) {
   const double az = d.viewAzimuth, el = d.viewElevation;
+  double saved[3][3];
+  std::copy(d.viewAxisU, d.viewAxisU + 3, saved[0]);
+  std::copy(d.viewAxisV, d.viewAxisV + 3, saved[1]);
+  std::copy(d.viewDirection, d.viewDirection + 3, saved[2]);
   float a = 0, e = 0;
   StandardViewAngles(std::int16_t(j), a, e);
   SetViewPoint(d, a, e);
   std::copy(d.viewAxisU, d.viewAxisU + 3, frame[0]);
   std::copy(d.viewAxisV, d.viewAxisV + 3, frame[1]);
   std::copy(d.viewDirection, d.viewDirection + 3, frame[2]);
-  SetViewPoint(d, az, el);
+  d.viewAzimuth = az, d.viewElevation = el;
+  std::copy(saved[0], saved[0] + 3, d.viewAxisU);
+  std::copy(saved[1], saved[1] + 3, d.viewAxisV);
+  std::copy(saved[2], saved[2] + 3, d.viewDirection);
+}
+
+// Adds light to a light-map cell, which holds 0 to 32000: the sum is
+// truncated and kept inside that range (a negative double would not
+// convert to the 16-bit cell at all).
+void AddLight(std::uint16_t& cell, double light) {
+  cell = std::uint16_t(std::clamp(std::trunc(cell + light), 0.0, 32000.0));
 }
 
 bool IsSolid(const RenderPolygon& p) {
@@ -164,10 +181,11 @@ double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t 
 
 std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale, std::int32_t count,
                             RenderPolygon* polygons, TShow3D& d, LightMaps& maps,
-                            std::uint32_t* const* maskRows, std::uint32_t key) {
+                            const MirrorSet* mirrors, std::int16_t passKind) {
   LightRecord* lights = LightRecords(d);
   if (!lights) return 0;
   MakeRenderRecords(polygons, count);
+  const std::int16_t message = passKind == 2 ? kLightingSeeThroughMessage : kLightingPictureMessage;
   PixelFrame f;
   f.K = RenderFocalFactor(d);
   f.perspective = d.perspective != 0;
@@ -181,7 +199,12 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
     const LightRecord L = lights[li];
     std::vector<LightRaster> rasters;
     if (const std::int16_t err = ReadLightRasters(d, li, rasters); err != 0) return err;
-    if (rasters.empty()) continue;
+    if (rasters.empty()) {
+      // A light without rasters lights nothing, but its step still counts.
+      ProgressBegin(1, mirrors ? kLightingMirrorsMessage : message, 0);
+      ProgressEnd(false);
+      continue;
+    }
     std::vector<std::array<std::array<double, 3>, 3>> frames(std::size_t(L.rasterCount));
     for (std::int32_t j = 0; j < L.rasterCount; ++j) {
       double fr[3][3];
@@ -196,120 +219,140 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
     }
     double frame1[3][3];
     std::copy(&L.frame[0][0], &L.frame[0][0] + 9, &frame1[0][0]);
-    for (std::int32_t i = 0; i < count; ++i) polygons[i].shadowMark = kUndecided;
     const double p = L.power / 100.0;
     const double a0 = p != 0 ? L.attenuation[0] / p : 0, a1 = p != 0 ? L.attenuation[1] / p : 0,
                  a2 = p != 0 ? L.attenuation[2] / p : 0;
     const double hw = L.rasterWidth / 2, hh = L.rasterHeight / 2;
-    double E[3];
-    ToLightFrame(frame1, L.position, d.eyePoint, E);
-    ProgressBegin(H + 1, 8, 0);
-    for (std::int32_t row = 0; row <= H && !UserAbortRequested(); ++row) {
-      for (std::int32_t col = 0; col <= W; ++col) {
-        if (maskRows && maskRows[row][col] != key) continue;
-        const std::int32_t J = std::int32_t(r.pixelRows[std::size_t(row)][col] & 0x00FFFFFF);
-        if (J == 0 || J > count) continue;
-        RenderPolygon& P = polygons[J - 1];
-        shading.Make(P);
-        const double n[3] = {P.normal[0], P.normal[1], P.normal[2]};
-        if (P.shadowMark == kUndecided) {
+    // The light over rows top..bottom and columns left..right (inclusive)
+    // of the tile, with the display's camera as it stands (mirrored for a
+    // mirror's image): only the pixels whose mask value is `key` when a
+    // mask is given. Every polygon's facing is decided afresh.
+    auto shade = [&](const tb::Rect& area, std::uint32_t* const* maskRows, std::uint32_t key) {
+      for (std::int32_t i = 0; i < count; ++i) polygons[i].shadowMark = kUndecided;
+      double E[3];
+      ToLightFrame(frame1, L.position, d.eyePoint, E);
+      for (std::int32_t row = area.top; row <= area.bottom && !UserAbortRequested(); ++row) {
+        for (std::int32_t col = area.left; col <= area.right; ++col) {
+          if (maskRows && maskRows[row][col] != key) continue;
+          const std::int32_t J = std::int32_t(r.pixelRows[std::size_t(row)][col] & 0x00FFFFFF);
+          if (J == 0 || J > count) continue;
+          RenderPolygon& P = polygons[J - 1];
+          shading.Make(P);
+          const double n[3] = {P.normal[0], P.normal[1], P.normal[2]};
+          if (P.shadowMark == kUndecided) {
+            if (L.kind == kSunLight) {
+              const double dot =
+                  n[0] * d.sunDirection[0] + n[1] * d.sunDirection[1] + n[2] * d.sunDirection[2];
+              // A closed solid's loops turn anticlockwise seen from outside:
+              // its normals point out, and a face is lit when it faces the sun.
+              P.shadowMark = !IsSolid(P) || P.transparency > 1 || dot > 0 ? 1 : 0;
+            } else {
+              double nl[3];
+              const double zero[3] = {0, 0, 0};
+              ToLightFrame(frame1, zero, n, nl);
+              for (int k = 0; k < 3; ++k)
+                lightNormals[std::size_t(J) * 3 + std::size_t(k)] = float(nl[k]);
+              // Lit when the (outward) normal points back towards the light.
+              P.shadowMark =
+                  !IsSolid(P) || P.transparency > 1 || FirstVertexDot(P, n, L.position) < 0 ? 1 : 0;
+            }
+          }
+          if (P.shadowMark != 1) continue;
+          const double z = r.depthRows[std::size_t(row)][col];
+          double X[3], Pl[3];
+          BackProject(d, f, row, col, z, X);
           if (L.kind == kSunLight) {
-            const double dot =
-                n[0] * d.sunDirection[0] + n[1] * d.sunDirection[1] + n[2] * d.sunDirection[2];
-            // A closed solid's loops turn anticlockwise seen from outside:
-            // its normals point out, and a face is lit when it faces the sun.
-            P.shadowMark = !IsSolid(P) || P.transparency > 1 || dot > 0 ? 1 : 0;
+            const double level = P.shadeLevel / 256.0;
+            if (!(level > 0.01 && P.transparency < 254)) continue;
+            ToLightFrame(frame1, L.position, X, Pl);
+            const double x = L.lens * Pl[0] - L.rasterLeft, y = L.lens * Pl[1] - L.rasterTop;
+            if (x < 0 || x > L.rasterWidth || y < 0 || y > L.rasterHeight) continue;
+            const double s = ShadowFactor(rasters[0], L.rasterWidth, L.rasterHeight, x, y, J, P);
+            // The filter interpolates between its block sums past them
+            // (its fractions run from -0.5 to 0.5), so that beside a
+            // shadow's edge it may answer a little below 0: such a pixel
+            // is in the shadow and gets nothing.
+            if (!(s > 0)) continue;
+            AddLight(maps.Light(row, col), s * level * 4096);
+            continue;
+          }
+          std::int32_t k = 0;
+          if (L.rasterCount > 1) {
+            ToLightFrame(frame1, L.position, X, Pl);
+            // The direction from the light picks the raster; the point is then
+            // taken in that raster's own frame.
+            const double world[3] = {X[0] - L.position[0], X[1] - L.position[1],
+                                     X[2] - L.position[2]};
+            // The raster that looks most nearly along that direction: the
+            // rasters look along the standard views, whose numbering is not
+            // the cube faces' of CubeFaceOfDirection.
+            double best = -2;
+            for (std::int32_t j = 0; j < L.rasterCount; ++j) {
+              const auto& look = frames[std::size_t(j)][2];
+              const double along = look[0] * world[0] + look[1] * world[1] + look[2] * world[2];
+              if (along > best) best = along, k = j;
+            }
+            double fr[3][3];
+            for (int a = 0; a < 3; ++a)
+              for (int b = 0; b < 3; ++b)
+                fr[a][b] = frames[std::size_t(k)][std::size_t(a)][std::size_t(b)];
+            ToLightFrame(fr, L.position, X, Pl);
           } else {
-            double nl[3];
-            const double zero[3] = {0, 0, 0};
-            ToLightFrame(frame1, zero, n, nl);
-            for (int k = 0; k < 3; ++k)
-              lightNormals[std::size_t(J) * 3 + std::size_t(k)] = float(nl[k]);
-            // Lit when the (outward) normal points back towards the light.
-            P.shadowMark =
-                !IsSolid(P) || P.transparency > 1 || FirstVertexDot(P, n, L.position) < 0 ? 1 : 0;
+            ToLightFrame(frame1, L.position, X, Pl);
           }
-        }
-        if (P.shadowMark != 1) continue;
-        const double z = r.depthRows[std::size_t(row)][col];
-        double X[3], Pl[3];
-        BackProject(d, f, row, col, z, X);
-        if (L.kind == kSunLight) {
-          const double level = P.shadeLevel / 256.0;
-          if (!(level > 0.01 && P.transparency < 254)) continue;
-          ToLightFrame(frame1, L.position, X, Pl);
-          const double x = L.lens * Pl[0] - L.rasterLeft, y = L.lens * Pl[1] - L.rasterTop;
+          if (std::size_t(k) >= rasters.size() || !(Pl[2] > 0.001)) continue;
+          const double s = L.lens / Pl[2];
+          const double x = s * Pl[0] - L.rasterLeft, y = s * Pl[1] - L.rasterTop;
           if (x < 0 || x > L.rasterWidth || y < 0 || y > L.rasterHeight) continue;
-          const double s = ShadowFactor(rasters[0], L.rasterWidth, L.rasterHeight, x, y, J, P);
-          std::uint16_t& cell = maps.Light(row, col);
-          cell = std::uint16_t(std::min(32000.0, std::trunc(cell + s * level * 4096)));
-          continue;
-        }
-        std::int32_t k = 0;
-        if (L.rasterCount > 1) {
-          ToLightFrame(frame1, L.position, X, Pl);
-          // The direction from the light picks the raster; the point is then
-          // taken in that raster's own frame.
-          const double world[3] = {X[0] - L.position[0], X[1] - L.position[1],
-                                   X[2] - L.position[2]};
-          // The raster that looks most nearly along that direction: the
-          // rasters look along the standard views, whose numbering is not
-          // the cube faces' of CubeFaceOfDirection.
-          double best = -2;
-          for (std::int32_t j = 0; j < L.rasterCount; ++j) {
-            const auto& look = frames[std::size_t(j)][2];
-            const double along = look[0] * world[0] + look[1] * world[1] + look[2] * world[2];
-            if (along > best) best = along, k = j;
+          const double sf =
+              ShadowFactor(rasters[std::size_t(k)], L.rasterWidth, L.rasterHeight, x, y, J, P);
+          if (!(sf > 0)) continue;
+          const double nl[3] = {lightNormals[std::size_t(J) * 3],
+                                lightNormals[std::size_t(J) * 3 + 1],
+                                lightNormals[std::size_t(J) * 3 + 2]};
+          double Pf[3];
+          ToLightFrame(frame1, L.position, X, Pf);
+          const double d2 = Pf[0] * Pf[0] + Pf[1] * Pf[1] + Pf[2] * Pf[2], dist = std::sqrt(d2);
+          if (!(dist > 0)) continue;
+          double D = std::abs(nl[0] * Pf[0] + nl[1] * Pf[1] + nl[2] * Pf[2]) * 4096 / dist;
+          double G = 0;
+          if (P.highlightStrength > 1) {
+            const double Hv[3] = {0.5 * E[0] - Pf[0], 0.5 * E[1] - Pf[1], 0.5 * E[2] - Pf[2]};
+            const double hl = std::sqrt(Hv[0] * Hv[0] + Hv[1] * Hv[1] + Hv[2] * Hv[2]);
+            double cosv = hl > 0 ? std::abs(nl[0] * Hv[0] + nl[1] * Hv[1] + nl[2] * Hv[2]) / hl : 0;
+            if (P.highlightExponent != 0) cosv = std::pow(cosv, P.highlightExponent * 0.2);
+            G = cosv * P.highlightStrength * 0.5 * sf;
           }
-          double fr[3][3];
-          for (int a = 0; a < 3; ++a)
-            for (int b = 0; b < 3; ++b)
-              fr[a][b] = frames[std::size_t(k)][std::size_t(a)][std::size_t(b)];
-          ToLightFrame(fr, L.position, X, Pl);
-        } else {
-          ToLightFrame(frame1, L.position, X, Pl);
+          if (L.rasterCount == 1) {
+            const double r2 = (x - hw) * (x - hw) + (y - hh) * (y - hh);
+            const double fall = r2 < hw * hh ? 1 - r2 / (hw * hh) : 0;
+            D *= fall;
+            G *= fall;
+          }
+          const double att = a2 * d2 + a1 * dist + a0;
+          const double light = att > 0 ? D * sf / att : 0;
+          if (light > 0) AddLight(maps.Light(row, col), light);
+          if (G > 0) {
+            std::uint16_t& b = maps.Bright(row, col);
+            b = std::uint16_t(std::min(65535.0, b + std::trunc(G)));
+          }
         }
-        if (std::size_t(k) >= rasters.size() || !(Pl[2] > 0.001)) continue;
-        const double s = L.lens / Pl[2];
-        const double x = s * Pl[0] - L.rasterLeft, y = s * Pl[1] - L.rasterTop;
-        if (x < 0 || x > L.rasterWidth || y < 0 || y > L.rasterHeight) continue;
-        const double sf =
-            ShadowFactor(rasters[std::size_t(k)], L.rasterWidth, L.rasterHeight, x, y, J, P);
-        if (!(sf > 0)) continue;
-        const double nl[3] = {lightNormals[std::size_t(J) * 3],
-                              lightNormals[std::size_t(J) * 3 + 1],
-                              lightNormals[std::size_t(J) * 3 + 2]};
-        double Pf[3];
-        ToLightFrame(frame1, L.position, X, Pf);
-        const double d2 = Pf[0] * Pf[0] + Pf[1] * Pf[1] + Pf[2] * Pf[2], dist = std::sqrt(d2);
-        if (!(dist > 0)) continue;
-        double D = std::abs(nl[0] * Pf[0] + nl[1] * Pf[1] + nl[2] * Pf[2]) * 4096 / dist;
-        double G = 0;
-        if (P.highlightStrength > 1) {
-          const double Hv[3] = {0.5 * E[0] - Pf[0], 0.5 * E[1] - Pf[1], 0.5 * E[2] - Pf[2]};
-          const double hl = std::sqrt(Hv[0] * Hv[0] + Hv[1] * Hv[1] + Hv[2] * Hv[2]);
-          double cosv = hl > 0 ? std::abs(nl[0] * Hv[0] + nl[1] * Hv[1] + nl[2] * Hv[2]) / hl : 0;
-          if (P.highlightExponent != 0) cosv = std::pow(cosv, P.highlightExponent * 0.2);
-          G = cosv * P.highlightStrength * 0.5 * sf;
-        }
-        if (L.rasterCount == 1) {
-          const double r2 = (x - hw) * (x - hw) + (y - hh) * (y - hh);
-          const double fall = r2 < hw * hh ? 1 - r2 / (hw * hh) : 0;
-          D *= fall;
-          G *= fall;
-        }
-        const double att = a2 * d2 + a1 * dist + a0;
-        const double light = att > 0 ? D * sf / att : 0;
-        if (light > 0) {
-          std::uint16_t& cell = maps.Light(row, col);
-          cell = std::uint16_t(std::min(32000.0, std::trunc(cell + light)));
-        }
-        if (G > 0) {
-          std::uint16_t& b = maps.Bright(row, col);
-          b = std::uint16_t(std::min(65535.0, b + std::trunc(G)));
-        }
+        ProgressAdvance(1);
       }
-      ProgressAdvance(1);
+    };
+    if (!mirrors) {
+      ProgressBegin(H + 1, message, 0);
+      shade(tb::Rect{0, 0, std::int16_t(H), std::int16_t(W)}, nullptr, 0);
+    } else {
+      ProgressBegin(SumRectHeights(*mirrors, count), kLightingMirrorsMessage, 0);
+      for (std::int32_t i = 0; i < mirrors->Count() && !UserAbortRequested(); ++i) {
+        const std::int32_t polygon = mirrors->polygons[std::size_t(i)];
+        const tb::Rect& m = mirrors->rects[std::size_t(i)];
+        if (polygon < 1 || polygon > count || m.bottom < m.top || m.right < m.left) continue;
+        MirrorCameraInPolygon(polygons, polygon, d);
+        shade(m, mirrors->maskRows.data(), std::uint32_t(i + 1));
+        RestoreMirroredCamera(d);
+      }
     }
     ProgressEnd(false);
   }

@@ -24,12 +24,19 @@ struct LightMaps {
   }
 };
 
-// The light maps of the tile from every light; a file error is answered.
-// With a mask only the pixels whose mask value is `key` are lit.
+// Run messages of the lighting steps (string list 230).
+inline constexpr std::int16_t kLightingPictureMessage = 8;
+inline constexpr std::int16_t kLightingMirrorsMessage = 18;
+inline constexpr std::int16_t kLightingSeeThroughMessage = 21;
+
+// The light maps of the tile from every light, one progress step per light;
+// a file error is answered. With mirrors each mirror's pixels are lit inside
+// its rectangle with the camera mirrored in its polygon; pass kind 2 is the
+// see-through pass.
 std::int16_t ApplyAllLights(RasterArrays& rasters, const tb::Rect& tile, double scale,
                             std::int32_t count, RenderPolygon* polygons, TShow3D& display,
-                            LightMaps& maps, std::uint32_t* const* maskRows = nullptr,
-                            std::uint32_t key = 0);
+                            LightMaps& maps, const MirrorSet* mirrors = nullptr,
+                            std::int16_t passKind = 1);
 // The shadow factor (0..1) of polygon J at light-raster position (x, y).
 double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t height, double x,
                     double y, std::int32_t J, const RenderPolygon& polygon);

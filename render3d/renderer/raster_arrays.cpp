@@ -292,6 +292,17 @@ std::int16_t RenderSceneToRasters(RasterArrays& out, const RenderDriverArgs& a, 
   return result;
 }
 
+std::int32_t SumRectHeights(const MirrorSet& mirrors, std::int32_t count) {
+  std::int32_t rows = 0;
+  for (std::int32_t i = 0; i < mirrors.Count(); ++i) {
+    const tb::Rect& m = mirrors.rects[std::size_t(i)];
+    const std::int32_t polygon = mirrors.polygons[std::size_t(i)];
+    if (polygon >= 1 && polygon <= count && m.bottom >= m.top && m.right >= m.left)
+      rows += m.bottom - m.top + 1;
+  }
+  return rows;
+}
+
 std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, std::int32_t count,
                           RenderPolygon* polygons, std::int16_t type, TShow3D& d,
                           std::int16_t passKind, const MirrorSet* mirrors,
@@ -309,6 +320,7 @@ std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, s
                             r.depthRows.data(), d, passKind);
       return;
     }
+    ProgressBegin(SumRectHeights(*mirrors, count), kColouringMirrorsMessage, 0);
     for (std::int32_t i = 0; i < mirrors->Count() && !UserAbortRequested(); ++i) {
       const tb::Rect& m = mirrors->rects[std::size_t(i)];
       const std::int32_t polygon = mirrors->polygons[std::size_t(i)];
@@ -320,6 +332,7 @@ std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, s
                             r.depthRows.data(), d, mirrors->maskRows.data(), std::uint32_t(i + 1));
       RestoreMirroredCamera(d);
     }
+    ProgressEnd(false);
   };
   if (type == 1) {
     area.rect.top =
@@ -335,18 +348,8 @@ std::int16_t ShadeRasters(RasterArrays& r, const tb::Rect& tile, double scale, s
   maps.light.assign(std::size_t(W + 4) * std::size_t(H + 4), 0);
   maps.brightness.assign(maps.light.size(), 0);
   std::int16_t result = 0;
-  if (!mirrors) {
-    if (!UserAbortRequested()) result = ApplyAllLights(r, tile, scale, count, polygons, d, maps);
-  } else {
-    for (std::int32_t i = 0; result == 0 && i < mirrors->Count() && !UserAbortRequested(); ++i) {
-      const std::int32_t polygon = mirrors->polygons[std::size_t(i)];
-      if (polygon < 1 || polygon > count) continue;
-      MirrorCameraInPolygon(polygons, polygon, d);
-      result = ApplyAllLights(r, tile, scale, count, polygons, d, maps, mirrors->maskRows.data(),
-                              std::uint32_t(i + 1));
-      RestoreMirroredCamera(d);
-    }
-  }
+  if (!UserAbortRequested())
+    result = ApplyAllLights(r, tile, scale, count, polygons, d, maps, mirrors, passKind);
   if (result == 0 && !UserAbortRequested()) colour();
   if (result == 0 && !UserAbortRequested()) CombineLightMaps(r, maps, d, W, H, weights);
   return result;

@@ -96,6 +96,9 @@ struct MirrorSet {
   std::vector<std::int32_t> polygons;
   std::int32_t Count() const { return std::int32_t(rects.size()); }
 };
+// The rows the mirror steps work: the heights (inclusive rows) of the
+// non-empty rectangles of mirrors whose polygon is one of the `count`.
+std::int32_t SumRectHeights(const MirrorSet& mirrors, std::int32_t count);
 
 // Turns a tile's item buffer into colours (render type 1: the colour pass;
 // type 2 adds the lights). With mirrors every mirror's pixels are coloured

@@ -6,7 +6,7 @@ from a shaded view) and a walk movie along a clicked path."""
 import shutil
 import time
 
-from driver import BOX_3DMF, Session, differing_pixels, pixel, run
+from driver import BOX_3DMF, Session, differing_pixels, light_pixels, pixel, run
 
 s = Session("rendering")
 s.copy_in(BOX_3DMF, "box.3dmf")
@@ -219,5 +219,34 @@ tour = s.drawings / "tour.mov"
 s.check("File > Export Walk Movie... writes the clicked path's movie",
         tour.exists() and tour.stat().st_size > 0 and movie and not movie.endswith(",0"),
         f"movie {movie or 'unreadable'}; files: {s.files()}")
+
+
+# Natural light, in a fresh run: the box ahead in the 3D view, Window > 3D
+# Display..., the Lighting page's Natural light box, OK, then Modify >
+# Shaded. The sun lights the faces beyond the one towards the eye, which
+# lies in their shadow: the picture of that face is dark all over, with no
+# row or column of bright specks near its top and right edges.
+s.stop()
+s.start()
+s.import_3d("ahead.3dmf")
+s.key("ctrl+4")
+time.sleep(1.5)
+s.menu((279, 9), (310, 184))  # Window > 3D Display...
+s.shot("natural-options", 1.5)
+s.click(562, 294)  # Lighting
+s.click(441, 414)  # Natural light
+s.shot("natural-light-on", 0.5)
+s.click(795, 546)  # OK
+time.sleep(1)
+s.modify_scrolled()
+s.click(250, 762)  # Shaded
+time.sleep(4)
+shaded = s.shot("natural-shaded", 1)
+# The face's picture, two pixels inside its edges.
+inside = "552x550+676+258"
+lit = light_pixels(shaded, inside)
+mid = pixel(shaded, 952, 533)
+s.check("Modify > Shaded with natural light shows the face in the shadow without bright specks",
+        lit == 0 and mid not in ("", "FFFFFF", "000000"), f"{lit} light pixels in {inside}, middle {mid}")
 
 s.finish()

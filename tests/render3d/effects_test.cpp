@@ -1,10 +1,15 @@
 // Mirrors and see-through materials: the floor as a mirror shows the box
 // beneath itself by its reflection value, a half-transparent pane filters
-// the box behind it and adds its own colour, and a parked raster that comes
-// back with another size is an error.
+// the box behind it and adds its own colour, the progress names each pass
+// as it runs (and counts the mirror steps of a tile without mirrors), and a
+// parked raster that comes back with another size is an error.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "render3d/renderer/effects.h"
+#include "render3d/renderer/lights.h"
+#include "tests/core/recording_progress_host.h"
 #include "tests/render3d/renderer_fixture.h"
 
 namespace {
@@ -34,11 +39,17 @@ class EffectsTest : public RendererTest {
       d.reflectivePolygonCount += p[i].reflection > 1;
       d.transparentPolygonCount += p[i].transparency > 1 && p[i].transparency < 254;
     }
+    // The lights' rasters, as the shaded render makes them before the tiles.
+    if (d.lightCount > 0 && !d.lightsPrepared) {
+      ASSERT_TRUE(RenderShadowRasters(d, scene.count, p));
+    }
     LockRenderTextures();
     d.textureFrames = scene.frames;
+    if (onTiles_) onTiles_();
     ASSERT_EQ(
         RenderShow3DShaded(d, R, p, scene.count, {1, 1}, scale, scene.passKind, false, nullptr), 0);
     UnlockRenderTextures();
+    ReleaseLightRecords(d);
     tb::DisposeHandle(scene.polygons);
     tb::DisposeHandle(scene.frames);
     d.textureFrames = tb::kNoHandle;
@@ -53,7 +64,39 @@ class EffectsTest : public RendererTest {
   bool IsFloor(const RenderPolygon& p) const {
     return p.loopCount == 1 && Shaded(p).normal[2] != 0;
   }
+  // The pane: an open face half a unit in front of the box of AddBox.
+  static void AddPane(TMainDocument& d, tb::RGBColor colour) {
+    TCreateComp3DElement b;
+    b.Comp3DBegin(d.toolHandler, 4, 1);
+    const double u = U();
+    const MeshVertex v[4] = {{-0.25 * u, -0.5 * u, 0.25 * u, 0, 0},
+                             {1.25 * u, -0.5 * u, 0.25 * u, 0, 0},
+                             {1.25 * u, -0.5 * u, 0.75 * u, 0, 0},
+                             {-0.25 * u, -0.5 * u, 0.75 * u, 0, 0}};
+    b.Comp3DAddVertices(v, 4, false);
+    const std::int32_t f[5] = {1, 2, 3, 4, 1};
+    b.Comp3DAddFace(f, 5, 0, false);
+    tb::Handle pane = b.Comp3DFinish(false, false);
+    MeshFieldsOf(pane)->penColour = colour;
+    d.Space(1)->AddElement(pane, false, true, false);
+  }
+  // A closed-solid face of the box whose normal points along +y (away
+  // from a viewer in front): back-facing, never seen.
+  bool IsBoxBack(const RenderPolygon& p) const {
+    return p.loopCount != 1 && Shaded(p).normal[1] > 0.5;
+  }
   const TShow3D* shadingDisplay_ = nullptr;
+  std::function<void()> onTiles_;
+};
+
+// The run messages (string list 230) the progress display is asked for.
+class MessageRecordingHost : public testing_core::RecordingProgressHost {
+ public:
+  std::string RunMessage(std::int16_t n) override {
+    messages.push_back(n);
+    return RecordingProgressHost::RunMessage(n);
+  }
+  std::vector<std::int16_t> messages;
 };
 
 TEST_F(EffectsTest, TheFloorMirrorsTheBoxByItsReflection) {
@@ -99,20 +142,7 @@ TEST_F(EffectsTest, AHalfPaneFiltersTheBoxAndAddsItsColour) {
   TShow3D& display = *d.show3D;
   LookFromFront(display);
   AddBox(d, 0, 0, 0, 1, {0xFFFF, 0x8000, 0});
-  // The pane: an open face half a unit in front of the box.
-  TCreateComp3DElement b;
-  b.Comp3DBegin(d.toolHandler, 4, 1);
-  const double u = U();
-  const MeshVertex v[4] = {{-0.25 * u, -0.5 * u, 0.25 * u, 0, 0},
-                           {1.25 * u, -0.5 * u, 0.25 * u, 0, 0},
-                           {1.25 * u, -0.5 * u, 0.75 * u, 0, 0},
-                           {-0.25 * u, -0.5 * u, 0.75 * u, 0, 0}};
-  b.Comp3DAddVertices(v, 4, false);
-  const std::int32_t f[5] = {1, 2, 3, 4, 1};
-  b.Comp3DAddFace(f, 5, 0, false);
-  tb::Handle pane = b.Comp3DFinish(false, false);
-  MeshFieldsOf(pane)->penColour = {0x2000, 0x4000, 0x6000};
-  d.Space(1)->AddElement(pane, false, true, false);
+  AddPane(d, {0x2000, 0x4000, 0x6000});
   // Transparency 255: the pane is not drawn at all.
   Render(display, [](RenderPolygon* p, std::int32_t n) {
     for (std::int32_t i = 0; i < n; ++i)
@@ -142,6 +172,65 @@ TEST_F(EffectsTest, AHalfPaneFiltersTheBoxAndAddsItsColour) {
   }
   // Above the pane the box is unchanged.
   EXPECT_EQ(PictureAt(-15, 0), box);
+}
+
+TEST_F(EffectsTest, TheProgressNamesEachShadingPassAndCountsSkippedMirrorSteps) {
+  // Colouring (6), lighting (8), finding the mirrors (19), rendering them
+  // (16), lighting them (18), colouring them (17), filtering through the
+  // see-through polygons (15), lighting (21) and colouring (20) them.
+  const std::set<std::int16_t> shading{6, 8, 15, 16, 17, 18, 19, 20, 21};
+  enum Scene { kFloorMirror, kHiddenMirror, kPane };
+  struct Case {
+    const char* name;
+    Scene scene;
+    bool sun;
+    std::vector<std::int16_t> expected;
+  };
+  const Case cases[] = {
+      {"mirror, no lights", kFloorMirror, false, {6, 19, 16, 17}},
+      {"mirror, the sun", kFloorMirror, true, {8, 6, 19, 16, 18, 17}},
+      {"no mirror seen, no lights", kHiddenMirror, false, {6, 19, 16, 17}},
+      {"no mirror seen, the sun", kHiddenMirror, true, {8, 6, 19, 16, 18, 17}},
+      {"see-through, no lights", kPane, false, {6, 15, 20}},
+      {"see-through, the sun", kPane, true, {8, 6, 15, 21, 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMainDocument& d = NewDocument();
+    TShow3D& display = *d.show3D;
+    LookFromFront(display);
+    display.naturalLight = c.sun ? 1 : 0;
+    display.artificialLights = 0;
+    display.ambientLight = 64;
+    const double u = U();
+    if (c.scene == kFloorMirror) {
+      SetViewPoint(display, 180, -20);
+      double eye[3];
+      for (int k = 0; k < 3; ++k) eye[k] = 0.5 * u - 10 * u * display.viewDirection[k];
+      display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+      AddFloor(d, {0x8000, 0x8000, 0x8000});
+    }
+    AddBox(d, 0, 0, 0, 1, {0xFFFF, 0, 0});
+    if (c.scene == kPane) AddPane(d, {0x2000, 0x4000, 0x6000});
+    MessageRecordingHost host;
+    ProgressHost* previous = nullptr;
+    // Only the tile's passes are recorded (not the lights' rasters).
+    onTiles_ = [&] { previous = SetProgressHost(&host); };
+    Render(display, [&](RenderPolygon* p, std::int32_t n) {
+      for (std::int32_t i = 0; i < n; ++i) {
+        if (c.scene == kFloorMirror && IsFloor(p[i])) p[i].reflection = 254;
+        if (c.scene == kHiddenMirror && IsBoxBack(p[i])) p[i].reflection = 254;
+        if (c.scene == kPane && p[i].loopCount == 1) p[i].transparency = 128;
+      }
+    });
+    ProgressEnd(true);
+    SetProgressHost(previous);
+    onTiles_ = nullptr;
+    std::vector<std::int16_t> seen;
+    for (const std::int16_t m : host.messages)
+      if (shading.count(m)) seen.push_back(m);
+    EXPECT_EQ(seen, c.expected);
+  }
 }
 
 TEST_F(EffectsTest, AParkedRasterOfAnotherSizeIsAnError) {

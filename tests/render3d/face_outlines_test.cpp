@@ -172,6 +172,45 @@ TEST_F(FaceOutlinesTest, NearCutYieldsASectionOutline) {
   for (std::int32_t i = 0; i < all; ++i) EXPECT_NE(Mark(i), kSectionOutlineMark);
 }
 
+// A face with a hole, cut by the near plane through both: the clipped
+// hole opens onto the cut, and the face is traced again into the one
+// region that is left (the outer figure with the hole as a notch).
+TEST_F(FaceOutlinesTest, ACutFaceIsTracedAgainIntoItsRegions) {
+  TCreateComp3DElement b;
+  b.Comp3DBegin(handler_, 8, 2);
+  const MeshVertex v[8] = {{0, 0, 0, 0, 0},       {1, 0, 0, 0, 0},       {1, 1, 0, 0, 0},
+                           {0, 1, 0, 0, 0},       {0.25, 0.25, 0, 0, 0}, {0.25, 0.75, 0, 0, 0},
+                           {0.75, 0.75, 0, 0, 0}, {0.75, 0.25, 0, 0, 0}};
+  b.Comp3DAddVertices(v, 8, false);
+  const std::int32_t outer[5] = {1, 2, 3, 4, 1}, hole[5] = {5, 6, 7, 8, 5};
+  b.Comp3DAddFace(outer, 5, 0, false);
+  b.Comp3DAddFace(hole, 5, 1, false);
+  tb::Handle face = Keep(b.Comp3DFinish(false, false));
+  ASSERT_TRUE(face);
+  // Along -y from (0.5, 10.5, 0.5): the near distance 10 cuts at y = 0.5.
+  Look(0, 0, true);
+  struct Case {
+    const char* name;
+    double nearDepth;
+    std::size_t figures;
+  };
+  for (const Case& c : {Case{"cut through the hole", 10.0, 1}, Case{"not cut", 0.001, 2}}) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t n = Build(face, 1, false, 1, c.nearDepth, c.nearDepth);
+    std::int32_t faces = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+      tb::Handle e = ElementHandleAt(list_, i);
+      if (Mark(i) == kSectionOutlineMark) continue;
+      ++faces;
+      const std::int32_t points = ElementHeader(e)->pointCount;
+      std::int16_t figures = 0;
+      std::memcpy(&figures, tb::Deref(e) + 110 + 18 * points, 2);
+      EXPECT_EQ(std::size_t(figures), c.figures);
+    }
+    EXPECT_EQ(faces, 1);
+  }
+}
+
 // Wholly in front of the near distance: nothing.
 TEST_F(FaceOutlinesTest, ElementInFrontOfTheNearDistanceYieldsNothing) {
   tb::Handle box = MakeBox();

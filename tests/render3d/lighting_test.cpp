@@ -199,6 +199,50 @@ TEST_F(LightingTest, LightElementsOfTheLightToolsLightTheFloor) {
   EXPECT_EQ(CountLightRasters(display.objectList), 7);
 }
 
+// A point light looks along the six standard views; working them out must
+// leave the display's camera as it stands, also when it is mirrored (the
+// images of mirrors are lit with the camera mirrored in each mirror, which
+// no azimuth and elevation describe).
+TEST_F(LightingTest, APointLightLeavesAMirroredCameraAsItStands) {
+  TMainDocument& d = NewDocument();
+  SetUpSunScene(d);
+  TShow3D& display = *d.show3D;
+  display.naturalLight = 0;
+  display.artificialLights = 1;
+  auto* point = dynamic_cast<TLightSourceTool*>(d.toolHandler->ToolOfKind(45));
+  ASSERT_TRUE(point);
+  const Coord3 bulb = Coord3{{0, 0, 3 * U()}};
+  d.Space(1)->AddElement(point->CreateFromPoints(&bulb, 1), false, true, false);
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-100, -100, 100, 100}), 0);
+  ASSERT_EQ(display.lightCount, 1);
+  ASSERT_EQ(LightRecords(display)[0].rasterCount, 6);
+  // The camera mirrored in the plane x = 0.
+  for (double* axis : {display.viewAxisU, display.viewAxisV, display.viewDirection})
+    axis[0] = -axis[0];
+  double before[3][3];
+  std::copy(display.viewAxisU, display.viewAxisU + 3, before[0]);
+  std::copy(display.viewAxisV, display.viewAxisV + 3, before[1]);
+  std::copy(display.viewDirection, display.viewDirection + 3, before[2]);
+  SmallRasters small(4, 4);
+  RasterArrays rasters;
+  rasters.pixelRows = small.pixelRows;
+  rasters.depthRows = small.depthRows;
+  LightMaps maps;
+  maps.stride = small.width;
+  maps.light.assign(small.pixels.size(), 0);
+  maps.brightness.assign(small.pixels.size(), 0);
+  RenderPolygon polygon;
+  EXPECT_EQ(ApplyAllLights(rasters, tb::Rect{0, 0, 4, 4}, gShow3DInverseScale, 1, &polygon, display,
+                           maps),
+            0);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(display.viewAxisU[k], before[0][k]) << k;
+    EXPECT_EQ(display.viewAxisV[k], before[1][k]) << k;
+    EXPECT_EQ(display.viewDirection[k], before[2][k]) << k;
+  }
+  ReleaseLightRecords(display);
+}
+
 }  // namespace
 
 namespace {
@@ -288,6 +332,48 @@ TEST_F(LightingTest, ShadedBoxFacesByColourAndLight) {
     }
   }
   SetShowBlackAsWhite(saved);
+}
+
+// An open box (not a closed solid: its faces are lit from both sides) ahead
+// of the eye in perspective, the sun above, to the right and beyond it: the
+// face towards the eye lies in the shadow of the faces the sun lights. Its
+// pixels show the ambient light, with only a soft edge where the shadow
+// filter reaches across the faces' shared edges; no row or column of bright
+// specks where the filter answered a little below nothing.
+TEST_F(LightingTest, AFaceInTheSunsShadowFadesFromItsEdgesWithoutSpecks) {
+  TMainDocument& d = NewDocument();
+  TShow3D& display = *d.show3D;
+  LookFromFront(display);
+  display.perspective = 1;
+  SetViewPoint(display, -90, 0);  // along +x
+  const double eye[3] = {0, 0, 0};
+  display.SetEyePoint(&eye[1], &eye[0], &eye[2]);
+  SetSunAngles(display, 30, 70);
+  display.naturalLight = 1;
+  display.artificialLights = 0;
+  display.ambientLight = 64;
+  // The near face, at distance 3 and 2 across, fills rows and columns
+  // -279..279.
+  display.lens = 837;
+  AddBox(d, 3, -1, -1, 2, {0xCCCC, 0x3333, 0x1999}, false);
+  ASSERT_EQ(RenderShow3DShadedPicture(display, tb::Rect{-300, -300, 300, 300}), 0);
+  SavePng("renderer_open_box_sun_behind.png");
+  ReleaseLightRecords(display);
+  auto red = [](int r, int c) { return int(PictureAt(r, c) >> 16); };
+  // The ambient light alone: 0xCC x 64 / 256.
+  EXPECT_EQ(PictureAt(0, 0), 0x330C06u);
+  // From the top edge down and from the right edge leftwards the light only
+  // fades (the filter's cells along the edge vary it a little).
+  int rises = 0;
+  for (int c = -260; c <= 260; c += 2)
+    for (int r = -278; r <= -240; ++r)
+      if (red(r, c) > red(r - 1, c) + 32) ++rises;
+  for (int r = -260; r <= 260; r += 2)
+    for (int c = 278; c >= 240; --c)
+      if (red(r, c) > red(r, c + 1) + 32) ++rises;
+  EXPECT_EQ(rises, 0);
+  for (int r = -240; r <= 240; r += 3)
+    for (int c = -240; c <= 240; c += 3) ASSERT_EQ(PictureAt(r, c), 0x330C06u) << r << ", " << c;
 }
 
 }  // namespace

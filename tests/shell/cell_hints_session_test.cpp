@@ -19,6 +19,7 @@
 #include "ui/menus/menu_control.h"
 #include "ui/menus/menu_object.h"
 #include "ui/menus/pallete.h"
+#include "views/trackers.h"
 #include "views/work_view.h"
 
 namespace {
@@ -100,15 +101,28 @@ TEST_F(DrawingSessionTest, ADoubleClickOnAMenuControlsToolCellOpensTheToolsOptio
   EXPECT_EQ(radiusAsked, std::vector<bool>{true});
   EXPECT_FALSE(control->PoppedUp());
 
-  // The snap menu's display view is the work view of the front drawing's
-  // window.
-  TSnapMenu snap;
-  auto* work = dynamic_cast<TWorkView*>(snap.DisplayView());
-  ASSERT_NE(work, nullptr);
-  const auto& windows = Front()->drawingWindows;
-  EXPECT_NE(std::find(windows.begin(), windows.end(), work->GetWindow()), windows.end());
   window->Close();
   Settle();
+
+  // The snap menu shows itself over the front drawing's work view: with the
+  // line tool, a right press there pops it up at the press; with nothing to
+  // construct its first item is off, so Down once and Return choose its
+  // second (the click without snapping), which the tool of that view takes.
+  Key(host::kVK_L, kCtrl);
+  const tb::Rect shown = ViewRect();
+  const tb::Point press{static_cast<std::int16_t>((shown.top + shown.bottom) / 2),
+                        static_cast<std::int16_t>((shown.left + shown.right) / 2)};
+  SnapActionsApplied().clear();
+  host_->AdvanceTicks(120);
+  host_->MouseDown(press.h, press.v, 0, 1, host::MouseButton::kRight);
+  host_->MouseUp(press.h, press.v, 0, host::MouseButton::kRight);
+  host_->Key(host::kVK_DownArrow);
+  host_->Key(host::kVK_Return);
+  Settle();
+  EXPECT_EQ(SnapActionsApplied(), (SnapActionLog{2}));
+  TTool* line = Front()->toolHandler->CurrentTool();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->clickedCount, 1) << "the point is the front drawing's";
 }
 
 }  // namespace

@@ -91,8 +91,9 @@ TEST_F(MenuTest, MissingTemplateGivesNoMenuAndUnknownClassFails) {
   tb::Rect frame{0, 0, 20, 20};
   bool show = false;
   EXPECT_EQ(NewMenuCObjFromTemplate(9999, frame, show), nullptr);
-  // The snap menu has no creator: a template naming it fails as unknown.
-  EXPECT_EQ(fw::FindClassDesc("TSnapMenu")->creator, nullptr);
+  // The drawing views' snap menu is a pop-up of their tracker, not a menu
+  // object: a template naming it fails as an unknown class.
+  EXPECT_EQ(fw::FindClassDesc("TSnapMenu"), nullptr);
   // A template naming the text menu gives one with its three texts.
   TMenuCObj* text = NewMenuCObjFromTemplate(304, frame, show);
   ASSERT_NE(text, nullptr);

@@ -375,4 +375,30 @@ TEST_F(MenuTest, PopUpItemsAreEditedLiterally) {
   tb::DeleteMenu(170);
 }
 
+// A pop-up's items get menu letters while it is up: with the menu open,
+// the letter of an item chooses it. The item texts stay as they were.
+TEST_F(MenuTest, ALetterKeyChoosesAPopUpItem) {
+  tb::MenuHandle menu = tb::NewMenu(171, "Fruit");
+  for (const char* t : {"Apple", "Banana", "Cherry", "Damson"}) tb::AppendMenuItemText(menu, t);
+  tb::InsertMenu(menu, tb::hierMenu);
+  auto* fruit = AddControl<TESPopUpMDEFMCntrl>(171, fw::VPoint{40, 40}, {20, 120});
+  fruit->SetCurrentItem(1, false);
+  // A click on the control leaves the menu open; C chooses Cherry.
+  const tb::Point p = Global({50, 60});
+  host_->MouseDown(p.h, p.v);
+  host_->MouseUp(p.h, p.v);
+  host_->Key(host::kVK_C);
+  Settle();
+  EXPECT_EQ(fruit->CurrentCell(), 3);
+  for (std::int16_t i = 1; i <= 4; ++i) {
+    tb::Str255 text;
+    tb::GetMenuItemText(menu, i, &text);
+    EXPECT_EQ(text.View().find('&'), std::string_view::npos) << i;
+  }
+  tb::Str255 third;
+  tb::GetMenuItemText(menu, 3, &third);
+  EXPECT_EQ(third.Str(), "Cherry");
+  tb::DeleteMenu(171);
+}
+
 }  // namespace

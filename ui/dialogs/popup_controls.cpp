@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/picture_helpers.h"
 #include "core/text_in_box.h"
+#include "core/view_helpers.h"
 #include "platform/events/events.h"
 #include "platform/failures/error_codes.h"
 #include "platform/failures/failures.h"
@@ -486,11 +489,23 @@ void TESPopUpMDEFMCntrl::PopUpMenu() {
   const tb::Handle own = tb::GetMenuDefinition(menu);
   InstallMenuDefinition(menu, menuDefinition);
   const tb::Point at = PopUpLocation(tb::GetMenuHeight(menu), tb::GetMenuWidth(menu));
+  // The items get their menu letters while the menu is up, so that a letter
+  // key chooses its item; the texts are put back afterwards, as the menu's
+  // other readers (and the names inserted into it) expect them.
+  std::vector<std::string> texts(static_cast<std::size_t>(tb::CountMenuItems(menu)));
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    tb::Str255 text;
+    tb::GetMenuItemText(menu, S16(i + 1), &text);
+    texts[i] = std::string(text.View());
+  }
+  AssignMenuLetters(menu);
   // The platform opens a menu with a negative id upward from the point.
   const std::int16_t id = MenuId();
   if (PopUpDirection() < 0) tb::SetMenuID(menu, S16(-id));
   std::int32_t result = tb::PopUpMenuSelect(menu, at.v, at.h, currentItem_);
   if (PopUpDirection() < 0) tb::SetMenuID(menu, id);
+  for (std::size_t i = 0; i < texts.size() && i < std::size_t(tb::CountMenuItems(menu)); ++i)
+    tb::SetMenuItemText(menu, S16(i + 1), texts[i]);
   tb::EventRecord pending;
   if (tb::EventAvail(tb::mDownMask | tb::mUpMask, &pending))
     tb::GetNextEvent(tb::mDownMask | tb::mUpMask, &pending);

@@ -33,17 +33,6 @@ ORB_FW_DEFINE_CLASS(TPalleteMenuCObj, TMenuCObj)
 ORB_FW_DEFINE_CLASS(TTextListMenuCObj, TMenuCObj)
 ORB_FW_DEFINE_CLASS(TTearOffClusterObj, TMenuCObj)
 
-// The snap menu is registered without a creator: nothing creates it by
-// name, so a template that names it fails like an unknown class.
-const fw::ClassDesc& TSnapMenu::ClassRecord() {
-  static const fw::ClassDesc& desc = fw::detail::RegisterStatic(
-      "TSnapMenu", static_cast<std::int32_t>(sizeof(TSnapMenu)), "TMenuCObj", nullptr);
-  return desc;
-}
-const fw::ClassDesc& TSnapMenu::GetClassDesc() const { return ClassRecord(); }
-fw::TObject* TSnapMenu::Clone() const { return new TSnapMenu(*this); }
-[[maybe_unused]] static const fw::ClassDesc& orb_fw_registered_TSnapMenu = TSnapMenu::ClassRecord();
-
 namespace {
 
 MenuObjectServices& Services() {
@@ -86,18 +75,6 @@ void DrawSmallMark(std::int16_t h, std::int16_t v) {
   tb::SetPenState(&pen);
 }
 
-// The text of a menu item up to its first tab, and after it.
-void SplitAtTab(const std::string& text, std::string& left, std::string& right) {
-  const auto tab = text.find('\t');
-  left = text.substr(0, tab);
-  right = tab == std::string::npos ? std::string() : text.substr(tab + 1);
-}
-
-std::string MenuItemText(tb::MenuHandle menu, std::int16_t item) {
-  tb::Str255 text;
-  tb::GetMenuItemText(menu, item, &text);
-  return std::string(text.View());
-}
 
 }  // namespace
 
@@ -662,56 +639,6 @@ void DrawSnapCellBevel(const tb::Rect& r) {
   Line(r.right - 1, r.top, r.right - 1, r.bottom - 1);
   Line(r.right - 1, r.bottom - 1, r.left + 1, r.bottom - 1);
   Fore(kBlack);
-}
-
-// ---- TSnapMenu ------------------------------------------------------------------
-
-fw::TView* TSnapMenu::DisplayView() const {
-  return Services().currentDrawingView ? Services().currentDrawingView() : nullptr;
-}
-
-void TSnapMenu::GetCellSize(std::int16_t& height, std::int16_t& width) {
-  SaveDrawState state;
-  tb::TextFont(1);
-  tb::TextSize(9);
-  std::int16_t widest = 0;
-  if (tb::MenuHandle menu = tb::GetMenu(kMenuId)) {
-    for (std::int16_t i = 1; i <= tb::CountMenuItems(menu); ++i)
-      widest = std::max(widest, tb::StringWidth(tb::Str255(MenuItemText(menu, i))));
-  }
-  height = 12;
-  width = S16(widest + 14);
-}
-
-void TSnapMenu::DrawCell(std::int16_t index, const tb::Rect& rect, bool, bool) {
-  const std::int16_t item = S16(std::abs(index));
-  tb::MenuHandle menu = tb::GetMenu(kMenuId);
-  if (!menu || item < 1 || item > tb::CountMenuItems(menu)) return;
-  tb::TextFont(1);
-  tb::TextSize(9);
-  const bool off = item <= 12 && available[static_cast<std::size_t>(item - 1)] == 0;
-  tb::TextMode(off ? tb::grayishTextOr : tb::srcOr);
-  std::string left, right;
-  SplitAtTab(MenuItemText(menu, item), left, right);
-  tb::MoveTo(S16(rect.left + 4), S16(rect.bottom - 3));
-  tb::DrawString(tb::Str255(left));
-  if (!right.empty()) {
-    const tb::Str255 r(right);
-    tb::MoveTo(S16(rect.right - 4 - tb::StringWidth(r)), S16(rect.bottom - 3));
-    tb::DrawString(r);
-  }
-  tb::TextMode(tb::srcOr);
-}
-
-std::int16_t TSnapMenu::CellMark(std::int16_t index) const {
-  if (index >= 1 && index <= 12 && available[static_cast<std::size_t>(index - 1)] == 0)
-    return kCellDisabled;
-  return 0;
-}
-
-void TSnapMenu::DrawCells(const tb::Rect& area, tb::Point origin) {
-  SaveDrawState state;
-  TMenuCObj::DrawCells(area, origin);
 }
 
 // ---- TTearOffClusterObj ---------------------------------------------------------

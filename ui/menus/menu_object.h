@@ -12,9 +12,9 @@
 // 0x4000). The 'NMtd' template resource describes a menu object.
 //
 // TPalleteMenuCObj is a tool group of a palette, TTextListMenuCObj a menu
-// of texts, TSnapMenu the drawing views' snap menu over menu 161 and
-// TTearOffClusterObj the base of the attribute menus that tear off into a
-// palette.
+// of texts and TTearOffClusterObj the base of the attribute menus that
+// tear off into a palette. The drawing views' snap menu is a pop-up of menu
+// 161 shown by their snap tracker.
 #pragma once
 
 #include <array>
@@ -79,8 +79,6 @@ struct MenuObjectServices {
   // Opens tear-off palette 1 to 8 of the current document with its
   // top-left at the global point.
   std::function<void(std::int16_t palette, tb::Point topLeft)> openTearOffPalette;
-  // The current document's drawing view (the snap menu's display view).
-  std::function<fw::TView*()> currentDrawingView;
 };
 void SetMenuObjectServices(MenuObjectServices services);
 const MenuObjectServices& GetMenuObjectServices();
@@ -246,20 +244,6 @@ class TTextListMenuCObj : public TMenuCObj {
 tb::Rect DrawTextFieldFrame(const tb::Rect& rect);
 // The raised face of a snap or grid cell.
 void DrawSnapCellBevel(const tb::Rect& rect);
-
-class TSnapMenu : public TMenuCObj {
-  ORB_FW_DECLARE_CLASS(TSnapMenu)
- public:
-  static constexpr std::int16_t kMenuId = 161;
-  std::array<std::uint8_t, 12> available{};  // items 1 to 12; 0 = not available
-
-  fw::TView* DisplayView() const override;
-  void GetCellSize(std::int16_t& height, std::int16_t& width) override;
-  void DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed, bool dimmed) override;
-  std::int16_t CellMark(std::int16_t index) const override;
-  void DrawDisabledCell(const tb::Rect&) override {}
-  void DrawCells(const tb::Rect& area, tb::Point origin) override;
-};
 
 // A tear-off menu of value cells. The base draws each cell as its value
 // number; the attribute menus (line weights, colours, patterns) and the
