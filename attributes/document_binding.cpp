@@ -371,8 +371,7 @@ void TDocumentCommandTarget::SetCurrentAttributes(const CurrentAttributes& c) {
 
 bool TDocumentCommandTarget::CurrentToolIsText() {
   const TToolHandler* h = document_.toolHandler;
-  const TTool* tool = h ? h->CurrentTool() : nullptr;
-  return tool && tool->IsText();
+  return h && h->CurrentToolIsText();
 }
 
 bool TDocumentCommandTarget::HasAttributeTargetElement() {

@@ -860,6 +860,11 @@ void TToolHandler::ReadElement(std::int16_t file, tb::Handle* element) {
   tools[0]->ReadElement(element, file);
 }
 
+bool TToolHandler::CurrentToolIsText() const {
+  const TTool* c = CurrentTool();
+  return c && c->IsText();
+}
+
 void TToolHandler::WriteElementWithMembers(tb::Handle element, std::int16_t file) {
   if (TTool* tool = ToolOfElement(element)) tool->WriteElementTree(file, element);
 }

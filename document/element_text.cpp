@@ -43,13 +43,6 @@ constexpr std::int16_t kRelativePoint3DItem = 28;
 constexpr std::int16_t kPolarPointItem = 29;
 constexpr std::int16_t kRelativePolarPointItem = 30;
 constexpr std::int16_t kDimensionItem = 31;
-// Items of the style lines (list 168).
-constexpr std::int16_t kLayerStyleItem = 1;
-constexpr std::int16_t kPenColourStyleItem = 2;
-constexpr std::int16_t kColourModeStyleItem = 3;
-constexpr std::int16_t kPenStyleItem = 4;
-constexpr std::int16_t kHeadsStyleItem = 5;
-constexpr std::int16_t kFillColourStyleItem = 6;
 // Items of the header labels.
 constexpr std::int16_t kElementHeaderItem = 5;
 constexpr std::int16_t kGroupHeaderItem = 7;
@@ -292,6 +285,9 @@ void TTool::WriteTextGeometry(std::int16_t stream, tb::Handle element, std::int1
                               std::int16_t last, std::int16_t /*flags*/) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return;
+  // The point lines need no closing line: the reader ends an element at the
+  // next element, style or command line, and its label 28 is the relative
+  // 3D vertex.
   const bool relative = TextPointsRelative();
   if (IsSolid3D()) {
     // Solid kinds store 26-byte points (first, second, third, mark).
@@ -379,25 +375,21 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
     s.written[code] = true;
     return true;
   };
-  const auto style = [&](std::int16_t item, std::initializer_list<std::string_view> values) {
-    WriteLine(stream, *this, Label(kAttributeLabels, item), values);
+  // Each line is labelled with the item the tool handler gives its code.
+  const auto style = [&](std::int16_t code, std::initializer_list<std::string_view> values) {
+    WriteLine(stream, *this, Label(kAttributeLabels, TToolHandler::AttributeCode(code)), values);
   };
   const ElementRecord a = *e;
   // An element on no layer (a symbol definition's member) writes no layer
   // line: it takes whatever layer is current.
   if (a.layer >= 0 && a.layer <= 255 && due(S::kLayer, s.layer == a.layer)) {
     s.layer = a.layer;
-    style(kLayerStyleItem, {Decimal(a.layer)});
+    style(S::kLayer, {Decimal(a.layer)});
   }
   if (due(S::kPenColour, SameColour(s.penColour, a.penColour))) {
     s.penColour = a.penColour;
-    style(kPenColourStyleItem,
+    style(S::kPenColour,
           {Percent(a.penColour.red), Percent(a.penColour.green), Percent(a.penColour.blue)});
-  }
-  // The colour mode is the header field after the pen record.
-  if (due(S::kFillPattern, s.fillPattern == a.fillPattern)) {
-    s.fillPattern = a.fillPattern;
-    style(kColourModeStyleItem, {Decimal(a.fillPattern)});
   }
   if (!Is3D(element) &&
       due(S::kPen, s.pen.lineWeight == a.pen.lineWeight && s.pen.lineType == a.pen.lineType &&
@@ -405,19 +397,47 @@ void TTool::WriteTextDetails(std::int16_t stream, tb::Handle element) {
     s.pen.lineWeight = a.pen.lineWeight;
     s.pen.lineType = a.pen.lineType;
     s.pen.lineAlignment = a.pen.lineAlignment;
-    style(kPenStyleItem,
+    style(S::kPen,
           {Decimal(a.pen.lineWeight), Decimal(a.pen.lineType), Decimal(a.pen.lineAlignment)});
   }
   if (!IsMeasuringDimension() &&
       due(S::kHeads, s.pen.startHead == a.pen.startHead && s.pen.endHead == a.pen.endHead)) {
     s.pen.startHead = a.pen.startHead;
     s.pen.endHead = a.pen.endHead;
-    style(kHeadsStyleItem, {Decimal(a.pen.startHead), Decimal(a.pen.endHead)});
+    style(S::kHeads, {Decimal(a.pen.startHead), Decimal(a.pen.endHead)});
   }
   if (due(S::kFillColour, SameColour(s.fillColour, a.fillColour))) {
     s.fillColour = a.fillColour;
-    style(kFillColourStyleItem,
+    style(S::kFillColour,
           {Percent(a.fillColour.red), Percent(a.fillColour.green), Percent(a.fillColour.blue)});
+  }
+  // The fill pattern is the header field after the pen record (the reader's
+  // colour mode).
+  if (due(S::kFillPattern, s.fillPattern == a.fillPattern)) {
+    s.fillPattern = a.fillPattern;
+    style(S::kFillPattern, {Decimal(a.fillPattern)});
+  }
+}
+
+// Attribute code -> item of the attribute labels: layer 1, pen colour 2,
+// fill pattern 3, pen 4, heads 5, fill colour 6. The text reader takes the
+// items with these meanings.
+std::int16_t TToolHandler::AttributeCode(std::int16_t attribute) {
+  switch (attribute) {
+    case TextExportState::kPenColour:
+      return 2;
+    case TextExportState::kPen:
+      return 4;
+    case TextExportState::kHeads:
+      return 5;
+    case TextExportState::kFillColour:
+      return 6;
+    case TextExportState::kFillPattern:
+      return 3;
+    case TextExportState::kLayer:
+      return 1;
+    default:
+      return 0;
   }
 }
 

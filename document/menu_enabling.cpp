@@ -223,8 +223,7 @@ void MenuPreparationHooks::ChooseShow3DPaletteItem(std::int32_t item, bool on) {
 }
 // The current tool's own answer.
 bool MenuPreparationHooks::CurrentToolIsText(TMainDocument& document) {
-  TTool* tool = document.toolHandler ? document.toolHandler->CurrentTool() : nullptr;
-  return tool && tool->IsText();
+  return document.toolHandler && document.toolHandler->CurrentToolIsText();
 }
 // The element's kind gives its style (the tool handler's current one for
 // kinds without text); without an element, the tool handler's current one.

@@ -125,11 +125,6 @@ bool TToolHandler::SetUpToolForCommand(std::int16_t command) {
   return ModalDialogCount() != dialogs;
 }
 
-bool TToolHandler::CurrentToolIsText() const {
-  const TTool* c = CurrentTool();
-  return c && c->IsText();
-}
-
 TTool* TToolHandler::FindSweepTool() const {
   for (std::int16_t k = 0; k < toolCount; ++k) {
     if (tools[k] && tools[k]->IsSweepGroup()) return tools[k];
@@ -414,25 +409,6 @@ void TToolHandler::SetTextStyle(const TextStyleRecord& style) {
   textFont = style.font;
   textJustification = style.justification;
   textColour = style.colour;
-}
-
-std::int16_t TToolHandler::AttributeCode(std::int16_t attribute) {
-  switch (attribute) {
-    case 2:
-      return 2;
-    case 4:
-      return 4;
-    case 5:
-      return 5;
-    case 6:
-      return 6;
-    case 7:
-      return 3;
-    case 10:
-      return 1;
-    default:
-      return 0;
-  }
 }
 
 bool TToolHandler::AttributeDiffers(std::int16_t attribute, tb::Handle element, bool mark) {

@@ -100,12 +100,6 @@ void CheckStoredStyles(const std::vector<std::uint8_t>& styleRecord, std::int32_
 
 }  // namespace
 
-void WriteCountedBlock(tb::Handle block, std::int16_t file) {
-  const std::int32_t n = block ? tb::GetHandleSize(block) : 0;
-  sf::Write<std::int32_t>(file, n);
-  if (n > 0) sf::WriteRaw(file, tb::Deref(block), n);
-}
-
 void InstallTextStyle(tb::TEHandle record, tb::TEStyleHandle styleRecord, tb::Handle styleTable) {
   auto* sr = tb::DerefAs<tb::TEStyleRec>(styleRecord);
   sr->styleTab = styleTable;

@@ -146,8 +146,6 @@ void SetTextBlockWidth(TTool& tool, tb::Handle element, double width);
 // the record): the record's present null-style and line-height tables move
 // to the new style record, its present style table is freed.
 void InstallTextStyle(tb::TEHandle record, tb::TEStyleHandle styleRecord, tb::Handle styleTable);
-// Writes an int32 byte count (0 for none) and the block's bytes.
-void WriteCountedBlock(tb::Handle block, std::int16_t file);
 // Makes the port the text records of elements measure in the record's port.
 void AttachTextRecordToView(TTool& tool, tb::TEHandle record);
 // A new styled record with the rectangles, text, style record and style

@@ -114,13 +114,3 @@ void SwapMemGroupElement(void* r) {
   tb::SwapHalfWiseAt(At(r, 164));  // a point of two 16-bit values
   Shorts(r, {168});
 }
-
-void SwapSweepElement(void* r) {
-  FlipElementHeader(r);
-  SixDoublesFrom86(r);
-  Shorts(r, {134, 136, 138, 140, 142, 144});
-  Reals32(r, {146, 150});
-  Shorts(r, {158, 160});
-  Reals32(r, {164});
-  Shorts(r, {168});
-}

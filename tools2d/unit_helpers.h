@@ -1,6 +1,6 @@
 // Routines the drawing tools share: which side of a chord a point lies on,
 // points along a circular arc, the bounds of a run of vertices, and the
-// byte-order conversions of six element records read from a file of the
+// byte-order conversions of five element records read from a file of the
 // other byte order. Points are (x, y) = (first, second) world coordinates.
 #pragma once
 
@@ -35,4 +35,3 @@ void SwapOneLineTextElement(void* record);
 void SwapRoundRectElement(void* record);
 void SwapTextBlockElement(void* record);
 void SwapMemGroupElement(void* record);
-void SwapSweepElement(void* record);

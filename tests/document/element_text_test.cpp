@@ -62,8 +62,8 @@ TEST_F(ElementTextTest, TwoElementsSharingAPenColourWriteOnePenColourLine) {
   });
   const std::vector<std::string> lines = TextLines(bytes);
   const std::vector<std::string> expected = {
-      "LAYER\t0",         "PEN COLOUR\t100\t50\t0", "COLOUR MODE\t0",
-      "PEN\t1\t1\t0",     "HEADS\t0\t0",             "FILL COLOUR\t0\t0\t0",
+      "LAYER\t0",         "PEN COLOUR\t100\t50\t0", "PEN\t1\t1\t0",
+      "HEADS\t0\t0",       "FILL COLOUR\t0\t0\t0",  "COLOUR MODE\t0",
       "ELEMENT\tArrow",   "\tNAME\tWall",             "\tPOINTS\t2",
   };
   ASSERT_GE(lines.size(), 11u);
@@ -92,7 +92,7 @@ TEST_F(ElementTextTest, TwoElementsSharingAPenColourWriteOnePenColourLine) {
     d.toolHandler->textExport.Reset();
     tool.ExportElementTextTree(file, first);
   }));
-  EXPECT_EQ(without.at(0), "COLOUR MODE\t0");
+  EXPECT_EQ(without.at(0), "PEN\t1\t1\t0");
 }
 
 TEST_F(ElementTextTest, ReportColumnsByElement) {

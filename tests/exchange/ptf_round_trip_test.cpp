@@ -15,6 +15,8 @@
 #include "document/vrel_command.h"
 #include "editing/memory_kinds.h"
 #include "editing/symbol_instance.h"
+#include "exchange/exchange_text_document.h"
+#include "platform/framework/file.h"
 #include "model3d/comp3d_builder.h"
 #include "tests/exchange/ptf_test_support.h"
 #include "tools/light_element.h"
@@ -204,6 +206,85 @@ TEST_F(RoundTrip, EveryKindComesBackWithEachWritingChoice) {
             other->Free();
           }
   }
+}
+
+// File > Save As with the text type and File > Import of that text, through
+// the exchange document both run: the attribute lines before an element
+// come in the order layer, pen colour, pen, heads, fill colour, fill
+// pattern, only those that changed since the element before; an element's
+// block ends with its last point line; and the new drawing takes every
+// attribute back.
+TEST_F(RoundTrip, AttributeLinesComeInTheirOrderAndReadBack) {
+  doc_->displayState.layerOrder = 0;
+  std::int16_t layer = 3;
+  Store().list2D->CreateLayer(&layer, true);
+  const tb::Handle first = Build(4, {{0, 0}, {1, 2}});
+  const tb::Handle second = Build(4, {{2, 0}, {3, 1}});
+  ASSERT_TRUE(first && second);
+  for (const tb::Handle h : {first, second}) {
+    ElementRecord* e = ElementHeader(h);
+    e->layer = 3;
+    e->penColour = {65535, 0, 0};
+    e->fillColour = {0, 0, 65535};
+    e->pen = PenRecord{2, 1, 0, 1, 2};
+    e->fillPattern = 5;
+  }
+  // The second differs in its pen and its fill pattern only.
+  ElementHeader(second)->pen.lineWeight = 4;
+  ElementHeader(second)->fillPattern = 7;
+  doc_->exchangeSettings.textAbsolute = 0;
+
+  const fs::path p = folder_ / "attributes.PTF";
+  {
+    auto* exchange = dynamic_cast<TExportParamTextDoc*>(NewExportParamTextDoc(nullptr));
+    ASSERT_NE(exchange, nullptr);
+    tb::ScopeExit free([exchange] { exchange->Free(); });
+    exchange->BindToDocument(doc_);
+    exchange->SetFile(exchange->CreateFileObject());
+    exchange->GetFile()->Specify(p);
+    exchange->SaveDocument(fw::cSave);
+  }
+  std::string text;
+  {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+  }
+  // The keywords of the lines from the first attribute line on.
+  std::vector<std::string> keywords;
+  for (std::string line : Lines(text)) {
+    line.erase(0, line.find_first_not_of('\t'));
+    const std::string keyword = line.substr(0, line.find('\t'));
+    if (keyword == "LAYER" || !keywords.empty()) keywords.push_back(keyword);
+  }
+  const std::vector<std::string> expected = {
+      "LAYER",   "PEN COLOUR", "PEN",    "HEADS", "FILL COLOUR", "COLOUR MODE",
+      "ELEMENT", "NAME",       "POINTS", "POINT", "POINT",       "PEN",
+      "COLOUR MODE", "ELEMENT", "NAME",  "POINTS", "POINT",      "POINT",
+      "END DRAWING"};
+  EXPECT_EQ(keywords, expected) << text;
+
+  TMainDocument* other = new TMainDocument();
+  other->InitMainDocument(kDrawingDataKind, kDrawingCreator);
+  tb::ScopeExit release([other] { other->Free(); });
+  {
+    auto* file = new fw::TFile();
+    file->IFile(kParamTextFileType, kParamTextCreator, true, fw::ResourceForkUsage::kNotUsed,
+                false);
+    file->Specify(p);
+    auto* exchange = dynamic_cast<TExportParamTextDoc*>(NewExportParamTextDoc(file));
+    ASSERT_NE(exchange, nullptr);
+    tb::ScopeExit free([exchange] { exchange->Free(); });
+    exchange->BindToDocument(other);
+    exchange->ReadFromFile(false);
+    EXPECT_EQ(exchange->result, 0);
+  }
+  EXPECT_EQ(LastPtfRefusal().code, 0) << LastPtfRefusal().text << "\n" << text;
+  TLayerG& back = *other->currentSpace->list2D;
+  ASSERT_EQ(back.ElementCount(), 2) << text;
+  Compare(first, back.ElementAt(0), "first");
+  Compare(second, back.ElementAt(1), "second");
 }
 
 // Each further kind alone, written and read back with the default choices.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "document/file_handler.h"
 #include "editing/memory_kinds.h"
@@ -142,6 +143,35 @@ TEST_F(SweepMemoryTest, TheOtherByteOrderKeepsTheSectionMode) {
   EXPECT_EQ(tb::Deref(h)[kSweepReferencesOffset + 1], before[kSweepReferencesOffset]);
   tool.SwapElementByteOrder(h);
   EXPECT_EQ(std::memcmp(tb::Deref(h), before.data(), kSweepRecordSize), 0);
+}
+
+// The sweep's own fields in the other byte order, over a record of
+// distinct bytes: the 16-bit fields (134 to 143, 158, 160, 168) and the
+// 4-byte reals (the two scales at 146 and 150, the library scale at 164)
+// are reversed; the section mode's single bytes (144, 145), the section
+// word (154) and the bytes after 169 are left.
+TEST_F(SweepMemoryTest, TheOtherByteOrderReversesEachSweepFieldAsItsSize) {
+  TTool& sweep = *handler_->FindSweepTool();
+  tb::OwnedHandle h(tb::NewHandleClear(kSweepRecordSize));
+  for (std::int32_t i = 0; i < kSweepRecordSize; ++i)
+    tb::Deref(h.get())[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  const std::vector<std::uint8_t> before(tb::Deref(h.get()),
+                                         tb::Deref(h.get()) + kSweepRecordSize);
+  sweep.SwapElementByteOrder(h.get());
+  const std::uint8_t* after = tb::Deref(h.get());
+  struct Field {
+    std::int32_t at, size;
+  };
+  for (const Field f : {Field{134, 2}, Field{136, 2}, Field{138, 2}, Field{140, 2}, Field{142, 2},
+                        Field{146, 4}, Field{150, 4}, Field{158, 2}, Field{160, 2}, Field{164, 4},
+                        Field{168, 2}}) {
+    for (std::int32_t k = 0; k < f.size; ++k)
+      EXPECT_EQ(after[f.at + k], before[std::size_t(f.at + f.size - 1 - k)]) << f.at << "+" << k;
+  }
+  for (std::int32_t at : {144, 145, 154, 155, 156, 157, 162, 163})
+    EXPECT_EQ(after[at], before[std::size_t(at)]) << at;
+  for (std::int32_t at = 170; at < kSweepRecordSize; ++at)
+    EXPECT_EQ(after[at], before[std::size_t(at)]) << at;
 }
 
 TEST_F(SweepMemoryTest, ARecordOfAnotherSizeOrCountIsRefused) {

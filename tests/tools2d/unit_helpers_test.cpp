@@ -130,8 +130,6 @@ TEST(UnitHelpers, EachSwapTouchesOnlyItsFieldsAndUndoesItself) {
        Fields(FullHeader(), {{236, 4}, {240, 16}, {260, 2}})},
       {"memory group", SwapMemGroupElement, 200,
        Fields(ShortHeader(), {{86, 48}, {134, 6}, {140, 4}, {158, 4}, {164, 4}, {168, 2}})},
-      {"sweep", SwapSweepElement, 200,
-       Fields(ShortHeader(), {{86, 48}, {134, 12}, {146, 8}, {158, 4}, {164, 4}, {168, 2}})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -174,12 +172,6 @@ TEST(UnitHelpers, FourByteRealsAreReversedAndTwoShortPointsSwappedHalfWise) {
   std::memcpy(vh, group.data() + 164, 4);
   EXPECT_EQ(vh[0], 5);
   EXPECT_EQ(vh[1], 258);
-  // The sweep's 164 is a real.
-  std::vector<std::uint8_t> sweep(200, 0);
-  std::memcpy(sweep.data() + 164, foreign, 4);
-  SwapSweepElement(sweep.data());
-  std::memcpy(&read, sweep.data() + 164, 4);
-  EXPECT_EQ(read, angle);
 }
 
 TEST(UnitHelpers, StartUpFillsConstantsAndRegistersTheUnitClasses) {
