@@ -412,6 +412,17 @@ s.check("the intersection key starts a line where the line and the circle cross"
         all(near(shot, x, y) > 0 for x, y in ((566, 457), (588, 407), (611, 358))),
         "no stroke along the line from the left crossing to the click")
 
+# The space key with the pointer on the first line (the grid moved it to row
+# 506) marks its points: a mark appears on its right end.
+s.move(850, 506, 0.3)
+end = "11x11+898+501"
+unmarked = s.shot("space-key-before")
+s.key("space")
+marked = s.shot("space-key-marks")
+n = differing_pixels(unmarked, marked, end)
+s.check("the space key over a line marks its end point", n >= 4,
+        f"{n} pixels changed round the line's right end")
+
 # A selection frame dragged from the drawing onto the horizontal scroll bar
 # below it, in a fresh run with the bars shown: the drawing scrolls up under
 # the held press, and once let go the bar's track shows nothing of the frame.
