@@ -619,8 +619,7 @@ class R12Reader {
 
   std::unique_ptr<Drawing> Run() {
     if (f_.size() < kHeaderSize) throw DwgDamaged{f_.size(), "file cut short in its header"};
-    if (DwgCrc16(f_.substr(0, kHeaderCrcAt), kCrcSeed) != U16(kHeaderCrcAt))
-      throw DwgDamaged{kHeaderCrcAt, "header CRC does not match"};
+    NoteCrc(kHeaderCrcAt, DwgCrc16(f_.substr(0, kHeaderCrcAt), kCrcSeed) == U16(kHeaderCrcAt));
     d_ = DwgNewDrawing(kVersionAC1009);
     if (!d_) throw DwgDamaged{0, "no drawing could be made"};
     Tables();
@@ -653,6 +652,13 @@ class R12Reader {
     Framed(blocksStart, blocksSize, kBlockEntitiesSentinel, "block entity section");
     Entities(blocksStart, blocksStart + blocksSize, 0, true);
     Framed(U32(0x24), U32(0x28) & 0xFFFFFF, kExtraEntitiesSentinel, "extra entity section");
+    // Other programs may seed or cover their CRCs otherwise than this
+    // writer does: a file whose every CRC differs from ours, and whose
+    // structure read soundly, is kept. A file where some CRCs match and
+    // others do not was written with ours and damaged since.
+    if (crcsMatched_ > 0 && crcsFailed_ > 0)
+      throw DwgDamaged{firstFailedCrc_, firstFailedCrc_ == kHeaderCrcAt ? "header CRC does not match"
+                                                                        : "record CRC does not match"};
     return std::move(d_);
   }
 
@@ -686,11 +692,19 @@ class R12Reader {
       if (U8(start - 16 + i) != s[i] || U8(start + size + i) != (~s[i] & 0xFFu))
         throw DwgDamaged{start, std::string(what) + " sentinel does not match"};
   }
-  void CheckCrc(std::size_t at, std::size_t size) const {
+  void CheckCrc(std::size_t at, std::size_t size) {
     Need(at, size);
-    if (size < 2 || DwgCrc16(f_.substr(at, size - 2), kCrcSeed) != U16(at + size - 2))
-      throw DwgDamaged{at, "record CRC does not match"};
+    if (size < 2) throw DwgDamaged{at, "record too small for its CRC"};
+    NoteCrc(at, DwgCrc16(f_.substr(at, size - 2), kCrcSeed) == U16(at + size - 2));
   }
+  void NoteCrc(std::size_t at, bool matched) {
+    if (matched) {
+      ++crcsMatched_;
+    } else if (crcsFailed_++ == 0) {
+      firstFailedCrc_ = at;
+    }
+  }
+  std::size_t crcsMatched_ = 0, crcsFailed_ = 0, firstFailedCrc_ = 0;
 
   // Calls `read` with the place of each record of table `t`, its CRC checked.
   template <typename F>

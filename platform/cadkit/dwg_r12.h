@@ -19,7 +19,9 @@ std::string DwgWriteR12(const Drawing& d, std::vector<std::string>& leftOutKinds
                         std::size_t& leftOut);
 
 // Reads an AC1009 file. Throws DwgDamaged on a file that is cut short or
-// whose sentinels, sizes or CRCs do not hold.
+// whose sentinels or sizes do not hold, or where some CRCs match and
+// others do not. A sound file whose every CRC differs (computed otherwise
+// by another program) is read.
 std::unique_ptr<Drawing> DwgReadR12(std::string_view bytes);
 
 }  // namespace cad

@@ -848,7 +848,12 @@ void Reader::EnsureSpaces() {
       r.name = std::string(a);
       r.handle = TakeHandle(0);
       d_.blocks.insert(d_.blocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(r));
-    } else if (at != to) {
+    } else if (SameName(d_.blocks[at].name, b)) {
+      // An R12 file names them $MODEL_SPACE and $PAPER_SPACE; the drawing
+      // knows them by their later names, which callers look them up by.
+      d_.blocks[at].name = std::string(a);
+    }
+    if (at != SIZE_MAX && at != to) {
       BlockRecord r = std::move(d_.blocks[at]);
       d_.blocks.erase(d_.blocks.begin() + static_cast<std::ptrdiff_t>(at));
       d_.blocks.insert(d_.blocks.begin() + static_cast<std::ptrdiff_t>(to), std::move(r));

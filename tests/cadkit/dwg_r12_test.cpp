@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_r12.h"
 #include "tests/cadkit/drawing_fixture.h"
 #include "tests/cadkit/kit_fixture.h"
@@ -104,6 +105,74 @@ TEST_F(DwgR12, DamagedFilesAreRefusedByName) {
   // Every cut of the file is refused, none read past its end.
   for (std::size_t n = 0; n < good.size(); n += 97) {
     EXPECT_EQ(DwgLoadMemory(good.substr(0, n)), nullptr) << n;
+  }
+}
+
+// A file's little-endian numbers and CRCs, at the places the release 12
+// layout gives them.
+unsigned U16At(const std::string& f, std::size_t at) {
+  return static_cast<unsigned char>(f[at]) | (static_cast<unsigned char>(f[at + 1]) << 8);
+}
+std::size_t U32At(const std::string& f, std::size_t at) { return U16At(f, at) | (U16At(f, at + 2) << 16); }
+void SealAt(std::string& f, std::size_t from, std::size_t crcAt, std::uint16_t seed) {
+  const std::uint16_t crc = DwgCrc16(std::string_view(f).substr(from, crcAt - from), seed);
+  f[crcAt] = static_cast<char>(crc & 0xFF);
+  f[crcAt + 1] = static_cast<char>(crc >> 8);
+}
+// Seals the header, or every table record, or every entity, with CRCs of
+// another seed, as a program that computes them otherwise would.
+enum Part { kHeaderPart = 1, kTablesPart = 2, kEntitiesPart = 4 };
+void Reseal(std::string& f, int parts, std::uint16_t seed) {
+  if (parts & kHeaderPart) SealAt(f, 0, 0x6BD, seed);
+  if (parts & kTablesPart)
+    for (std::size_t slot : {0x2C, 0x36, 0x40, 0x4A, 0x54, 0x3EF, 0x500, 0x512, 0x522, 0x69F}) {
+      const std::size_t size = U16At(f, slot), count = U16At(f, slot + 2), begin = U32At(f, slot + 6);
+      for (std::size_t i = 0; i < count; ++i)
+        SealAt(f, begin + i * size, begin + (i + 1) * size - 2, seed);
+    }
+  if (parts & kEntitiesPart)
+    for (auto [at, end] : {std::pair{U32At(f, 0x14), U32At(f, 0x18)},
+                           std::pair{U32At(f, 0x1C), U32At(f, 0x1C) + (U32At(f, 0x20) & 0xFFFFFF)}})
+      for (std::size_t size = 0; at < end; at += size) {
+        size = U16At(f, at + 2);
+        SealAt(f, at, at + size - 2, seed);
+      }
+}
+
+// A file whose every CRC is computed otherwise than ours (another seed)
+// but whose structure reads soundly opens whole; one where only some CRCs
+// are ours was damaged after it was written and is refused.
+TEST_F(DwgR12, CrcsComputedOtherwiseAreKeptWhenTheFileIsSound) {
+  auto every = MakeEveryEntityDrawing();
+  std::string good;
+  ASSERT_TRUE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1009, good));
+  auto want = DwgLoadMemory(good);
+  ASSERT_TRUE(want);
+  const struct {
+    int parts;
+    bool opens;
+  } cases[] = {{kHeaderPart | kTablesPart | kEntitiesPart, true},
+               {kEntitiesPart, false},
+               {kHeaderPart, false},
+               {kTablesPart | kEntitiesPart, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.parts);
+    std::string file = good;
+    Reseal(file, c.parts, 0);
+    ASSERT_NE(file, good);
+    auto got = DwgLoadMemory(file);
+    if (!c.opens) {
+      EXPECT_EQ(got, nullptr);
+      EXPECT_EQ(DwgKitLastError(), kKitDamagedFile);
+      EXPECT_NE(DwgKitErrorText(kKitDamagedFile).find("CRC"), std::string::npos);
+      continue;
+    }
+    ASSERT_TRUE(got) << DwgKitErrorText(DwgKitLastError());
+    EXPECT_EQ(Contents(*got), Contents(*want));
+    // A structure fault in such a file is still refused.
+    std::string cut = file;
+    cut.resize(cut.size() - 5);
+    EXPECT_EQ(DwgLoadMemory(cut), nullptr);
   }
 }
 

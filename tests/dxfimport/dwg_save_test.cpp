@@ -188,6 +188,29 @@ TEST_F(DwgSaveTest, ADwgIsSavedInTheReleaseChosen) {
   doc_ = first;
 }
 
+// An R12 DXF file saved through the export driver opens again with both
+// outlines, the filled one still filled, as the R12 DWG file of the same
+// drawing does.
+TEST_F(DwgSaveTest, AnR12DxfOpensAgainWithItsOutlines) {
+  Draw(2, {{0, 0}, {3, 0}, {3, 2}, {5, 4}});
+  handler_->currentFill = 1;
+  tb::Handle filled = Draw(2, {{10, 0}, {14, 0}, {14, 3}, {10, 3}, {10, 0}});
+  ElementHeader(filled)->fillPattern = 1;
+  ElementHeader(filled)->fillColour = IndexColour(3);
+  handler_->currentFill = 0;
+  const fs::path r12dxf = folder_ / "outlines.dxf";
+  ASSERT_EQ(Export(r12dxf, kVersionAC1009), 0);
+  TMainDocument* first = doc_;
+  doc_ = &NewDocument();
+  alerts_.clear();
+  ASSERT_EQ(Import(r12dxf), 0) << (alerts_.empty() ? "" : alerts_.front());
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+  std::vector<std::pair<std::int16_t, std::int16_t>> kinds;
+  for (tb::Handle h : Elements(List2D())) kinds.emplace_back(KindOf(h), ElementHeader(h)->fillPattern);
+  EXPECT_EQ(kinds, (std::vector<std::pair<std::int16_t, std::int16_t>>{{2, 0}, {2, 1}}));
+  doc_ = first;
+}
+
 // A damaged R12 DWG file is refused with a message and the open drawing is
 // left as it was.
 TEST_F(DwgSaveTest, ADamagedR12DwgIsRefusedAndNothingIsLost) {

@@ -107,7 +107,7 @@ s.check("the text's braces are written escaped", values == ["Orbidraft \\{1\\}"]
 # from the origin; with R14 (AC1014) an AC1014 file.
 UNITS_POPUP, VERSION_POPUP = (705, 328), (705, 358)
 CENTIMETRES = (705, 366)  # the Units list's second row
-VERSIONS = {"AC1014": (705, 414), "AC1015": (705, 432)}  # the Version list's rows
+VERSIONS = {"AC1014": (705, 414), "AC1015": (705, 432), "AC1009": (705, 378)}  # the Version list's rows
 inches_x = text_x(text)
 for version, row in VERSIONS.items():
     name = f"saved-cm-{version}.dxf"
@@ -132,22 +132,26 @@ for version, row in VERSIONS.items():
             version in cm and ratio is not None and abs(ratio - 2.54) < 0.01
             and units == (5 if version == "AC1015" else None),
             f"version {version in cm}, $INSUNITS {units}, text x {x} against {inches_x} in inches")
-s.stop()
-s.start("saved.dxf", bars=False)
-time.sleep(2)
-s.shot("dxf-reopen-dialog")
-s.key("Return")
-time.sleep(2)
-# View > Zoom > Fit Drawing brings the text into the window.
-s.click(90, 9)
-s.move(100, 228, 0.1)
-s.move(110, 228, 0.5)
-s.move(380, 228, 0.2)
-s.click(380, 282)
-time.sleep(1.5)
-s.move(900, 800)
-n = light_pixels(s.shot("dxf-reopened", 2), "1260x920+8+48")
-s.check("the saved DXF file opens again with its text", n > 5000, f"{n} light pixels in the drawing")
+# The saved DXF files, the 2000 one and the R12 one, each open again in a
+# fresh run with the text.
+for name, label in (("saved.dxf", "dxf-reopened"), ("saved-cm-AC1009.dxf", "dxf-AC1009-reopened")):
+    s.stop()
+    s.start(name, bars=False)
+    time.sleep(2)
+    s.shot(f"{label}-dialog")
+    s.key("Return")
+    time.sleep(2)
+    # View > Zoom > Fit Drawing brings the text into the window.
+    s.click(90, 9)
+    s.move(100, 228, 0.1)
+    s.move(110, 228, 0.5)
+    s.move(380, 228, 0.2)
+    s.click(380, 282)
+    time.sleep(1.5)
+    s.move(900, 800)
+    n = light_pixels(s.shot(label, 2), "1260x920+8+48")
+    s.check(f"the saved DXF file {name} opens again with its text", n > 5000,
+            f"{n} light pixels in the drawing")
 
 # DXF drawings, in a fresh run: a DXF given on the command line opens as a
 # drawing once the import dialog's OK is pressed (Return); three Zoom Outs
