@@ -1190,6 +1190,13 @@ TEST_F(DrawingWindowsSessionTest, AWindowBehindAnotherOfTheDrawingStillShowsItsE
     drafting->workView->InvalidateVisible();
     Settle();
     EXPECT_GT(InkIn(box), 200);
+    // Drawn behind, the drafting window does not take the place of the front
+    // one: the layout, the active view and the mode stay the front window's.
+    auto* front = dynamic_cast<TAppWindow*>(Front()->currentDrawingWindow);
+    ASSERT_TRUE(front && front->workView);
+    EXPECT_EQ(d->layout->view, front->workView);
+    EXPECT_NE(CurrentActiveView(), drafting->workView);
+    EXPECT_EQ(d->displayState.documentMode, front->drawingMode);
   }
 }
 
