@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "context/drawing_context.h"
@@ -13,6 +14,7 @@
 #include "core/progress.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/failures/failures.h"
@@ -207,8 +209,87 @@ bool TWorkView::DoSetCursor(const fw::VPoint& where) {
 
 void TWorkView::Draw(const fw::VRect& area) { PaintContent(area); }
 
+namespace {
+
+// While another window of the drawing is in front, the layout addresses that
+// window's view, zoom and mode. A window behind it that is redrawn (uncovered,
+// or resized by tiling) is drawn with its own for the time of the paint: its
+// view (which places and clips what is drawn), the zoom and centre it showed
+// when it was last in front (what its activation gives back) and the mode of
+// its window with the list roles of that mode. Focusing a view for drawing
+// makes it the active view; the paint borrows that place without activating
+// the view (which would move the document's 3D pane, mode and zoom to this
+// window for good) and gives it back to the front window's view.
+class OwnViewWhilePainting {
+ public:
+  OwnViewWhilePainting(TWorkView& view, TMainDocument& d, TLayOut& layout, std::int16_t mode)
+      : d_(d), layout_(layout), view_(layout.view), active_(CurrentActiveView()),
+        scale_(layout.viewScale), previousScale_(layout.previousViewScale),
+        centre_(layout.ViewCentre()), mode_(d.displayState.documentMode) {
+    if (TLayerHandler* space = d.currentSpace) {
+      for (int i = 0; i < 2; ++i) {
+        lists_[i] = i == 0 ? space->list2D : space->list3D;
+        if (!lists_[i]) continue;
+        roles_[i][0] = lists_[i]->active;
+        roles_[i][1] = lists_[i]->readOnly;
+      }
+    }
+    layout.view = &view;
+    SetCurrentActiveView(&view);
+    if (view.snapshotTaken) {
+      if (view.snapshot.viewScale != layout.viewScale)
+        layout.LayOutSetZoomScale(view.snapshot.viewScale, false);
+      Coord3 centre;
+      std::memcpy(centre.c, view.snapshot.viewCentre, sizeof centre.c);
+      layout.SetViewCentre(centre);
+    }
+    d.displayState.documentMode = mode;
+    ApplyListRolesForMode(d);
+  }
+  ~OwnViewWhilePainting() {
+    for (int i = 0; i < 2; ++i) {
+      if (!lists_[i]) continue;
+      lists_[i]->active = roles_[i][0];
+      lists_[i]->readOnly = roles_[i][1];
+    }
+    d_.displayState.documentMode = mode_;
+    layout_.view = view_;
+    SetCurrentActiveView(active_);
+    if (layout_.viewScale != scale_) layout_.LayOutSetZoomScale(scale_, false);
+    layout_.previousViewScale = previousScale_;
+    layout_.SetViewCentre(centre_);
+  }
+  OwnViewWhilePainting(const OwnViewWhilePainting&) = delete;
+  OwnViewWhilePainting& operator=(const OwnViewWhilePainting&) = delete;
+
+ private:
+  TMainDocument& d_;
+  TLayOut& layout_;
+  TLayOutView* view_;
+  TActiveView* active_;
+  double scale_;
+  double previousScale_;
+  Coord3 centre_;
+  std::int16_t mode_;
+  TLayerG* lists_[2] = {nullptr, nullptr};
+  std::uint8_t roles_[2][2] = {{0, 0}, {0, 0}};
+};
+
+}  // namespace
+
 void TWorkView::PaintContent(const fw::VRect& area) {
   TMainDocument* d = Document();
+  auto* window = dynamic_cast<TAppWindow*>(GetWindow());
+  if (d && layout && layout == d->layout && layout->view && layout->view != this && window &&
+      window->drawingMode < 3 && !OutputModeFlag) {
+    OwnViewWhilePainting own(*this, *d, *layout, window->drawingMode);
+    PaintWithLayout(d, area);
+    return;
+  }
+  PaintWithLayout(d, area);
+}
+
+void TWorkView::PaintWithLayout(TMainDocument* d, const fw::VRect& area) {
   TLayerHandler* store = toolHandler ? toolHandler->layerHandler : nullptr;
   if (!store && d) store = d->currentSpace;
   const tb::Rect rect = ViewToQDRect(area);

@@ -60,6 +60,8 @@ class TWorkView : public TActiveView, public TLayOutView {
 
   // ---- Its own ------------------------------------------------------------
   void PaintContent(const fw::VRect& area);
+  // The paint itself, with the layout as it stands.
+  void PaintWithLayout(TMainDocument* d, const fw::VRect& area);
   fw::VRect ContentExtent() const;
   void ApplyViewSizeRules();
   void ActivateView() override;

@@ -5,7 +5,8 @@ and zooms to a dragged rectangle, pans with the hand and centres back; with
 the attribute browser floating over the drawing, fits the drawing, confirms
 the drawing scale and draws a line, and finds each picture the same as after
 F5; with the browser in front, File > Print... is enabled, and the browser
-closes by its close box."""
+closes by its close box; opens the model and 3D view windows beside the
+drafting window, which still shows its drawing behind them."""
 
 import time
 
@@ -215,5 +216,26 @@ s.click(941, 89)  # the browser's close box
 gone = s.shot("browser-closed", 1)
 s.check("the attribute browser closes by its close box", pixel(gone, 820, 380) != pixel(menu, 820, 380),
         f"at the browser's place {pixel(gone, 820, 380)}")
+
+# One drawing in three windows, in a fresh run: Window > Model Window and
+# Window > 3D View Window open beside the drafting window (tiled: drafting
+# on the left), which is drawn again behind them and still shows its
+# rectangle.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(60, 150)
+s.click(200, 250)
+s.key("ctrl+1")
+s.click(700, 800)
+RECT_AREA = "200x160+30+120"
+for name, item in (("model-window", (300, 148)), ("3d-view-window", (300, 166))):
+    s.menu((268, 9), item)  # Window > Model Window, then 3D View Window
+    time.sleep(1)
+    s.move(1270, 1015)
+    box = strokes_box(s.shot(name, 1.5), RECT_AREA)
+    s.check(f"the drafting window behind the {name.replace('-', ' ')} still shows its rectangle",
+            width(box) > 120, f"strokes {box}")
 
 s.finish()

@@ -1107,3 +1107,77 @@ TEST_F(DraftingSessionTest, EachAttributeChoiceIsOneNamedUndoableEdit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Drawings shown in several windows at once: a window behind another of the
+// same drawing still shows its elements when it is drawn again.
+class DrawingWindowsSessionTest : public DraftingSessionTest {
+ protected:
+  // The screen rectangle of the part of a window's work view that shows.
+  static tb::Rect ShownRectOf(TWorkView& v) {
+    const fw::VRect r = v.GetVisibleRect();
+    const fw::VPoint at = v.GetWindow()->GetLocation() + v.LocalToWindow(fw::VPoint{r.top, r.left});
+    return tb::Rect{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h),
+                    static_cast<std::int16_t>(at.v + r.bottom - r.top),
+                    static_cast<std::int16_t>(at.h + r.right - r.left)};
+  }
+};
+
+TEST_F(DrawingWindowsSessionTest, AWindowBehindAnotherOfTheDrawingStillShowsItsElements) {
+  constexpr fw::CommandNumber kModelWindowCommand = 871;
+  constexpr fw::CommandNumber k3DViewWindowCommand = 872;
+  const std::uint8_t savedAutoTile = gPreferences.autoTile;
+  gPreferences.autoTile = 1;
+  struct Restore {
+    std::uint8_t value;
+    ~Restore() { gPreferences.autoTile = value; }
+  } restore{savedAutoTile};
+
+  NewDrawing();
+  // A rectangle left of the middle, which stays inside the drafting window
+  // when tiling gives it the left half of the frame.
+  const tb::Point a = At(-150, -250);
+  const tb::Point b = At(-50, -110);
+  Draw(host::kVK_R, a, b);
+  ASSERT_EQ(ElementCount(), 1);
+  Key(host::kVK_1, kCtrl);  // the selection tool: no rubber band
+  TMainDocument* d = Front();
+  auto* drafting = dynamic_cast<TAppWindow*>(d->drawingWindows[0]);
+  ASSERT_TRUE(drafting && drafting->workView);
+  // With room for the few pixels the window's content moves by when it
+  // leaves the maximised state.
+  const tb::Rect box{static_cast<std::int16_t>(a.v - 30), static_cast<std::int16_t>(a.h - 30),
+                     static_cast<std::int16_t>(b.v + 30), static_cast<std::int16_t>(b.h + 30)};
+  ASSERT_GT(InkIn(box), 200) << "the rectangle in the drafting window";
+
+  struct Step {
+    const char* what;
+    fw::CommandNumber command;
+  };
+  for (const Step& step : {Step{"the model window opened beside it", kModelWindowCommand},
+                           Step{"the 3D view window opened too", k3DViewWindowCommand}}) {
+    SCOPED_TRACE(step.what);
+    ChooseFromMenu(step.command);
+    ASSERT_NE(Front()->currentDrawingWindow, drafting);
+    ASSERT_FALSE(drafting->IsActiveWindow());
+    // Tiling has moved the windows: the drafting window is drawn again, then
+    // once more as a whole, as when it is uncovered.
+    const tb::Rect inDrafting = ShownRectOf(*drafting->workView);
+    ASSERT_TRUE(tb::PtInRect(tb::Point{box.top, box.left}, &inDrafting) &&
+                tb::PtInRect(tb::Point{box.bottom, box.right}, &inDrafting));
+    EXPECT_GT(InkIn(box), 200);
+    drafting->workView->InvalidateVisible();
+    Settle();
+    EXPECT_GT(InkIn(box), 200);
+    // Drawn behind, the drafting window does not take the place of the front
+    // one: the layout, the active view and the mode stay the front window's.
+    auto* front = dynamic_cast<TAppWindow*>(Front()->currentDrawingWindow);
+    ASSERT_TRUE(front && front->workView);
+    EXPECT_EQ(d->layout->view, front->workView);
+    EXPECT_NE(CurrentActiveView(), drafting->workView);
+    EXPECT_EQ(d->displayState.documentMode, front->drawingMode);
+  }
+}
+
+}  // namespace
