@@ -145,11 +145,12 @@ for name, label in (("saved.dxf", "dxf-reopened"), ("saved-cm-AC1009.dxf", "dxf-
     s.click(90, 9)
     s.move(100, 228, 0.1)
     s.move(110, 228, 0.5)
-    s.move(380, 228, 0.2)
-    s.click(380, 282)
+    s.move(460, 228, 0.2)
+    s.click(460, 282)
     time.sleep(1.5)
     s.move(900, 800)
-    n = light_pixels(s.shot(label, 2), "1260x920+8+48")
+    # Inside the drawing area, away from the scroll bars.
+    n = light_pixels(s.shot(label, 2), "1200x860+20+60")
     s.check(f"the saved DXF file {name} opens again with its text", n > 5000,
             f"{n} light pixels in the drawing")
 
