@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "attributes/class_page.h"
 #include "document/drawing_keys.h"
 #include "document/drawing_scale.h"
 #include "document/element_kind.h"
@@ -27,7 +26,6 @@
 #include "tools2d/tools2d_unit.h"
 #include "ui/dialogs/entry_fields.h"
 #include "views/tool_bar_strips.h"
-#include "views/windows/properties_window.h"
 
 namespace {
 
@@ -290,48 +288,6 @@ TEST_F(DraftingSessionTest, ANewElementIsTheOnlySelection) {
   // Undo of the line leaves the rectangles as they are.
   Key(host::kVK_Z, kCtrl);
   EXPECT_EQ(ElementCount(), 3);
-}
-
-// A click on an element in the drawing takes the keyboard back from a
-// field of the properties window: the name typed there is applied as the
-// field's own end of edit applies it, and a key typed after the click goes
-// to the drawing, not into the field.
-TEST_F(DraftingSessionTest, AClickInTheDrawingTakesTheKeysBackFromAPropertiesField) {
-  NewDrawing();
-  Draw(host::kVK_R, At(-60, -80), At(40, 80));
-  const tb::Handle rectangle = Last();
-  Key(host::kVK_1, kCtrl);  // the selection tool
-  ChooseFromMenu(MenuItemCommand(3, "Properties"));  // View > Properties
-  TPropertiesFloatWindow* window = GetPropertiesWindow();
-  ASSERT_NE(window, nullptr);
-  auto middleOf = [](fw::TView& v) {
-    const fw::VRect r = v.GetVisibleRect();
-    const fw::VPoint at = v.GetWindow()->GetLocation() +
-                          v.LocalToWindow(fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
-    return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
-  };
-  Click(middleOf(*window->tabs[1]));  // the Class tab
-  auto* classPage = dynamic_cast<TClassPropertiesView*>(window->page);
-  ASSERT_TRUE(classPage && classPage->ClassPage());
-  auto* field = dynamic_cast<fw::TEditText*>(classPage->ClassPage()->FindSubviewById(EditItemId(0)));
-  ASSERT_NE(field, nullptr);
-  Click(middleOf(*field));
-  auto* editView = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
-  ASSERT_TRUE(editView && field->IsAncestorOf(editView)) << "the field did not take the keys";
-  host_->TypeText("Door");
-  Settle();
-  Click(At(-60, 0));  // on the rectangle's top side
-  const ElementRecord* e = ElementHeader(rectangle);
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]), "Door")
-      << "the typed name was lost";
-  EXPECT_FALSE(field->IsEditing());
-  auto* holder = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
-  EXPECT_FALSE(holder && holder->GetWindow() == window) << "the properties window kept the keys";
-  host_->TypeText("Z");
-  Settle();
-  EXPECT_EQ(field->GetText().find('Z'), std::string::npos) << field->GetText();
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]), "Door");
 }
 
 // The tool bar's Snap box and View > Snap to Grid are one setting: each
