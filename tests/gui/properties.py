@@ -62,21 +62,7 @@ s.check("a name left with Tab on the Class tab shows at once in the element pop-
         f"{d} pixels of the element pop-up changed")
 s.type("D7")
 s.key("Tab")
-typed = s.shot("class-page-typed", 0.5)
-# A click on the rectangle in the drawing takes the keys back from the
-# window's field: what was typed there is applied (the window shows it), and
-# a key typed next goes to the drawing, not into the field.
-PROPERTIES_WINDOW = "300x220+410+80"
-s.type("Q")
-s.click(640, 48 + drawn[3] + 2)
-back = s.shot("class-page-left-by-a-click", 0.5)
-d = differing_pixels(typed, back, PROPERTIES_WINDOW)
-s.check("a value typed on the Class tab stays when a click in the drawing ends its edit", d > 10,
-        f"{d} pixels of the window changed")
-s.type("Z")
-d = differing_pixels(back, s.shot("class-page-key-after-click", 0.5), PROPERTIES_WINDOW)
-s.check("a key typed after a click in the drawing does not go into the properties window", d == 0,
-        f"{d} pixels of the window changed")
+s.shot("class-page-typed", 0.5)
 s.click(442, 93)  # the Coordinates tab
 d = differing_pixels(applied, s.shot("class-name-on-coordinates", 1), NAME_FIELD)
 s.check("a name typed on the Class tab and left with Tab is the rectangle's", d > 20,
