@@ -125,6 +125,3 @@ void THatchsHandler::LowerReferencesAbove(TAttributeSpace& space, tb::Handle ele
   space.LowerAttributeIndices(element, 7, HatchFillValue(n), kLastHatchFillValue, 1);
 }
 
-void GetHatchEntry(TAttributeTableAccess* hatches, std::int16_t n, HatchEntry* buffer) {
-  if (hatches) hatches->GetEntry(n, buffer);
-}

@@ -34,7 +34,3 @@ class THatchsHandler : public TEntryBlockHandler {
   // Out of range: hatch 1.
   void OutOfRangeEntry(void* buffer) override;
 };
-
-// The drawing context's access: entry n of the table it was given (nothing
-// when it has none).
-void GetHatchEntry(TAttributeTableAccess* hatches, std::int16_t n, HatchEntry* buffer);

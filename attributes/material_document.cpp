@@ -143,11 +143,6 @@ tb::PicHandle ReadPictureOrEnd(fw::TStream& stream, bool otherByteOrder, bool& e
 
 }  // namespace
 
-tb::PicHandle ReadMaterialPicture(fw::TStream& stream, bool otherByteOrder) {
-  bool ended = false;
-  return ReadPictureOrEnd(stream, otherByteOrder, ended);
-}
-
 void WriteMaterialPicture(fw::TStream& stream, tb::PicHandle picture) {
   const std::uint32_t length = picture ? static_cast<std::uint32_t>(tb::GetHandleSize(picture)) : 0;
   stream.WriteBytes(&length, 4);

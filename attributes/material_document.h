@@ -158,10 +158,6 @@ class TMaterialDocument : public fw::TFileBasedDocument {
   std::string pendingName_;
 };
 
-// A picture from the stream: u32 length (reversed for the other order),
-// then the bytes in file order, converted to host order. None for length 0,
-// a length past the end of the stream, or data that cannot be read.
-tb::PicHandle ReadMaterialPicture(fw::TStream& stream, bool otherByteOrder);
 // Writes u32 length and the picture in file order (the picture itself is
 // left in host order); length 0 for none.
 void WriteMaterialPicture(fw::TStream& stream, tb::PicHandle picture);

@@ -236,27 +236,6 @@ std::vector<std::pair<std::int32_t, std::int32_t>> PolylineFigures(tb::Handle el
   return figures;
 }
 
-bool IsVrelCommandNumber(fw::CommandNumber n) {
-  switch (n) {
-    case 95:
-    case 107:
-    case 553:
-    case 760:
-    case 761:
-    case 762:
-    case 763:
-    case 1502:
-    case 2100:
-    case 2260:
-    case 2261:
-      return true;
-    default:
-      return (n >= 670 && n <= 684) || (n >= 1170 && n <= 1176) || (n >= 1553 && n <= 1555) ||
-             (n >= 2200 && n <= 2202) || (n >= 2730 && n <= 2735) || (n >= 18704 && n <= 18709) ||
-             (n >= 16001 && n <= 16256) || (n >= 16261 && n <= 16516);
-  }
-}
-
 bool IsDisplaySwitchCommand(fw::CommandNumber n) { return n == 2260 || n == 2261; }
 
 TVrelCommand* PerformVrelCommand(TMainDocument& document, fw::CommandNumber number) {

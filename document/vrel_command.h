@@ -48,8 +48,6 @@ inline constexpr fw::CommandNumber kIntersectionCommand = 2731;
 inline constexpr std::int16_t kPolylineToolCommand = 1840;
 inline constexpr std::int16_t kPolygonToolCommand = 1850;
 
-// Whether the number is one that TVrelCommand dispatches.
-bool IsVrelCommandNumber(fw::CommandNumber number);
 // The posted commands that only switch how the drawing is shown (2260
 // colours by line weight, 2261 the other list in one colour): no edit, so
 // they neither take the Undo item nor end the last edit's undo.

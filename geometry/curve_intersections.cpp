@@ -40,8 +40,6 @@ const IntersectionEntry* GetIntersectionResults(std::int16_t& count) {
   return gResults.entries;
 }
 
-double SignOf(double value) { return value < 0 ? -1.0 : 1.0; }
-
 void PointToAxisFrame(RealPoint& p, const RealPoint& centre, RealPoint& a, RealPoint& b) {
   const double la = Length(a), lb = Length(b);
   a = {a.x / la, a.y / la};

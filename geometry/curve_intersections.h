@@ -34,9 +34,6 @@ IntersectionResultList& IntersectionResults();
 // The count through `count`; the entries.
 const IntersectionEntry* GetIntersectionResults(std::int16_t& count);
 
-// −1 for a negative value, else +1.
-double SignOf(double value);
-
 // The ellipse's axis frame: origin C, x along B, y along A. Both normalise the
 // axis vectors they are given in place.
 void PointToAxisFrame(RealPoint& p, const RealPoint& centre, RealPoint& a, RealPoint& b);

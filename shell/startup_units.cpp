@@ -13,6 +13,7 @@
 #include "attributes/materials_folder.h"
 #include "context/drawing_resources.h"
 #include "context/output_state.h"
+#include "geometry/boolean_state.h"
 #include "core/layout.h"
 #include "core/number_text.h"
 #include "core/picture_helpers.h"
@@ -109,6 +110,8 @@ void InitializeAllUnits() {
   InitPictureHelpersUnit();
   // The drawing tables and polygon buffers exist before any document.
   InitDrawingTables();
+  // The boolean kernel's crossings fit the polygon buffers just made.
+  SetScratchPointCapacity(kPolygonBufferBytes);
   InstallShellDrawingCalls();
   InstallShellHelpers();
   // The document's display-flag commands toggle through the application.

@@ -4,6 +4,7 @@
 #include "platform/menus/menu_bar.h"
 #include "shell/shortcuts.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -141,8 +142,14 @@ bool IsFloatingPlainWindow(HWND hwnd, bool mdiChild) {
 }  // namespace
 
 LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == w32::WM_ENTERSIZEMOVE) gInSizeMove = 1;
-  if (msg == w32::WM_EXITSIZEMOVE) gInSizeMove = 0;
+  if (msg == w32::WM_ENTERSIZEMOVE || msg == w32::WM_EXITSIZEMOVE) {
+    const bool entering = msg == w32::WM_ENTERSIZEMOVE;
+    gInSizeMove = entering ? 1 : 0;
+    // While the window is moved or sized by hand the event loop does not run:
+    // the window redraws what changes at once (its bars and corners follow
+    // the frame as it goes) and stops when the size/move loop ends.
+    if (IsDocumentWindow(hwnd)) ProgramWindowOfNative(hwnd)->SetImmediateRedraw(entering);
+  }
   const bool isFrame = hwnd != nullptr && hwnd == gFrameWindow;
   switch (msg) {
     case w32::WM_CREATE:
@@ -277,9 +284,36 @@ LRESULT FrameWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+namespace {
+
+// The maximise query of a drawing window: the maximised rectangle (its
+// position is taken from the desktop's client area) keeps clear of the tool
+// bar and the hint bar, and a drag to a new size grows no taller than it.
+void KeepMaximumClearOfBars(HWND hwnd, w32::MINMAXINFO* info) {
+  const tb::Rect desk = tb::GetDesktopClientRect();
+  auto c16 = [](long v) { return static_cast<std::int16_t>(std::clamp<long>(v, -32768, 32767)); };
+  tb::Rect rect{c16(desk.top + info->ptMaxPosition.y), c16(desk.left + info->ptMaxPosition.x),
+                c16(desk.top + info->ptMaxPosition.y + info->ptMaxSize.y),
+                c16(desk.left + info->ptMaxPosition.x + info->ptMaxSize.x)};
+  if (!WindowKeepsClearOfBars(hwnd, &rect)) return;
+  const long height = std::max<long>(rect.bottom - rect.top, 1);
+  info->ptMaxPosition.y = rect.top - desk.top;
+  info->ptMaxSize.y = height;
+  if (info->ptMaxTrackSize.y <= 0 || info->ptMaxTrackSize.y > height)
+    info->ptMaxTrackSize.y = height;
+}
+
+}  // namespace
+
 LRESULT DocumentWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool mdiChild) {
-  if (msg == w32::WM_ENTERSIZEMOVE) gInSizeMove = 1;
-  if (msg == w32::WM_EXITSIZEMOVE) gInSizeMove = 0;
+  if (msg == w32::WM_ENTERSIZEMOVE || msg == w32::WM_EXITSIZEMOVE) {
+    const bool entering = msg == w32::WM_ENTERSIZEMOVE;
+    gInSizeMove = entering ? 1 : 0;
+    // While the window is moved or sized by hand the event loop does not run:
+    // the window redraws what changes at once (its bars and corners follow
+    // the frame as it goes) and stops when the size/move loop ends.
+    if (IsDocumentWindow(hwnd)) ProgramWindowOfNative(hwnd)->SetImmediateRedraw(entering);
+  }
   auto fallback = [&] { return ChildDefault(hwnd, msg, wParam, lParam, mdiChild); };
   switch (msg) {
     case w32::WM_CREATE:
@@ -366,6 +400,7 @@ LRESULT DocumentWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bo
         return fallback();
       }
       if (w32::PlatformSizeLimits(hwnd, info) == 0) return fallback();
+      if (info && IsDocumentWindow(hwnd)) KeepMaximumClearOfBars(hwnd, info);
       return 0;
     }
     case w32::WM_DRAWITEM:

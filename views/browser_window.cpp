@@ -212,10 +212,6 @@ void MarkControlFrame(fw::TControl* control, bool on) {
   }
 }
 
-bool HasControlFrame(fw::TControl* control) {
-  return control && control->FindAdorner(fw::MakeID("GFAd")) != nullptr;
-}
-
 // ---- TBrowserView ----------------------------------------------------------------------
 
 TBrowserView::~TBrowserView() {

@@ -41,8 +41,6 @@ void EditIfUserEntry(TAttributesHandler* table, std::int16_t n);
 // Keeps exactly one grey frame adorner ('GFAd') on the control when on;
 // none when off.
 void MarkControlFrame(fw::TControl* control, bool on);
-// Whether the control carries the grey frame adorner.
-bool HasControlFrame(fw::TControl* control);
 
 class TBrowserView : public fw::TView {
   ORB_FW_DECLARE_CLASS(TBrowserView)

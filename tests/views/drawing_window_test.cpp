@@ -559,6 +559,26 @@ TEST_F(DrawingWindowTest, ANativeDrawingWindowGoesIntoTheMDIClientAndKeepsClearO
             (tb::Rect{std::int16_t(standard.top), -40, std::int16_t(standard.bottom), 3000}));
   tb::Rect other{0, 0, 10, 10};
   EXPECT_FALSE(WindowKeepsClearOfBars(frame, &other));
+
+  // The window procedure asks it on the size-limits message: the maximised
+  // frame and the height a drag may reach stay between the bars.
+  const tb::Rect desk = tb::GetDesktopClientRect();
+  w32::MINMAXINFO mm{};
+  mm.ptMaxPosition = w32::POINT{0, 0};
+  mm.ptMaxSize = w32::POINT{desk.right - desk.left, 5000};
+  mm.ptMaxTrackSize = w32::POINT{3000, 6000};
+  DocumentWindowProc(native, w32::WM_GETMINMAXINFO, 0, reinterpret_cast<w32::LPARAM>(&mm), true);
+  EXPECT_EQ(mm.ptMaxPosition.y, standard.top - desk.top);
+  EXPECT_EQ(mm.ptMaxSize.y, standard.bottom - standard.top);
+  EXPECT_EQ(mm.ptMaxTrackSize.y, standard.bottom - standard.top);
+
+  // While the user moves or sizes the window (the platform's size/move
+  // loop, when the event loop does not run) it redraws at once.
+  EXPECT_FALSE(w.IsImmediateRedraw());
+  DocumentWindowProc(native, w32::WM_ENTERSIZEMOVE, 0, 0, true);
+  EXPECT_TRUE(w.IsImmediateRedraw());
+  DocumentWindowProc(native, w32::WM_EXITSIZEMOVE, 0, 0, true);
+  EXPECT_FALSE(w.IsImmediateRedraw());
 }
 
 }  // namespace
