@@ -141,18 +141,16 @@ tb::Point TWorkView::ToScreen(const fw::VPoint& where) {
 bool TWorkView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) {
   TMainDocument* d = Document();
   if (!d || !toolHandler) return false;
-  const std::int16_t clicks = ClickCountOf(event);
-  // A press during numeric entry cancels it (before any field lets go, so
-  // that the entry is not taken as typed).
-  if (toolHandler->numericEntryOpen) {
-    toolHandler->CancelTool(true);
-    return true;
-  }
   // A floating window's field that holds the keyboard gives it back to the
   // drawing: its edit ends as its own end of edit does (the typed value is
   // applied), and the keys typed next go to the drawing. A field whose text
   // it cannot take keeps them, and the press does nothing more.
   if (!TakeKeyboardBack()) return true;
+  const std::int16_t clicks = ClickCountOf(event);
+  if (toolHandler->numericEntryOpen) {
+    toolHandler->CancelTool(true);
+    return true;
+  }
   SetModifierCopies(event.modifiers);
   const tb::Point screen = ToScreen(where);
   // The tool converts the point itself when the tracker hands it over; the
