@@ -24,7 +24,6 @@
 #include "platform/quickdraw/cursors.h"
 #include "tools2d/float_text_editor.h"
 #include "tools2d/one_line_text_editor.h"
-#include "ui/look/windows.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
 #include "views/view_3d.h"
@@ -141,11 +140,6 @@ tb::Point TWorkView::ToScreen(const fw::VPoint& where) {
 bool TWorkView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) {
   TMainDocument* d = Document();
   if (!d || !toolHandler) return false;
-  // A floating window's field that holds the keyboard gives it back to the
-  // drawing: its edit ends as its own end of edit does (the typed value is
-  // applied), and the keys typed next go to the drawing. A field whose text
-  // it cannot take keeps them, and the press does nothing more.
-  if (!TakeKeyboardBack()) return true;
   const std::int16_t clicks = ClickCountOf(event);
   if (toolHandler->numericEntryOpen) {
     toolHandler->CancelTool(true);
@@ -189,14 +183,6 @@ bool TWorkView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& e
   dragger->IWorkDragger(d, this, where, event);
   PostOrPerform(d, dragger);
   return true;
-}
-
-bool TWorkView::TakeKeyboardBack() {
-  fw::TWindow* window = GetWindow();
-  auto* holder = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
-  if (!window || !holder || holder->GetWindow() == window) return true;
-  if (!dynamic_cast<T3DFloatWindow*>(holder->GetWindow())) return true;
-  return T3DFloatWindow::TakeKeyboard(window->GetTarget());
 }
 
 bool TWorkView::DoSetCursor(const fw::VPoint& where) {

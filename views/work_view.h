@@ -54,10 +54,6 @@ class TWorkView : public TActiveView, public TLayOutView {
   void DoPostCreate() override;
   void Draw(const fw::VRect& area) override;
   bool DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& event) override;
-  // A press in the drawing takes the keyboard back from a floating window's
-  // field (the field's edit ends as by its own end of edit); false when the
-  // field refused to let go.
-  bool TakeKeyboardBack();
   bool DoSetCursor(const fw::VPoint& where) override;
   void RunMenuCommand(fw::CommandNumber command) override;
   void PrepareMenus() override;

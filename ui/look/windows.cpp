@@ -278,12 +278,12 @@ fw::TEditText* T3DFloatWindow::EditFieldAt(const fw::VPoint& where) {
   return field;
 }
 
-bool T3DFloatWindow::TakeKeyboard(fw::TEventHandler* handler) {
-  if (!handler) return false;
-  if (fw::GetCurrentTarget() == handler) return true;
+void T3DFloatWindow::TakeKeyboard(fw::TEventHandler* handler) {
+  if (!handler || fw::GetCurrentTarget() == handler) return;
   if (fw::TApplication* app = fw::GetApplication())
-    return app->SetTarget(handler);  // the menus follow the new target
-  return fw::SetCurrentTarget(handler);
+    app->SetTarget(handler);  // the menus follow the new target
+  else
+    fw::SetCurrentTarget(handler);
 }
 
 bool T3DFloatWindow::HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) {

@@ -144,10 +144,6 @@ class T3DFloatWindow : public fw::TFloatWindow {
   // Gives the keyboard back to the drawing document unless the target is a
   // text field.
   virtual void ReturnTargetToDocument();
-  // Makes the handler the application's current target (the keys go to it);
-  // false when the present target refused to let go (a field whose text is
-  // not acceptable keeps the keys).
-  static bool TakeKeyboard(fw::TEventHandler* handler);
 
   // The palette number: 1 to 15 keep a position.
   std::int32_t PaletteNumber() const { return GetUserValue(); }
@@ -160,6 +156,8 @@ class T3DFloatWindow : public fw::TFloatWindow {
   // The shown, enabled edit field under the point (window coordinates), or
   // null.
   fw::TEditText* EditFieldAt(const fw::VPoint& where);
+  // Makes the handler the application's current target (the keys go to it).
+  static void TakeKeyboard(fw::TEventHandler* handler);
 
   bool offscreen_ = false;
   TGrayBackgroundAdorner* background_ = nullptr;
