@@ -22,6 +22,7 @@
 #include "platform/framework/application.h"
 #include "platform/framework/user_interaction.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/text/mac_roman.h"
 
 ORB_FW_DEFINE_CLASS(TMDocFileHandler, TFileHandler)
 ORB_FW_DEFINE_CLASS(TSaveMainDocCommand, TSaveFileDocCommand)
@@ -208,6 +209,22 @@ void TMDocFileHandler::RunSaveAsDialog(fw::CommandNumber command, fw::TFile& fil
     if (!has) path += "." + wanted;
   }
   file.Specify(path);
+  // The file of another open drawing stays that drawing's: writing this one
+  // over it would leave two drawings on one file, and the other's next save
+  // would overwrite what this one wrote. The user is told, nothing is written.
+  if (app) {
+    const fw::TDocument* holder = app->FindDocumentForFile(path);
+    if (holder && holder != d) {
+      tb::Str255 text;
+      tb::GetIndString(text, kMessageListId, kFileOfAnotherDrawingMessage);
+      SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(path.filename().string())), tb::Str255(),
+                     tb::Str255());
+      AlertOk(text);
+      file.SetFileType(0x20202020);
+      if (command != kSaveAsTemplateCommand) fw::FailCancelled();
+      return;
+    }
+  }
   const std::int16_t exists = file.CheckExists();
   if (exists != tb::kNoErr && exists != tb::kFnfErr) tb::Failure(exists, 0, path.string());
 }

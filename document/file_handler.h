@@ -25,6 +25,8 @@ inline constexpr fw::OSType kDrawingFileType = 0x51424461;   // 'QBDa'
 inline constexpr fw::OSType kTemplateFileType = 0x51424474;  // 'QBDt'
 inline constexpr std::int16_t kMakingPreviewMessage = 135;
 inline constexpr std::int16_t kSavingMessage = 136;
+// A name chosen in a save dialog that is the file of another open drawing.
+inline constexpr std::int16_t kFileOfAnotherDrawingMessage = 263;
 
 // The kinds offered by the save dialog for a command.
 std::vector<fw::OSType> FileTypesForCommand(fw::CommandNumber command, const fw::TFile* file,

@@ -258,4 +258,23 @@ time.sleep(1.5)
 s.check("Save as Template saves a name typed with the template's extension as typed",
         (s.drawings / "mytemplate.obt").is_file(), f"{s.files()}")
 
+# A new drawing saved with Save As onto the file of a drawing that is open
+# (handed.obx): after the dialog's replace question the program says the
+# file is another open drawing's, and the file keeps that drawing.
+s.open("handed.obx")
+time.sleep(1)
+held = (s.drawings / "handed.obx").read_bytes()
+s.new_drawing()
+s.menu((18, 9), (50, 166))  # File > Save As...
+time.sleep(0.6)
+s.name_file("handed.obx")
+s.key("Return")
+s.shot("save-as-replace-question", 1)
+s.key("Return")  # Yes: replace
+told = s.shot("save-as-file-of-another-drawing", 1)
+s.key("Return")  # the message's OK
+n = differing_pixels(told, s.shot("save-as-refused-dismissed", 1), "1280x1000+0+24")
+s.check("Save As onto another open drawing's file says so and leaves the file as it was",
+        n > 1000 and (s.drawings / "handed.obx").read_bytes() == held,
+        f"{n} pixels changed when the message closed; file kept: {(s.drawings / 'handed.obx').read_bytes() == held}")
 s.finish()

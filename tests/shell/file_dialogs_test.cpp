@@ -667,6 +667,97 @@ TEST_F(FileDialogsTest, SaveAsTemplateWritesATemplateThatOpensAsAnUntitledCopy) 
   EXPECT_EQ(copy->Space(1)->list2D->ElementCount(), 2);
 }
 
+// File > Save As with two drawings open: the other drawing's file is refused
+// with a message naming it (the file keeps what that drawing wrote, this
+// drawing keeps its own file and its changes); the drawing's own file is
+// saved over as usual.
+TEST_F(FileDialogsTest, SaveAsOntoTheFileOfAnotherOpenDrawingIsRefused) {
+  struct Case {
+    const char* typed;
+    bool refused;
+  };
+  const Case cases[] = {{"house", true}, {"plan", false}};
+  CaptureAlerts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TVRelApp app;
+    TMainDocument* other = DrawingWithLines(1);
+    TMainDocument* d = DrawingWithLines(2);
+    tb::ScopeExit freeDocuments([&] {
+      for (TMainDocument* doc : {d, other}) {
+        app.ForgetDocument(doc);
+        doc->Free();
+      }
+    });
+    const std::filesystem::path house = folder_ / "house.obx";
+    const std::filesystem::path plan = folder_ / "plan.obx";
+    other->GetFile()->Specify(house);
+    other->SetTitle("house.obx");
+    other->SaveDrawingFile(kSaveCommand);
+    d->GetFile()->Specify(plan);
+    d->SetTitle("plan.obx");
+    d->SaveDrawingFile(kSaveCommand);
+    app.AddDocument(other);
+    app.AddDocument(d);
+    const std::vector<std::uint8_t> houseBytes = ReadBytes(house);
+    TTool& tool = *d->toolHandler->ToolOfKind(5);
+    tb::Handle added = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    tool.InitElementStyle(added);
+    ElementHeader(added)->pointCount = 2;
+    ElementVertex(added, 2)->first = 9;
+    d->Space(1)->AddElement(added, false, false, false);
+    d->SetChangeCount(1);
+    int dialogs = 0;
+    int replaceQuestions = 0;
+    onIdle_ = [&] {
+      tb::DialogPtr dialog = tb::FrontWindow();
+      if (!dialog) return;
+      if (dialog != tb::CurrentFileDialog()) {
+        // The dialog's own question: the chosen file exists; replace it.
+        ++replaceQuestions;
+        host_->Key(host::kVK_Return);
+        return;
+      }
+      if (dialogs++ == 0) {
+        host_->Key(host::kVK_A, host::kModCommand | host::kModControl);
+        host_->TypeText(c.typed);
+        host_->Key(host::kVK_Return);
+      } else {
+        host_->Key(host::kVK_Escape);
+      }
+    };
+    alerts_.clear();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder_);
+    tb::ScopeExit back([&] { std::filesystem::current_path(before); });
+    tb::CatchFailure([&] { d->RunMenuCommand(kSaveAsCommand); });
+    onIdle_ = nullptr;
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(replaceQuestions, 1);
+    EXPECT_EQ(ReadBytes(house), houseBytes);
+    EXPECT_EQ(other->GetFile()->GetPath(), house);
+    EXPECT_TRUE(std::filesystem::equivalent(d->GetFile()->GetPath(), plan));
+    if (c.refused) {
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_NE(alerts_[0].find("\"house.obx\" is the file of another open drawing"),
+                std::string::npos)
+          << alerts_[0];
+      EXPECT_TRUE(d->UnsavedChanges());
+      EXPECT_EQ(d->GetTitle(), "plan.obx");
+    } else {
+      EXPECT_TRUE(alerts_.empty());
+      EXPECT_FALSE(d->UnsavedChanges());
+      // The file holds the drawing with its new line.
+      app.ForgetDocument(d);
+      auto* copy = dynamic_cast<TMainDocument*>(app.OpenOld(20, plan));
+      ASSERT_NE(copy, nullptr);
+      EXPECT_EQ(copy->Space(1)->list2D->ElementCount(), 3);
+      app.ForgetDocument(copy);
+      copy->Free();
+    }
+  }
+}
+
 // Save As as a user does it: the name field's End and Ctrl+A, a name typed
 // over it, Return; the drawing is saved under that name, with the drawing
 // kind's extension added, in the folder the dialog starts in (where the last
