@@ -354,7 +354,7 @@ TEST_F(SymbolWindowTest, ReloadReportsEachFailureAndRefreshesOnlyAfterAReload) {
     m.textList->SelectCells(fw::GridCell{c.first, 1}, fw::GridCell{c.last, 1}, false, true);
     answer = c.answer;
     alerts.clear();
-    const std::uint32_t changes = doc_->GetChangeCount();
+    const auto changes = doc_->GetChangeCount();
     ChooseAction(m, kReloadSymbolsItem);
     // Only a reload changes the drawing.
     EXPECT_EQ(doc_->GetChangeCount() > changes, c.refreshed);
