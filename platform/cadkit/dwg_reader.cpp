@@ -55,19 +55,7 @@ bool DwgLooksLikeDwg(std::string_view bytes) {
 std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
   const DwgVersionKind kind = DwgClassifyVersion(bytes);
   const std::string version(bytes.substr(0, std::min<std::size_t>(bytes.size(), 6)));
-  if (version == "AC1009") {
-    // Release 11/12: a layout of its own.
-    try {
-      return DwgReadR12(bytes);
-    } catch (const DwgDamaged& damaged) {
-      DwgKitSetError(kKitDamagedFile, damaged.what + " at byte " + std::to_string(damaged.offset));
-      return nullptr;
-    } catch (const std::bad_alloc&) {
-      DwgKitSetError(kKitNoMemory);
-      return nullptr;
-    }
-  }
-  if (kind != DwgVersionKind::kReadable) {
+  if (kind != DwgVersionKind::kReadable && version != "AC1009") {
     const std::string release = DwgReleaseName(bytes);
     DwgKitSetError(kKitVersionNotSupported,
                    "DWG " + version +
@@ -76,6 +64,8 @@ std::unique_ptr<Drawing> DwgReadDrawing(std::string_view bytes) {
     return nullptr;
   }
   try {
+    // Release 11/12: a layout of its own.
+    if (version == "AC1009") return DwgReadR12(bytes);
     const DwgFileHeader header = DwgReadFileHeader(bytes);
     std::size_t at = 0;
     const std::string_view vars = DwgFramedSection(
