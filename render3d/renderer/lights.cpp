@@ -67,10 +67,11 @@ LightRecord* LightRecords(TShow3D& d) {
 
 std::int32_t CountLightRasters(TLayerG* list) {
   std::int32_t n = 0;
-  VisitLights(list, [&n](tb::Handle e) {
+  const auto AddLightRasterCount = [&n](tb::Handle e) {
     LightSourceFields f;
     if (ReadLightSource(e, f)) n += std::clamp<std::int32_t>(f.rasterCount, 1, 6);
-  });
+  };
+  VisitLights(list, AddLightRasterCount);
   return n;
 }
 

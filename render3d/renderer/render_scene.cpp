@@ -527,7 +527,7 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
   d.exposureFactor = 0;
   d.lightsPrepared = d.lightRecords ? 1 : 0;
   tb::Handle polygons, frames;
-  auto abandon = [&] {
+  const auto AbandonRenderScene = [&] {
     d.renderMode = 1;
     ProgressEnd(true);
     FreeSceneBlock(polygons);
@@ -543,7 +543,7 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     // Counting pass: every block is then allocated once at its size.
     std::int32_t lightElements = 0;
     const bool byLayer = DrawsInLayerOrder(d);
-    VisitSceneElements(d.objectList, byLayer, [&](tb::Handle e, TTool&) {
+    const auto CountSceneElement = [&](tb::Handle e, TTool&) {
       if (IsLightSourceElement(e)) {
         if (d.artificialLights) ++lightElements;
         return;
@@ -561,7 +561,8 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
           d.transparentPolygonCount += loops;
         d.materialPolygonCount += loops;
       }
-    });
+    };
+    VisitSceneElements(d.objectList, byLayer, CountSceneElement);
     d.lightCount = d.artificialLights ? lightElements : 0;
     if (d.naturalLight) ++d.lightCount;
     if (!d.lightsPrepared && d.lightCount > 0) {
@@ -571,14 +572,14 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     }
     const TileGrid grid = PlanRenderTiles(d, d.polygonCount, d.lightCount, rect);
     d.tileRows = grid.rows, d.tileColumns = grid.columns;
-    if (grid.rows == 0) return abandon();
+    if (grid.rows == 0) return AbandonRenderScene();
     double bytes = 0;
     if (!d.lightsPrepared) {
       const double k =
           (d.artificialLights ? CountLightRasters(d.objectList) : 0) + (d.naturalLight ? 1 : 0);
       bytes = (d.polygonCount + 4.0) * 24 * k + double(d.lightRasterBudget) * 1124 * d.lightCount;
     }
-    if (!CheckTempDiskSpace(d, bytes + 5120000)) return abandon();
+    if (!CheckTempDiskSpace(d, bytes + 5120000)) return AbandonRenderScene();
     frames = tb::NewHandleClear((d.materialPolygonCount + 1) * std::int32_t(sizeof(TextureFrame)));
     // Every record below the count is written by the build or made from
     // the element's first record before it is read.
@@ -587,13 +588,14 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
     BeginPendingRecords(polygons, d.polygonCount + 4);
     d.lightCount = d.polygonCount = d.reflectivePolygonCount = d.transparentPolygonCount = 0;
     bool seeThrough = false;
-    VisitSceneElements(d.objectList, byLayer, [&](tb::Handle e, TTool&) {
+    const auto FillSceneFromElement = [&](tb::Handle e, TTool&) {
       if (IsLightSourceElement(e)) {
         if (d.artificialLights) AddLightRecord(d, e);
         return;
       }
       seeThrough |= AddElementPolygons(d, e, polygons);
-    });
+    };
+    VisitSceneElements(d.objectList, byLayer, FillSceneFromElement);
     // Opaque polygons first, then the see-through ones, each in build order
     // (already so when none has a transparency).
     gPendingRecords.count = d.polygonCount;
@@ -638,16 +640,76 @@ void BuildRenderScene(TShow3D& d, tb::Rect& rect, RenderSceneOut& out, double& s
   }
 }
 
+namespace {
+
+// The bytes of a material's texture raster (four a pixel), 0 without
+// texture levels.
+double EstimateTextureBytes(std::int16_t index, TMaterialsHandler* materials) {
+  MaterialRecord r{};
+  if (!materials->MaterialsGetRecordByIndex(index, &r) || r.levelCount == 0) return 0;
+  return 4.0 * (r.imageFrame.right - r.imageFrame.left) * (r.imageFrame.bottom - r.imageFrame.top);
+}
+
+// Fills entry `index` of the table: the material's record and id, and with
+// both pictures a 32-bit raster holding them drawn into their frames.
+void MakeRenderMaterialEntry(std::int16_t index, TMaterialsHandler* materials) {
+  RenderMaterialEntry& e = gTable[std::size_t(index - 1)];
+  MaterialRecord r{};
+  tb::PicHandle texture, levels;
+  if (!materials->MaterialsGetRecord(index, &r, &texture, &levels)) return;
+  e.materialId = materials->MaterialsGetIdByIndex(index);
+  if (!texture || !levels) {
+    if (texture) tb::KillPicture(texture);
+    if (levels) tb::KillPicture(levels);
+    e.record = r;
+    e.textureScale = 1.0f;
+    return;
+  }
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect bounds = r.imageFrame;
+  if (tb::NewGWorld(&world, 32, &bounds, tb::CTabHandle{}, nullptr, 136) != 0 || !world ||
+      !tb::LockPixels(tb::GetGWorldPixMap(world))) {
+    if (world) tb::DisposeGWorld(world);
+    tb::KillPicture(texture);
+    tb::KillPicture(levels);
+    e.record = MaterialRecord{};
+    e.textureScale = 0;
+    return;
+  }
+  tb::CGrafPtr port = nullptr;
+  tb::GDHandle device = nullptr;
+  tb::GetGWorld(&port, &device);
+  tb::SetGWorld(world, nullptr);
+  tb::Rect all = bounds;
+  tb::ForeColor(tb::whiteColor);
+  tb::PaintRect(&all);
+  tb::ForeColor(tb::blackColor);
+  tb::DrawPicture(texture, &r.textureFrame);
+  tb::DrawPicture(levels, &r.levelsFrame);
+  tb::SetGWorld(port, device);
+  tb::KillPicture(texture);
+  tb::KillPicture(levels);
+  tb::UnlockPixels(tb::GetGWorldPixMap(world));
+  e.record = r;
+  // A frame without width gives no scale to divide by.
+  e.textureScale = r.textureFrame.right > 0 ? r.horizontalSize / float(r.textureFrame.right) : 1.0f;
+  e.raster = world;
+  e.rows.assign(std::size_t(std::max<int>(r.levelSizes[0][2], 0) + 4), nullptr);
+}
+
+}  // namespace
+
 bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
   TMaterialsHandler* handler = MaterialsOf(materials);
   const std::int16_t count = MaterialCount(handler);
   // The used flags grow with the table, so every material index is marked.
   std::vector<bool> used(std::size_t(count) + 1, false);
-  VisitSceneElements(list, false, [&](tb::Handle e, TTool&) {
+  const auto MarkUsedMaterial = [&](tb::Handle e, TTool&) {
     if (IsLightSourceElement(e)) return;
     if (const Mesh3DFields* f = MeshFieldsOf(e); f && f->material > 1 && f->material <= count)
       used[std::size_t(f->material)] = true;
-  });
+  };
+  VisitSceneElements(list, false, MarkUsedMaterial);
   if (gTableExists) {
     // The table serves as long as it read every material the scene uses
     // now; an element that took another material (or a table that grew)
@@ -659,13 +721,8 @@ bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
     FreeRenderTextures();
   }
   double need = double(count) * 360;
-  for (std::int16_t k = 2; k <= count; ++k) {
-    if (!used[std::size_t(k)]) continue;
-    MaterialRecord r{};
-    if (handler->MaterialsGetRecordByIndex(k, &r) && r.levelCount != 0)
-      need +=
-          4.0 * (r.imageFrame.right - r.imageFrame.left) * (r.imageFrame.bottom - r.imageFrame.top);
-  }
+  for (std::int16_t k = 2; k <= count; ++k)
+    if (used[std::size_t(k)]) need += EstimateTextureBytes(k, handler);
   if (double(FreeMemoryTotal()) < need) {
     AlertErrorFromList(kTextureMemoryMessage);
     return false;
@@ -673,52 +730,8 @@ bool LoadRenderTextures(TLayerG* list, fw::TObject* materials) {
   gTable.assign(std::size_t(count), RenderMaterialEntry{});
   gTableExists = true;
   gTableUses = used;
-  for (std::int16_t k = 2; k <= count; ++k) {
-    if (!used[std::size_t(k)]) continue;
-    RenderMaterialEntry& e = gTable[std::size_t(k - 1)];
-    MaterialRecord r{};
-    tb::PicHandle texture, levels;
-    if (!handler->MaterialsGetRecord(k, &r, &texture, &levels)) continue;
-    e.materialId = handler->MaterialsGetIdByIndex(k);
-    if (!texture || !levels) {
-      if (texture) tb::KillPicture(texture);
-      if (levels) tb::KillPicture(levels);
-      e.record = r;
-      e.textureScale = 1.0f;
-      continue;
-    }
-    tb::GWorldPtr world = nullptr;
-    const tb::Rect bounds = r.imageFrame;
-    if (tb::NewGWorld(&world, 32, &bounds, tb::CTabHandle{}, nullptr, 136) != 0 || !world ||
-        !tb::LockPixels(tb::GetGWorldPixMap(world))) {
-      if (world) tb::DisposeGWorld(world);
-      tb::KillPicture(texture);
-      tb::KillPicture(levels);
-      e.record = MaterialRecord{};
-      e.textureScale = 0;
-      continue;
-    }
-    tb::CGrafPtr port = nullptr;
-    tb::GDHandle device = nullptr;
-    tb::GetGWorld(&port, &device);
-    tb::SetGWorld(world, nullptr);
-    tb::Rect all = bounds;
-    tb::ForeColor(tb::whiteColor);
-    tb::PaintRect(&all);
-    tb::ForeColor(tb::blackColor);
-    tb::DrawPicture(texture, &r.textureFrame);
-    tb::DrawPicture(levels, &r.levelsFrame);
-    tb::SetGWorld(port, device);
-    tb::KillPicture(texture);
-    tb::KillPicture(levels);
-    tb::UnlockPixels(tb::GetGWorldPixMap(world));
-    e.record = r;
-    // A frame without width gives no scale to divide by.
-    e.textureScale =
-        r.textureFrame.right > 0 ? r.horizontalSize / float(r.textureFrame.right) : 1.0f;
-    e.raster = world;
-    e.rows.assign(std::size_t(std::max<int>(r.levelSizes[0][2], 0) + 4), nullptr);
-  }
+  for (std::int16_t k = 2; k <= count; ++k)
+    if (used[std::size_t(k)]) MakeRenderMaterialEntry(k, handler);
   return true;
 }
 
