@@ -256,10 +256,15 @@ void TReportScroller::DoPostCreate() {
 
 void TReportScroller::DoScroll(const fw::VPoint& delta, bool redraw) {
   TScroller12::DoScroll(delta, redraw);
+  if (!header1 || !header2) return;
+  // The heads scroll as far sideways as the table does, and back to its
+  // left edge with it: heads left behind would stand over other columns.
   const fw::VCoordinate h = GetTranslation().h;
-  if (!header1 || !header2 || h == 0) return;
   for (fw::TView* header : {header1, header2})
-    if (auto* s = dynamic_cast<fw::TScroller*>(header)) s->ScrollTo(fw::VPoint{0, h}, redraw);
+    if (auto* s = dynamic_cast<fw::TScroller*>(header)) {
+      s->SetScrollLimits(fw::VPoint{0, GetMaxTranslation().h}, false);
+      s->ScrollTo(fw::VPoint{0, h}, redraw);
+    }
 }
 
 // ---- The window -----------------------------------------------------------------------------

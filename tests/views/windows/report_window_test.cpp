@@ -374,6 +374,34 @@ TEST_F(ReportTest, TheWidthSnapsToWholeColumns) {
   EXPECT_EQ(limits.maxWidth, 731);
 }
 
+// The column pop-ups and the line under them move sideways with the table,
+// through the horizontal scroll bar's arrows, and come back with it to the
+// left edge.
+TEST_F(ReportTest, TheColumnHeadsFollowTheTableSideways) {
+  TReportFloatWindow* w = ShowReportWindow(doc_);
+  ASSERT_NE(w, nullptr);
+  Settle();
+  auto* table = dynamic_cast<fw::TScroller*>(w->FindSubviewById(fw::MakeID("SCRL")));
+  auto* heads = dynamic_cast<fw::TScroller*>(w->FindSubviewById(fw::MakeID("TVS1")));
+  auto* line = dynamic_cast<fw::TScroller*>(w->FindSubviewById(fw::MakeID("TVS2")));
+  fw::TView* bar = w->FindSubviewById(fw::MakeID("SBHo"));
+  ASSERT_TRUE(table && heads && line && bar);
+  tb::Rect frame;
+  GetViewGlobalFrame(*bar, frame);
+  const int v = (frame.top + frame.bottom) / 2;
+  const int right = frame.right - 5, left = frame.left + 5;
+  for (int i = 0; i < 3; ++i) host_->Click(right, v);
+  Settle();
+  ASSERT_GT(table->GetTranslation().h, 0) << "the table scrolled";
+  EXPECT_EQ(heads->GetTranslation().h, table->GetTranslation().h);
+  EXPECT_EQ(line->GetTranslation().h, table->GetTranslation().h);
+  for (int i = 0; i < 6; ++i) host_->Click(left, v);
+  Settle();
+  ASSERT_EQ(table->GetTranslation().h, 0) << "the table is back at its left edge";
+  EXPECT_EQ(heads->GetTranslation().h, 0);
+  EXPECT_EQ(line->GetTranslation().h, 0);
+}
+
 // Dragged to a new size with the window's immediate redraw on, the corner
 // is drawn at once: before any update event, the size box and both scroll
 // bars show as a full redraw shows them, and the action pop-up keeps 18
