@@ -574,14 +574,6 @@ void TCreateComp3DElement::Comp3DAddFaceRange(std::int32_t firstVertex, std::int
   indexCount_ += n;
 }
 
-void TCreateComp3DElement::Comp3DAddPolygon(const MeshVertex* vertices, std::int32_t n,
-                                            std::uint8_t hole) {
-  if (n < 0) return;
-  const std::int32_t firstNew = vertexCount_ + 1;
-  Comp3DAddVertices(vertices, n, false);
-  Comp3DAddFaceRange(firstNew, firstNew + n - 1, false, hole);
-}
-
 bool TCreateComp3DElement::Comp3DIsFull() const {
   return faceCount_ >= kComp3DSplitLimit || vertexCount_ >= kComp3DSplitLimit ||
          indexCount_ >= kComp3DSplitLimit;
@@ -1087,15 +1079,3 @@ tb::Handle TCreateComp3DElement::Comp3DFinishSplit(std::int32_t& count, bool mer
   return resultGuard.release();
 }
 
-std::int32_t TCreateComp3DElement::Comp3DSplitVertexArrays(tb::Ptr& xy, tb::Ptr& z) const {
-  xy = AllocFixedBlock(tb::Size(vertexCount_ + 1) * 16);
-  z = AllocFixedBlock(tb::Size(vertexCount_ + 1) * 8);
-  auto* xyOut = reinterpret_cast<double*>(xy);
-  auto* zOut = reinterpret_cast<double*>(z);
-  for (std::int32_t k = 1; k <= vertexCount_; ++k) {
-    xyOut[2 * (k - 1)] = Vertex(k)[0];
-    xyOut[2 * (k - 1) + 1] = Vertex(k)[1];
-    zOut[k - 1] = Vertex(k)[2];
-  }
-  return vertexCount_;
-}

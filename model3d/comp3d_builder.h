@@ -50,7 +50,6 @@ class TCreateComp3DElement : public fw::TObject {
                      bool reverse);
   void Comp3DAddFaceRange(std::int32_t firstVertex, std::int32_t lastVertex, bool reverse,
                           std::uint8_t hole);
-  void Comp3DAddPolygon(const MeshVertex* vertices, std::int32_t n, std::uint8_t hole);
   bool Comp3DIsFull() const;
   // Makes room for this many index entries beyond what Comp3DBegin set
   // aside (the index block is sized by the expected vertices), for builds
@@ -67,8 +66,6 @@ class TCreateComp3DElement : public fw::TObject {
   // A block of `count` element handles (4 bytes each).
   tb::Handle Comp3DFinishSplit(std::int32_t& count, bool merge, bool progress,
                                std::int32_t* droppedFaces = nullptr);
-  // Fixed blocks of (v + 1) × 16 bytes (x, y) and (v + 1) × 8 bytes (z).
-  std::int32_t Comp3DSplitVertexArrays(tb::Ptr& xy, tb::Ptr& z) const;
 
   std::int32_t VertexCount() const { return vertexCount_; }
   std::int32_t IndexCount() const { return indexCount_; }

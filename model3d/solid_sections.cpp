@@ -150,7 +150,6 @@ void SolidMesh::LoopsNearPlane(const double normal[3], const double centroid[3],
   tree_->LoopsNearPlane(normal, centroid, q, out);
 }
 
-void SolidMesh::ForgetTree() { tree_.reset(); }
 
 bool ReadSolidMesh(tb::Handle element, SolidMesh& out) {
   MeshLists l;

@@ -41,7 +41,6 @@ struct SolidMesh {
   // that (snapping comes first).
   void LoopsNearPlane(const double normal[3], const double centroid[3], double q,
                       std::vector<std::int32_t>& out) const;
-  void ForgetTree();
 
  private:
   mutable std::unique_ptr<LoopBoxTree> tree_;

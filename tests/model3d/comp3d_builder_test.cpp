@@ -112,8 +112,9 @@ TEST_F(MeshTest, ReverseEmptyAndReuse) {
   EXPECT_EQ(At<double>(first, 238), 1.0);
   EXPECT_EQ(b.VertexCount(), 0);
 
-  // The same builder again, with a range face reversed and a polygon.
-  b.Comp3DAddPolygon(v, 3, 0);
+  // The same builder again, with a range face and the same range reversed.
+  b.Comp3DAddVertices(v, 3, false);
+  b.Comp3DAddFaceRange(1, 3, false, 0);
   b.Comp3DAddFaceRange(1, 3, true, 1);
   tb::Handle second = Keep(b.Comp3DFinish(false, false));
   ASSERT_TRUE(second);
@@ -576,25 +577,6 @@ TEST_F(MeshTest, SplitKeepsEachHoleWithItsFace) {
     EXPECT_EQ(loops, fillers + std::int32_t(c.faces.size())) << "no face lost";
     tb::DisposeHandle(pieces);
   }
-}
-
-TEST_F(MeshTest, VertexArraysForExportSplitXYFromZ) {
-  TCreateComp3DElement b;
-  b.Comp3DBegin(handler_, 2, 0);
-  const MeshVertex v[2] = {{1, 2, 3, 0, 0}, {4, 5, 6, 0, 0}};
-  b.Comp3DAddVertices(v, 2, false);
-  tb::Ptr xy = nullptr, z = nullptr;
-  ASSERT_EQ(b.Comp3DSplitVertexArrays(xy, z), 2);
-  const auto* pxy = reinterpret_cast<const double*>(xy);
-  const auto* pz = reinterpret_cast<const double*>(z);
-  EXPECT_EQ(pxy[0], 1.0);
-  EXPECT_EQ(pxy[1], 2.0);
-  EXPECT_EQ(pxy[2], 4.0);
-  EXPECT_EQ(pxy[3], 5.0);
-  EXPECT_EQ(pz[0], 3.0);
-  EXPECT_EQ(pz[1], 6.0);
-  FreeFixedBlock(xy);
-  FreeFixedBlock(z);
 }
 
 }  // namespace
