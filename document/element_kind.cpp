@@ -869,17 +869,6 @@ void TToolHandler::WriteElementWithMembers(tb::Handle element, std::int16_t file
   if (TTool* tool = ToolOfElement(element)) tool->WriteElementTree(file, element);
 }
 
-void TToolHandler::GetElementMeshLists(tb::Handle element, tb::Handle* loops, tb::Handle* indexes,
-                                       tb::Handle* vertices) const {
-  if (TTool* tool = ToolOfElement(element)) {
-    tool->GetMeshLists(element, loops, indexes, vertices);
-    return;
-  }
-  if (loops) *loops = tb::kNoHandle;
-  if (indexes) *indexes = tb::kNoHandle;
-  if (vertices) *vertices = tb::kNoHandle;
-}
-
 // ---- Tracking --------------------------------------------------------------------
 
 namespace {

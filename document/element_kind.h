@@ -1176,10 +1176,6 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // Writes the element with its members through its own tool
   // (TTool::WriteElementTree); nothing for an element without a tool.
   void WriteElementWithMembers(tb::Handle element, std::int16_t file);
-  // The mesh tables of the element from its own tool (TTool::GetMeshLists);
-  // all none for an element without a tool.
-  void GetElementMeshLists(tb::Handle element, tb::Handle* loops, tb::Handle* indexes,
-                           tb::Handle* vertices) const;
 
   // Writes the list's 'LG02' block followed by every element record, after
   // compacting the list.
@@ -1218,8 +1214,6 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   void ResetTextStyle();
   void SetTextStyle(const TextStyleRecord& style);
   static std::int16_t AttributeCode(std::int16_t attribute);
-  bool AttributeDiffers(std::int16_t attribute, tb::Handle element, bool mark);
-  void ClearAttributeChangeFlags();
   bool VertexEditMode() const { return vertexMode != 0; }
   void ApplyTextureToSelection(bool ask);
   // The stored section: i32 204, the block, i16 tool count, one record per
@@ -1273,7 +1267,6 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // numeric entry put there: the numeric entry panel then replaces it
   // instead of adding a point.
   std::uint8_t provisionalPoint = 0;
-  std::uint8_t attributeChanged[6] = {};
   std::uint8_t problemFlag = 0;
   // Raised by the library instances a scale run meets; the scale tool sets
   // it to 1 before the run and warns when it ends above 1.

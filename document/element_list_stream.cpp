@@ -241,7 +241,7 @@ void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {
     const std::uint32_t position = std::uint32_t(StreamGetPosition(file));
     if (i == 0) first = position;
     if (number && tool->IsGroup()) NoteLibraryIndexEntry(*document, h, number, position);
-    tool->WriteElementTree(file, h);
+    WriteElementWithMembers(h, file);
     // The position the write left in the record (a kind may write its
     // members before itself).
     if (positions) {

@@ -411,47 +411,6 @@ void TToolHandler::SetTextStyle(const TextStyleRecord& style) {
   textColour = style.colour;
 }
 
-bool TToolHandler::AttributeDiffers(std::int16_t attribute, tb::Handle element, bool mark) {
-  const std::int16_t code = AttributeCode(attribute);
-  if (code == 0 || !attributeChanged[code - 1]) return true;
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return true;
-  auto same = [](const tb::RGBColor& a, const tb::RGBColor& b) {
-    return a.red == b.red && a.green == b.green && a.blue == b.blue;
-  };
-  bool differs = false;
-  switch (code) {
-    case 1:
-      differs = layerHandler && e->layer != layerHandler->CurrentLayer();
-      break;
-    case 2:
-      differs = !same(e->penColour, penColour);
-      break;
-    case 3:
-      differs = e->fillPattern != currentFill;
-      break;
-    case 4:
-      differs = e->pen.lineWeight != currentPen.lineWeight ||
-                e->pen.lineType != currentPen.lineType ||
-                e->pen.lineAlignment != currentPen.lineAlignment;
-      break;
-    case 5:
-      differs = e->pen.startHead != currentPen.startHead || e->pen.endHead != currentPen.endHead;
-      break;
-    case 6:
-      differs = !same(e->fillColour, fillColour);
-      break;
-    default:
-      break;
-  }
-  if (differs && mark) attributeChanged[code - 1] = 1;
-  return differs;
-}
-
-void TToolHandler::ClearAttributeChangeFlags() {
-  std::memset(attributeChanged, 0, sizeof attributeChanged);
-}
-
 namespace {
 
 constexpr tb::ResID kTextureRadiusView = 2014;

@@ -232,46 +232,6 @@ TEST_F(ToolBaseAnswersTest, ReportTextsOfAPlainElement) {
   }
 }
 
-// A kind whose elements carry mesh tables.
-class MeshTablesKind : public TTool {
- public:
-  tb::Handle tables[3];
-  void GetMeshLists(tb::Handle, tb::Handle* loops, tb::Handle* indexes,
-                    tb::Handle* vertices) const override {
-    *loops = tables[0];
-    *indexes = tables[1];
-    *vertices = tables[2];
-  }
-};
-
-TEST_F(ToolBaseAnswersTest, HandlerAsksTheElementsOwnKindForItsMeshTables) {
-  auto* meshKind = new MeshTablesKind();
-  d_->toolHandler->AddTool(meshKind, -1);
-  for (tb::Handle& t : meshKind->tables) t = tb::NewHandleClear(8);
-  const tb::Handle mesh = Own(MakeLine(*meshKind, 0, 0, 1, 1));
-  const tb::Handle plain = Own(MakeLine(doc_test::Tool2D(*d_), 0, 0, 1, 1));
-  const tb::Handle orphan = Own(MakeLine(doc_test::Tool2D(*d_), 0, 0, 1, 1));
-  struct Case {
-    const char* label;
-    tb::Handle element;
-    bool tables;
-  };
-  const Case cases[] = {{"mesh kind", mesh, true}, {"plain kind", plain, false}};
-  for (const Case& c : cases) {
-    tb::Handle lists[3] = {orphan, orphan, orphan};  // overwritten in every case
-    d_->toolHandler->GetElementMeshLists(c.element, &lists[0], &lists[1], &lists[2]);
-    for (int i = 0; i < 3; ++i)
-      EXPECT_EQ(lists[i], c.tables ? meshKind->tables[i] : tb::kNoHandle) << c.label << " " << i;
-  }
-  // An element whose kind is unknown has no tables.
-  ElementHeader(orphan)->tool = 0;
-  tb::Handle lists[3] = {mesh, mesh, mesh};
-  d_->toolHandler->GetElementMeshLists(orphan, &lists[0], &lists[1], &lists[2]);
-  for (tb::Handle h : lists) EXPECT_EQ(h, tb::kNoHandle);
-  ElementHeader(orphan)->tool = doc_test::Tool2D(*d_).GetObjectId();
-  for (tb::Handle& t : meshKind->tables) tb::DisposeHandle(t);
-}
-
 TEST_F(ToolBaseAnswersTest, ElementWrittenWithItsMembersReadsBackWhole) {
   TToolHandler& handler = *d_->toolHandler;
   TTool& plain = doc_test::Tool2D(*d_);
