@@ -66,17 +66,6 @@ void CopyFileSpec(FileSpecRecord* destination, const FileSpecRecord& source) {
   *destination = source;
 }
 
-void CopyNameRecord(FileSpecRecord* destination, const FileSpecRecord& source) {
-  destination->vRefNum = source.vRefNum;
-  destination->parID = source.parID;
-  destination->name.Assign(source.name.View().substr(0, kNameLimit));
-}
-
-bool CompareFileSpecNames(const FileSpecRecord& a, const FileSpecRecord& b) {
-  return tb::EqualString(a.name.View(), b.name.View(), false, true) && a.parID == b.parID &&
-         a.vRefNum == b.vRefNum;
-}
-
 // ---- Kinds and names -----------------------------------------------------
 
 bool ExtensionForFileKind(tb::OSType kind, std::string* extension) {
@@ -149,8 +138,6 @@ void ReplaceExtension(tb::Str255* name, std::string_view extension) {
 }
 
 std::int16_t MarkFileHookStub(fw::TFile*, std::int16_t, std::int16_t, std::int16_t) { return 0; }
-
-std::int16_t ExportHookStub(fw::TFile*, std::int16_t, std::int16_t) { return 0; }
 
 std::int16_t ExportMarkResourceId(std::int16_t kind) {
   for (const ExportMark& m : kExportMarks) {

@@ -37,10 +37,6 @@ void CopyFileSpec(FileSpecRecord* destination, const FileSpecRecord& source);
 inline void CopyFileSpecRecord(FileSpecRecord* destination, const FileSpecRecord& source) {
   CopyFileSpec(destination, source);
 }
-// Volume, folder and the name cut to 63 characters.
-void CopyNameRecord(FileSpecRecord* destination, const FileSpecRecord& source);
-// Names equal without regard to letter case, and the same folder and volume.
-bool CompareFileSpecNames(const FileSpecRecord& a, const FileSpecRecord& b);
 
 // ---- Kinds and names -----------------------------------------------------
 
@@ -62,10 +58,9 @@ void StripExtension(tb::Str255* name);
 void ReplaceExtension(std::string* name, std::string_view extension);
 void ReplaceExtension(tb::Str255* name, std::string_view extension);
 // Marks a file written by an export; does nothing on this system and answers
-// 0, as both hooks do.
+// 0.
 std::int16_t MarkFileHookStub(fw::TFile* file, std::int16_t one, std::int16_t resourceId,
                               std::int16_t flag);
-std::int16_t ExportHookStub(fw::TFile* file, std::int16_t a, std::int16_t b);
 // The resource id that marks a file of export kind `kind` (0 for other
 // kinds) and its flag.
 std::int16_t ExportMarkResourceId(std::int16_t kind);

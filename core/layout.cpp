@@ -27,10 +27,6 @@ ORB_FW_DEFINE_CLASS(TLayOut, TObject)
 
 double gSnapTolerance = 0.0;
 bool gExportDrawing = false;
-void* gLayOutScratchPoints = nullptr;
-
-void ResetLayOutGlobal(void* firstScratchTable) { gLayOutScratchPoints = firstScratchTable; }
-
 namespace {
 
 LayOutPreferencesProc gPreferencesProc = nullptr;
@@ -403,12 +399,6 @@ void TLayOut::Read(std::int16_t file) {
   ready = 1;
 }
 
-void TLayOut::LayOutFlipBytes() {
-  TLayOutStored stored = ToStored();
-  LayOutFlipStoredBytes(stored);
-  FromStored(stored);
-}
-
 void TLayOut::LayOutClearState() {
   snapState = 0;
   firstPointSet = 0;
@@ -583,12 +573,6 @@ RealPair TLayOut::LayOutPointToPlane(const Coord3& point) const {
   Coord3 out;
   Point3DToPlane(point, out, currentSpace);
   return {out[0], out[1]};
-}
-
-Point2DRecord TLayOut::LayOutPointToPlaneRecord(const Coord3& point) const {
-  const RealPair p = LayOutPointToPlane(point);
-  Point2DRecord r;
-  return MakePoint2DRecord(p.first, p.second, r);
 }
 
 void TLayOut::LayOutProjectPointWithDepth(const Coord3& point, RealPair& plane,

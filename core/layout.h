@@ -263,11 +263,6 @@ extern double gSnapTolerance;
 // reference then leaves out the view's port origin.
 extern bool gExportDrawing;
 
-// The work array of 18-byte point records that the 3D tools use: the
-// renderer's first scratch table, set at start-up once those tables exist.
-extern void* gLayOutScratchPoints;
-void ResetLayOutGlobal(void* firstScratchTable);
-
 // Snaps a world point on the current plane. The snapping chain
 // (SnapWorldPoint) is installed from the start; tests may put another in
 // its place.
@@ -360,8 +355,6 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // keeps every field; a negative length, or one longer than what is left,
   // raises failure 1 naming the block.
   void Read(std::int16_t file);
-  // Reverses the byte order of the stored numbers in place.
-  void LayOutFlipBytes();
   // Clears the transient tool state: the pending constraint and the
   // first-point flag.
   void LayOutClearState();
@@ -404,7 +397,6 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   // ---- The current space --------------------------------------------------
 
   RealPair LayOutPointToPlane(const Coord3& point) const;
-  Point2DRecord LayOutPointToPlaneRecord(const Coord3& point) const;
   void LayOutProjectPointWithDepth(const Coord3& point, RealPair& plane, double& depth) const;
   void LayOutBoxToPlaneRect(const Coord3& a, const Coord3& b, RealRect& out) const;
   void LayOutAddPlaneVector(Coord3& point, const Coord3& planeVector) const;
@@ -564,15 +556,6 @@ class TLayOut : public fw::TObject, public TLayOutFields {
 
   // The origin point on the current plane.
   RealPair LayOutCurrentPointOnPlane() const;
-  // Fills a polygon record (poly_record.h) with the unrounded screen
-  // positions of the points and their bounds; the 3D form projects the
-  // points onto the current plane first and leaves the bounds.
-  void LayOutWorldPointsToScreen(std::int32_t count, const RealPair* points,
-                                 tb::Handle record) const;
-  void LayOutWorldPoints3DToScreen(std::int32_t count, const Coord3* points,
-                                   tb::Handle record) const;
-  // A new polygon record of the points' screen positions, bounds computed.
-  tb::Handle MakeScreenPolyFromWorldPoints(std::int32_t count, const RealPair* points) const;
   // Stores the screen position of the world rectangle's first corner (with
   // the page offsets) as the view's print origin.
   void LayOutSetPrintArea(const RealRect& worldRect);

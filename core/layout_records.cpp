@@ -40,16 +40,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 
 void SetDefaultOriginName(std::string_view name) { gDefaultOriginName = std::string(name); }
 
-std::string_view DefaultOriginName() { return gDefaultOriginName; }
-
 // ---- Origin records ---------------------------------------------------------
 
 void InitOriginRecord(OriginRecord& record) {
   record = OriginRecord{};
   record.name.Assign(gDefaultOriginName);
 }
-
-void DestroyOriginRecord(OriginRecord&) {}
 
 void FlipOriginRecord(OriginRecord& record) { FlipRealsAt(&record, 0, 6); }
 
@@ -68,8 +64,6 @@ void WriteOriginRecord(const OriginRecord& record, std::int16_t file) {
 // ---- Saved views ------------------------------------------------------------
 
 void InitSnapshotRecord(SnapshotRecord& record) { record = SnapshotRecord{}; }
-
-void DestroySnapshotRecord(SnapshotRecord&) {}
 
 void FlipSnapshotRecord(SnapshotRecord& record) {
   FlipRealsAt(&record, offsetof(SnapshotRecord, viewScale), 1);

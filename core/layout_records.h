@@ -67,11 +67,9 @@ static_assert(offsetof(SnapshotRecord, viewRecord) == 110);
 
 // The name new origin memories get (at most 31 characters are used).
 void SetDefaultOriginName(std::string_view name);
-std::string_view DefaultOriginName();
 
 // The six reals 0 and the default origin name.
 void InitOriginRecord(OriginRecord& record);
-void DestroyOriginRecord(OriginRecord& record);
 // Reads 80 bytes through the stream; the six reals are flipped when the file
 // being read is of the other byte order.
 void ReadOriginRecord(OriginRecord& record, std::int16_t file);
@@ -82,7 +80,6 @@ void FlipOriginRecord(OriginRecord& record);
 // Document none, view scale 100, space 1, centre 0, view kind 1, switch off,
 // reals 0 and 4, both document switches off, the 3D switch on, name empty.
 void InitSnapshotRecord(SnapshotRecord& record);
-void DestroySnapshotRecord(SnapshotRecord& record);
 // Reads 134 bytes; for a file of the other byte order flips the view scale,
 // the space, the centre, the view kind, the two handler reals, the two view
 // point values and the view record.

@@ -19,8 +19,6 @@ std::uint16_t Shifted(std::uint16_t component, std::int32_t by) {
 
 }  // namespace
 
-void SetForeColourRGB(tb::RGBColor colour) { tb::RGBForeColor(&colour); }
-
 void ContrastAgainstBackground(const LayOutPreferences& preferences, tb::RGBColor& colour) {
   if (!preferences.useWindowColours || !(colour == preferences.backgroundColour)) return;
   if (colour.red == 0 && colour.green == 0 && colour.blue == 0) {

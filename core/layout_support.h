@@ -13,8 +13,6 @@ namespace fw {
 class TView;
 }
 
-// Makes the colour the current pen colour.
-void SetForeColourRGB(tb::RGBColor colour);
 // With the contrast switch on, a colour equal to the background is moved
 // away from it: black becomes white, other colours are lowered (bright) or
 // raised (dark) by 0x4000 per component, kept within 0..65535.

@@ -12,8 +12,6 @@ tb::Handle AllocBlock(tb::Size size) {
   return h;
 }
 
-tb::Handle AllocBlockAsList(tb::Size size) { return AllocBlock(size); }
-
 tb::Handle AllocBlockWithReserve(tb::Size size) {
   // Asking for the reserve as well proves that it was free at this moment;
   // the shrink that follows cannot fail.
@@ -28,8 +26,6 @@ tb::Ptr AllocFixedBlock(tb::Size size) {
   tb::FailNIL(p);
   return p;
 }
-
-tb::Ptr AllocFixedBlock2(tb::Size size) { return AllocFixedBlock(size); }
 
 tb::OSErr TryAllocTempBlock(tb::Handle* out, tb::Size size) {
   tb::OSErr err = tb::kNoErr;
@@ -84,10 +80,6 @@ tb::Handle ReleaseResourceHandle(tb::Handle resource) {
 tb::Handle DetachResourceHandle(tb::Handle resource) {
   if (resource) tb::DetachResource(resource);
   return tb::kNoHandle;
-}
-
-tb::Handle LoadResourceByTypeAndId(tb::ResType type, tb::ResID id) {
-  return tb::GetResource(type, id);
 }
 
 tb::OSErr DuplicateBlock(tb::Handle* h) {

@@ -21,13 +21,10 @@ inline void EmptyStartupHook(tb::Handle, std::int32_t) {}
 
 // Raising allocations.
 tb::Handle AllocBlock(tb::Size size);
-// The same block, used by callers that keep a list of pointers in it.
-tb::Handle AllocBlockAsList(tb::Size size);
 // Succeeds only while 64 KB more than `size` are free: the block is first
 // made 65,536 bytes larger and then shrunk to `size`.
 tb::Handle AllocBlockWithReserve(tb::Size size);
 tb::Ptr AllocFixedBlock(tb::Size size);
-tb::Ptr AllocFixedBlock2(tb::Size size);
 
 // Non-raising allocations: 0 or the error code; on any error *out is null
 // (-108 when the memory manager gave null without naming an error).
@@ -45,8 +42,6 @@ tb::Handle ReleaseResourceHandle(tb::Handle resource);
 // Makes the loaded resource an ordinary block owned by the caller, who frees
 // it later with FreeBlock. Answers null.
 tb::Handle DetachResourceHandle(tb::Handle resource);
-// The resource, or null when it is missing.
-tb::Handle LoadResourceByTypeAndId(tb::ResType type, tb::ResID id);
 
 // Replaces *h with a new copy of its block (nothing for null); raises the
 // memory manager's code when the copy fails. Answers 0.

@@ -212,14 +212,6 @@ bool LockOffscreenPixels(OffscreenRecord* record, bool lock) {
   return (tb::GetPixelsState(pm) & tb::pixelsLocked) != 0;
 }
 
-void LockOffscreenRecordPixels(OffscreenRecord* record) {
-  if (record->world) tb::LockPixels(tb::GetGWorldPixMap(record->world));
-}
-
-void UnlockOffscreenRecordPixels(OffscreenRecord* record) {
-  if (record->world) tb::UnlockPixels(tb::GetGWorldPixMap(record->world));
-}
-
 const std::int32_t* OffscreenRowTable(OffscreenRecord* record) {
   if (!record->rowTable && record->world) {
     const tb::Rect r = record->world->portRect;

@@ -77,8 +77,6 @@ tb::PixMapHandle GetOffscreenPixMap(const OffscreenRecord* record);
 // A packed device-independent bitmap of the pixels; null without a pixel map.
 tb::Handle OffscreenAsBitmapInfo(const OffscreenRecord* record);
 bool LockOffscreenPixels(OffscreenRecord* record, bool lock);
-void LockOffscreenRecordPixels(OffscreenRecord* record);
-void UnlockOffscreenRecordPixels(OffscreenRecord* record);
 // Entry i: the pixels' base address + i × row bytes. Null without a world.
 const std::int32_t* OffscreenRowTable(OffscreenRecord* record);
 

@@ -9,8 +9,9 @@
 #include "platform/text/pstring.h"
 
 // The colours of the 3D look that the text takes, and the view scale factor
-// by which interface text sizes are multiplied. The interface controls set
-// them from the system's colours and the screen resolution at start-up.
+// by which interface text sizes are multiplied. The 3D look sets them from
+// the system's colours and the screen resolution whenever it rereads them
+// (Init3DLookColors).
 struct TextInBoxLook {
   tb::RGBColor light{0xFFFF, 0xFFFF, 0xFFFF};
   tb::RGBColor shadow{0x8080, 0x8080, 0x8080};

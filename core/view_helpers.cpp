@@ -33,7 +33,6 @@
 namespace {
 
 ViewHelperCalls gCalls;
-std::int16_t gTextToolMode = 0;
 
 constexpr std::uint32_t kButton = 0x6275746E;    // 'butn'
 constexpr std::uint32_t kCheckBox = 0x63686B62;  // 'chkb'
@@ -150,8 +149,6 @@ void RestoreFocus(FocusHolder* holder) {
   holder->view->FocusForDrawing();
   holder->view = nullptr;
 }
-
-void ReleaseFocusHolder(FocusHolder* holder) { RestoreFocus(holder); }
 
 void SavePortAndClip(ClipHolder* holder, const tb::Rect* rect) {
   if (!holder) return;
@@ -543,48 +540,6 @@ void DrawSmallMarkBitmap(std::int16_t left, std::int16_t top) {
   tb::CopyBits(bits, tb::GetPortBitMapForCopyBits(port), &src, &dst, mode, tb::kNoHandle);
 }
 
-namespace {
-
-struct SunkenFrame {
-  tb::Rect rect;
-  LookBevelColours colours;
-};
-
-void DrawSunkenOnDevice(std::int16_t depth, std::int16_t, tb::GDHandle, std::intptr_t data) {
-  const auto* f = reinterpret_cast<const SunkenFrame*>(data);
-  if (depth < 4) {
-    tb::Rect r = f->rect;
-    tb::InsetRect(&r, 1, 1);
-    tb::PenPat(&tb::qd.gray);
-    tb::FrameRect(&r);
-    tb::PenPat(&tb::qd.black);
-    return;
-  }
-  tb::Rect r{f->rect.top, f->rect.left, static_cast<std::int16_t>(f->rect.bottom - 1),
-             static_cast<std::int16_t>(f->rect.right - 1)};
-  DrawEdges(r, f->colours.light, f->colours.dark);
-  tb::InsetRect(&r, 1, 1);
-  DrawEdges(r, f->colours.light2, f->colours.dark2);
-}
-
-}  // namespace
-
-void DrawSunkenFramePerDevice(const tb::Rect& rect) {
-  tb::PenState pen;
-  tb::GetPenState(&pen);
-  tb::RGBColor fore;
-  tb::GetForeColor(&fore);
-  SunkenFrame frame{rect, BevelColours()};
-  tb::RgnHandle rgn = tb::NewRgn();
-  if (rgn) {
-    tb::RectRgn(rgn, &rect);
-    tb::DeviceLoop(rgn, &DrawSunkenOnDevice, reinterpret_cast<std::intptr_t>(&frame), 0);
-    tb::DisposeRgn(rgn);
-  }
-  tb::RGBForeColor(&fore);
-  tb::SetPenState(&pen);
-}
-
 // ---- View trees -----------------------------------------------------------
 
 bool IsToolBarWindow(const fw::TObject* object) {
@@ -634,9 +589,3 @@ void SetViewTreeEnabled(fw::TView* view, bool enabled) {
   view->ViewEnable(enabled, false);
   for (fw::TView* sub : view->GetSubViews()) SetViewTreeEnabled(sub, enabled);
 }
-
-// ---- Text-tool mode -----------------------------------------------------
-
-void SetTextToolMode(std::int16_t value) { gTextToolMode = value; }
-void ClearTextToolMode() { gTextToolMode = 0; }
-std::int16_t TextToolMode() { return gTextToolMode; }

@@ -64,7 +64,6 @@ struct FocusHolder {
 };
 void FocusView(FocusHolder* out, fw::TView* view, bool forget);
 void RestoreFocus(FocusHolder* holder);
-void ReleaseFocusHolder(FocusHolder* holder);
 
 struct ClipHolder {
   tb::RgnHandle region{};
@@ -146,10 +145,3 @@ bool PickColour(tb::RGBColor* colour);
 void DrawBevelFrame(const tb::Rect& rect, bool pressed, bool draw);
 void DrawColourSwatch(const tb::Rect& rect, const tb::RGBColor& colour, bool contrast);
 void DrawSmallMarkBitmap(std::int16_t left, std::int16_t top);
-void DrawSunkenFramePerDevice(const tb::Rect& rect);
-
-// ---- Text-tool mode -----------------------------------------------------
-
-void SetTextToolMode(std::int16_t value);
-void ClearTextToolMode();
-std::int16_t TextToolMode();

@@ -245,11 +245,10 @@ class TLayerG : public fw::TObject {
 
   // ---- Stored block 'LG02' ----
   // Compacts, then writes the header, the 256 layer records and the
-  // configurations.
+  // configurations. A drawing's block is read back by the tool handler's
+  // ReadElementList, which reads the element records after it
+  // (ReadStoredBlock, then CommitStoredBlock).
   void Write(std::int16_t file);
-  // Reads a block written by Write (in either byte order). Damaged data
-  // raises failure 1 naming the record and leaves the list unchanged.
-  void Read(std::int16_t file);
 
   // The block as read, before the list takes it: readers that read more
   // after the block (the element records) commit only when all was read.

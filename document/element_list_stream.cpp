@@ -205,14 +205,6 @@ void TLayerG::CommitStoredBlock(StoredBlock& b, const std::vector<tb::Handle>* r
   }
 }
 
-void TLayerG::Read(std::int16_t file) {
-  StoredBlockPtr block = ReadStoredBlock(file);
-  // The slots are filled by the element store's reader; the records are
-  // read only after the block, so the count must fit in what is left.
-  sf::CheckCount(block->elementCount, kSmallestElementRecord, "layer list elements");
-  CommitStoredBlock(*block, nullptr);
-}
-
 // ---- The tool handler's list writer and reader -------------------------------------
 
 void TToolHandler::WriteElementList(TLayerG& list, std::int16_t file) {

@@ -16,34 +16,14 @@ namespace {
 constexpr std::string_view kPlanesRecord = "plane pair entry";
 constexpr std::string_view kAxisRecord = "axis entry";
 
+// A missing plane is written as four zeros.
 void WritePlane(std::int16_t file, const TLimitPlane* plane) {
-  double values[4] = {0, 0, 0, 0};
   if (plane) {
-    values[0] = plane->a;
-    values[1] = plane->b;
-    values[2] = plane->c;
-    values[3] = plane->d;
+    plane->Write(file);
+    return;
   }
-  record_io::WriteBytes(file, values, sizeof values);
-}
-
-void ReadPlane(std::int16_t file, TLimitPlane& plane) {
-  double values[4];
-  record_io::ReadBytes(file, values, sizeof values, kPlanesRecord);
-  if (record_io::Foreign())
-    for (double& v : values) record_io::Swap64(&v);
-  plane.a = values[0];
-  plane.b = values[1];
-  plane.c = values[2];
-  plane.d = values[3];
-}
-
-void FlipPlane(TLimitPlane* plane) {
-  if (!plane) return;
-  record_io::Swap64(&plane->a);
-  record_io::Swap64(&plane->b);
-  record_io::Swap64(&plane->c);
-  record_io::Swap64(&plane->d);
+  const TLimitPlane none;
+  none.Write(file);
 }
 
 TLimitPlane* CopyOf(const TLimitPlane* plane) {
@@ -90,13 +70,14 @@ void TPlanes::Read(std::int16_t file) {
   record_io::ReadBytes(file, name.bytes, sizeof name.bytes, kPlanesRecord);
   if (!first) first = new TLimitPlane();
   if (!second) second = new TLimitPlane();
-  ReadPlane(file, *first);
-  ReadPlane(file, *second);
+  first->Read(file);
+  second->Read(file);
+  if (record_io::Foreign()) FlipBytes();
 }
 
 void TPlanes::FlipBytes() {
-  FlipPlane(first);
-  FlipPlane(second);
+  if (first) first->FlipBytes();
+  if (second) second->FlipBytes();
 }
 
 // ---- TAxis ---------------------------------------------------------------

@@ -317,11 +317,6 @@ void RefreshHintAndState() {
   }
 }
 
-void RunAppMenuCommand(fw::CommandNumber command) {
-  if (!gApplicationObject) return;
-  fw::RunGuarded([command] { gApplicationObject->RunMenuCommand(command); });
-}
-
 // ---- Planes ---------------------------------------------------------------------------
 
 void RebuildPlaneMenus() {

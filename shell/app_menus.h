@@ -60,8 +60,6 @@ struct StartupBarGeometry {
 StartupBarGeometry& StartupBars();
 void ResetStartupBars();
 
-// Runs the application's menu command (the frame's native menu commands).
-void RunAppMenuCommand(fw::CommandNumber command);
 // Lays the top-bar window out when forced or marked stale.
 void LayoutTopBars(bool force);
 void MarkTopBarsStale();

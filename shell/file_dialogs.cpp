@@ -305,12 +305,11 @@ void RunOpenFileDialog(const tb::Str255& title, const tb::OSType* types, std::in
                 initialDirectory, templateId != kImportDialogTemplate, false);
 }
 
-std::int32_t GetDialogChosenPath(w32::HWND hookDialog, tb::FSSpec* spec) {
+std::filesystem::path GetDialogChosenPath(w32::HWND hookDialog) {
   char path[kChosenPathSize] = {};
   w32::SendMessageA(w32::GetParent(hookDialog), w32::CDM_GETFILEPATH, kChosenPathSize,
                     reinterpret_cast<w32::LPARAM>(path));
-  tb::PathToFSSpec(std::filesystem::path(path), spec);
-  return 0;
+  return std::filesystem::path(path);
 }
 
 bool GetDialogItemRect(w32::HWND dialog, int control, w32::RECT* rect) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,8 +95,8 @@ void RunOpenFileDialog(const tb::Str255& title, const tb::OSType* types, std::in
                        FileDialogCallback callback, void* callbackData,
                        const char* initialDirectory);
 
-// The path the common dialog has chosen, as a file specification; answers 0.
-std::int32_t GetDialogChosenPath(w32::HWND hookDialog, tb::FSSpec* spec);
+// The path the common dialog of a hook dialog has chosen (empty when none).
+std::filesystem::path GetDialogChosenPath(w32::HWND hookDialog);
 
 // A control of a dialog: its rectangle on the screen; moved keeping its size
 // or grown keeping its place (a missing control is ignored).

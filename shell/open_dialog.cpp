@@ -13,6 +13,7 @@
 #include "platform/win32/windows_api.h"
 #include "shell/app_menus.h"
 #include "shell/dialog_item_preview.h"
+#include "shell/shell_helpers.h"
 
 namespace {
 
@@ -64,7 +65,6 @@ constexpr std::uint16_t Code(w32::UINT notification) {
 
 void SetSearchedLibraryName(const std::string& name) { gSearchedLibrary = name; }
 const std::string& SearchedLibraryName() { return gSearchedLibrary; }
-ImportFormatChoice& CurrentImportFormatChoice() { return gImportChoice; }
 
 OpenDialogParameters OpenDialogParametersFor(std::int16_t command) {
   OpenDialogParameters p;
@@ -219,10 +219,7 @@ std::int32_t DrawingPreviewHook(std::int32_t code, void* window, void* data) {
   }
   if (code == Code(w32::CDN_SELCHANGE) || code == Code(w32::CDN_FOLDERCHANGE)) {
     if (code == Code(w32::CDN_FOLDERCHANGE)) state.Forget();
-    char path[500] = {};
-    w32::SendMessageA(w32::GetParent(dialog), w32::CDM_GETFILEPATH, sizeof path,
-                      reinterpret_cast<w32::LPARAM>(path));
-    ShowDrawingPreview(state, std::filesystem::path(path));
+    ShowDrawingPreview(state, GetDialogChosenPath(dialog));
   } else if (code == Code(w32::CDN_FILEOK)) {
     state.Forget();
   }
@@ -231,19 +228,14 @@ std::int32_t DrawingPreviewHook(std::int32_t code, void* window, void* data) {
 
 std::int32_t LibrarySearchHook(std::int32_t code, void* window, void*) {
   const auto dialog = static_cast<w32::HWND>(window);
-  w32::HWND ok = w32::GetDlgItem(w32::GetParent(dialog), w32::IDOK);
   if (code == kCallbackInitDone) {
-    w32::EnableWindow(ok, w32::FALSE);
+    EnableDialogItem(dialog, w32::IDOK, false);
   } else if (code == Code(w32::CDN_SELCHANGE)) {
-    char path[500] = {};
-    w32::SendMessageA(w32::GetParent(dialog), w32::CDM_GETFILEPATH, sizeof path,
-                      reinterpret_cast<w32::LPARAM>(path));
-    const std::filesystem::path chosen(path);
+    const std::filesystem::path chosen = GetDialogChosenPath(dialog);
     std::error_code ec;
     const bool file = std::filesystem::is_regular_file(chosen, ec);
-    w32::EnableWindow(ok, file && LibraryNameMatches(chosen.filename().string(), gSearchedLibrary)
-                              ? w32::TRUE
-                              : w32::FALSE);
+    EnableDialogItem(dialog, w32::IDOK,
+                     file && LibraryNameMatches(chosen.filename().string(), gSearchedLibrary));
   }
   return code;
 }

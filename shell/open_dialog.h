@@ -36,9 +36,6 @@ struct OpenDialogParameters {
 // The library the library search looks for (command 777).
 void SetSearchedLibraryName(const std::string& name);
 const std::string& SearchedLibraryName();
-// The format choice of the import dialogs (209; 779 uses the front
-// drawing's own choice, which its export settings keep).
-ImportFormatChoice& CurrentImportFormatChoice();
 
 OpenDialogParameters OpenDialogParametersFor(std::int16_t command);
 

@@ -45,23 +45,8 @@ std::int16_t ModalSuppressionCounter = 0;
 
 namespace {
 
-constexpr w32::WPARAM kMkLButton = 0x0001;
 w32::HWND gRememberedForeground = nullptr;
 w32::COLORREF gCustomColours[16] = {};
-
-// The offscreen update of a window: the window's DC, the offscreen one and
-// the rectangle (moved by minus the origin).
-struct OffscreenUpdate {
-  w32::HDC windowDC = nullptr;
-  w32::HDC offscreenDC = nullptr;
-  tb::Rect rect{};
-  tb::GWorldPtr world = nullptr;
-  tb::CGrafPtr savedPort = nullptr;
-  tb::GDHandle savedDevice = nullptr;
-};
-OffscreenUpdate gOffscreen;
-
-w32::SIZE gPageInPoints{0, 0};
 
 w32::HWND Frame() { return FrameWindow(); }
 
@@ -76,43 +61,6 @@ w32::RECT DesktopRect() {
 const w32::COLORREF* CustomColours() { return gCustomColours; }
 
 // ---- Files and paths ---------------------------------------------------
-
-std::uint32_t MakeTempFileName(char* out, const char* prefix) {
-  if (!out) return 0;
-  char folder[250];
-  const w32::DWORD length = w32::GetTempPathA(sizeof folder, folder);
-  if (length == 0 || length >= sizeof folder) return 0;
-  // The name is made in a buffer of its own: a name of 256 characters or
-  // more never reaches the caller's 256 bytes.
-  char name[w32::MAX_PATH];
-  if (w32::GetTempFileNameA(folder, prefix, 0, name) == 0) return 0;
-  const std::size_t n = std::strlen(name);
-  if (n >= 256) {
-    std::remove(name);
-    return 0;
-  }
-  std::memcpy(out, name, n + 1);
-  return length;
-}
-
-char* FindFileLongName(const char* path) {
-  if (!path) return nullptr;
-  w32::WIN32_FIND_DATAA found;
-  w32::HFINDFILE search = w32::FindFirstFileA(path, &found);
-  if (!search) return nullptr;
-  w32::FindClose(search);
-  std::string result = path;
-  // Either separator ends the folder part (our paths use '/').
-  const auto slash = result.find_last_of("/\\");
-  if (slash != std::string::npos && result.size() - slash > 1)
-    result = result.substr(0, slash + 1) + found.cFileName;
-  // The block is sized from the result (a long name may be longer than the
-  // path and the found name together allow for) and zero-terminated.
-  tb::Ptr block = tb::NewPtr(static_cast<tb::Size>(result.size() + 1));
-  if (!block) return nullptr;
-  std::memcpy(block, result.c_str(), result.size() + 1);
-  return reinterpret_cast<char*>(block);
-}
 
 namespace {
 
@@ -299,20 +247,11 @@ void ReparentToMDIClient(tb::WindowPtr w) {
   if (w32::HWND h = w32::NativeWindowOf(w)) w32::SetParent(h, gClientWindow);
 }
 
-void MaximizeWindow(tb::WindowPtr w) {
-  if (w32::HWND h = w32::NativeWindowOf(w)) w32::ShowWindow(h, w32::SW_SHOWMAXIMIZED);
-}
-
 void RestoreWindow(tb::WindowPtr w) {
   w32::HWND h = w32::NativeWindowOf(w);
   if (!h) return;
   if (w32::IsIconic(h)) w32::ShowWindow(h, w32::SW_RESTORE);
   w32::ShowWindow(h, w32::SW_RESTORE);
-}
-
-bool IsWindowMaximized(tb::WindowPtr w) {
-  w32::HWND h = w32::NativeWindowOf(w);
-  return h && w32::IsZoomed(h);
 }
 
 void RestoreFrameIfIconic() {
@@ -415,15 +354,6 @@ void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool
                     w32::SWP_NOSIZE | w32::SWP_NOZORDER | w32::SWP_NOACTIVATE);
 }
 
-void PostFrameClick(std::int16_t x, std::int16_t y, bool send) {
-  if (!Frame()) return;
-  const w32::LPARAM point = w32::MAKELPARAM(static_cast<w32::WORD>(x), static_cast<w32::WORD>(y));
-  if (send)
-    w32::SendMessageA(Frame(), w32::WM_LBUTTONDOWN, kMkLButton, point);
-  else
-    w32::PostMessageA(Frame(), w32::WM_LBUTTONDOWN, kMkLButton, point);
-}
-
 bool EscapePressed() { return IsForegroundProcess() && w32::GetAsyncKeyState(w32::VK_ESCAPE) != 0; }
 
 void ShowWaitCursor() { w32::SetCursor(w32::LoadCursorA(nullptr, w32::IDC_WAIT)); }
@@ -484,49 +414,6 @@ void InstallModalSuppression() {
 
 // ---- Tooltips ----------------------------------------------------------
 
-w32::HWND CreateToolTipWindow(w32::HWND hwnd) {
-  w32::InitCommonControls();
-  w32::HWND tip = w32::CreateWindowExA(0, w32::TOOLTIPS_CLASSA, nullptr, w32::TTS_ALWAYSTIP,
-                                       w32::CW_USEDEFAULT, w32::CW_USEDEFAULT, w32::CW_USEDEFAULT,
-                                       w32::CW_USEDEFAULT, nullptr, nullptr, nullptr, nullptr);
-  if (!tip) return nullptr;
-  w32::TOOLINFOA info{};
-  // The record without its last field, as the 40-byte form of 32 bits.
-  info.cbSize = sizeof(w32::TOOLINFOA) - sizeof(w32::LPARAM);
-  info.uFlags = w32::TTF_SUBCLASS;
-  info.hwnd = hwnd;
-  info.uId = 0;
-  if (!w32::SendMessageA(tip, w32::TTM_ADDTOOLA, 0, reinterpret_cast<w32::LPARAM>(&info))) {
-    w32::DestroyWindow(tip);
-    return nullptr;
-  }
-  return tip;
-}
-
-void SetWindowToolTip(w32::HWND hwnd, w32::HWND tooltip, const std::string& text,
-                      const tb::Rect& rect) {
-  if (!tooltip) return;
-  char buffer[256];
-  const std::size_t n = std::min<std::size_t>(text.size(), sizeof buffer - 1);
-  std::memcpy(buffer, text.data(), n);
-  buffer[n] = '\0';
-  w32::TOOLINFOA info{};
-  // The record without its last field, as the 40-byte form of 32 bits.
-  info.cbSize = sizeof(w32::TOOLINFOA) - sizeof(w32::LPARAM);
-  info.uFlags = w32::TTF_SUBCLASS;
-  info.hwnd = hwnd;
-  info.uId = 0;
-  info.rect = w32::RECT{rect.left, rect.top, rect.right, rect.bottom};
-  info.lpszText = buffer;
-  w32::SendMessageA(tooltip, w32::TTM_SETTOOLINFOA, 0, reinterpret_cast<w32::LPARAM>(&info));
-  w32::SetWindowPos(tooltip, reinterpret_cast<w32::HWND>(-1), 0, 0, 0, 0,
-                    w32::SWP_NOSIZE | w32::SWP_NOMOVE | w32::SWP_NOACTIVATE);
-}
-
-void ActivateToolTips(w32::HWND tooltip, bool on) {
-  if (tooltip) w32::SendMessageA(tooltip, w32::TTM_ACTIVATE, on ? 1 : 0, 0);
-}
-
 void CheckFrameMenuItem(std::int16_t command, bool checked) {
   std::int16_t menuId = 0, item = 0;
   if (!tb::CommandToMenuItem(command, &menuId, &item)) return;
@@ -566,67 +453,7 @@ bool RunColorDialog(tb::RGBColor* colour) {
   return ok;
 }
 
-// ---- Bitmaps, patterns, printing and offscreen updates ------------------
-
-void BlitBitmap(w32::HDC dc, w32::HBITMAP bitmap, std::int32_t x, std::int32_t y) {
-  if (!dc || !bitmap) return;
-  w32::HDC memory = w32::CreateCompatibleDC(dc);
-  if (!memory) return;
-  w32::HGDIOBJ previous = w32::SelectObject(memory, bitmap);
-  w32::SetMapMode(memory, w32::GetMapMode(dc));
-  w32::BITMAP info{};
-  w32::GetObjectA(bitmap, sizeof info, &info);
-  w32::POINT size{info.bmWidth, info.bmHeight};
-  w32::DPtoLP(dc, &size, 1);
-  w32::POINT origin{0, 0};
-  w32::DPtoLP(memory, &origin, 1);
-  w32::BitBlt(dc, x, y, size.x, size.y, memory, origin.x, origin.y, w32::SRCCOPY);
-  if (previous != bitmap) w32::SelectObject(memory, previous);
-  w32::DeleteDC(memory);
-}
-
-tb::PicHandle BitmapToPicture(w32::HBITMAP bitmap) {
-  if (!bitmap) return tb::kNoHandle;
-  w32::BITMAP info{};
-  if (!w32::GetObjectA(bitmap, sizeof info, &info) || info.bmWidth <= 0 || info.bmHeight <= 0)
-    return tb::kNoHandle;
-  const tb::Rect r{0, 0, static_cast<std::int16_t>(info.bmHeight),
-                   static_cast<std::int16_t>(info.bmWidth)};
-  tb::GWorldPtr world = nullptr;
-  if (tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0) != 0 || !world) return tb::kNoHandle;
-  tb::CGrafPtr savedPort = nullptr;
-  tb::GDHandle savedDevice = nullptr;
-  tb::GetGWorld(&savedPort, &savedDevice);
-  tb::SetGWorld(world, nullptr);
-  tb::EraseRect(&r);
-  BlitBitmap(w32::PortDC(world), bitmap, 0, 0);
-  tb::PicHandle picture = tb::OpenPicture(&r);
-  if (picture)
-    tb::CopyBits(tb::GetPortBitMapForCopyBits(world), tb::GetPortBitMapForCopyBits(world), &r, &r,
-                 tb::srcCopy, tb::kNoHandle);
-  if (picture) tb::ClosePicture();
-  tb::SetGWorld(savedPort, savedDevice);
-  tb::DisposeGWorld(world);
-  return picture;
-}
-
-w32::HGLOBAL CopyPackedDibToGlobal(const std::uint8_t* packedDib) {
-  if (!packedDib) return nullptr;
-  std::uint32_t headerSize = 0, imageSize = 0;
-  std::memcpy(&headerSize, packedDib, 4);
-  std::memcpy(&imageSize, packedDib + 20, 4);
-  const std::int64_t size = static_cast<std::int32_t>(headerSize) +
-                            static_cast<std::int64_t>(static_cast<std::int32_t>(imageSize));
-  if (size <= 0) return nullptr;
-  w32::HGLOBAL block =
-      w32::GlobalAlloc(w32::GMEM_MOVEABLE | w32::GMEM_ZEROINIT, static_cast<std::size_t>(size));
-  if (!block) return nullptr;
-  if (void* bytes = w32::GlobalLock(block)) {
-    std::memcpy(bytes, packedDib, static_cast<std::size_t>(size));
-    w32::GlobalUnlock(block);
-  }
-  return block;
-}
+// ---- Pattern fills -----------------------------------------------------
 
 void FillPolygonsWithPattern(const w32::POINT* points, tb::PixPatHandle pattern,
                              const std::int32_t* counts, std::int32_t polygons) {
@@ -657,61 +484,6 @@ void FillPolygonsWithPattern(const w32::POINT* points, tb::PixPatHandle pattern,
   (void)previous;
   w32::DeleteObject(brush);
   w32::DeleteObject(tile);
-}
-
-void SetPrinterPageMapping(w32::HDC screen, w32::HDC printer) {
-  if (!screen || !printer) return;
-  const int dpiX = w32::GetDeviceCaps(printer, w32::LOGPIXELSX);
-  const int dpiY = w32::GetDeviceCaps(printer, w32::LOGPIXELSY);
-  if (dpiX <= 0 || dpiY <= 0) return;
-  const int width = static_cast<int>(
-      static_cast<double>(w32::GetDeviceCaps(printer, w32::PHYSICALWIDTH)) / dpiX * 72);
-  const int height = static_cast<int>(
-      static_cast<double>(w32::GetDeviceCaps(printer, w32::PHYSICALHEIGHT)) / dpiY * 72);
-  gPageInPoints = w32::SIZE{width, height};
-  w32::SetMapMode(screen, w32::MM_ISOTROPIC);
-  w32::SetWindowExtEx(screen, width, -height, nullptr);
-}
-
-w32::SIZE PrinterPageSizeInPoints() { return gPageInPoints; }
-
-std::int32_t BeginOffscreenUpdate(const tb::Rect& rect, tb::Point origin) {
-  EndOffscreenUpdate();
-  gOffscreen.windowDC = w32::CurrentPortDC();
-  // The platform's offscreen drawing: a world over the rectangle in the
-  // port's own coordinates becomes the current port.
-  tb::GetGWorld(&gOffscreen.savedPort, &gOffscreen.savedDevice);
-  tb::GWorldPtr world = nullptr;
-  if (tb::NewGWorld(&world, 32, &rect, tb::kNoHandle, nullptr, 0) != 0 || !world) {
-    gOffscreen = OffscreenUpdate{};
-    return -10000;
-  }
-  gOffscreen.world = world;
-  tb::SetGWorld(world, nullptr);
-  gOffscreen.offscreenDC = w32::CurrentPortDC();
-  gOffscreen.rect = rect;
-  tb::OffsetRect(&gOffscreen.rect, static_cast<std::int16_t>(-origin.h),
-                 static_cast<std::int16_t>(-origin.v));
-  // The offscreen DC takes the window's coordinates of the rectangle.
-  w32::SetWindowOrgEx(gOffscreen.offscreenDC, gOffscreen.rect.left, gOffscreen.rect.top, nullptr);
-  return 0;
-}
-
-void BlitOffscreenUpdate() {
-  if (!gOffscreen.windowDC || !gOffscreen.offscreenDC ||
-      gOffscreen.windowDC == gOffscreen.offscreenDC)
-    return;
-  const tb::Rect& r = gOffscreen.rect;
-  w32::BitBlt(gOffscreen.windowDC, r.left, r.top, r.right - r.left, r.bottom - r.top,
-              gOffscreen.offscreenDC, r.left, r.top, w32::SRCCOPY);
-}
-
-void EndOffscreenUpdate() {
-  if (!gOffscreen.world) return;
-  w32::SetWindowOrgEx(gOffscreen.offscreenDC, 0, 0, nullptr);
-  tb::SetGWorld(gOffscreen.savedPort, gOffscreen.savedDevice);
-  tb::DisposeGWorld(gOffscreen.world);
-  gOffscreen = OffscreenUpdate{};
 }
 
 // ---- Dialog controls ---------------------------------------------------
@@ -771,11 +543,9 @@ void InstallShellHelpers() {
 }
 
 void ResetShellHelpers() {
-  EndOffscreenUpdate();
   ModalSuppressionCounter = 0;
   TahomaFontNumber = -1;
   TahomaFontSize = 12;
   gRememberedForeground = nullptr;
   for (auto& c : gCustomColours) c = 0;
-  gPageInPoints = w32::SIZE{0, 0};
 }

@@ -1,12 +1,16 @@
 // Small Windows operations the rest of the program calls where the toolbox
-// offers none: temporary names and file look-up, the user's character set
-// and separators, the interface font, rotated text, window placement and
-// the MDI arrangements, the native style of the next window, the hiding of
-// floating palettes while a modal dialog is up, tooltips, the colour
-// chooser, bitmaps and pattern fills on the current port's device context,
-// the printer page mapping and the offscreen update of a window. Pop-up
-// menus are tracked by the platform's own pop-up tracking (popup_controls),
-// which keeps a control's menu definition.
+// offers none: the file-list filter, the user's character set and
+// separators, the interface font, rotated text, window placement and the
+// MDI arrangements, the native style of the next window, the hiding of
+// floating palettes while a modal dialog is up, the tooltip item of the
+// menu bar, the colour chooser and pattern fills on the current port's
+// device context. Pop-up menus are tracked by the platform's own pop-up
+// tracking (popup_controls), which keeps a control's menu definition.
+// Other needs are met elsewhere: temporary files by the platform
+// (NewUniqueTempFile), tooltips by the look routines
+// (AddWindowTooltipControl), the clipboard's bitmaps by the clipboard
+// bridge, the printed page's scale by the page sink and a view's offscreen
+// update by its offscreen record.
 //
 // Everything runs on the program's one thread. The modal-suppression
 // counter returns to 0 after every modal dialog; the foreground window
@@ -36,14 +40,6 @@ const w32::COLORREF* CustomColours();
 
 // ---- Files and paths ---------------------------------------------------
 
-// A new temporary file's name into `out` (at least 256 bytes): answers the
-// length of the temporary folder, 0 when it cannot be read or the name would
-// be 256 characters or longer (then nothing is left behind).
-std::uint32_t MakeTempFileName(char* out, const char* prefix);
-// The path with its last part replaced by the long name of the first file it
-// matches (wildcards allowed), as a new block (free with
-// tb::DisposePtr); null when nothing matches.
-char* FindFileLongName(const char* path);
 // Whether the 3DMF exchange registered itself at start: QuickDraw3DInstalled
 // of core/picture_helpers.h, the one flag the media checks read too.
 // Installs FileListFilter as the filter of every file list.
@@ -72,9 +68,7 @@ void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, s
 std::int32_t GetDesktopClientRect(tb::Rect* out);
 void GetFrameContentRect(tb::Rect* out);
 void ReparentToMDIClient(tb::WindowPtr w);
-void MaximizeWindow(tb::WindowPtr w);
 void RestoreWindow(tb::WindowPtr w);
-bool IsWindowMaximized(tb::WindowPtr w);
 void RestoreFrameIfIconic();
 void ArrangeMDIIcons();
 void TileMDIVertically();
@@ -96,7 +90,6 @@ std::int16_t FontInKeyboardScript(std::int16_t font);
 void InstallTextScriptServices();
 void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool relativeToFrame);
 void KeepRectInside(w32::RECT* rect, const w32::RECT& bounds);
-void PostFrameClick(std::int16_t x, std::int16_t y, bool send);
 bool EscapePressed();
 void ShowWaitCursor();
 
@@ -119,10 +112,7 @@ void InstallModalSuppression();
 
 // ---- Tooltips ----------------------------------------------------------
 
-w32::HWND CreateToolTipWindow(w32::HWND hwnd);
-void SetWindowToolTip(w32::HWND hwnd, w32::HWND tooltip, const std::string& text,
-                      const tb::Rect& rect);
-void ActivateToolTips(w32::HWND tooltip, bool on);
+// The tooltips themselves belong to the look routines (look_routines.h).
 // Checks or unchecks the item of the menu bar bound to the command.
 void CheckFrameMenuItem(std::int16_t command, bool checked);
 
@@ -130,27 +120,10 @@ void CheckFrameMenuItem(std::int16_t command, bool checked);
 
 bool RunColorDialog(tb::RGBColor* colour);
 
-// ---- Bitmaps, patterns, printing and offscreen updates ------------------
+// ---- Pattern fills -----------------------------------------------------
 
-void BlitBitmap(w32::HDC dc, w32::HBITMAP bitmap, std::int32_t x, std::int32_t y);
-tb::PicHandle BitmapToPicture(w32::HBITMAP bitmap);
-// A packed DIB (BITMAPINFOHEADER, then the pixels) copied into a new
-// movable global block; null for a null DIB or a size that is not positive.
-w32::HGLOBAL CopyPackedDibToGlobal(const std::uint8_t* packedDib);
 void FillPolygonsWithPattern(const w32::POINT* points, tb::PixPatHandle pattern,
                              const std::int32_t* counts, std::int32_t polygons);
-// The printer's page in points (its physical size over its resolution,
-// times 72, each truncated), and the screen DC mapped isotropically onto it
-// with y growing upwards. The program's printing goes through cairo, whose
-// page sink addresses every page in points itself, so it has no printer DC
-// and does not call this; with a null DC, or a DC without a resolution,
-// nothing changes.
-void SetPrinterPageMapping(w32::HDC screen, w32::HDC printer);
-// The page size in points the last mapping found (0, 0 before).
-w32::SIZE PrinterPageSizeInPoints();
-std::int32_t BeginOffscreenUpdate(const tb::Rect& rect, tb::Point origin);
-void BlitOffscreenUpdate();
-void EndOffscreenUpdate();
 
 // ---- Dialog controls ---------------------------------------------------
 

@@ -551,10 +551,6 @@ bool IsForegroundProcess() {
   return front && w32::GetWindowThreadProcessId(front, nullptr) == gMainThreadId;
 }
 
-void ShowFrameNoActivate() {
-  if (gFrameWindow) w32::ShowWindow(gFrameWindow, w32::SW_SHOWNA);
-}
-
 void LayoutMDIClient() {
   if (!gFrameWindow || !gClientWindow) return;
   w32::RECT w{}, c{};

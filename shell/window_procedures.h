@@ -61,7 +61,6 @@ bool StartFloatingWindowSizing(w32::HWND hwnd, w32::UINT msg, w32::LRESULT hitTe
                                w32::LPARAM lParam, bool mdiChild);
 bool ModalSuppressionActive();
 bool IsForegroundProcess();
-void ShowFrameNoActivate();
 void LayoutMDIClient();
 // -1 keeps the current value; both lay the client out again.
 void SetMDIClientTopMargin(std::int16_t pixels);

@@ -5,6 +5,7 @@
 
 #include "core/number_text.h"
 #include "core/picture_helpers.h"
+#include "core/text_in_box.h"
 #include "core/view_helpers.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/quickdraw/devices.h"
@@ -94,6 +95,14 @@ bool Init3DLookColors() {
     changed |= Store(*e.colour, value);
   }
   changed |= Store(gLightFaceColour, LightFaceFrom(gFaceColour));
+  // The text drawn in boxes (pop-up controls) takes the look's colours and
+  // is sized by the view scale factor.
+  TextInBoxLook look;
+  look.light = gHighlightColour;
+  look.shadow = gShadowColour;
+  look.text = gButtonTextColour;
+  look.viewScaleFactor = fw::ViewScaleFactor();
+  SetTextInBoxLook(look);
   // The separators of numbers follow the user's locale as the colours
   // follow the system's.
   changed |= SyncDecimalSeparatorsWithLocale();
@@ -105,6 +114,7 @@ void Reset3DLookColors() {
   gLightFaceColour = Gray(0xE05F);
   gScreenScale = 0.0f;
   fw::SetScreenScale(0.0f);
+  SetTextInBoxLook(TextInBoxLook{});
 }
 
 namespace {

@@ -167,6 +167,9 @@ void TMyStdPrintHandler::PreparePrinterPage() {
   GetPrinterResolution(&h, &v);
   SetPrintScale(h, v);
   if (TLayOutView* view = View()) view->ApplySizeRules();
+  // The page is mapped to 72 units per inch by the page sink, which scales
+  // each printed band from the printer's resolution to points itself: no
+  // device context of the printer is mapped here.
   TMainDocument* d = Drawing();
   if (d && d->layout && d->currentSpace) d->layout->LayOutSetPrintArea(d->currentSpace->pageRect);
 }

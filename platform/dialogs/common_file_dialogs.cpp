@@ -82,6 +82,11 @@ tb::FileDialogExtra* ExtraOf(HWND h) {
 // messages a hook sends them and keep the dialog's drawing in step.
 LRESULT ControlProc(HWND h, UINT msg, WPARAM wParam, LPARAM lParam) {
   const Running& r = Current();
+  // The OK button: a hook that disables it dims the dialog's own.
+  if (GetWindowLongA(h, GWL_ID) == IDOK && GetParent(h) == r.dialog) {
+    if (msg == WM_ENABLE) tb::SetFileDialogOkEnabled(wParam != FALSE);
+    return DefWindowProcA(h, msg, wParam, lParam);
+  }
   if (GetWindowLongA(h, GWL_ID) == kTypeComboId) {
     if (msg == CB_GETCURSEL) return r.model ? r.model->filterIndex() : -1;
     return DefWindowProcA(h, msg, wParam, lParam);
@@ -177,6 +182,9 @@ class DialogWindows {
       combo_ = CreateWindowExA(0, kControlClass, "", WS_CHILD, 0, 0, 0, 0, dialog_,
                                reinterpret_cast<HMENU>(static_cast<std::intptr_t>(kTypeComboId)),
                                nullptr, nullptr);
+      CreateWindowExA(0, kControlClass, "OK", WS_CHILD, 0, 0, 0, 0, dialog_,
+                      reinterpret_cast<HMENU>(static_cast<std::intptr_t>(IDOK)), nullptr,
+                      nullptr);
     }
     Current() = Running{nullptr, dialog_, hook_, nullptr};
   }

@@ -597,7 +597,7 @@ class FileDialog {
           // stays) and takes a file.
           if (again && model_.entries()[static_cast<std::size_t>(row)].isFolder) {
             if (model_.OpenSelectedFolder()) FolderChanged();
-          } else if (again) {
+          } else if (again && FileDialogOkEnabled()) {
             *item = kFileDialogOk;
           }
         }
@@ -645,6 +645,20 @@ DialogPtr CurrentFileDialog() { return current_; }
 
 void RedrawFileDialogExtras() {
   if (currentObject_) currentObject_->SyncExtras();
+}
+
+void SetFileDialogOkEnabled(bool enabled) {
+  if (!current_) return;
+  std::int16_t type = 0;
+  Handle ok;
+  Rect box;
+  GetDialogItem(current_, kFileDialogOk, &type, &ok, &box);
+  HiliteControl(ok, enabled ? 0 : 255);
+}
+
+bool FileDialogOkEnabled() {
+  dlg::DialogState* st = current_ ? dlg::StateOf(current_) : nullptr;
+  return st && !st->items.empty() && st->items[kFileDialogOk - 1].hilite != 255;
 }
 
 void SetFileDialogExtraPicture(std::int16_t id, PicHandle picture) {

@@ -74,6 +74,10 @@ DialogPtr CurrentFileDialog();
 // Draws the extra controls of the running dialog again (after their state
 // changed).
 void RedrawFileDialogExtras();
+// Makes the running dialog's OK button active or dimmed; a dimmed OK takes
+// no click, no Return and no double click on a file.
+void SetFileDialogOkEnabled(bool enabled);
+bool FileDialogOkEnabled();
 // The picture shown inside the extra frame `id` (none: the frame stays
 // empty), scaled into it in proportion; the caller keeps the picture and
 // clears it before disposing of it. Takes effect at the next redraw.

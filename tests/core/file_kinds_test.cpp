@@ -77,20 +77,18 @@ TEST(FileKinds, NamesAndExtensions) {
   EXPECT_EQ(pname.View(), "a.b");
 }
 
-TEST(FileKinds, FileSpecRecordsCompareByNameCaseFoldedFolderAndVolume) {
+TEST(FileKinds, FileSpecRecordsCopyWhollyAndAreEmptyWithoutAName) {
   FileSpecRecord a;
+  a.vRefNum = -2;
   a.parID = 5;
   a.name.Assign("Plan.OBX");
-  FileSpecRecord b = a;
-  b.name.Assign("plan.obx");
-  EXPECT_TRUE(CompareFileSpecNames(a, b));
-  b.parID = 6;
-  EXPECT_FALSE(CompareFileSpecNames(a, b));
   FileSpecRecord empty;
   EXPECT_TRUE(IsFileSpecEmpty(empty));
   EXPECT_FALSE(IsFileSpecEmpty(a));
   CopyFileSpec(&empty, a);
-  EXPECT_TRUE(CompareFileSpecNames(empty, a));
+  EXPECT_EQ(std::int16_t{empty.vRefNum}, -2);
+  EXPECT_EQ(std::int32_t{empty.parID}, 5);
+  EXPECT_EQ(empty.name.View(), "Plan.OBX");
   InitFileSpec(&empty);
   EXPECT_TRUE(IsFileSpecEmpty(empty));
   EXPECT_EQ(std::int32_t{empty.parID}, 0);
@@ -137,7 +135,7 @@ TEST_F(FileKindsFolder, TemporaryPicturesNeverReplaceAFile) {
   FileSpecRecord first, second;
   ASSERT_EQ(OpenTempPictureFile(&first), tb::kNoErr);
   ASSERT_EQ(OpenTempPictureFile(&second), tb::kNoErr);
-  EXPECT_FALSE(CompareFileSpecNames(first, second));
+  EXPECT_NE(first.name.View(), second.name.View());
   EXPECT_EQ(first.name.View().substr(0, 3), "OBX");
   for (const FileSpecRecord* r : {&first, &second}) {
     std::filesystem::path path;

@@ -8,7 +8,6 @@
 #include "core/layout.h"
 #include "core/layout_support.h"
 #include "core/limit_plane.h"
-#include "core/poly_record.h"
 #include "core/reading_flags.h"
 #include "layout_fixture.h"
 #include "layout_stream_helpers.h"
@@ -216,28 +215,12 @@ TEST(PlaneGeometry, ColoursHoursAndScaleDecimals) {
   }
 }
 
-TEST(PlaneGeometry, WorldPointsBecomeScreenPolygons) {
+TEST(PlaneGeometry, TheOriginPointOnTheCurrentPlane) {
   LayOutFixture fixture;
   TLayOut layout;
   layout.LayOutSetResolution({10, 10}, false);
   layout.LayOutSetZoomScale(1, false);  // 10 pixels a metre, no view: origin (0, 0)
   layout.LayOutSetSpace(1);             // first axis down the screen
-  const RealPair points[3] = {{1, 2}, {-3, 0.5}, {0, -1}};
-  tb::Handle poly = layout.MakeScreenPolyFromWorldPoints(3, points);
-  const PolyRecordHeader h = PolyRecordGetHeader(poly);
-  EXPECT_EQ(h.count, 3);
-  EXPECT_EQ(PolyRecordPointAt(poly, 0), (RealPair{-10, 20}));
-  EXPECT_EQ(PolyRecordPointAt(poly, 1), (RealPair{30, 5}));
-  EXPECT_EQ(h.bounds, (RealRect{-10, -10, 30, 20}));
-
-  const Coord3 solid[2] = {{{1, 2, 9}}, {{4, 0, 9}}};
-  layout.LayOutWorldPoints3DToScreen(2, solid, poly);
-  const PolyRecordHeader h3 = PolyRecordGetHeader(poly);
-  EXPECT_EQ(h3.count, 2);
-  EXPECT_EQ(h3.bounds, h.bounds);  // left as they were
-  EXPECT_EQ(PolyRecordPointAt(poly, 1), (RealPair{-40, 0}));
-  tb::DisposeHandle(poly);
-
   layout.originPoint[0] = 2;  // the origin point lies at the screen origin
   EXPECT_EQ(layout.LayOutCurrentPointOnPlane(), (RealPair{2, 0}));
 }

@@ -960,6 +960,55 @@ TEST_F(FileDialogsTest, SelectingADrawingInTheOpenDialogReadsItsPreview) {
   EXPECT_FALSE(CurrentDrawingPreview().picture);  // released with the dialog
 }
 
+// Looking for a moved symbol library: OK stays dimmed (Return does nothing)
+// until the selected file bears the library's name, letter case ignored.
+TEST_F(FileDialogsTest, LibrarySearchEnablesOkOnlyForTheLibrarysName) {
+  std::ofstream(folder_ / "parts.obx") << "x";
+  SetSearchedLibraryName("PLAN.OBX");
+  TVRelApp app;
+  std::vector<std::filesystem::path> files;
+  std::vector<bool> okSeen;
+  int step = 0;
+  // The list: "..", parts.obx, plan.obx.
+  auto clickRow = [this](tb::DialogPtr dialog, int row) {
+    tb::Rect box;
+    std::int16_t type = 0;
+    tb::Handle h;
+    tb::GetDialogItem(dialog, tb::kFileDialogList, &type, &h, &box);
+    const tb::Rect content = tb::GetWindowContentRect(dialog);
+    host_->Click(content.left + box.left + 40, content.top + box.top + 9 + 16 * row);
+  };
+  onIdle_ = [&] {
+    tb::DialogPtr dialog = tb::FrontWindow();
+    if (!dialog || !tb::IsDialog(dialog) || dialog != tb::CurrentFileDialog()) return;
+    switch (step++) {
+      case 0:
+        okSeen.push_back(tb::FileDialogOkEnabled());
+        clickRow(dialog, 1);
+        break;
+      case 1:
+        okSeen.push_back(tb::FileDialogOkEnabled());
+        host_->Key(host::kVK_Return);  // dimmed OK: the dialog stays
+        break;
+      case 2:
+        clickRow(dialog, 2);
+        break;
+      case 3:
+        okSeen.push_back(tb::FileDialogOkEnabled());
+        host_->Key(host::kVK_Return);
+        break;
+      default:
+        break;
+    }
+  };
+  std::strncpy(gPreferences.lastOpenPath, folder_.c_str(), sizeof gPreferences.lastOpenPath - 1);
+  EXPECT_TRUE(app.ChooseDocuments(777, &files));
+  SetSearchedLibraryName("");
+  EXPECT_EQ(okSeen, (std::vector<bool>{false, false, true}));
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].filename(), "plan.obx");
+}
+
 }  // namespace
 
 namespace {

@@ -1,11 +1,9 @@
 #include "shell/shell_helpers.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -14,7 +12,6 @@
 
 #include "platform/dialogs/dialogs.h"
 #include "platform/dialogs/modal_suppression.h"
-#include "platform/dialogs/tooltips.h"
 #include "platform/events/events.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/framework/screen_scale.h"
@@ -27,11 +24,9 @@
 #include "platform/menus/native_menus.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
-#include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
-#include "platform/scrap/global_memory.h"
 #include "platform/win32/gdi.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/shell_calls.h"
@@ -63,128 +58,6 @@ class EnvScope {
   std::string old_;
   bool had_ = false;
 };
-
-class TempFolder {
- public:
-  explicit TempFolder(const std::string& name = "orb-shell-helpers") {
-    path_ = std::filesystem::temp_directory_path() / (name + "-" + std::to_string(getpid()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// ---- Temporary names ------------------------------------------------------
-
-TEST(ShellHelpersTest, TempNamesOf255CharactersAreMadeAnd256AreRefusedLeavingNothing) {
-  // The name is the folder (with its '/'), three prefix characters, four hex
-  // digits and ".tmp": the folder's length plus 11.
-  struct Case {
-    std::size_t nameLength;
-    bool made;
-  };
-  for (const Case c : {Case{255, true}, Case{256, false}}) {
-    SCOPED_TRACE(c.nameLength);
-    TempFolder base("orb-tmp-len");
-    std::string folder = base.path().string() + "/";
-    folder += std::string(c.nameLength - 11 - folder.size() - 1, 'd');
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(folder.size() + 1 + 11, c.nameLength);
-    EnvScope tmp("TMPDIR", folder);
-    char out[256];
-    std::memset(out, 'x', sizeof out);
-    const std::uint32_t length = MakeTempFileName(out, "VRELTempBuff");
-    const auto files = std::distance(std::filesystem::directory_iterator(folder),
-                                     std::filesystem::directory_iterator{});
-    if (c.made) {
-      EXPECT_EQ(length, folder.size() + 1);
-      EXPECT_EQ(std::strlen(out), c.nameLength);
-      EXPECT_EQ(std::string(out).substr(folder.size() + 1, 3), "VRE");
-      struct stat st {};
-      ASSERT_EQ(::stat(out, &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0600u);  // owner only, made exclusively
-      EXPECT_EQ(files, 1);
-    } else {
-      EXPECT_EQ(length, 0u);
-      EXPECT_EQ(files, 0);  // the refused name leaves no file behind
-    }
-  }
-}
-
-TEST(ShellHelpersTest, TwoTempNamesDifferAndAnUnreadableFolderGivesZero) {
-  TempFolder folder;
-  EnvScope tmp("TMPDIR", folder.path().string());
-  char a[256], b[256];
-  ASSERT_NE(MakeTempFileName(a, "ab"), 0u);
-  ASSERT_NE(MakeTempFileName(b, "ab"), 0u);
-  EXPECT_STRNE(a, b);
-  // A temporary folder longer than the 250 bytes the path is read into.
-  EnvScope longTmp("TMPDIR", "/" + std::string(260, 'q'));
-  EXPECT_EQ(MakeTempFileName(a, "ab"), 0u);
-}
-
-// ---- File look-up ---------------------------------------------------------
-
-TEST(ShellHelpersTest, FindFileLongNamePutsTheFoundNameBehindTheLastSeparator) {
-  TempFolder folder;
-  const std::string dir = folder.path().string();
-  {
-    std::FILE* f = std::fopen((dir + "/ALongDrawingName.obx").c_str(), "w");
-    std::fclose(f);
-  }
-  struct Case {
-    std::string path;
-    const char* expected;  // null: nothing found
-  };
-  const std::string found = dir + "/ALongDrawingName.obx";
-  const Case cases[] = {
-      {dir + "/along*.OBX", found.c_str()},            // a wildcard, any case
-      {dir + "/alongdrawingname.obx", found.c_str()},  // a name in another case
-      {dir + "\\ALONG?RAWINGNAME.OBX", nullptr},       // replaced below
-      {dir + "/missing*.obx", nullptr},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    char* result = FindFileLongName(c.path.c_str());
-    if (c.path.find('\\') != std::string::npos) {
-      // A backslash separates too: the long name replaces what follows it.
-      ASSERT_NE(result, nullptr);
-      EXPECT_EQ(std::string(result), dir + "\\ALongDrawingName.obx");
-    } else if (c.expected) {
-      ASSERT_NE(result, nullptr);
-      EXPECT_STREQ(result, c.expected);
-    } else {
-      EXPECT_EQ(result, nullptr);
-    }
-    if (result) tb::DisposePtr(reinterpret_cast<tb::Ptr>(result));
-  }
-}
-
-TEST(ShellHelpersTest, FindFileLongNameOfALongNameBehindAShortPatternHoldsAllOfIt) {
-  // The long name is longer than the pattern and the found name allow for
-  // together in a block of length(path) + length(found) + 1: the block is
-  // sized from the result (an overflow under the sanitizer otherwise).
-  TempFolder folder;
-  const std::string dir = folder.path().string() + "/" + std::string(120, 'f');
-  std::filesystem::create_directories(dir);
-  {
-    std::FILE* f = std::fopen((dir + "/x.obx").c_str(), "w");
-    std::fclose(f);
-  }
-  char* result = FindFileLongName((dir + "/*").c_str());
-  ASSERT_NE(result, nullptr);
-  EXPECT_EQ(std::string(result), dir + "/x.obx");
-  tb::DisposePtr(reinterpret_cast<tb::Ptr>(result));
-  // A path without any separator is searched in the current folder.
-  EXPECT_EQ(FindFileLongName("no-such-file-here-*.zzz"), nullptr);
-  EXPECT_EQ(FindFileLongName(nullptr), nullptr);
-}
 
 // ---- Locale ---------------------------------------------------------------
 
@@ -468,43 +341,6 @@ TEST_F(ShellWindowsTest, GetFrameContentRectIsTheFrameLessItsSizingBorders) {
   EXPECT_EQ(r, (tb::Rect{0, 0, 0, 0}));
 }
 
-TEST_F(ShellWindowsTest, AWindowsToolTipFollowsItsTextAndRectangleAndCanBeSwitchedOff) {
-  tb::ResetTooltips();
-  w32::HWND tip = CreateToolTipWindow(gFrameWindow);
-  ASSERT_NE(tip, nullptr);
-  w32::RECT frame{};
-  w32::GetWindowRect(gFrameWindow, &frame);
-  auto restAt = [&](int x, int y, std::uint32_t ticks) {
-    host_->MouseMove(frame.left + x, frame.top + y);
-    tb::EventRecord ev;
-    while (tb::GetNextEvent(tb::everyEvent, &ev)) {
-    }
-    tb::GetNextEvent(tb::everyEvent, &ev);
-    host_->AdvanceTicks(ticks);
-    tb::GetNextEvent(tb::everyEvent, &ev);
-  };
-  // The one tool of the window takes the text and rectangle of the view
-  // under the mouse.
-  SetWindowToolTip(gFrameWindow, tip, "Line", tb::Rect{20, 10, 40, 60});
-  restAt(30, 30, tb::kTooltipDelay);
-  EXPECT_EQ(tb::ShownTooltipText(), "Line");
-  SetWindowToolTip(gFrameWindow, tip, "Circle", tb::Rect{20, 70, 40, 120});
-  restAt(31, 30, tb::kTooltipDelay + 5);
-  EXPECT_EQ(tb::ShownTooltipText(), "");  // the rectangle moved away
-  restAt(100, 30, tb::kTooltipDelay);
-  EXPECT_EQ(tb::ShownTooltipText(), "Circle");
-  ActivateToolTips(tip, false);
-  restAt(101, 30, tb::kTooltipDelay + 5);
-  EXPECT_EQ(tb::ShownTooltipText(), "");
-  // A text of 300 characters is cut to the 255 of the buffer.
-  ActivateToolTips(tip, true);
-  SetWindowToolTip(gFrameWindow, tip, std::string(300, 'x'), tb::Rect{20, 70, 40, 120});
-  restAt(102, 30, tb::kTooltipDelay);
-  EXPECT_EQ(tb::ShownTooltipText(), std::string(255, 'x'));
-  w32::DestroyWindow(tip);
-  tb::ResetTooltips();
-}
-
 TEST_F(ShellWindowsTest, TheTooltipItemOfTheMenuBarFollowsItsCommand) {
   tb::MenuHandle menu = tb::NewMenu(129, "Window");
   tb::AppendMenuItemText(menu, "Show Tooltips");
@@ -634,121 +470,7 @@ TEST_F(ShellWindowsTest, TheColourChooserKeepsItsCustomColoursForTheRun) {
   tb::ShutDownDialogs();
 }
 
-TEST_F(ShellWindowsTest, AnOffscreenUpdateIsCopiedToTheWindowOnlyWhenBlitted) {
-  const tb::Rect bounds{100, 100, 200, 300};
-  tb::WindowPtr w =
-      tb::NewCWindow(nullptr, &bounds, "W", true, tb::noGrowDocProc, tb::kInFront, false, 0);
-  tb::SetPort(tb::GetWindowPort(w));
-  const tb::Rect all = tb::GetWindowPort(w)->portRect;
-  tb::EraseRect(&all);
-  auto colourAt = [&](int h, int v) {
-    tb::RGBColor c;
-    tb::GetCPixel(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), &c);
-    return c.red >> 8 << 16 | c.green >> 8 << 8 | c.blue >> 8;
-  };
-  const tb::Rect area{10, 20, 50, 80};
-  ASSERT_EQ(BeginOffscreenUpdate(area, tb::Point{0, 0}), 0);
-  EXPECT_NE(tb::GetQDPort(), tb::GetWindowPort(w));  // drawing goes offscreen
-  tb::PaintRect(&area);
-  const tb::Rect red{20, 30, 30, 40};
-  const tb::RGBColor redColour{0xFFFF, 0, 0};
-  tb::RGBForeColor(&redColour);
-  tb::PaintRect(&red);
-  const tb::RGBColor black{0, 0, 0};
-  tb::RGBForeColor(&black);
-  BlitOffscreenUpdate();
-  EndOffscreenUpdate();
-  EXPECT_EQ(tb::GetQDPort(), tb::GetWindowPort(w));
-  EXPECT_EQ(colourAt(25, 15), 0x000000);  // the area, painted black
-  EXPECT_EQ(colourAt(35, 25), 0xFF0000);  // the red square at its place
-  EXPECT_EQ(colourAt(5, 5), 0xFFFFFF);    // outside the area: untouched
-  // Ended without a blit: the window keeps what it had.
-  ASSERT_EQ(BeginOffscreenUpdate(area, tb::Point{0, 0}), 0);
-  tb::EraseRect(&area);
-  EndOffscreenUpdate();
-  EXPECT_EQ(colourAt(35, 25), 0xFF0000);
-  BlitOffscreenUpdate();  // nothing begun: nothing happens
-  tb::DisposeWindow(w);
-}
-
-TEST_F(ShellWindowsTest, ABitmapBecomesAPictureOfItsSizeAndPixels) {
-  EXPECT_EQ(BitmapToPicture(nullptr), tb::kNoHandle);
-  w32::HBITMAP bitmap = w32::CreateCompatibleBitmap(nullptr, 30, 20);
-  ASSERT_NE(bitmap, nullptr);
-  {
-    tb::ScopedPort port(w32::PortOfBitmap(bitmap));
-    const tb::Rect all{0, 0, 20, 30};
-    const tb::RGBColor green{0, 0xFFFF, 0};
-    tb::RGBForeColor(&green);
-    tb::PaintRect(&all);
-    tb::ForeColor(tb::blackColor);
-  }
-  tb::PicHandle picture = BitmapToPicture(bitmap);
-  ASSERT_NE(picture, tb::kNoHandle);
-  EXPECT_EQ(tb::GetPictureFrame(picture), (tb::Rect{0, 0, 20, 30}));
-  tb::GWorldPtr world = nullptr;
-  const tb::Rect r{0, 0, 20, 30};
-  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
-  {
-    tb::ScopedPort port(world);
-    tb::EraseRect(&r);
-    tb::DrawPicture(picture, &r);
-    tb::RGBColor c;
-    tb::GetCPixel(15, 10, &c);
-    EXPECT_EQ(c.green, 0xFFFF);
-    EXPECT_EQ(c.red, 0);
-  }
-  tb::DisposeGWorld(world);
-  tb::KillPicture(picture);
-  EXPECT_TRUE(w32::DeleteObject(bitmap));
-}
-
-// ---- Bitmaps, printing ----------------------------------------------------
-
-TEST(ShellHelpersBitmapTest, CopyPackedDibToGlobalTakesHeaderAndImageSizes) {
-  std::vector<std::uint8_t> dib(40 + 16, 0);
-  const std::uint32_t header = 40, image = 16;
-  std::memcpy(dib.data(), &header, 4);
-  std::memcpy(dib.data() + 20, &image, 4);
-  for (std::size_t i = 40; i < dib.size(); ++i) dib[i] = static_cast<std::uint8_t>(i);
-  w32::HGLOBAL block = CopyPackedDibToGlobal(dib.data());
-  ASSERT_NE(block, nullptr);
-  EXPECT_EQ(w32::GlobalSize(block), dib.size());
-  const auto* bytes = static_cast<const std::uint8_t*>(w32::GlobalLock(block));
-  EXPECT_EQ(std::memcmp(bytes, dib.data(), dib.size()), 0);
-  w32::GlobalUnlock(block);
-  w32::GlobalFree(block);
-  // A null bitmap and a size that is not positive give nothing.
-  EXPECT_EQ(CopyPackedDibToGlobal(nullptr), nullptr);
-  const std::int32_t negative = -100;
-  std::memcpy(dib.data() + 20, &negative, 4);
-  EXPECT_EQ(CopyPackedDibToGlobal(dib.data()), nullptr);
-}
-
-TEST(ShellHelpersBitmapTest, PrinterPageMappingOfA600DpiLetterPage) {
-  ResetShellHelpers();
-  SetPrinterPageMapping(nullptr, nullptr);  // no DCs: nothing
-  EXPECT_EQ(PrinterPageSizeInPoints().cx, 0);
-  tb::GWorldPtr world = nullptr;
-  const tb::Rect r{0, 0, 10, 10};
-  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
-  w32::HDC screen = w32::PortDC(world);
-  // A printer DC of 8.5 × 11 inches at 600 dpi.
-  w32::HDC printer = w32::CreatePrinterDC(600, 5100, 6600);
-  SetPrinterPageMapping(screen, nullptr);  // one DC alone: nothing
-  EXPECT_EQ(PrinterPageSizeInPoints().cx, 0);
-  SetPrinterPageMapping(screen, printer);
-  EXPECT_EQ(PrinterPageSizeInPoints().cx, 612);
-  EXPECT_EQ(PrinterPageSizeInPoints().cy, 792);
-  EXPECT_EQ(w32::GetMapMode(screen), w32::MM_ISOTROPIC);
-  w32::SIZE ext{};
-  w32::GetWindowExtEx(screen, &ext);
-  EXPECT_EQ(ext.cx, 612);
-  EXPECT_EQ(ext.cy, -792);
-  w32::DeleteDC(printer);
-  ResetShellHelpers();
-  tb::DisposeGWorld(world);
-}
+// ---- Rotated text --------------------------------------------------------
 
 TEST(ShellHelpersBitmapTest, RotatedFontFieldsFollowSizeStyleAndAngle) {
   EnvScope all("LC_ALL", "ru_RU.UTF-8");

@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/text_in_box.h"
 #include "platform/framework/screen_scale.h"
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
@@ -236,6 +237,27 @@ TEST_F(LookTest, ScreenScaleFollowsTheResolutionAndRefreshReportsChanges) {
     // Nothing changed since: the second refresh answers false.
     EXPECT_FALSE(Init3DLookColors());
   }
+}
+
+// The text of pop-up controls takes the look's colours and grows with the
+// view scale factor whenever the look is refreshed at start-up.
+TEST_F(LookTest, TextInBoxFollowsTheLookAndTheViewScale) {
+  struct Case {
+    std::int16_t dpi;
+    float factor;
+  } cases[] = {{96, 1.0f}, {144, 1.5f}};
+  for (const Case& c : cases) {
+    Reset3DLookColors();
+    tb::SetScreenResolution(c.dpi, c.dpi);
+    ThreeDLookUnitInit();
+    const TextInBoxLook& look = GetTextInBoxLook();
+    EXPECT_FLOAT_EQ(look.viewScaleFactor, c.factor);
+    EXPECT_EQ(look.light, gHighlightColour);
+    EXPECT_EQ(look.shadow, gShadowColour);
+    EXPECT_EQ(look.text, gButtonTextColour);
+  }
+  Reset3DLookColors();
+  EXPECT_FLOAT_EQ(GetTextInBoxLook().viewScaleFactor, 1.0f);
 }
 
 TEST_F(LookTest, HoveredFrameOfDimmedAndEnabledControls) {
