@@ -85,6 +85,12 @@ class DrawingWindowHooks {
   virtual fw::VRect AvailableArea(fw::TWindow& window) = 0;
   // Restores a minimised window.
   virtual void RestoreWindow(fw::TWindow& window) = 0;
+  // Whether the window stands maximised in the frame, and showing it so.
+  virtual bool IsMaximised(fw::TWindow& window) {
+    (void)window;
+    return false;
+  }
+  virtual void Maximise(fw::TWindow& window) { (void)window; }
   // How many child windows the MDI client holds.
   virtual std::int32_t CountMDIChildren() = 0;
   // Whether the layout's current view sits in a shown window of the

@@ -17,6 +17,7 @@
 #include "document/native_file.h"
 #include "document/symbol_library.h"
 #include "document/vrel_command.h"
+#include "platform/dialogs/file_dialog.h"
 #include "platform/failures/failures.h"
 #include "platform/files/file_types.h"
 #include "platform/framework/application.h"
@@ -163,6 +164,27 @@ void SaveDialogParametersFor(TMainDocument& d, fw::CommandNumber command, SaveDi
 
 // ---- TMDocFileHandler --------------------------------------------------------------
 
+namespace {
+
+// The file of another open drawing stays that drawing's: writing this one
+// over it would leave two drawings on one file, and the other's next save
+// would overwrite what this one wrote. True when the file is refused; the user
+// has then been told.
+bool RefuseFileOfAnotherDrawing(fw::TApplication* app, const TMainDocument* d,
+                                const std::filesystem::path& path) {
+  if (!app) return false;
+  const fw::TDocument* holder = app->FindDocumentForFile(path);
+  if (!holder || holder == d) return false;
+  tb::Str255 text;
+  tb::GetIndString(text, kMessageListId, kFileOfAnotherDrawingMessage);
+  SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(path.filename().string())), tb::Str255(),
+                 tb::Str255());
+  AlertOk(text);
+  return true;
+}
+
+}  // namespace
+
 void TMDocFileHandler::RunSaveAsDialog(fw::CommandNumber command, fw::TFile& file) {
   auto* d = dynamic_cast<TMainDocument*>(GetDocument());
   if (!d || !gSaveDialogRunner) {
@@ -178,7 +200,15 @@ void TMDocFileHandler::RunSaveAsDialog(fw::CommandNumber command, fw::TFile& fil
   const std::vector<fw::OSType> types =
       FileTypesForCommand(command, &file, d->displayState.documentMode);
   SaveDialogAnswer answer;
-  const bool confirmed = gSaveDialogRunner(parameters, types, &answer) && !answer.path.empty();
+  bool confirmed = false;
+  {
+    // The file of another open drawing is refused while the dialog is up,
+    // before the dialog's replace question: the user chooses again.
+    tb::SaveTargetCheckScope check([app, d](const std::filesystem::path& chosen) {
+      return !RefuseFileOfAnotherDrawing(app, d, chosen);
+    });
+    confirmed = gSaveDialogRunner(parameters, types, &answer) && !answer.path.empty();
+  }
   if (!confirmed) {
     file.SetFileType(0x20202020);
     if (command != kSaveAsTemplateCommand) fw::FailCancelled();
@@ -209,21 +239,11 @@ void TMDocFileHandler::RunSaveAsDialog(fw::CommandNumber command, fw::TFile& fil
     if (!has) path += "." + wanted;
   }
   file.Specify(path);
-  // The file of another open drawing stays that drawing's: writing this one
-  // over it would leave two drawings on one file, and the other's next save
-  // would overwrite what this one wrote. The user is told, nothing is written.
-  if (app) {
-    const fw::TDocument* holder = app->FindDocumentForFile(path);
-    if (holder && holder != d) {
-      tb::Str255 text;
-      tb::GetIndString(text, kMessageListId, kFileOfAnotherDrawingMessage);
-      SetAlertParams(tb::Str255(tb::Utf8ToMacRoman(path.filename().string())), tb::Str255(),
-                     tb::Str255());
-      AlertOk(text);
-      file.SetFileType(0x20202020);
-      if (command != kSaveAsTemplateCommand) fw::FailCancelled();
-      return;
-    }
+  // The name as completed here may still name another drawing's file.
+  if (RefuseFileOfAnotherDrawing(app, d, path)) {
+    file.SetFileType(0x20202020);
+    if (command != kSaveAsTemplateCommand) fw::FailCancelled();
+    return;
   }
   const std::int16_t exists = file.CheckExists();
   if (exists != tb::kNoErr && exists != tb::kFnfErr) tb::Failure(exists, 0, path.string());

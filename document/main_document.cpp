@@ -392,9 +392,15 @@ void TMainDocument::Revert() {
   // A file that cannot be opened fails before anything is thrown away.
   GetFileHandler()->CheckCanRevert();
   selectionObject = nullptr;
+  // The windows come back as the user left them: maximised when the drawing
+  // stood maximised in the frame (a rebuilt window takes the template's size
+  // otherwise).
+  DrawingWindowHooks* hooks = GetDrawingWindowHooks();
+  bool maximised = false;
   for (std::int32_t i = 2; i >= 0; --i) {
     fw::TWindow* window = drawingWindows[std::size_t(i)];
     if (!window) continue;
+    if (hooks && hooks->IsMaximised(*window)) maximised = true;
     drawingWindows[std::size_t(i)] = nullptr;
     if (currentDrawingWindow == window) currentDrawingWindow = nullptr;
     CloseWindow(window);
@@ -411,6 +417,9 @@ void TMainDocument::Revert() {
   if (toolHandler) toolHandler->SetLayerHandler(currentSpace);
   BuildWindows(false);
   ShowWindowsAfterOpening(false);
+  if (!maximised || !hooks) return;
+  for (fw::TWindow* window : drawingWindows)
+    if (window && !hooks->IsMaximised(*window)) hooks->Maximise(*window);
 }
 
 fw::TFile* TMainDocument::CreateFileObject() {

@@ -294,7 +294,10 @@ void TAppWindow::Open() {
   }
   TContrainedWindow::Open();
   ReapplySizeLimits();
-  if (!maximise) return;
+  if (maximise) Maximise();
+}
+
+void TAppWindow::Maximise() {
   // Shown maximised in the frame's client, so that it follows the client's
   // size; a window without a native one (no frame) just fills the area.
   tb::WindowPtr w = GetWMgrWindow();
@@ -303,6 +306,12 @@ void TAppWindow::Open() {
   // The frame follows (the native call does not tell the window its own
   // placing).
   PlaceForScreen();
+}
+
+bool TAppWindow::IsMaximised() const {
+  tb::WindowPtr w = GetWMgrWindow();
+  if (w32::HWND native = w ? w32::NativeWindowOf(w) : nullptr) return w32::IsZoomed(native) != 0;
+  return w && tb::IsWindowZoomed(w);
 }
 
 void TAppWindow::ShowDrawingMode(std::int16_t mode) {

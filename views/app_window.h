@@ -74,6 +74,10 @@ class TAppWindow : public TContrainedWindow, public DocumentDrawingView {
   void DoPostCreate() override;
   void ChangeActivation(bool active) override;
   void Open() override;
+  // Shows the window maximised in the frame's client, and whether it stands
+  // so.
+  void Maximise();
+  bool IsMaximised() const;
   void Close() override;
   void ApplyFrameRect(const fw::VRect& frame) override;
   void RenderArea(const fw::VRect& area) override;

@@ -182,6 +182,8 @@ class ViewsWindowHooks : public DrawingWindowHooks {
     if (tb::IsWindowCollapsed(w)) tb::CollapseWindow(w, false);
     if (tb::IsWindowZoomed(w)) tb::ZoomWindow(w, tb::inZoomIn, false);
   }
+  bool IsMaximised(fw::TWindow& window) override { return App(window).IsMaximised(); }
+  void Maximise(fw::TWindow& window) override { App(window).Maximise(); }
   std::int32_t CountMDIChildren() override {
     std::int32_t n = 0;
     for (tb::WindowPtr w = tb::FrontWindow(); w; w = tb::GetNextWindow(w))

@@ -1,6 +1,7 @@
 #include "platform/dialogs/file_dialog.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/dialogs/dialog_internal.h"
 #include "platform/dialogs/modal_suppression.h"
@@ -29,6 +30,8 @@ struct ExtraPicture {
   PicHandle picture{};
 };
 std::vector<ExtraPicture> extraPictures_;
+// The check a save makes of its file before the replace question.
+SaveTargetCheck saveTargetCheck_;
 class FileDialog;
 FileDialog* currentObject_ = nullptr;
 
@@ -475,6 +478,14 @@ class FileDialog {
       case FileDialogModel::Outcome::kAccepted:
         break;
     }
+    // A file the caller refuses is refused before anything is asked about
+    // it: replacing it would not happen anyway.
+    if (options_.mode == FileDialogModel::Mode::kSave && saveTargetCheck_ &&
+        !SaveTargetCheck(saveTargetCheck_)(model_.result())) {
+      SelectWindow(dialog_);
+      Redraw();
+      return false;
+    }
     if (options_.mode == FileDialogModel::Mode::kSave && options_.overwritePrompt &&
         model_.ResultExists()) {
       const std::string question =
@@ -642,6 +653,11 @@ class FileDialog {
 }  // namespace
 
 DialogPtr CurrentFileDialog() { return current_; }
+
+SaveTargetCheckScope::SaveTargetCheckScope(SaveTargetCheck check)
+    : outer_(std::exchange(saveTargetCheck_, std::move(check))) {}
+
+SaveTargetCheckScope::~SaveTargetCheckScope() { saveTargetCheck_ = std::move(outer_); }
 
 void RedrawFileDialogExtras() {
   if (currentObject_) currentObject_->SyncExtras();

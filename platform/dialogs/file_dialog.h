@@ -94,6 +94,23 @@ enum : std::int16_t {
   kFileDialogPreview = 10,
 };
 
+// A check of the file a save dialog is about to accept, made before the
+// dialog asks whether to replace an existing file: false refuses the file
+// (the check has told the user why) and the dialog stays open for another
+// name. A caller sets one for the time of its dialog; scopes nest, the inner
+// one counting.
+using SaveTargetCheck = std::function<bool(const std::filesystem::path& file)>;
+class SaveTargetCheckScope {
+ public:
+  explicit SaveTargetCheckScope(SaveTargetCheck check);
+  ~SaveTargetCheckScope();
+  SaveTargetCheckScope(const SaveTargetCheckScope&) = delete;
+  SaveTargetCheckScope& operator=(const SaveTargetCheckScope&) = delete;
+
+ private:
+  SaveTargetCheck outer_;
+};
+
 // A question with Yes and No (used for the replace question); true for Yes.
 bool AskYesNo(const std::string& macRomanText);
 // A message with an OK button (why a name cannot be used). The message is

@@ -550,6 +550,13 @@ def column(image, x, top, height):
     return re.findall(r"#([0-9A-F]{6})", out)
 
 
+def row(image, y, left, width):
+    """The colours RRGGBB (upper case) of a row of pixels, from the left."""
+    out = run("convert", str(image), "-crop", f"{width}x1+{left}+{y}", "+repage", "-depth", "8",
+              "txt:-").stdout
+    return re.findall(r"#([0-9A-F]{6})", out)
+
+
 def pixel(image, x, y):
     """The colour RRGGBB (upper case) of one pixel."""
     return run("convert", str(image), "-format", f"%[hex:u.p{{{x},{y}}}]", "info:").stdout.strip()

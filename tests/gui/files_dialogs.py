@@ -1,9 +1,9 @@
 """Files and dialogs: a user saves a drawing under a name typed over Ctrl+A and
-reopens it at its saved zoom, hands a file to the running program from a
-second start, presses dialog buttons with Alt, sets units and remembered
-zooms, finds the window furniture, its bars and the preferences, where a
-number typed on one page survives turning to the other, and hides the grid
-with the attribute bar's Grid box."""
+reopens it at its saved zoom, reverts it in its maximised window, hands a
+file to the running program from a second start, presses dialog buttons with
+Alt, sets units and remembered zooms, finds the window furniture, its bars
+and the preferences, where a number typed on one page survives turning to
+the other, and hides the grid with the attribute bar's Grid box."""
 
 import shutil
 import subprocess
@@ -39,6 +39,20 @@ again = strokes_box(s.shot("reopened", 1), AREA) or (0, 0, 0, 0)
 s.check("the drawing reopens at its saved zoom and place, to the pixel",
         again[0] == saved[0] and again[2:] == saved[2:],
         f"strokes {again[0]} at {again[2]},{again[3]}; saved {saved[0]} at {saved[2]},{saved[3]}")
+
+# File > Revert after a change: the saved drawing comes back in a window that
+# stays maximised (its scroll bar at the frame's right edge).
+s.key("ctrl+r")
+s.click(300, 300)
+s.click(400, 400)
+s.key("ctrl+1")
+s.menu((18, 9), (50, 202))  # File > Revert
+s.move(1000, 220)
+shot = s.shot("reverted", 1.5)
+back = strokes_box(shot, AREA) or (0, 0, 0, 0)
+s.check("File > Revert brings the saved drawing back in a window that stays maximised",
+        pixel(shot, 1270, 300) == "DFDFDF" and back[0] == saved[0] and back[2:] == saved[2:],
+        f"right edge {pixel(shot, 1270, 300)}; strokes {back[0]} at {back[2]},{back[3]}")
 
 # File > Open... (Ctrl+O) shows the drawing dialog with its preview frame
 # below the kind list: a black-edged white square; Escape closes it.
@@ -259,8 +273,9 @@ s.check("Save as Template saves a name typed with the template's extension as ty
         (s.drawings / "mytemplate.obt").is_file(), f"{s.files()}")
 
 # A new drawing saved with Save As onto the file of a drawing that is open
-# (handed.obx): after the dialog's replace question the program says the
-# file is another open drawing's, and the file keeps that drawing.
+# (handed.obx): the program says at once that the file is another open
+# drawing's, without asking first whether to replace it, and the dialog
+# stays up for another name; cancelled, the file keeps that drawing.
 s.open("handed.obx")
 time.sleep(1)
 held = (s.drawings / "handed.obx").read_bytes()
@@ -268,13 +283,20 @@ s.new_drawing()
 s.menu((18, 9), (50, 166))  # File > Save As...
 time.sleep(0.6)
 s.name_file("handed.obx")
+typed = s.shot("save-as-onto-open-drawing", 1)
 s.key("Return")
-s.shot("save-as-replace-question", 1)
-s.key("Return")  # Yes: replace
 told = s.shot("save-as-file-of-another-drawing", 1)
 s.key("Return")  # the message's OK
-n = differing_pixels(told, s.shot("save-as-refused-dismissed", 1), "1280x1000+0+24")
-s.check("Save As onto another open drawing's file says so and leaves the file as it was",
-        n > 1000 and (s.drawings / "handed.obx").read_bytes() == held,
-        f"{n} pixels changed when the message closed; file kept: {(s.drawings / 'handed.obx').read_bytes() == held}")
+again = s.shot("save-as-dialog-again", 1)
+s.key("Escape")  # the dialog's Cancel
+gone = s.shot("save-as-refused-cancelled", 1)
+n_told = differing_pixels(typed, told, "1280x1000+0+24")
+n_again = differing_pixels(typed, again, "1280x1000+0+24")
+n_gone = differing_pixels(again, gone, "1280x1000+0+24")
+s.check("Save As onto another open drawing's file says so without a replace question "
+        "and leaves the dialog up, then the file as it was",
+        n_told > 1000 and n_again < 300 and n_gone > 1000
+        and (s.drawings / "handed.obx").read_bytes() == held,
+        f"{n_told} pixels changed for the message, {n_again} from the dialog after it, "
+        f"{n_gone} when cancelled; file kept: {(s.drawings / 'handed.obx').read_bytes() == held}")
 s.finish()

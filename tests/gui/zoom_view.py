@@ -6,11 +6,12 @@ the attribute browser floating over the drawing, fits the drawing, confirms
 the drawing scale and draws a line, and finds each picture the same as after
 F5; with the browser in front, File > Print... is enabled, and the browser
 closes by its close box; opens the model and 3D view windows beside the
-drafting window, which still shows its drawing behind them."""
+drafting window, which still shows its drawing behind them; saves a view
+and brings it back."""
 
 import time
 
-from driver import AREA, Session, colour_pixels, differing_pixels, pixel, strokes_box, width
+from driver import AREA, Session, colour_pixels, differing_pixels, pixel, row, strokes_box, width
 
 s = Session("zoom_view")
 
@@ -237,5 +238,59 @@ for name, item in (("model-window", (300, 148)), ("3d-view-window", (300, 166)))
     box = strokes_box(s.shot(name, 1.5), RECT_AREA)
     s.check(f"the drafting window behind the {name.replace('-', ' ')} still shows its rectangle",
             width(box) > 120, f"strokes {box}")
+
+# Saved views, in a fresh run: at 200 % and scrolled right, View > Saved
+# Views > Save View... keeps the view; after Zoom Out and scrolling left, the
+# saved view's item brings the drawing area back pixel for pixel. Like every
+# zoom it anchors the view anew in the middle of the scroll range: the
+# horizontal thumb stands where Zoom In left it, before the scrolling.
+
+
+def thumb_left(image):
+    """The left edge of the horizontal scroll bar's thumb (its white
+    highlight), between the two arrows."""
+    colours = row(image, 1011, 258, 989)
+    return 258 + colours.index("FFFFFF") if "FFFFFF" in colours else -1
+
+
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+r")
+s.click(560, 460)
+s.click(720, 560)
+s.key("ctrl+1")
+s.click(1000, 200)
+s.key("F7")
+zoomed_thumb = thumb_left(s.shot("view-zoomed-in", 1))
+for _ in range(6):
+    s.click(1252, 1011)  # the horizontal bar's right arrow
+s.move(1000, 200)
+kept = s.shot("view-to-save", 1)
+s.click(86, 9)  # View > Saved Views > Save View...
+s.move(100, 452, 0.1)
+s.move(110, 452)
+s.click(460, 452)
+time.sleep(1)
+s.type("v1")
+s.key("Return")
+s.key("F8")
+for _ in range(6):
+    s.click(256, 1011)  # the left arrow
+s.move(1000, 200)
+moved = s.shot("view-moved-away", 1)
+s.click(86, 9)  # View > Saved Views > v1
+s.move(100, 452, 0.1)
+s.move(110, 452)
+s.click(460, 496)
+s.move(1000, 200)
+restored = s.shot("view-restored", 1)
+n0 = differing_pixels(kept, moved, AREA)
+n = differing_pixels(kept, restored, AREA)
+s.check("View > Saved Views > v1 brings the saved drawing area back pixel for pixel",
+        n0 > 1000 and n == 0, f"{n0} pixels differed before, {n} after")
+s.check("and its horizontal scroll thumb stands where a zoom puts it",
+        thumb_left(kept) > zoomed_thumb > 0 and thumb_left(restored) == zoomed_thumb,
+        f"thumb at {thumb_left(restored)}; after Zoom In {zoomed_thumb}, when saved {thumb_left(kept)}")
 
 s.finish()

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "document/document_windows.h"
 #include "document/drawing_keys.h"
 #include "document/drawing_scale.h"
 #include "document/element_kind.h"
@@ -1177,6 +1178,47 @@ TEST_F(DrawingWindowsSessionTest, AWindowBehindAnotherOfTheDrawingStillShowsItsE
     EXPECT_EQ(d->layout->view, front->workView);
     EXPECT_NE(CurrentActiveView(), drafting->workView);
     EXPECT_EQ(d->displayState.documentMode, front->drawingMode);
+  }
+}
+
+// File > Revert reads the saved drawing again and builds its window anew; the
+// window comes back as it stood: maximised when it was, at the template's
+// size when the user had restored it.
+TEST_F(DrawingWindowsSessionTest, RevertBringsTheWindowBackAsItStood) {
+  constexpr fw::CommandNumber kRevertCommand = 34;
+  for (const bool maximised : {true, false}) {
+    SCOPED_TRACE(maximised ? "maximised" : "restored");
+    NewDrawing();
+    TMainDocument* d = Front();
+    auto* window = dynamic_cast<TAppWindow*>(d->currentDrawingWindow);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(window->IsMaximised()) << "a first drawing opens maximised";
+    if (!maximised) {
+      GetDrawingWindowHooks()->RestoreWindow(*window);
+      window->SyncPlacementFromWMgr();
+      Settle();
+      ASSERT_FALSE(window->IsMaximised());
+    }
+    const fw::VPoint size = window->GetSize();
+    Draw(host::kVK_R, At(-40, -60), At(40, 60));
+    d->GetFile()->Specify(root_ / (maximised ? "maximised.obx" : "restored.obx"));
+    d->SaveDrawingFile(kSaveCommand);
+    Draw(host::kVK_R, At(-80, -120), At(-60, -100));
+    ASSERT_EQ(ElementCount(), 2);
+    ASSERT_TRUE(Enabled(kRevertCommand));
+
+    ChooseFromMenu(kRevertCommand);
+    ASSERT_EQ(Front(), d);
+    EXPECT_EQ(ElementCount(), 1) << "the saved drawing is back";
+    auto* rebuilt = dynamic_cast<TAppWindow*>(d->currentDrawingWindow);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->IsMaximised(), maximised);
+    if (maximised) {
+      EXPECT_EQ(rebuilt->GetSize(), size) << "it fills the frame's client again";
+    }
+    d->SetChangeCount(0);
+    Key(host::kVK_W, kCtrl);
+    ASSERT_EQ(Front(), nullptr);
   }
 }
 

@@ -668,9 +668,10 @@ TEST_F(FileDialogsTest, SaveAsTemplateWritesATemplateThatOpensAsAnUntitledCopy) 
 }
 
 // File > Save As with two drawings open: the other drawing's file is refused
-// with a message naming it (the file keeps what that drawing wrote, this
-// drawing keeps its own file and its changes); the drawing's own file is
-// saved over as usual.
+// with a message naming it, without the dialog's replace question first, and
+// the dialog stays open for another name (cancelled here: the file keeps what
+// that drawing wrote, this drawing keeps its own file and its changes); the
+// drawing's own file is saved over as usual, after the replace question.
 TEST_F(FileDialogsTest, SaveAsOntoTheFileOfAnotherOpenDrawingIsRefused) {
   struct Case {
     const char* typed;
@@ -732,8 +733,8 @@ TEST_F(FileDialogsTest, SaveAsOntoTheFileOfAnotherOpenDrawingIsRefused) {
     tb::ScopeExit back([&] { std::filesystem::current_path(before); });
     tb::CatchFailure([&] { d->RunMenuCommand(kSaveAsCommand); });
     onIdle_ = nullptr;
-    EXPECT_EQ(dialogs, 1);
-    EXPECT_EQ(replaceQuestions, 1);
+    EXPECT_EQ(dialogs, c.refused ? 2 : 1) << "a refused file leaves the dialog open";
+    EXPECT_EQ(replaceQuestions, c.refused ? 0 : 1);
     EXPECT_EQ(ReadBytes(house), houseBytes);
     EXPECT_EQ(other->GetFile()->GetPath(), house);
     EXPECT_TRUE(std::filesystem::equivalent(d->GetFile()->GetPath(), plan));
