@@ -183,14 +183,6 @@ std::int64_t TMaterialDocument::DoNeedDiskSpace(const fw::TFile& file) {
   return bytes;
 }
 
-void TMaterialDocument::GetSaveDialogParameters(fw::CommandNumber,
-                                                SaveDialogParameters* parameters) {
-  *parameters = SaveDialogParameters{};
-  parameters->defaultName =
-      WithMaterialExtension(GetTitle().empty() ? MakeUntitledName() : GetTitle());
-  parameters->dialogId = kMaterialSaveDialog;
-}
-
 std::string TMaterialDocument::MakeUntitledName() {
   if (!GetTitle().empty()) return GetTitle();
   return "Material-" + std::to_string(TakeUntitledNumber());

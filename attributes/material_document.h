@@ -40,7 +40,6 @@ inline constexpr fw::CommandNumber kEditMaterialCommand = 778;
 inline constexpr fw::CommandNumber kFindMaterialCommand = 776;
 inline constexpr fw::CommandNumber kImportPictureCommand = 779;
 inline constexpr std::int16_t kMaterialEditorView = 2861;
-inline constexpr std::int16_t kMaterialSaveDialog = 2862;
 inline constexpr std::int32_t kMaterialChangeCode = 105;
 // Written as 368 bytes of fixed data plus the pictures; 2472 for resources.
 inline constexpr std::int64_t kMaterialFixedBytes = 368;
@@ -83,9 +82,6 @@ class TMaterialDocument : public fw::TFileBasedDocument {
   void SaveForClose() override;
   fw::TFile* CreateFileObject() override;
   std::int64_t DoNeedDiskSpace(const fw::TFile& file) override;
-  // The save dialog's parameters: the document's title as the name, dialog
-  // 2862.
-  void GetSaveDialogParameters(fw::CommandNumber command, SaveDialogParameters* parameters);
   void DoRead(fw::TFile& file, bool forPrinting) override;
   void DoWrite(fw::TFile& file, bool makingCopy) override;
 

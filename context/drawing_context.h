@@ -250,8 +250,6 @@ void ArcPoints(const PixelRect& r, std::int32_t firstDegree, std::int32_t lastDe
 void QuadraticPiecePoints(const PointVH& s, const PointVH& c, const PointVH& e, double step);
 // The length estimate of a quadratic piece.
 double QuadraticPieceLength(const PointVH& s, const PointVH& c, const PointVH& e);
-// A selection handle on the current port.
-void DrawHandleMark(const PointVH& p);
 
 // ---- Text and picture helpers -----------------------------------------------------
 std::int32_t TextWidthInChunks(const std::uint8_t* text, std::int32_t firstByte,

@@ -238,21 +238,3 @@ void TVQuickDraw::DrawRectPath(const PixelRect& r, std::int16_t fillIndex) {
   PointListBounds();
   DrawPolylineWithHeads(list.get(), fillIndex);
 }
-
-void DrawHandleMark(const PointVH& p) {
-  if (!(std::fabs(p.h) < 30000 && std::fabs(p.v) < 30000)) return;
-  tb::PenPat(&tb::kBlackPat);
-  std::int16_t h = static_cast<std::int16_t>(WholePixel(p.h) - 2);
-  std::int16_t v = static_cast<std::int16_t>(WholePixel(p.v) - 2);
-  tb::PenSize(5, 5);
-  tb::MoveTo(h, v);
-  tb::ForeColor(tb::whiteColor);
-  tb::LineTo(h, v);
-  ++h;
-  ++v;
-  tb::PenSize(3, 3);
-  tb::MoveTo(h, v);
-  tb::ForeColor(tb::blackColor);
-  tb::LineTo(h, v);
-  tb::PenSize(1, 1);
-}

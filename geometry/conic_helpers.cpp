@@ -139,11 +139,14 @@ bool IntersectEllipsesInFrame(const RealPoint& c1, const RealPoint& a1, const Re
       InBand(lb2, kDegenerate))
     return false;
   const RealPoint ua{a1.x / la1, a1.y / la1}, ub{b1.x / lb1, b1.y / lb1};
-  auto toFrame = [&](const RealPoint& v) {
-    return RealPoint{v.x * ua.x + v.y * ua.y, v.x * ub.x + v.y * ub.y};
+  // E1's frame: x along its A axis, y along its B axis, origin at C1.
+  auto toFrame = [&](const RealPoint* origin, RealPoint v) {
+    ProjectOntoAxes(origin, ub, ua, v);
+    return v;
   };
-  const RealPoint fa1 = toFrame(a1), fb1 = toFrame(b1), fa2 = toFrame(a2), fb2 = toFrame(b2);
-  const RealPoint fc2 = toFrame({c2.x - c1.x, c2.y - c1.y});
+  const RealPoint fa1 = toFrame(nullptr, a1), fb1 = toFrame(nullptr, b1),
+                  fa2 = toFrame(nullptr, a2), fb2 = toFrame(nullptr, b2);
+  const RealPoint fc2 = toFrame(&c1, c2);
 
   auto record = [](const RealPoint& centre, const RealPoint& a, const RealPoint& b) {
     const double la = Length(a), lb = Length(b);

@@ -26,6 +26,7 @@
 #include "platform/framework/application.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
+#include "platform/framework/scroller.h"
 #include "platform/framework/tracker.h"
 #include "platform/framework/window.h"
 #include "platform/menus/menu_bar.h"
@@ -244,6 +245,15 @@ void TBrowserView::LookUpSubviews() {
   scroller = root->FindSubviewById(Id("Scrl"));
   gridFrame = root->FindSubviewById(Id("Ctrl"));
   spacer = root->FindSubviewById(Id("vW03"));
+  // The scroller and its bar keep the grid frame's height when a page's
+  // column takes the frame's top band or gives it back.
+  if (scroller && scroller->GetSuperView() == gridFrame)
+    scroller->SetSizeDeterminer(fw::SizeDeterminer::kSizeFixed,
+                                fw::SizeDeterminer::kSizeRelSuperView);
+  if (auto* s = dynamic_cast<fw::TScroller*>(scroller))
+    if (fw::TScrollBar* bar = s->GetScrollBar(fw::vSel); bar && bar->GetSuperView() == gridFrame)
+      bar->SetSizeDeterminer(fw::SizeDeterminer::kSizeFixed,
+                             fw::SizeDeterminer::kSizeRelSuperView);
 }
 
 void TBrowserView::DoPostCreate() {
@@ -416,6 +426,7 @@ void TBrowserView::SetPage(std::int32_t p) {
     cluster->tearOffAllowed = true;
   }
   if (menu_) menu_->LayoutCells();
+  ApplySizeRules();
   if (IsShownOnScreen()) ForceRedraw();
   builtPage_ = p;
 }
@@ -424,7 +435,20 @@ bool TBrowserView::RebuildCells(bool force) {
   if (!menu_) return false;
   const std::int16_t bottom = menu_->Bounds().bottom;
   menu_->LayoutCells();
-  return force || menu_->Bounds().bottom != bottom;
+  if (!force && menu_->Bounds().bottom == bottom) return false;
+  ApplySizeRules();
+  return true;
+}
+
+void TBrowserView::ApplySizeRules() {
+  // The view is as tall as the grid (at least as tall as its scroller), so
+  // that the scroller reaches the grid's last row.
+  const fw::VRect content = ContentExtent();
+  fw::VCoordinate height = content.bottom - content.top;
+  auto* s = dynamic_cast<fw::TScroller*>(scroller);
+  if (s && GetSuperView() == s) height = std::max<fw::VCoordinate>(height, s->GetSize().v);
+  if (height != GetSize().v) Resize(fw::VPoint{height, GetSize().h}, IsShownOnScreen());
+  if (s && GetSuperView() == s) s->ChangeScrollLimits(GetSize(), IsShownOnScreen());
 }
 
 void TBrowserView::PostRefresh() {

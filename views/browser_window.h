@@ -66,7 +66,10 @@ class TBrowserView : public fw::TView {
   virtual void Refresh();
   virtual bool RebuildCells(bool force);
   virtual void PostRefresh();
+  // The view's extent with the grid's height: what the scroller scrolls.
   fw::VRect ContentExtent() const;
+  // Sizes the view to its content and gives the scroller its limits.
+  void ApplySizeRules();
 
   std::int32_t Page() const { return GetUserValue(); }
   TMenuCObj* Grid() const { return menu_; }

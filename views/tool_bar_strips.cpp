@@ -23,7 +23,6 @@
 #include "platform/framework/control_popup.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
-#include "platform/framework/view_server.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
@@ -145,18 +144,6 @@ void DrawThroughOffscreen(fw::TView* view) {
   tb::BackColor(tb::whiteColor);
   DrawViewTreeOffscreen(view);
   RedrawNativeControls(view);
-}
-
-void RefreshViewsOfClass(fw::TView* view, const char* className) {
-  if (!view) return;
-  for (const fw::ClassDesc* c = &view->GetClassDesc(); c; c = fw::FindClassDesc(c->parentName)) {
-    if (c->name == className) {
-      view->ForceRedraw();
-      break;
-    }
-    if (c->parentName.empty()) break;
-  }
-  for (fw::TView* sub : view->GetSubViews()) RefreshViewsOfClass(sub, className);
 }
 
 namespace {
@@ -507,15 +494,6 @@ BarQueries gBarQueries;
 TMenuExtentView*& CurrentAttributeBar() {
   static TMenuExtentView* bar = nullptr;
   return bar;
-}
-
-fw::TWindow* OpenToolBarWindow() {
-  fw::TWindow* window = fw::NewWindowFromTemplate(kToolBarWindowTemplate);
-  if (!window) return nullptr;
-  fw::CreateViewsFromTemplate(kMonitorTemplate, window->FindSubviewById(fw::MakeID("TB02")));
-  fw::CreateViewsFromTemplate(kModeBarTemplate, window->FindSubviewById(fw::MakeID("TB03")));
-  window->Open();
-  return window;
 }
 
 TModeBarView*& CurrentModeBar() {

@@ -137,8 +137,6 @@ void DrawViewTreeOffscreen(fw::TView* view);
 // buttons, edit fields and scroll bars), which draw themselves.
 bool CanDrawOffscreen(const fw::TView* view);
 void RedrawNativeControls(fw::TView* view);
-// Every view of the tree of the class (or a subclass) redraws.
-void RefreshViewsOfClass(fw::TView* view, const char* className);
 // Whether the application has finished starting (its first pass through
 // the event loop); set by the application.
 bool& ApplicationStartedFlag();
@@ -151,9 +149,6 @@ TModeBarView*& CurrentModeBar();
 void RefreshToolStrips();
 void InstallMonitorWriter();
 void ReleaseMonitorWriter();
-// Opens the tool bar window with its monitor and mode bar from their
-// templates; null when a template is missing.
-fw::TWindow* OpenToolBarWindow();
 
 // Opens the numeric entry of the current tool in the monitor: shows
 // 'VW04' and attaches the fields; closing hides it.

@@ -276,11 +276,6 @@ TEST(MaterialFile, NewMaterialsAreNumberedInARow) {
   // A document with a title keeps it.
   first.SetTitle("Slate");
   EXPECT_EQ(first.MakeUntitledName(), "Slate");
-  // The save dialog offers the title as a library file's name.
-  SaveDialogParameters p;
-  first.GetSaveDialogParameters(fw::cSaveAs, &p);
-  EXPECT_EQ(p.defaultName, "Slate.OBM");
-  EXPECT_EQ(p.dialogId, 2862);
 }
 
 }  // namespace

@@ -291,16 +291,6 @@ TEST_F(HeadsCurvesTest, SplinesEndOnTheirEndPointsAndSampleByLength) {
   EXPECT_NEAR(QuadraticPieceLength({0, 0}, {0, 50}, {0, 100}), 100, 1e-9);
 }
 
-TEST_F(HeadsCurvesTest, HandleMarks) {
-  DrawHandleMark({100, 100});
-  EXPECT_EQ(Colour(100, 100), (tb::RGBColor{0, 0, 0}));
-  EXPECT_EQ(Colour(98, 98), (tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF}));
-  EXPECT_EQ(tb::GetQDPort()->rgbFgColor, (tb::RGBColor{0, 0, 0}));
-  Clear();
-  DrawHandleMark({100, 30000});
-  EXPECT_TRUE(recorder_.strokes.empty());
-}
-
 // Big-endian bytes written by hand, and what they are in memory.
 TEST(StoredEntries, SwappedEntriesAreTheNativeBytes) {
   auto be16 = [](std::vector<std::uint8_t>& b, std::int16_t v) {

@@ -52,6 +52,8 @@ s.check("a typed coordinate moves the vertex", w1 > drawn[0] + 80, f"width {w1},
 # shows the new one.
 NAME_FIELD = "230x14+470+139"
 ELEMENT_POPUP = "250x12+412+116"
+PROPERTIES_WINDOW = "300x500+410+80"
+RIGHT_OF_WINDOW = 780
 s.click(520, 93)  # the Class tab; its name field comes up selected
 class_page = s.shot("class-page", 0.5)
 s.type("Door 7")
@@ -63,6 +65,23 @@ s.check("a name left with Tab on the Class tab shows at once in the element pop-
 s.type("D7")
 s.key("Tab")
 s.shot("class-page-typed", 0.5)
+# Back in the name field, a letter typed there is kept when a click on the
+# rectangle's top side (right of the window) ends the edit: the element
+# pop-up shows the longer name. A key typed after that click goes to the
+# drawing, not into the window.
+s.click(600, 154)  # the Class tab's name field
+s.key("End")
+s.type("Q")
+typed = s.shot("class-name-typed", 0.5)
+s.click(RIGHT_OF_WINDOW, 48 + drawn[3] + 2)
+left = s.shot("class-name-left-by-a-click", 0.5)
+d = differing_pixels(typed, left, ELEMENT_POPUP)
+s.check("a name typed on the Class tab is applied when a click in the drawing ends its edit", d > 5,
+        f"{d} pixels of the element pop-up changed")
+s.type("Z")
+d = differing_pixels(left, s.shot("class-key-after-click", 0.5), PROPERTIES_WINDOW)
+s.check("a key typed after a click in the drawing does not go into the properties window", d == 0,
+        f"{d} pixels of the window changed")
 s.click(442, 93)  # the Coordinates tab
 d = differing_pixels(applied, s.shot("class-name-on-coordinates", 1), NAME_FIELD)
 s.check("a name typed on the Class tab and left with Tab is the rectangle's", d > 20,

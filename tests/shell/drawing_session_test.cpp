@@ -12,6 +12,9 @@
 #include <map>
 #include <optional>
 
+#include "attributes/attribute_tables.h"
+#include "attributes/document_binding.h"
+#include "attributes/pen_tables.h"
 #include "context/drawing_context.h"
 #include "core/app_globals.h"
 #include "document/element_kind.h"
@@ -24,6 +27,7 @@
 #include "platform/framework/control_text.h"
 #include "platform/framework/failure_handling.h"
 #include "platform/framework/print_handler.h"
+#include "platform/framework/scroller.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/gworld.h"
@@ -361,6 +365,58 @@ TEST_F(DrawingSessionTest, TheAttributeBrowserFollowsAnUndoneColour) {
   EXPECT_EQ(view->CurrentEntry(), before) << "the undone colour is marked again";
   EXPECT_EQ(shownName(), beforeName) << "the browser names the undone colour again";
   GetAttributeBrowser()->Close();
+  Settle();
+}
+
+// A page with more cells than the browser's frame shows scrolls to its
+// end: with thirty line weights, the bar's down arrow scrolls the grid until
+// its last row shows, and a click on the last cell makes that weight the
+// current one.
+TEST_F(DrawingSessionTest, TheAttributeBrowserScrollsToTheLastRowOfItsGrid) {
+  NewDrawing();
+  TLineWeightsHandler& weights = DocumentAttributeTables(*Front())->LineWeights();
+  for (int i = 1; weights.CountEntries() < 30; ++i) {
+    const float width = 0.002f + 0.0001f * float(i);
+    weights.AddEntry(&width);
+  }
+  ChooseFromMenu(kAttributeBrowserCommand);
+  TBrowsertWindow* browser = GetAttributeBrowser();
+  ASSERT_NE(browser, nullptr);
+  auto* view = dynamic_cast<TBrowserView*>(browser->FindSubviewById(fw::MakeID("BrVi")));
+  ASSERT_TRUE(view && view->tabs[1]);
+  auto screenOf = [](fw::TView& v, const fw::VPoint& local) {
+    const fw::VPoint at = v.GetWindow()->GetLocation() + v.LocalToWindow(local);
+    return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
+  };
+  auto middleOf = [&](fw::TView& v) {
+    const fw::VRect r = v.GetVisibleRect();
+    return screenOf(v, fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
+  };
+  Click(middleOf(*view->tabs[1]));  // the Weight tab
+  ASSERT_EQ(view->Page(), 2);
+  ASSERT_NE(view->Grid(), nullptr);
+  const tb::Rect last = view->Grid()->Cells().back().rect;
+  ASSERT_GT(last.bottom, view->GetVisibleRect().bottom) << "the grid fits: nothing to scroll";
+  auto* scroller = dynamic_cast<fw::TScroller*>(view->scroller);
+  ASSERT_NE(scroller, nullptr) << "the browser has no scroller";
+  fw::TScrollBar* bar = scroller->GetScrollBar(fw::vSel);
+  ASSERT_NE(bar, nullptr);
+  // The down arrow, at the foot of the bar, until the grid moves no more.
+  const fw::VRect b = bar->GetVisibleRect();
+  const tb::Point arrow = screenOf(*bar, fw::VPoint{b.bottom - 4, (b.left + b.right) / 2});
+  for (int i = 0; i < 100; ++i) {
+    const fw::VCoordinate before = scroller->GetTranslation().v;
+    Click(arrow);
+    if (scroller->GetTranslation().v == before) break;
+  }
+  const fw::VRect shown = view->GetVisibleRect();
+  EXPECT_GE(shown.bottom, last.bottom) << "the last row stays out of sight";
+  const fw::VPoint cell{(last.top + last.bottom) / 2, (last.left + last.right) / 2};
+  ASSERT_TRUE(shown.Contains(cell));
+  Click(screenOf(*view, cell));
+  EXPECT_EQ(Front()->toolHandler->currentPen.lineWeight, weights.CountEntries())
+      << "the last weight is not current";
+  browser->Close();
   Settle();
 }
 

@@ -5,10 +5,12 @@
 #include "attributes/feedback_controls.h"
 #include "core/app_globals.h"
 #include "document/document_commands.h"
+#include "platform/framework/view_server.h"
 #include "platform/host/headless/headless_host.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
+#include "views/browser_window.h"
 #include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
 #include "views_test_support.h"
@@ -64,6 +66,16 @@ class ToolPalettesTest : public ViewsTest {
     EXPECT_NE(view, nullptr);
     Settle();
     return *view;
+  }
+  // The tool bar window with its monitor and mode bar from their templates,
+  // as the program's start-up builds it.
+  static fw::TWindow* OpenToolBarWindow() {
+    fw::TWindow* window = fw::NewWindowFromTemplate(kToolBarWindowTemplate);
+    if (!window) return nullptr;
+    fw::CreateViewsFromTemplate(kMonitorTemplate, window->FindSubviewById(fw::MakeID("TB02")));
+    fw::CreateViewsFromTemplate(kModeBarTemplate, window->FindSubviewById(fw::MakeID("TB03")));
+    window->Open();
+    return window;
   }
   // Puts an options tool in the place of the built-in tool of the command.
   TOptionsTool& InstallOptionsTool(TMainDocument& d, std::int16_t command, bool options) {
