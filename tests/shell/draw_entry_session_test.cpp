@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/progress_host.h"
 #include "document/element_kind.h"
@@ -302,6 +303,77 @@ TEST_F(DrawEntrySessionTest, TheViewItemsSuspendAPolylineAndGiveItBackWithItsPoi
   EXPECT_NEAR(start.first, first.first, 1e-9);
   EXPECT_NEAR(start.second, first.second, 1e-9);
 }
+
+// After View > Zoom Rectangle or View > Hand in the middle of a polyline,
+// the band of the resumed polyline runs from its last point where the view
+// shows it now, and nothing of the band is left where that point was shown
+// before the view changed.
+class ResumedBandSessionTest : public DrawEntrySessionTest,
+                               public testing::WithParamInterface<int> {};
+
+TEST_P(ResumedBandSessionTest, TheResumedBandStartsWhereTheViewNowShowsTheLastPoint) {
+  struct Case {
+    fw::CommandNumber command;
+    tb::Point from, to;  // the view tool's two clicks, from the view's middle
+  };
+  const Case cases[] = {{2601, {-160, -220}, {60, 120}}, {2602, {0, 0}, {-40, 90}}};
+  const Case& c = cases[GetParam()];
+  {
+    SCOPED_TRACE(MenuText(c.command));
+    NewDrawing();
+    Key(host::kVK_Y, kCtrl);
+    Click(At(-100, -150));
+    const tb::Point before = At(-100, 0);
+    Click(before);
+    TTool* polyline = Tools().CurrentTool();
+    ASSERT_NE(polyline, nullptr);
+    const RealPair last = World(before);
+    ChooseFromMenu(c.command);
+    Click(At(c.from.v, c.from.h));
+    Click(At(c.to.v, c.to.h));
+    ASSERT_EQ(Tools().CurrentTool(), polyline);
+    // Where the last point shows now, in screen pixels.
+    TWorkView& v = View();
+    const tb::Point local = Layout().LayOutWorldToScreenPoint(last);
+    const fw::VPoint now = v.GetWindow()->GetLocation() + v.LocalToWindow(fw::VPoint{local.v, local.h});
+    const tb::Point after{static_cast<std::int16_t>(now.v), static_cast<std::int16_t>(now.h)};
+    const tb::Rect view = ViewRect();
+    ASSERT_TRUE(tb::PtInRect(after, &view)) << "the last point stays in sight";
+    ASSERT_GT(std::abs(after.v - before.v) + std::abs(after.h - before.h), 20) << "the view changed";
+
+    // The pixels about the point's old place, as the view shows them now.
+    const auto around = [&](tb::Point p) {
+      tb::PresentScreen();
+      std::vector<std::uint32_t> out;
+      for (int y = p.v - 3; y <= p.v + 3; ++y)
+        for (int x = p.h - 3; x <= p.h + 3; ++x) out.push_back(host_->Screen().At(x, y) & 0xFFFFFF);
+      return out;
+    };
+    const std::vector<std::uint32_t> shown = around(before);
+
+    // The mouse moves on, level with the last point: the band runs along
+    // that row from the last point to the mouse (a grey line: every other
+    // pixel).
+    const int dh = after.h + 200 < view.right - 10 ? 200 : -200;
+    const tb::Point mouse{after.v, static_cast<std::int16_t>(after.h + dh)};
+    host_->MouseMove(mouse.h, mouse.v);
+    Settle();
+    const std::uint32_t back = Background();
+    int inked = 0;
+    tb::PresentScreen();
+    for (int k = 10; k <= 190; ++k)
+      inked += (host_->Screen().At(after.h + (dh > 0 ? k : -k), after.v) & 0xFFFFFF) != back;
+    EXPECT_GT(inked, 60) << "the band from the last point";
+    EXPECT_EQ(around(before), shown) << "no band from where the point was";
+
+    // The polyline ends with a double click: nothing of the band stays.
+    DoubleClick(mouse);
+    EXPECT_EQ(ElementHeader(Last())->pointCount, 3);
+    EXPECT_EQ(around(before), shown) << "no band left behind";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZoomRectangleAndHand, ResumedBandSessionTest, testing::Values(0, 1));
 
 // The entry items of the Draw menu set the numeric entry's options and
 // leave a line with one point as it was: still the line tool, its point
