@@ -20,6 +20,7 @@
 #include "platform/textedit/te_types.h"
 #include "tests/shell/drawing_session.h"
 #include "tools/in_dial_view.h"
+#include "tools2d/po_step_view.h"
 #include "tools2d/regular_polygon.h"
 #include "views/tool_bar_strips.h"
 
@@ -108,6 +109,23 @@ class DrawEntrySessionTest : public DrawingSessionTest {
     Key(host::kVK_A, kCtrl);
     host_->TypeText(text);
     Settle();
+  }
+  // Chooses the item by mouse, as ChooseFromMenu does, and leaves the
+  // events to come: keys queued after it reach the dialog the item opens.
+  void PressMenuItem(fw::CommandNumber command) {
+    std::int16_t menuId = 0, item = 0;
+    ASSERT_TRUE(tb::CommandToMenuItem(command, &menuId, &item));
+    const tb::Rect title = tb::GetMenuTitleRect(menuId);
+    tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+    tb::CalcMenuSize(menu);
+    const tb::Rect menuRect{title.bottom, title.left,
+                            static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(menu)),
+                            static_cast<std::int16_t>(title.left + tb::GetMenuWidth(menu))};
+    const tb::Rect r = tb::GetStandardItemRect(menu, menuRect, item);
+    host_->AdvanceTicks(120);
+    host_->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+    host_->MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    host_->MouseUp((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
   // The end of the last line against its start, in world units.
   RealPair LastLineDelta() {
@@ -486,19 +504,7 @@ namespace {
 TEST_F(DrawEntrySessionTest, AfterTheSideCountAlertTheDialogTakesTheKeysAgain) {
   NewDrawing();
   const AlertPresenter capture = SetAlertPresenter(nullptr);  // the alert's own window
-  std::int16_t menuId = 0, item = 0;
-  ASSERT_TRUE(tb::CommandToMenuItem(1890, &menuId, &item));
-  const tb::Rect title = tb::GetMenuTitleRect(menuId);
-  tb::MenuHandle menu = tb::GetMenuHandle(menuId);
-  tb::CalcMenuSize(menu);
-  const tb::Rect menuRect{title.bottom, title.left,
-                          static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(menu)),
-                          static_cast<std::int16_t>(title.left + tb::GetMenuWidth(menu))};
-  const tb::Rect r = tb::GetStandardItemRect(menu, menuRect, item);
-  host_->AdvanceTicks(120);
-  host_->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
-  host_->MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  host_->MouseUp((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PressMenuItem(1890);
   host_->Key(host::kVK_A, kCtrl);
   host_->TypeText("2");
   host_->Key(host::kVK_Return);
@@ -511,6 +517,54 @@ TEST_F(DrawEntrySessionTest, AfterTheSideCountAlertTheDialogTakesTheKeysAgain) {
   EXPECT_EQ(RegularPolygonSideCount(), 5);
   ASSERT_NE(Tools().CurrentTool(), nullptr);
   EXPECT_EQ(Tools().CurrentTool()->kind, 17);
+}
+
+// Draw > Regular Polygon opens the side-count window beside the drawing as
+// well as its dialog. A click into the window's field chooses the polygon
+// tool again without the dialog, while another tool is current; the count
+// typed there counts once Return is pressed, or at the first click in the
+// drawing.
+TEST_F(DrawEntrySessionTest, TheSideCountWindowSetsTheCountWithoutTheDialog) {
+  NewDrawing();
+  PressMenuItem(1890);
+  host_->Key(host::kVK_A, kCtrl);
+  host_->TypeText("6");
+  host_->Key(host::kVK_Return);
+  Settle();
+  EXPECT_EQ(RegularPolygonSideCount(), 6);
+  TPoStepView* view = SideCountView();
+  ASSERT_NE(view, nullptr) << "the side-count window is open";
+  ASSERT_NE(view->numberField, nullptr);
+  EXPECT_EQ(view->numberField->GetValue(), 6);
+  const auto sidesOfLast = [&] {
+    const tb::Handle h = Last();
+    return h ? reinterpret_cast<const RegularPolygonElement*>(tb::Deref(h))->sides : 0;
+  };
+  struct Case {
+    const char* typed;
+    bool pressReturn;
+    std::int16_t sides;
+  };
+  for (const Case& c : {Case{"4", true, 4}, Case{"8", false, 8}}) {
+    SCOPED_TRACE(c.typed);
+    ChooseFromMenu(1850);  // Draw > Line
+    ASSERT_EQ(Tools().CurrentTool()->kind, 4);
+    Click(CentreOf(*view->numberField));
+    EXPECT_EQ(Tools().CurrentTool()->kind, 17) << "the polygon tool, chosen by the window";
+    Key(host::kVK_A, kCtrl);
+    host_->TypeText(c.typed);
+    Settle();
+    if (c.pressReturn) {
+      Key(host::kVK_Return);
+      EXPECT_EQ(RegularPolygonSideCount(), c.sides);
+    }
+    const std::int32_t before = ElementCount();
+    Click(At(0, -150));
+    Click(At(0, -100));
+    ASSERT_EQ(ElementCount(), before + 1);
+    EXPECT_EQ(sidesOfLast(), c.sides);
+    EXPECT_EQ(RegularPolygonSideCount(), c.sides);
+  }
 }
 
 }  // namespace
