@@ -319,6 +319,10 @@ class TToolFrameworkProtocol final : public TToolProtocol {
         NormalPen();
       }
       t.currentPoint = target;
+      // The moving piece follows the mouse from the last clicked point as
+      // the view shows it now: after a zoom or a scroll the old pixel of
+      // that point would draw and erase a band that is not on the screen.
+      t.anchorPoint = ToolViewPoint(t, p[count - 1]);
       t.clickedCount = count;
       if (t.layout) t.layout->snapState = savedSnap;
     } else if (t.segmentDrawn) {

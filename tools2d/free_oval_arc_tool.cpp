@@ -310,10 +310,12 @@ bool TFreeOvalArcTool::MoveEndToPoint(tb::Handle* element, std::int16_t, const d
     return a;
   };
   const double aq = angleOf(pick), ap = angleOf(newPoint);
-  // The piece from the arc's start angle to P keeps Q when Q comes first:
-  // the end at the end angle moves, which is E for a growing arc and S for
-  // a falling one.
-  bool moveEndAngle = aq < ap;
+  // The piece with the pick point Q goes, as for circular arcs (the break
+  // cuts its gap where the user clicked): when Q comes before P the end at
+  // the start angle moves to P, else the end at the end angle. The start
+  // angle's end is S for a growing arc and E for a falling one. The reverse
+  // flag keeps Q's piece instead (the trim keeps the piece it was shown).
+  bool moveEndAngle = !(aq < ap);
   if (reverse) moveEndAngle = !moveEndAngle;
   EllipticalArcElement* r = ArcRecord(*element);
   const bool moveE = moveEndAngle == (r->direction == 1);

@@ -375,14 +375,15 @@ bool TFreeOvalTool::MoveEndToPoint(tb::Handle* element, std::int16_t, const doub
   if (!arcTool) return false;
   const double s1[2] = {newPoint[0], newPoint[1]};
   const double s2[2] = {newPoint[2], newPoint[3]};
-  // The arc from S1 to S2 with growing parameter keeps Q when Q's
-  // parameter lies on that sweep; otherwise the other way round does.
+  // The cut takes away the piece between S1 and S2 that holds Q, as it does
+  // for a circle: the arc from S1 to S2 with growing parameter stays when
+  // Q's parameter lies off that sweep; otherwise the other way round does.
   const double q2[2] = {q.first, q.second};
   const double ps = f.ParameterOf(s1);
   double pe = f.ParameterOf(s2), pq = f.ParameterOf(q2);
   if (pe < ps) pe += 360;
   if (pq < ps) pq += 360;
-  arcTool->direction = pq <= pe ? 1 : -1;
+  arcTool->direction = pq <= pe ? -1 : 1;
   Point2DRecord points[5] = {};
   double p[3][2];
   for (int i = 0; i < 3; ++i) StoredPoint(*element, i + 1, p[i]);

@@ -6,8 +6,9 @@
 // current tool palette.
 //
 // The view comes from a 'View' template ('View' 1079 holds it in a floating
-// window); the object that opened it may give the view the address of the
-// field where it keeps the view, which the view clears when it closes.
+// window, opened when the drafter chooses a regular polygon tool); the
+// opener gives the view the address of the field where it keeps the view,
+// which the view clears when it closes.
 #pragma once
 
 #include "ui/dialogs/my_dial_view.h"
@@ -27,8 +28,27 @@ class TPoStepView : public TMyDialView {
   TPoStepView** owner = nullptr;
   // The number field 'NumT', found when the template is built.
   fw::TNumberText* numberField = nullptr;
+  // Between a click into the view and the taking of its count.
+  bool inUse = false;
+
+  ~TPoStepView() override;
 
   void DoPostCreate() override;
   void ChangeActivation(bool entering) override;
   void Close() override;
+  // A click into the view puts it in use (as its activation does) first.
+  bool HandleMouseDown(const fw::VPoint& where, const tb::EventRecord& event) override;
+  // Return or Enter take the typed count and give the keys back to the
+  // drawing.
+  void RespondToKeyDown(const tb::EventRecord& event) override;
+
+  // Takes the count typed into the view while it is in use (as its
+  // deactivation does, storing the count); the drawing gets the keys.
+  void TakeCount();
 };
+
+// The view of the open side-count window, or null.
+TPoStepView* SideCountView();
+// Opens the floating side-count window ('View' 1079) beside the drawing, or
+// shows the count in the one already open; null when it cannot be built.
+TPoStepView* OpenSideCountWindow();

@@ -13,6 +13,7 @@
 #include "core/plane_geometry.h"
 #include "document/element_edits.h"
 #include "document/element_index.h"
+#include "document/element_list.h"
 #include "document/object_draw_colours.h"
 #include "platform/failures/failures.h"
 #include "platform/framework/control_text.h"
@@ -21,6 +22,7 @@
 #include "platform/text/byte_order.h"
 #include "tools/options_dialog.h"
 #include "tools/tool_flags.h"
+#include "tools2d/po_step_view.h"
 #include "tools2d/polyline_tools.h"
 #include "tools2d/unit_helpers.h"
 #include "ui/dialogs/my_dial_view.h"
@@ -167,7 +169,20 @@ void TRegPolyTool_1::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int1
 
 void TRegPolyTool_1::ActivateTool(bool resume, std::int16_t command) {
   TTool::ActivateTool(resume, command);
-  if (!resume && command == commandNumber && !gNonInteractiveBuild) SetUpOptions(true);
+  if (resume || command != commandNumber || gNonInteractiveBuild) return;
+  SetUpOptions(true);
+  // Chosen by the drafter in the running program: the side-count window
+  // floats beside the drawing, where the count can be set again without
+  // the dialog.
+  if (!NonInteractiveFlag) OpenSideCountWindow();
+}
+
+bool TRegPolyTool_1::CanStart(tb::Point viewPoint) {
+  // A count typed into the side-count window counts from the first click.
+  if (clickedCount == 0) {
+    if (TPoStepView* view = SideCountView()) view->TakeCount();
+  }
+  return TTool::CanStart(viewPoint);
 }
 
 void TRegPolyTool_1::SetUpOptions(bool fromCommand) {

@@ -66,6 +66,8 @@ class TRegPolyTool_1 : public TTool {
   // Chosen through its command (not resumed, not while building without
   // interaction): the options dialog runs, every time.
   void ActivateTool(bool resume, std::int16_t command) override;
+  // The first click takes a count typed into the side-count window.
+  bool CanStart(tb::Point viewPoint) override;
   void DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count, std::uint8_t& shown,
                            std::uint8_t& drawn, std::int16_t mode) override;
   // With fromCommand: the side-count dialog.

@@ -5,9 +5,11 @@
 // broken element back.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "document/group_tool.h"
 #include "editing/break_tool.h"
+#include "tools2d/free_oval_arc_tool.h"
 #include "tests/editing/trim_test_support.h"
 
 namespace trim_test {
@@ -38,6 +40,17 @@ class BreakToolTest : public TrimTest {
       handler_->MouseMoved(p);
       handler_->TrackPoint(Screen(at));
     }
+  }
+  // Takes every element out of the drawing, for the next case.
+  void ClearDrawing() {
+    for (tb::Handle h : Elements()) {
+      std::int32_t index = -1;
+      store_->list2D->ObjectListIndexOf(h, &index);
+      tb::Handle none;
+      store_->list2D->ObjectListSetAt(index, &none);
+      ToolOfElement(h)->DisposeElement(&h);
+    }
+    store_->list2D->ObjectListCompact();
   }
   // Ends the use by choosing another tool.
   void EndUse() {
@@ -136,14 +149,70 @@ TEST_F(BreakToolTest, TheGapBetweenTheNearestCrossings) {
     EndUse();
     doc_->UndoLastCommand();
     ExpectSame(Snapshot(), before, 0);
-    for (tb::Handle h : Elements()) {
-      std::int32_t index = -1;
-      store_->list2D->ObjectListIndexOf(h, &index);
-      tb::Handle none;
-      store_->list2D->ObjectListSetAt(index, &none);
-      ToolOfElement(h)->DisposeElement(&h);
+    ClearDrawing();
+  }
+}
+
+// The break cuts its gap where the user clicks on a curve: the piece at the
+// click goes and the rest of the curve stays, for a circle, an ellipse and
+// an elliptical arc alike.
+TEST_F(BreakToolTest, TheClickedPieceOfACurveGoes) {
+  constexpr std::int16_t kEllipseKind = 56, kEllipticalArcKind = 57;
+  struct Case {
+    const char* name;
+    Elem curve;
+    std::vector<Points> lines;
+    std::pair<double, double> click;
+    std::vector<std::pair<double, double>> kept;  // points of the curve that stay
+  };
+  const double c20 = 2 * std::cos(20 * std::numbers::pi / 180), s20 = std::sin(20 * std::numbers::pi / 180);
+  const Case cases[] = {
+      {"a circle", {kCircleKind, {P(-2, -2), P(2, 2)}}, {{{-3, 0}, {3, 0}}}, {0, 2}, {{0, -2}}},
+      {"an ellipse", {kEllipseKind, {P(0, 0), P(2, 0), P(2, 1)}}, {{{-3, 0}, {3, 0}}}, {0, 1},
+       {{0, -1}}},
+      // The upper half of the same ellipse, from (2, 0) round to (-2, 0).
+      {"an elliptical arc",
+       {kEllipticalArcKind, {P(0, 0), P(2, 0), P(2, 1), P(3, 0), P(-3, 0)}},
+       {{{-1, -2}, {-1, 2}}, {{1, -2}, {1, 2}}},
+       {0, 1},
+       {{c20, s20}, {-c20, s20}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tb::Handle curve = Add(c.curve, true);
+    ASSERT_TRUE(curve);
+    ElementHeader(curve)->fillPattern = 0;
+    if (c.curve.kind == kEllipticalArcKind) {
+      reinterpret_cast<EllipticalArcElement*>(tb::Deref(curve))->direction = 1;
+      ToolOfElement(curve)->ComputeElementBounds(curve);
     }
-    store_->list2D->ObjectListCompact();
+    for (const Points& line : c.lines) {
+      ASSERT_TRUE(Add({kLineKind, {P(line[0].first, line[0].second),
+                                   P(line[1].first, line[1].second)}},
+                      true));
+    }
+    // Whether an element of the drawing passes through the point.
+    const auto drawn = [&](std::pair<double, double> at) {
+      const W w = P(at.first, at.second);
+      for (tb::Handle h : Elements()) {
+        PickRecord r;
+        ClearPickRecord(r);
+        r.pickDistance = 0.05;
+        r.pickPoint[0] = w.x;
+        r.pickPoint[1] = w.y;
+        if (ToolOfElement(h)->HitTest(h, r)) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(drawn(c.click));
+    Break({P(c.click.first, c.click.second)});
+    EXPECT_TRUE(gBreakBeeps.empty());
+    EXPECT_FALSE(drawn(c.click)) << "the clicked piece goes";
+    for (auto at : c.kept) EXPECT_TRUE(drawn(at)) << "kept " << at.first << ", " << at.second;
+    EndUse();
+    doc_->UndoLastCommand();
+    EXPECT_TRUE(drawn(c.click)) << "Undo brings the piece back";
+    ClearDrawing();
   }
 }
 

@@ -1,6 +1,7 @@
 """Drafting: a user draws a rectangle, deletes it and takes it back with Undo,
 makes rotated copies of it; draws a circle, an arc (and drags it), a
-pentagon (after a side count of 2 is refused), a spline and a double line
+pentagon (after a side count of 2 is refused), a triangle and a square
+with the count typed into the side-count window, a spline and a double line
 (its width and shift window shown beside the drawing) whose handle and
 points are moved with the arrow keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
@@ -189,6 +190,50 @@ on_pentagon = all(near(shot, x, y) > 0
 s.check("two clicks draw a pentagon",
         on_pentagon and near(shot, 921, 327) <= 1 and near(shot, 1029, 400) <= 1,
         "the pentagon's pixels are not where its five vertices lie")
+
+# The side-count window, in a fresh run: once Draw > Regular Polygon was
+# chosen (5 confirmed in its dialog) it floats above the drawing. Its field clicked, 3 typed and Return, two clicks draw a
+# triangle, without the dialog. With the line tool chosen, a click into the
+# field chooses the polygon tool again (no dialog shows); 4 typed and two
+# clicks in the drawing draw a square.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.move(300, 950)
+before = s.shot("before-sides-window")
+s.menu((177, 9), (250, 297))  # Draw > Regular Polygon
+s.type("5")
+s.key("Return")
+s.move(300, 950)
+shot = s.shot("sides-window", 1)
+SIDES = "170x70+595+58"
+s.check("the side-count window floats above the drawing after the polygon tool was chosen",
+        differing_pixels(before, shot, SIDES) > 2000, "nothing new where the window opens")
+s.click(712, 101)  # into its field
+s.key("ctrl+a")
+s.type("3")
+s.key("Return")
+s.click(405, 699)
+s.click(513, 699)
+s.move(300, 950)
+shot = s.shot("triangle")
+# The clicks snap to the grid: a triangle about (399, 704) with a vertex at
+# (507, 704); the other two lie 120 degrees round, at (345, 609) and
+# (345, 797), and its left side passes (345, 704).
+s.check("a count typed into the window draws a triangle without the dialog",
+        all(near(shot, x, y) > 0 for x, y in ((507, 704), (345, 609), (345, 797), (345, 704)))
+        and near(shot, 300, 704) <= 1, "the triangle's pixels are not where its vertices lie")
+s.key("ctrl+l")
+s.click(712, 101)
+s.key("ctrl+a")
+s.type("4")
+s.click(801, 699)
+s.click(909, 699)
+s.move(300, 950)
+shot = s.shot("square")
+s.check("a click into the window chooses the polygon tool again, and 4 typed there draw a square",
+        all(near(shot, x, y) > 0 for x, y in ((903, 704), (795, 597), (687, 704), (795, 812)))
+        and near(shot, 795, 704) <= 1, "the square's pixels are not where its vertices lie")
 
 # A spline, in a fresh run: four clicks and a double click on grid points
 # make a zigzag control polygon; the curve runs from the first point to the

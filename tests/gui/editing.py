@@ -1,6 +1,7 @@
 """Editing: a user fillets two lines (the radius asked in a dialog), trims two
 crossing lines back to their crossing and undoes it, breaks a line
-between two crossings and undoes it, aligns three rectangles
+between two crossings and undoes it, breaks the clicked ends off an ellipse
+and an elliptical arc, aligns three rectangles
 on their left edges and on their top edges (through the menu, with nothing
 selected the menu stays off, and through the align window), drags a group of
 two lines by one of them, names a group through Edit > Name..., links two
@@ -418,5 +419,40 @@ s.move(300, 950)
 n = differing_pixels(before, s.shot("break-taken-back", 1), "400x320+680+340")
 s.check("Backspace during a break takes the break back and keeps the lines", n < 10,
         f"{n} pixels differ")
+
+# Modify > Break on curves, in a fresh run: an ellipse and an elliptical arc,
+# each crossed by a line, all selected; a click on the ellipse's right end
+# and one on the arc's takes those pieces away, as for a circle, and the rest
+# of each curve stays.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((178, 10), (250, 414))  # Draw > Free Ellipse
+for x, y in ((500, 500), (700, 500), (500, 400)):
+    s.click(x, y)
+s.menu((178, 10), (250, 468))  # Draw > Elliptical Arc
+for x, y in ((900, 500), (1100, 500), (900, 400), (800, 413)):
+    s.click(x, y)
+for x, y in ((1000, 380), (1150, 500), (1000, 620)):
+    s.move(x, y, 0.2)
+s.click(800, 587)
+for x in (600, 1000):
+    s.key("ctrl+l")
+    s.click(x, 300)
+    s.click(x, 700)
+s.key("ctrl+1", "ctrl+a")
+s.move(300, 950)
+before = s.shot("curves-before-break", 1)
+s.menu((224, 10), (263, 308))  # Modify > Break
+s.click(700, 500)
+s.click(1100, 500)
+s.key("ctrl+1")
+s.move(300, 950)
+shot = s.shot("curves-broken", 1)
+caps = [differing_pixels(before, shot, area) for area in ("16x60+688+470", "16x60+1088+470")]
+rest = [differing_pixels(before, shot, area) for area in ("16x60+292+470", "60x16+470+392",
+                                                          "60x16+870+392")]
+s.check("Modify > Break takes away the clicked end of an ellipse and of an elliptical arc",
+        min(caps) > 20 and max(rest) < 10, f"changed: clicked ends {caps}, the rest {rest}")
 
 s.finish()

@@ -1,7 +1,8 @@
 """Zoom and view: a user zooms in and out (the bottom bar's scale field
 following), drags rubber bands that leave nothing behind, shrinks and regrows
 the frame, opens a submenu by resting on it, tiles and cascades two drawings,
-and zooms to a dragged rectangle, pans with the hand and centres back; with
+and zooms to a dragged rectangle, pans with the hand and centres back, zooms
+in the middle of a polyline and finishes it without leaving a band; with
 the attribute browser floating over the drawing, fits the drawing, confirms
 the drawing scale and draws a line, and finds each picture the same as after
 F5; with the browser in front, File > Print... is enabled, and the browser
@@ -161,6 +162,32 @@ s.click(640, 500)
 s.move(1000, 950)
 wc = width(strokes_box(s.shot("centred-back", 1), AREA))
 s.check("the centre tool clicks back to the zoom before", abs(wc - wl) <= 2, f"strokes {wc} wide, were {wl}")
+
+# View > Zoom Rectangle in the middle of a polyline, in a fresh run: the
+# polyline goes on from its last point where the zoomed view shows it, and
+# once finished leaves nothing on the screen that F5 does not draw.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.key("ctrl+y")
+s.click(300, 300)
+s.click(500, 300)
+s.menu((86, 9), (120, 282))  # View > Zoom Rectangle
+s.press(250, 250)
+time.sleep(0.2)
+s.move(450, 380, 0.2)
+s.move(700, 500)
+s.release()
+s.move(620, 640, 0.3)
+s.move(600, 650, 0.3)
+s.shot("polyline-band-after-zoom", 1)
+s.click(600, 650)
+s.double_click(400, 700)
+s.move(1100, 990)
+shot = s.shot("polyline-after-zoom", 1.5)
+s.key("F5")
+n = differing_pixels(shot, s.shot("polyline-after-zoom-f5", 1.5), AREA)
+s.check("a polyline zoomed into half way leaves no band behind", n == 0, f"{n} pixels differ from F5")
 
 # With the attribute browser floating over the drawing: Fit Drawing, File >
 # Drawing Scale and Pages... confirmed, and a line drawn afterwards each

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "core/progress_host.h"
 #include "document/element_kind.h"
@@ -19,6 +20,7 @@
 #include "platform/textedit/te_types.h"
 #include "tests/shell/drawing_session.h"
 #include "tools/in_dial_view.h"
+#include "tools2d/po_step_view.h"
 #include "tools2d/regular_polygon.h"
 #include "views/tool_bar_strips.h"
 
@@ -107,6 +109,23 @@ class DrawEntrySessionTest : public DrawingSessionTest {
     Key(host::kVK_A, kCtrl);
     host_->TypeText(text);
     Settle();
+  }
+  // Chooses the item by mouse, as ChooseFromMenu does, and leaves the
+  // events to come: keys queued after it reach the dialog the item opens.
+  void PressMenuItem(fw::CommandNumber command) {
+    std::int16_t menuId = 0, item = 0;
+    ASSERT_TRUE(tb::CommandToMenuItem(command, &menuId, &item));
+    const tb::Rect title = tb::GetMenuTitleRect(menuId);
+    tb::MenuHandle menu = tb::GetMenuHandle(menuId);
+    tb::CalcMenuSize(menu);
+    const tb::Rect menuRect{title.bottom, title.left,
+                            static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(menu)),
+                            static_cast<std::int16_t>(title.left + tb::GetMenuWidth(menu))};
+    const tb::Rect r = tb::GetStandardItemRect(menu, menuRect, item);
+    host_->AdvanceTicks(120);
+    host_->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
+    host_->MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    host_->MouseUp((r.left + r.right) / 2, (r.top + r.bottom) / 2);
   }
   // The end of the last line against its start, in world units.
   RealPair LastLineDelta() {
@@ -303,6 +322,77 @@ TEST_F(DrawEntrySessionTest, TheViewItemsSuspendAPolylineAndGiveItBackWithItsPoi
   EXPECT_NEAR(start.second, first.second, 1e-9);
 }
 
+// After View > Zoom Rectangle or View > Hand in the middle of a polyline,
+// the band of the resumed polyline runs from its last point where the view
+// shows it now, and nothing of the band is left where that point was shown
+// before the view changed.
+class ResumedBandSessionTest : public DrawEntrySessionTest,
+                               public testing::WithParamInterface<int> {};
+
+TEST_P(ResumedBandSessionTest, TheResumedBandStartsWhereTheViewNowShowsTheLastPoint) {
+  struct Case {
+    fw::CommandNumber command;
+    tb::Point from, to;  // the view tool's two clicks, from the view's middle
+  };
+  const Case cases[] = {{2601, {-160, -220}, {60, 120}}, {2602, {0, 0}, {-40, 90}}};
+  const Case& c = cases[GetParam()];
+  {
+    SCOPED_TRACE(MenuText(c.command));
+    NewDrawing();
+    Key(host::kVK_Y, kCtrl);
+    Click(At(-100, -150));
+    const tb::Point before = At(-100, 0);
+    Click(before);
+    TTool* polyline = Tools().CurrentTool();
+    ASSERT_NE(polyline, nullptr);
+    const RealPair last = World(before);
+    ChooseFromMenu(c.command);
+    Click(At(c.from.v, c.from.h));
+    Click(At(c.to.v, c.to.h));
+    ASSERT_EQ(Tools().CurrentTool(), polyline);
+    // Where the last point shows now, in screen pixels.
+    TWorkView& v = View();
+    const tb::Point local = Layout().LayOutWorldToScreenPoint(last);
+    const fw::VPoint now = v.GetWindow()->GetLocation() + v.LocalToWindow(fw::VPoint{local.v, local.h});
+    const tb::Point after{static_cast<std::int16_t>(now.v), static_cast<std::int16_t>(now.h)};
+    const tb::Rect view = ViewRect();
+    ASSERT_TRUE(tb::PtInRect(after, &view)) << "the last point stays in sight";
+    ASSERT_GT(std::abs(after.v - before.v) + std::abs(after.h - before.h), 20) << "the view changed";
+
+    // The pixels about the point's old place, as the view shows them now.
+    const auto around = [&](tb::Point p) {
+      tb::PresentScreen();
+      std::vector<std::uint32_t> out;
+      for (int y = p.v - 3; y <= p.v + 3; ++y)
+        for (int x = p.h - 3; x <= p.h + 3; ++x) out.push_back(host_->Screen().At(x, y) & 0xFFFFFF);
+      return out;
+    };
+    const std::vector<std::uint32_t> shown = around(before);
+
+    // The mouse moves on, level with the last point: the band runs along
+    // that row from the last point to the mouse (a grey line: every other
+    // pixel).
+    const int dh = after.h + 200 < view.right - 10 ? 200 : -200;
+    const tb::Point mouse{after.v, static_cast<std::int16_t>(after.h + dh)};
+    host_->MouseMove(mouse.h, mouse.v);
+    Settle();
+    const std::uint32_t back = Background();
+    int inked = 0;
+    tb::PresentScreen();
+    for (int k = 10; k <= 190; ++k)
+      inked += (host_->Screen().At(after.h + (dh > 0 ? k : -k), after.v) & 0xFFFFFF) != back;
+    EXPECT_GT(inked, 60) << "the band from the last point";
+    EXPECT_EQ(around(before), shown) << "no band from where the point was";
+
+    // The polyline ends with a double click: nothing of the band stays.
+    DoubleClick(mouse);
+    EXPECT_EQ(ElementHeader(Last())->pointCount, 3);
+    EXPECT_EQ(around(before), shown) << "no band left behind";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ZoomRectangleAndHand, ResumedBandSessionTest, testing::Values(0, 1));
+
 // The entry items of the Draw menu set the numeric entry's options and
 // leave a line with one point as it was: still the line tool, its point
 // kept. With View > Coordinates: Polar the typed
@@ -414,19 +504,7 @@ namespace {
 TEST_F(DrawEntrySessionTest, AfterTheSideCountAlertTheDialogTakesTheKeysAgain) {
   NewDrawing();
   const AlertPresenter capture = SetAlertPresenter(nullptr);  // the alert's own window
-  std::int16_t menuId = 0, item = 0;
-  ASSERT_TRUE(tb::CommandToMenuItem(1890, &menuId, &item));
-  const tb::Rect title = tb::GetMenuTitleRect(menuId);
-  tb::MenuHandle menu = tb::GetMenuHandle(menuId);
-  tb::CalcMenuSize(menu);
-  const tb::Rect menuRect{title.bottom, title.left,
-                          static_cast<std::int16_t>(title.bottom + tb::GetMenuHeight(menu)),
-                          static_cast<std::int16_t>(title.left + tb::GetMenuWidth(menu))};
-  const tb::Rect r = tb::GetStandardItemRect(menu, menuRect, item);
-  host_->AdvanceTicks(120);
-  host_->MouseDown((title.left + title.right) / 2, (title.top + title.bottom) / 2);
-  host_->MouseMove((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  host_->MouseUp((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PressMenuItem(1890);
   host_->Key(host::kVK_A, kCtrl);
   host_->TypeText("2");
   host_->Key(host::kVK_Return);
@@ -439,6 +517,54 @@ TEST_F(DrawEntrySessionTest, AfterTheSideCountAlertTheDialogTakesTheKeysAgain) {
   EXPECT_EQ(RegularPolygonSideCount(), 5);
   ASSERT_NE(Tools().CurrentTool(), nullptr);
   EXPECT_EQ(Tools().CurrentTool()->kind, 17);
+}
+
+// Draw > Regular Polygon opens the side-count window beside the drawing as
+// well as its dialog. A click into the window's field chooses the polygon
+// tool again without the dialog, while another tool is current; the count
+// typed there counts once Return is pressed, or at the first click in the
+// drawing.
+TEST_F(DrawEntrySessionTest, TheSideCountWindowSetsTheCountWithoutTheDialog) {
+  NewDrawing();
+  PressMenuItem(1890);
+  host_->Key(host::kVK_A, kCtrl);
+  host_->TypeText("6");
+  host_->Key(host::kVK_Return);
+  Settle();
+  EXPECT_EQ(RegularPolygonSideCount(), 6);
+  TPoStepView* view = SideCountView();
+  ASSERT_NE(view, nullptr) << "the side-count window is open";
+  ASSERT_NE(view->numberField, nullptr);
+  EXPECT_EQ(view->numberField->GetValue(), 6);
+  const auto sidesOfLast = [&] {
+    const tb::Handle h = Last();
+    return h ? reinterpret_cast<const RegularPolygonElement*>(tb::Deref(h))->sides : 0;
+  };
+  struct Case {
+    const char* typed;
+    bool pressReturn;
+    std::int16_t sides;
+  };
+  for (const Case& c : {Case{"4", true, 4}, Case{"8", false, 8}}) {
+    SCOPED_TRACE(c.typed);
+    ChooseFromMenu(1850);  // Draw > Line
+    ASSERT_EQ(Tools().CurrentTool()->kind, 4);
+    Click(CentreOf(*view->numberField));
+    EXPECT_EQ(Tools().CurrentTool()->kind, 17) << "the polygon tool, chosen by the window";
+    Key(host::kVK_A, kCtrl);
+    host_->TypeText(c.typed);
+    Settle();
+    if (c.pressReturn) {
+      Key(host::kVK_Return);
+      EXPECT_EQ(RegularPolygonSideCount(), c.sides);
+    }
+    const std::int32_t before = ElementCount();
+    Click(At(0, -150));
+    Click(At(0, -100));
+    ASSERT_EQ(ElementCount(), before + 1);
+    EXPECT_EQ(sidesOfLast(), c.sides);
+    EXPECT_EQ(RegularPolygonSideCount(), c.sides);
+  }
 }
 
 }  // namespace

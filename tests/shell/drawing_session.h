@@ -13,6 +13,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "tools2d/po_step_view.h"
 #include "core/alerts.h"
 #include "core/layout.h"
 #include "core/preferences.h"
@@ -151,6 +152,8 @@ class DrawingSessionTest : public testing::Test {
     // The layers palette, a window of this run, goes before the application
     // it hands events on to.
     if (T3DFloatLayerWindow* w = GetLayersPaletteWindow()) w->Close();
+    // So does the side-count window that choosing a polygon tool opened.
+    if (TPoStepView* sides = SideCountView()) sides->GetWindow()->Close();
     if (gApplicationObject) {
       fw::TList& docs = gApplicationObject->GetDocumentList();
       while (docs.GetSize() > 0) {

@@ -192,8 +192,9 @@ TEST_F(EllipseTest, NonUniformScaleTurnsOnlyASlantedEllipseIntoAPolyline) {
 }
 
 // The break tool's cut: the arc between the two cut points that holds the
-// pick point stays, as an elliptical arc with the ellipse's attributes.
-TEST_F(EllipseTest, CuttingKeepsTheArcThatHoldsThePickPoint) {
+// pick point goes, as for a circle; the other stays, as an elliptical arc
+// with the ellipse's attributes.
+TEST_F(EllipseTest, CuttingTakesAwayTheArcThatHoldsThePickPoint) {
   struct Case {
     const char* what;
     ToolPoint p3;  // on either side of the first axis
@@ -221,7 +222,7 @@ TEST_F(EllipseTest, CuttingKeepsTheArcThatHoldsThePickPoint) {
     double start = 0, end = 0;
     TFreeOvalArcTool::StoredAngles(h, start, end);
     EXPECT_NEAR(end - start, 180, 1e-4);
-    for (auto [point, wanted] : {std::pair{c.q, true}, std::pair{c.other, false}}) {
+    for (auto [point, wanted] : {std::pair{c.q, false}, std::pair{c.other, true}}) {
       PickRecord r;
       ClearPickRecord(r);
       r.pickDistance = 0.25;

@@ -149,9 +149,10 @@ TEST_F(ArcTest, ConversionGivesTheArcPointsOrAClosedSector) {
   }
 }
 
-// The trim keeps the piece with the pick point Q and moves the other end to
-// P; the reverse flag moves the other end instead.
-TEST_F(ArcTest, TrimMovesTheEndAwayFromThePickPoint) {
+// A cut at P takes away the piece with the pick point Q, as for circular
+// arcs: the end on Q's side moves to P. The reverse flag keeps Q's piece and
+// moves the other end.
+TEST_F(ArcTest, CuttingMovesTheEndOnThePickPointsSide) {
   struct Case {
     const char* what;
     std::uint8_t direction;
@@ -161,12 +162,12 @@ TEST_F(ArcTest, TrimMovesTheEndAwayFromThePickPoint) {
     double start, end;
   };
   const Case cases[] = {
-      {"growing arc, Q before P", 1, 100, 150, false, true, 90, 150},
-      {"growing arc, Q before P, reversed", 1, 100, 150, true, false, 150, 180},
-      {"growing arc, Q after P", 1, 170, 120, false, false, 120, 180},
+      {"growing arc, Q before P", 1, 100, 150, false, false, 150, 180},
+      {"growing arc, Q before P, reversed", 1, 100, 150, true, true, 90, 150},
+      {"growing arc, Q after P", 1, 170, 120, false, true, 90, 120},
       // Falling: from S at 90 back to E at 180, the angles 180 .. 450.
-      {"falling arc, Q before P", 0, 200, 300, false, false, 180, 300},
-      {"falling arc, Q before P, reversed", 0, 200, 300, true, true, -60, 90},
+      {"falling arc, Q before P", 0, 200, 300, false, true, -60, 90},
+      {"falling arc, Q before P, reversed", 0, 200, 300, true, false, 180, 300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -192,10 +193,10 @@ TEST_F(ArcTest, TrimToTheOtherEndRemovesTheArcAndTheOptionKeyKeepsThePiece) {
   {
     tb::Handle& h = Quarter(1);
     const ToolPoint q = OnCurve(100);
-    // The reverse flag keeps the piece beyond P, which moves S onto the
-    // ray of E: nothing of the arc is left.
+    // Cut at the ray of E with Q before it, the piece with Q is the whole
+    // arc: S moves onto the ray of E and nothing of the arc is left.
     const double pick[2] = {q.v, q.h}, to[2] = {-3, 0};
-    EXPECT_FALSE(Arc().MoveEndToPoint(&h, 0, pick, to, true));
+    EXPECT_FALSE(Arc().MoveEndToPoint(&h, 0, pick, to, false));
     EXPECT_FALSE(h);
   }
   TLayerHandler& space = *doc_->Space(1);
@@ -209,12 +210,14 @@ TEST_F(ArcTest, TrimToTheOtherEndRemovesTheArcAndTheOptionKeyKeepsThePiece) {
   gOptionKeyAtMouseDown = 0;
   ASSERT_TRUE(h);
   EXPECT_NE(h, original);
-  // The handle now names the remainder from P to the old end, which the
-  // store holds; the trimmed arc is still the caller's.
+  // The handle now names the cut-off piece from the old start to P, with
+  // Q on it, which the store holds; the cut arc from P on is still the
+  // caller's.
   EXPECT_EQ(space.list2D->ElementCount(), before + 1);
-  EXPECT_EQ(float(ArcOf(h)->startAngle), 150.0f);
-  EXPECT_EQ(float(ArcOf(h)->endAngle), 180.0f);
-  EXPECT_EQ(float(ArcOf(original)->endAngle), 150.0f);
+  EXPECT_EQ(float(ArcOf(h)->startAngle), 90.0f);
+  EXPECT_EQ(float(ArcOf(h)->endAngle), 150.0f);
+  EXPECT_EQ(float(ArcOf(original)->startAngle), 150.0f);
+  EXPECT_EQ(float(ArcOf(original)->endAngle), 180.0f);
   h = original;  // the fixture frees the trimmed arc; the store its copy
 }
 
