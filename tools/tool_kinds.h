@@ -227,9 +227,6 @@ ORB_TOOL_CLASS_HEAD(TDummyTool, TTool)
                            std::int16_t) override {}
   tb::Handle BuildResult() override { return tb::kNoHandle; }
   bool DropsStoredElements() const override { return true; }
-  // No record of a placeholder kind is taken anywhere (lists, clipboard,
-  // edition data, groups).
-  bool IsValidElement(tb::Handle) const override { return false; }
 };
 
 // The spot-light (command 2572) and point-light (command 2573) tools and
