@@ -579,3 +579,29 @@ bool TDocumentAttributeSpace::ReadElementClassBlock(tb::Handle element, ElementC
   std::memcpy(block, tb::Deref(extra), sizeof(ElementClassBlock));
   return true;
 }
+
+namespace {
+constexpr std::int32_t kMaterialCode = 8;
+}  // namespace
+
+bool TDocumentAttributeSpace::RemapAttributeIndex(tb::Handle element, std::int32_t code,
+                                                  std::int16_t index, const void* entry,
+                                                  std::int16_t newValue) {
+  if (code != kMaterialCode) {
+    return TAttributeSpace::RemapAttributeIndex(element, code, index, entry, newValue);
+  }
+  TTool* tool = ToolOfElement(element);
+  return tool && tool->RemapAttributeIndex(element, std::int16_t(code), index, newValue, nullptr);
+}
+
+void TDocumentAttributeSpace::LowerAttributeIndices(tb::Handle element, std::int32_t code,
+                                                    std::int16_t above, std::int16_t upTo,
+                                                    std::int16_t count) {
+  if (code != kMaterialCode) {
+    TAttributeSpace::LowerAttributeIndices(element, code, above, upTo, count);
+    return;
+  }
+  // The materials are one range: every index above the removed one moves.
+  if (TTool* tool = ToolOfElement(element))
+    tool->ShiftAttributeIndexes(element, std::int16_t(code), above, count);
+}

@@ -117,6 +117,12 @@ class TDocumentAttributeSpace : public TAttributeSpace {
   void InvalidateUpdateArea() override;
   // The 544-byte class block at the start of the element's extra data.
   bool ReadElementClassBlock(tb::Handle element, ElementClassBlock* block) override;
+  // The material (code 8) is a field of the 3D kinds, not of the common
+  // header: the element's kind tests, replaces and lowers it.
+  bool RemapAttributeIndex(tb::Handle element, std::int32_t code, std::int16_t index,
+                           const void* entry, std::int16_t newValue) override;
+  void LowerAttributeIndices(tb::Handle element, std::int32_t code, std::int16_t above,
+                             std::int16_t upTo, std::int16_t count) override;
 
  private:
   std::vector<TLayerG*> Lists() const;

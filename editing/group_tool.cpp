@@ -284,6 +284,12 @@ void TGroupTool::AfterReadElement(tb::Handle element, std::int16_t file) {
       continue;
     }
     if (!m) stream_fields::Damaged("group member " + std::to_string(i));
+    // A member of a placeholder kind is left out, as the list reader drops
+    // such an element (no record of theirs is kept anywhere).
+    if (TTool* t = ToolOfElement(m); t && t->DropsStoredElements()) {
+      t->DisposeElement(&m);
+      continue;
+    }
     SetGroupMember(element, ++kept, m);
   }
   if (kept == n) return;

@@ -233,9 +233,9 @@ tb::Handle TIndexedLibTool3D::CreateFromPoints(const Coord3& q1, const Coord3& q
   const Vec d = Sub(b, a);
   const Vec side = Add(a, Vec{d[1], -d[0], 0});
   const Vec normal = Add(a, Unit(Cross(d, Sub(side, a))));
+  SetVertex3D(instance, 1, q1);
+  SetVertex3D(instance, 2, q2);
   SymbolElement* s = SymbolRecord(instance);
-  Put(s->points[0], a);
-  Put(s->points[1], b);
   Put(s->points[2], side);
   Put(s->points[3], normal);
   AttachSymbol(instance, tb::kNoHandle);

@@ -132,6 +132,18 @@ bool TLightSourceTool::IsValidElement(tb::Handle element) const {
   return l->lightKind == own && CountsFitKind(*l, ElementHeader(element)->pointCount);
 }
 
+bool TLightSourceTool::RemapAttributeIndex(tb::Handle element, std::int16_t table,
+                                           std::int16_t oldIndex, std::int16_t newIndex,
+                                           const tb::RGBColor* colour) {
+  if (table == kMaterialsTable) return false;
+  return TTool3D::RemapAttributeIndex(element, table, oldIndex, newIndex, colour);
+}
+
+void TLightSourceTool::MeasureElement(tb::Handle, bool, double& length, bool, double& area,
+                                      double& third) const {
+  length = area = third = 0;
+}
+
 bool TLightSourceTool::StoredSizeFits(tb::Handle element, bool foreign) const {
   const LightElement* l = LightOf(element);
   if (!l) return false;

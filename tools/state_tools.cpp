@@ -163,21 +163,27 @@ bool THLimitPlaneTool::CanStart(tb::Point) { return true; }
 void THLimitPlaneTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                            std::uint8_t& shown, std::uint8_t& drawn,
                                            std::int16_t mode) {
-  shown = count >= 1 ? 1 : 0;
-  drawn = count == 2 ? 1 : 0;
+  // Every guide is drawn in XOR: drawing the same guide again takes it away.
+  // Pass 1 takes away the guide the last pass 2 drew, pass 2 draws the new
+  // one; `drawn` tells the tracking loop that a guide is on the screen.
   const bool upright = HeightCoordinate() == 1;
   if (count == 0 || count == 2) {
-    // The guide through the moving point, level (or upright) across the view.
+    // Before the first or third point: the guide through the moving point,
+    // level (or upright) across the view. It is the press's to take away
+    // (`shown`), and it is taken away where it was drawn.
+    const tb::Point through = mode == 2 ? to : lastGuidePoint;
     if (upright) {
-      GuideLine(to, 0, 4000);
+      GuideLine(through, 0, 4000);
     } else {
-      GuideLine(to, 4000, 0);
+      GuideLine(through, 4000, 0);
     }
-    lastGuidePoint = to;
+    lastGuidePoint = through;
+    shown = drawn = mode == 2 ? 1 : 0;
     return;
   }
   if (mode == 2 && layout) {
-    // The guide along the line being drawn, from the last two points.
+    // The guide along the line being drawn, from the last two points; the
+    // erasing pass draws it again with the same vector.
     const ToolPoint* p = Points();
     if (p && clickedCount >= 1) {
       const tb::Point a =
@@ -195,6 +201,8 @@ void THLimitPlaneTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::in
     }
   }
   GuideLine(from, guide[0], guide[1]);
+  shown = 0;
+  drawn = mode == 2 ? 1 : 0;
 }
 
 tb::Handle THLimitPlaneTool::BuildResult() {

@@ -248,6 +248,14 @@ ORB_TOOL_CLASS_HEAD(TLightSourceTool, TTool3D)
     return kLightElementSize;
   }
   bool IsValidElement(tb::Handle element) const override;
+  // A light takes no material: a remap of the materials table leaves it as
+  // it is and does not count it as a user; other tables as the 3D kinds.
+  bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
+                           std::int16_t newIndex, const tb::RGBColor* colour) override;
+  // A light has no extent: its length, area and volume are 0 (its symbol
+  // only shows where it is).
+  void MeasureElement(tb::Handle element, bool wantLength, double& length, bool wantArea,
+                      double& area, double& third) const override;
   // A stored light is taken only when its size, kind and counts fit this
   // tool (read in the file's order).
   bool StoredSizeFits(tb::Handle element, bool foreign) const override;

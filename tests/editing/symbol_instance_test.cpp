@@ -507,6 +507,26 @@ TEST_F(SymbolInstanceTest, AReflectedThreeDPlacementIsMirrored) {
   EXPECT_FALSE(Tool3D().BuildInstance(2, {0, 0}, {0, 1}, false));
 }
 
+// An importer's 3D instance stands on its two points: they are its
+// insertion point and direction point (vertices 1 and 2; an index outside
+// names the nearer one), whatever view the drawing was left in.
+TEST_F(SymbolInstanceTest, AnImportedThreeDInstanceStandsOnItsTwoPoints) {
+  Symbol("Box", 0, 2, 3);
+  Tool3D().selectedSymbol = 1;
+  const Coord3 q1{{1, 2, 3}}, q2{{1, 6, 3}};
+  tb::Handle& instance = Own(Tool3D().CreateFromPoints(q1, q2, false));
+  ASSERT_TRUE(instance);
+  const struct {
+    std::int16_t index;
+    Coord3 want;
+  } cases[] = {{1, q1}, {2, q2}, {0, q1}, {3, q2}};
+  for (const auto& c : cases) {
+    Coord3 p{};
+    Tool3D().GetVertex3D(instance, c.index, p);
+    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(p[k], c.want[k]) << c.index << " " << k;
+  }
+}
+
 TEST_F(SymbolInstanceTest, AThreeDFrameDraggedByOneHandleKeepsItsShape) {
   Symbol("Box", 0, 2, 3);
   tb::Handle& instance = Own(Tool3D().BuildInstance(1, {0, 0}, {0, 1}, false));

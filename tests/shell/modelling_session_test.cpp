@@ -166,6 +166,30 @@ TEST_F(ModellingSessionTest, TheSpinCentreToolShowsACrossAtThePointer) {
   EXPECT_LE(row(first), 4) << "the cross left no trail";
 }
 
+// Modify > Horizontal Limit Plane: before the press a level guide follows
+// the pointer across the view, and each move takes the guide before it
+// away.
+TEST_F(ModellingSessionTest, TheLimitPlaneGuideFollowsThePointerWithoutATrail) {
+  NewModellingPlan();
+  Front()->RunMenuCommand(10000);  // Modify scrolls to it
+  Settle();
+  ASSERT_TRUE(Front()->toolHandler->CurrentTool()->HandlesCommand(10000));
+  // The ink of the row right of the point (a line; the grid's dots stand
+  // alone).
+  auto row = [&](const tb::Point& p) {
+    return InkIn(
+        tb::Rect{p.v, std::int16_t(p.h + 40), std::int16_t(p.v + 1), std::int16_t(p.h + 240)});
+  };
+  const tb::Point levels[4] = {At(-150, -250), At(-120, -250), At(-90, -250), At(60, -250)};
+  for (int i = 0; i < 4; ++i) {
+    host_->MouseMove(levels[i].h, levels[i].v);
+    Settle();
+    EXPECT_GE(row(levels[i]), 190) << "the level guide at move " << i;
+    for (int j = 0; j < i; ++j) EXPECT_LE(row(levels[j]), 4) << "no guide left of move " << j;
+  }
+  WriteScreen("limit_plane_guide.png");
+}
+
 }  // namespace
 
 namespace {

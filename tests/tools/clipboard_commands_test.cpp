@@ -259,6 +259,41 @@ TEST_F(ClipboardTest, ElementsBlockIsFramedAndReadsBackIntoEqualElements) {
   EXPECT_EQ(BytesOf(second.attributeTables), BytesOf(clip->attributeTables));
 }
 
+// An element of a placeholder kind (kinds 40 to 43 and 82 have no tool of
+// their own) among the elements of the clipboard is dropped by the paste;
+// the rest is pasted.
+TEST_F(ClipboardTest, APlaceholderRecordOnTheClipboardIsDroppedByThePaste) {
+  TMainDocument& d = FixtureDrawing();
+  // A record of kind 40 in the 2D list (a drawing of another program may
+  // hold one), selected with the rest.
+  TTool& placeholder = *d.toolHandler->ToolOfKind(40);
+  tb::Handle record = tb::NewHandleClear(placeholder.ElementHandleSize(2));
+  placeholder.InitElementStyle(record);
+  ElementHeader(record)->pointCount = 2;
+  ElementHeader(record)->selected = 1;
+  d.currentSpace->list2D->ObjectListAppend(record);
+  Run(d, fw::cCopy);
+  ASSERT_NE(Clip(), nullptr);
+  ASSERT_EQ(GroupMemberCount(Clip()->content2D), 4) << "the copy holds it";
+  tb::Handle block = Clip()->WriteElementsBlock();
+  const std::vector<std::uint8_t> bytes = BytesOf(block);
+  tb::DisposeHandle(block);
+  // The block goes out to the system clipboard and comes back.
+  fw::ClipboardManager().Reset();
+  tb::ZeroScrap();
+  tb::PutScrap(std::int32_t(bytes.size()), kClipboardElementsType, bytes.data());
+  TMyClipBoardView* view = CreateClipboardViewFromScrap();
+  ASSERT_NE(view, nullptr);
+  fw::ClipboardManager().ClaimClipboard(fw::AdoptClipboardView(view));
+  TMainDocument& e = NewDocument();
+  Run(e, fw::cPaste);
+  std::vector<std::int16_t> kinds;
+  for (const Seen& s : All(e)) kinds.push_back(s.kind);
+  EXPECT_EQ(kinds, (std::vector<std::int16_t>{4, 4, 4, TToolHandler::kMeshKind}));
+  EXPECT_TRUE(alerts_.empty());
+  EXPECT_EQ(tb::BeepCount(), 0);
+}
+
 TEST_F(ClipboardTest, ThreeDOnlyContentWritesNo2DStream) {
   TMainDocument& d = FixtureDrawing();
   // Only the mesh stays selected.

@@ -9,11 +9,15 @@
 #include "attributes/document_binding.h"
 #include "attributes/materials_handler.h"
 #include "context/drawing_resources.h"
+#include "core/alerts.h"
 #include "core/scratch_buffer.h"
 #include "platform/framework/dialog.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_look.h"
 #include "tests/platform/framework/window_pictures.h"
+#include "tests/tools/mesh_support.h"
+#include "tools/mesh_element.h"
+#include "tools/tool_kinds.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/hovered_frame.h"
@@ -435,6 +439,61 @@ TEST_F(BrowserWindowTest, MaterialCellsApplyTheirMaterial) {
     while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
     EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().material, m);
   }
+}
+
+
+// The trash on the materials page deletes a material that only a light
+// names: a light takes no material, so it is no user of one and keeps its
+// record as it was. A material a solid uses is refused with the message.
+TEST_F(BrowserWindowTest, AMaterialNamedOnlyByALightCanBeDeleted) {
+  std::vector<std::string> alerts;
+  const AlertPresenter previous = SetAlertPresenter([&](const AlertRequest& r) {
+    alerts.push_back(r.message);
+    return std::int16_t{1};
+  });
+  TMainDocument& d = Drawing(2);
+  TMaterialsHandler& table = DocumentAttributeTables(d)->Materials();
+  const MaterialEntry none{};
+  table.AddEntry(&none);
+  table.AddEntry(&none);
+  const std::int16_t last = table.CountEntries();
+  ASSERT_TRUE(table.IsUserEntry(last) && table.IsUserEntry(last - 1));
+  auto* lights = dynamic_cast<TLightSourceTool*>(d.toolHandler->ToolOfKind(45));
+  auto* meshes = dynamic_cast<TTool3D*>(d.toolHandler->ToolOfKind(TToolHandler::kMeshKind));
+  ASSERT_TRUE(lights && meshes);
+  const Coord3 at{{4, 4, 0}};
+  tb::Handle light = lights->CreateFromPoints(&at, 1);
+  tb::Handle box = mesh_views_test::MakeBox(*meshes, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}});
+  MeshFieldsOf(light)->material = last;
+  MeshFieldsOf(box)->material = static_cast<std::int16_t>(last - 1);
+  d.currentSpace->AddElement(light, false, true, false);
+  d.currentSpace->AddElement(box, false, true, false);
+  const std::vector<std::uint8_t> lightBefore(tb::Bytes(light).begin(), tb::Bytes(light).end());
+  TDocumentCommandTarget& target = *DocumentCommandTarget(d);
+  CurrentAttributes c = target.GetCurrentAttributes();
+  c.material = last;
+  target.SetCurrentAttributes(c);
+  TBrowserView& view = OpenBrowser(8);
+  browser_ = &view;
+  view.Refresh();
+  ASSERT_EQ(view.CurrentEntry(), last);
+
+  Click(Control("Trsh"));
+  EXPECT_TRUE(alerts.empty());
+  EXPECT_EQ(table.CountEntries(), last - 1) << "deleted";
+  EXPECT_EQ(std::vector<std::uint8_t>(tb::Bytes(light).begin(), tb::Bytes(light).end()),
+            lightBefore)
+      << "the light is left as it was";
+  while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+
+  // The new last material is the box's: refused, with the message.
+  view.Refresh();
+  ASSERT_EQ(view.CurrentEntry(), last - 1);
+  Click(Control("Trsh"));
+  EXPECT_EQ(table.CountEntries(), last - 1);
+  EXPECT_EQ(alerts.size(), 1u);
+  EXPECT_EQ(MeshFieldsOf(box)->material, last - 1);
+  SetAlertPresenter(previous);
 }
 
 }  // namespace

@@ -462,7 +462,9 @@ TEST_F(PropertiesWindowTest, TheSelectionListNamesRowsAndDragsWithoutHighlightin
 }  // namespace palette_test
 
 #include "tests/tools/mesh_support.h"
+#include "tools/tool_kinds.h"
 #include "tools/tools_unit.h"
+#include "views/windows/element_browser.h"
 
 namespace palette_test {
 namespace {
@@ -572,6 +574,51 @@ TEST_F(SolidPropertiesTest, AVertexEditLeavingTheClipBoxAsksFirst) {
   space_->viewBlock.depthLimitOn = 0;
   Page().LoadSelection(true, false);
   EXPECT_EQ(ElementHeader(box_)->clipMark, 0);
+}
+
+// The expanded coordinate page measures the selected solid; a light has no
+// extent (its symbol only shows where it is), so its perimeter, area and
+// volume are zero, and the element browser's totals leave it out too.
+TEST_F(SolidPropertiesTest, ALightMeasuresNothingOnThePageAndInTheTotals) {
+  auto* lights = dynamic_cast<TLightSourceTool*>(doc_->toolHandler->ToolOfKind(45));
+  ASSERT_NE(lights, nullptr);
+  const Coord3 at{{10, 10, 0}};
+  tb::Handle light = lights->CreateFromPoints(&at, 1);
+  ASSERT_TRUE(light);
+  space_->AddElement(light, false, true, false);
+  TPropertiesFloatWindow& w = Window();
+  auto& page = Page();
+  page.LoadSelection(true, false);
+  ASSERT_EQ(page.element, box_);
+  ASSERT_FALSE(w.expanded);
+  Press(page, "SiAr");  // the arrow that shows the measures
+  ASSERT_TRUE(w.expanded);
+  auto shown = [&](double value, std::int16_t power) {
+    tb::Str255 t;
+    doc_->layout->FormatAreaOrVolume(value, power, t);
+    return t.Str();
+  };
+  EXPECT_EQ(Text(page, "Area"), shown(2 * (2 * 3 + 3 * 4 + 2 * 4), 2)) << "the box";
+  space_->DeselectAll(false);
+  lights->SetSelected(light, 1);
+  page.LoadSelection(true, false);
+  ASSERT_EQ(page.element, light);
+  tb::Str255 zeroLength;
+  doc_->layout->FormatLength(0, zeroLength);
+  EXPECT_EQ(Text(page, "Peri"), zeroLength.Str());
+  EXPECT_EQ(Text(page, "Area"), shown(0, 2));
+  EXPECT_EQ(Text(page, "Volu"), shown(0, 3));
+  // The browser's area and volume totals of the drawing (the lines of the
+  // fixture measure none) are the box's alone.
+  TList_of_SEArray root;
+  root.BuildFromDocument(*doc_);
+  std::vector<std::string> area, volume;
+  root.AddColumnValues(3, area);
+  root.AddColumnValues(4, volume);
+  ASSERT_EQ(area.size(), 1u);
+  EXPECT_EQ(area[0], shown(2 * (2 * 3 + 3 * 4 + 2 * 4), 2).substr(0, kSummaryCellLength));
+  ASSERT_EQ(volume.size(), 1u);
+  EXPECT_EQ(volume[0], shown(2 * 3 * 4, 3).substr(0, kSummaryCellLength));
 }
 
 }  // namespace
