@@ -5,7 +5,8 @@ takes a tool from it; turns the selected circle red in the attribute
 browser, selects it again by its colour from the browser's pop-up and undoes
 the colour; fills a selected rectangle from the tool bar's fill
 pattern and fill colour menus, opens the browser's fill pages from the
-fill swatch and sees the hatch editor's preview follow a typed angle."""
+fill swatch and sees the hatch editor's preview follow a typed angle; tears
+the line weight menu off the attribute bar into its palette."""
 
 import time
 
@@ -242,5 +243,30 @@ face = colour_pixels(again, "50x150+670+400", "C0C0C0")
 left = colour_pixels(again, "50x150+8+" + str(bottom + 20), "C0C0C0")
 s.check("the tool palette dragged elsewhere opens there at the next start", face > 2000 and left == 0,
         f"{face} palette pixels where it was dragged, {left} at its default place")
+
+# Tearing off, in a fresh run: a press held on the attribute bar's line
+# weight menu pops its cells up; dragged away from the menu and the bar, the
+# pointer draws the palette's outline; the release there opens the line
+# attributes palette where the outline was.
+s.stop()
+s.start(bars=True)
+s.new_drawing(2)
+s.move(1000, 800)
+before = s.shot("tear-off-before", 1)
+s.press(240, 51)
+time.sleep(1.2)
+s.move(500, 500, 0.3)
+s.move(600, 600, 0.3)
+outline = s.shot("tear-off-outline", 0.3)
+n = differing_pixels(before, outline, "185x1+600+600")
+s.check("a menu dragged off the attribute bar draws the palette's outline at the pointer", n > 40,
+        f"{n} pixels of the outline's top edge")
+s.release()
+s.move(1000, 800)
+torn = s.shot("tear-off-palette", 1)
+at = differing_pixels(before, torn, "150x50+600+595")
+elsewhere = differing_pixels(before, torn, "160x60+0+0")
+s.check("the release opens the line attributes palette where the outline was", at > 2000 and elsewhere == 0,
+        f"{at} pixels changed there, {elsewhere} at the screen's top-left")
 
 s.finish()
