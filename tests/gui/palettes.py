@@ -30,6 +30,19 @@ def drag_circle(name):
     return before, s.shot(f"{name}-drawn", 1)
 
 
+def hold_in_fresh_run(name, x, y):
+    """A fresh run with the bars and a new drawing, its screen shot, then a
+    press held still at (x, y); answers the shot."""
+    s.stop()
+    s.start(bars=True)
+    s.new_drawing(2)
+    s.move(1000, 800)
+    shot = s.shot(name, 1)
+    s.press(x, y)
+    time.sleep(1.2)
+    return shot
+
+
 # The tool palette with the palettes shown: a click on its circle cell
 # chooses the circle tool, a drag in a new drawing draws the circle, and
 # Edit > Undo takes it away again.
@@ -61,13 +74,7 @@ s.move(1000, 800)
 # tool taken from the row draws a circle, and with the circle selected the
 # red cell of Window > Attribute Browser turns it red; Edit > Undo gives it
 # back its colour.
-s.stop()
-s.start(bars=True)
-s.new_drawing(2)
-s.move(1000, 800)
-closed = s.shot("group-closed", 1)
-s.press(17, 195)
-time.sleep(1.2)
+closed = hold_in_fresh_run("group-closed", 17, 195)
 n = differing_pixels(closed, s.shot("group-held", 0.3), "140x28+30+182")
 s.check("a press held still on the palette's circle cell pops its group out", n > 100,
         f"{n} pixels changed right of the cell")
@@ -248,13 +255,7 @@ s.check("the tool palette dragged elsewhere opens there at the next start", face
 # weight menu pops its cells up; dragged away from the menu and the bar, the
 # pointer draws the palette's outline; the release there opens the line
 # attributes palette where the outline was.
-s.stop()
-s.start(bars=True)
-s.new_drawing(2)
-s.move(1000, 800)
-before = s.shot("tear-off-before", 1)
-s.press(240, 51)
-time.sleep(1.2)
+before = hold_in_fresh_run("tear-off-before", 240, 51)
 s.move(500, 500, 0.3)
 s.move(600, 600, 0.3)
 outline = s.shot("tear-off-outline", 0.3)
