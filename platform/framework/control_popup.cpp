@@ -230,8 +230,7 @@ std::int16_t TPopup::ItemForKey(std::uint8_t key, std::int16_t from) const {
   for (int n = 1; n <= count; ++n) {
     const auto i = static_cast<std::int16_t>((std::max<int>(from, 0) + n - 1) % count + 1);
     const std::string& text = items_[static_cast<std::size_t>(i - 1)].text;
-    if (!text.empty() && choosable(i) &&
-        upper(static_cast<std::uint8_t>(text[0])) == upper(key))
+    if (!text.empty() && choosable(i) && upper(static_cast<std::uint8_t>(text[0])) == upper(key))
       return i;
   }
   return 0;

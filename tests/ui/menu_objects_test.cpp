@@ -6,8 +6,8 @@
 
 #include "menu_test_support.h"
 #include "platform/events/events.h"
-#include "platform/quickdraw/geometry.h"
 #include "platform/menus/menu_tracking.h"
+#include "platform/quickdraw/geometry.h"
 #include "ui/draw_state.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
@@ -235,7 +235,7 @@ TEST_F(MenuTest, APoppedUpMenuCastsAShadow) {
         }
     };
     count(b.top + 2, b.right, b.bottom + 2, b.right + 2);  // along the right
-    count(b.bottom, b.left + 2, b.bottom + 2, b.right);     // along the bottom
+    count(b.bottom, b.left + 2, b.bottom + 2, b.right);    // along the bottom
     for (int x = b.left + 2; x < b.right - 2; ++x) cellPixels += Pixel(x, b.top + 4) == 0 ? 0 : 1;
   };
   SetMenuObjectServices(services);

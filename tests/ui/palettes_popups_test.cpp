@@ -187,8 +187,9 @@ TEST_F(MenuTest, PopUpCommandNumbersStandForTheirMenuAndItem) {
   for (const Case& c : cases) {
     control.SetSignedMenuId(c.menuId);
     EXPECT_EQ(control.CommandForCell(c.item), c.command) << c.menuId << "/" << c.item;
-    EXPECT_EQ(tb::UnboundItemCommand(static_cast<std::int16_t>(std::abs(c.menuId)), c.item) == c.command,
-              c.command != kBound)
+    EXPECT_EQ(
+        tb::UnboundItemCommand(static_cast<std::int16_t>(std::abs(c.menuId)), c.item) == c.command,
+        c.command != kBound)
         << c.menuId << "/" << c.item;
   }
   tb::UnbindCommand(kBound);

@@ -178,7 +178,10 @@ TEST_F(ControlTest, AnOpenPopupListTakesKeys) {
        "",
        3},
       {"down past the disabled item", {0, host::kVK_DownArrow, host::kVK_Return}, "4", 5},
-      {"up at the first item stays", {host::kVK_DownArrow, host::kVK_UpArrow, host::kVK_Return}, "", 1},
+      {"up at the first item stays",
+       {host::kVK_DownArrow, host::kVK_UpArrow, host::kVK_Return},
+       "",
+       1},
       {"a digit and Escape", {0, host::kVK_Escape}, "2", 0},
       {"a character no item starts with keeps the highlight", {0, host::kVK_Return}, "x", 1},
   };
