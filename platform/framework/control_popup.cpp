@@ -1,5 +1,7 @@
 #include "platform/framework/control_popup.h"
 
+#include <algorithm>
+
 #include "platform/framework/activation_behaviors.h"
 #include "platform/framework/screen_scale.h"
 
@@ -208,6 +210,32 @@ void TPopup::DrawList(std::int16_t hilited) {
   });
 }
 
+std::int16_t TPopup::ItemForKey(std::uint8_t key, std::int16_t from) const {
+  const std::int16_t count = CountItems();
+  auto choosable = [this](std::int16_t i) { return IsItemEnabled(i) && !IsSeparator(i); };
+  auto upper = [](std::uint8_t c) {
+    return c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 32) : c;
+  };
+  if (key == 30 || key == 31) {
+    // Up and down step over disabled items and separators; the ends stay.
+    const int step = key == 31 ? 1 : -1;
+    for (int i = (from < 1 ? (step > 0 ? 0 : count + 1) : from) + step; i >= 1 && i <= count;
+         i += step)
+      if (choosable(static_cast<std::int16_t>(i))) return static_cast<std::int16_t>(i);
+    return from;
+  }
+  if (key <= 32) return 0;
+  // A character: the next item after `from` (wrapping) whose text starts
+  // with it, as in the list of a drop-down box.
+  for (int n = 1; n <= count; ++n) {
+    const auto i = static_cast<std::int16_t>((std::max<int>(from, 0) + n - 1) % count + 1);
+    const std::string& text = items_[static_cast<std::size_t>(i - 1)].text;
+    if (!text.empty() && choosable(i) && upper(static_cast<std::uint8_t>(text[0])) == upper(key))
+      return i;
+  }
+  return 0;
+}
+
 bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {
   if (IsDimmed() || CountItems() == 0) return false;
   SetHilite(true, true);
@@ -257,7 +285,9 @@ bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {
   std::int16_t chosen = itemAt(mouse);
   // A click on the pop-up itself leaves the list open: the next press
   // chooses the item its release is on; a press elsewhere or Escape closes
-  // the list.
+  // the list. Meanwhile the up and down arrows and an item's first
+  // character move the highlight, and Return or Enter choose the
+  // highlighted item.
   const VRect face{0, 0, GetSize().v, GetSize().h};
   if (!chosen && face.Contains(mouse)) {
     for (;;) {
@@ -268,7 +298,17 @@ bool TPopup::DoMouseCommand(const VPoint&, const tb::EventRecord& event) {
         continue;
       }
       if (next.what == tb::keyDown) {
-        if ((next.message & tb::charCodeMask) == 27) break;
+        const auto key = static_cast<std::uint8_t>(next.message & tb::charCodeMask);
+        if (key == 27) break;
+        if (key == 13 || key == 3) {
+          chosen = hilited;
+          break;
+        }
+        const std::int16_t to = ItemForKey(key, hilited);
+        if (to && to != hilited) {
+          hilited = to;
+          DrawList(hilited);
+        }
         continue;
       }
       Focus();

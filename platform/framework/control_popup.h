@@ -51,6 +51,11 @@ class TPopup : public TControl {
   VRect ItemRect(std::int16_t item) const;
   // Whether the open list, below the control, lies inside its window.
   bool ListFitsInWindow() const;
+  // The item a key moves the open list's highlight to from item `from` (0
+  // none): up and down (30, 31) the previous or next choosable item (`from`
+  // at an end); a character the next choosable item after `from`, wrapping,
+  // whose text starts with it, ignoring case; 0 when none.
+  std::int16_t ItemForKey(std::uint8_t key, std::int16_t from) const;
 
  private:
   void DrawList(std::int16_t hilited);

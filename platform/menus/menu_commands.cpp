@@ -102,10 +102,14 @@ bool CommandToMenuItem(MenuCommand command, std::int16_t* menuID, std::int16_t* 
   return true;
 }
 
+MenuCommand UnboundItemCommand(std::int16_t menuID, std::int16_t item) {
+  return -(static_cast<MenuCommand>(menuID) * 256 + item);
+}
+
 MenuCommand LookupMenuItemCommand(std::int16_t menuID, std::int16_t item) {
   auto it = B().byItem.find({menuID, item});
   if (it != B().byItem.end()) return it->second;
-  return -(static_cast<MenuCommand>(menuID) * 256 + item);
+  return UnboundItemCommand(menuID, item);
 }
 
 bool GetMenuCommandText(MenuCommand command, Str255* text) {

@@ -26,8 +26,11 @@ void ClearCommandBindings();
 
 // The item a command is bound to; false when none.
 bool CommandToMenuItem(MenuCommand command, std::int16_t* menuID, std::int16_t* item);
-// The command bound to an item; an item without one answers
-// -(menuID * 256 + item).
+// The command that stands for an item bound to none: -(menuID * 256 + item).
+// Item 300 of menu 100 and item 44 of menu 101 share it.
+MenuCommand UnboundItemCommand(std::int16_t menuID, std::int16_t item);
+// The command bound to an item; an item without one answers its
+// UnboundItemCommand.
 MenuCommand LookupMenuItemCommand(std::int16_t menuID, std::int16_t item);
 // The text of the item bound to the command (as stored, metacharacters and
 // all); false and an empty text when the command has no item in the menu

@@ -324,15 +324,19 @@ class Tracker {
   bool HasOpen() const { return !open_.empty(); }
 
   // True once after what the menus show changed (a menu opened or closed, a
-  // highlight moved): the screen needs showing only then.
+  // highlight moved, or a program's own definition was asked to follow the
+  // pointer: it may have drawn beside its items): the screen needs showing
+  // only then.
   bool TakeChange() {
+    const bool definitionDrew = ownDefinitionAsked_;
+    ownDefinitionAsked_ = false;
     std::vector<std::int32_t> shown{barMenu_};
     for (const OpenMenu& m : open_) {
       shown.push_back(GetMenuID(m.menu));
       shown.push_back(m.item);
       shown.push_back(m.scroll);
     }
-    if (shown == lastShown_) return false;
+    if (shown == lastShown_) return definitionDrew;
     lastShown_ = std::move(shown);
     return true;
   }
@@ -536,7 +540,15 @@ class Tracker {
     {
       menus::PortScope scope(GetWindowPort(m.window));
       SetOrigin(m.rect.left, m.rect.top);
-      Point hit = outside || m.StripAt(pt) != 0 ? Point{-32768, -32768} : pt;
+      // The standard definition is told "no point" outside the menu and on
+      // a scroll strip (its items may lie beyond the shown rectangle); a
+      // program's own definition gets the pointer outside too, and answers
+      // no item there itself (a menu that tears off follows it with its
+      // outline).
+      const bool ownDefinition = GetMenuDefProc(m.menu) != StandardMenuDef;
+      const bool noPoint = m.StripAt(pt) != 0 || (outside && !ownDefinition);
+      Point hit = noPoint ? Point{-32768, -32768} : pt;
+      ownDefinitionAsked_ = ownDefinitionAsked_ || ownDefinition;
       Rect items = m.items;
       GetMenuDefProc(m.menu)(mChooseMsg, m.menu, &items, hit, &m.item);
     }
@@ -632,6 +644,7 @@ class Tracker {
   std::uint32_t now_ = TickCount();
   Pending pending_;
   ScrollHover scrollHover_;
+  bool ownDefinitionAsked_ = false;
 };
 
 constexpr std::uint16_t kTrackMask = mDownMask | mUpMask | keyDownMask | autoKeyMask;

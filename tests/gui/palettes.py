@@ -5,7 +5,8 @@ takes a tool from it; turns the selected circle red in the attribute
 browser, selects it again by its colour from the browser's pop-up and undoes
 the colour; fills a selected rectangle from the tool bar's fill
 pattern and fill colour menus, opens the browser's fill pages from the
-fill swatch and sees the hatch editor's preview follow a typed angle."""
+fill swatch and sees the hatch editor's preview follow a typed angle; tears
+the line weight menu off the attribute bar into its palette."""
 
 import time
 
@@ -27,6 +28,19 @@ def drag_circle(name):
     time.sleep(0.3)
     s.move(1000, 800)
     return before, s.shot(f"{name}-drawn", 1)
+
+
+def hold_in_fresh_run(name, x, y):
+    """A fresh run with the bars and a new drawing, its screen shot, then a
+    press held still at (x, y); answers the shot."""
+    s.stop()
+    s.start(bars=True)
+    s.new_drawing(2)
+    s.move(1000, 800)
+    shot = s.shot(name, 1)
+    s.press(x, y)
+    time.sleep(1.2)
+    return shot
 
 
 # The tool palette with the palettes shown: a click on its circle cell
@@ -60,13 +74,7 @@ s.move(1000, 800)
 # tool taken from the row draws a circle, and with the circle selected the
 # red cell of Window > Attribute Browser turns it red; Edit > Undo gives it
 # back its colour.
-s.stop()
-s.start(bars=True)
-s.new_drawing(2)
-s.move(1000, 800)
-closed = s.shot("group-closed", 1)
-s.press(17, 195)
-time.sleep(1.2)
+closed = hold_in_fresh_run("group-closed", 17, 195)
 n = differing_pixels(closed, s.shot("group-held", 0.3), "140x28+30+182")
 s.check("a press held still on the palette's circle cell pops its group out", n > 100,
         f"{n} pixels changed right of the cell")
@@ -242,5 +250,24 @@ face = colour_pixels(again, "50x150+670+400", "C0C0C0")
 left = colour_pixels(again, "50x150+8+" + str(bottom + 20), "C0C0C0")
 s.check("the tool palette dragged elsewhere opens there at the next start", face > 2000 and left == 0,
         f"{face} palette pixels where it was dragged, {left} at its default place")
+
+# Tearing off, in a fresh run: a press held on the attribute bar's line
+# weight menu pops its cells up; dragged away from the menu and the bar, the
+# pointer draws the palette's outline; the release there opens the line
+# attributes palette where the outline was.
+before = hold_in_fresh_run("tear-off-before", 240, 51)
+s.move(500, 500, 0.3)
+s.move(600, 600, 0.3)
+outline = s.shot("tear-off-outline", 0.3)
+n = differing_pixels(before, outline, "185x1+600+600")
+s.check("a menu dragged off the attribute bar draws the palette's outline at the pointer", n > 40,
+        f"{n} pixels of the outline's top edge")
+s.release()
+s.move(1000, 800)
+torn = s.shot("tear-off-palette", 1)
+at = differing_pixels(before, torn, "150x50+600+595")
+elsewhere = differing_pixels(before, torn, "160x60+0+0")
+s.check("the release opens the line attributes palette where the outline was", at > 2000 and elsewhere == 0,
+        f"{at} pixels changed there, {elsewhere} at the screen's top-left")
 
 s.finish()

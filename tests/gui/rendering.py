@@ -1,7 +1,8 @@
 """Rendering and movies: a user makes a material from a PNG beside a saved
 drawing, exports a panorama of an imported box, opens the movie compression
-settings, exports a rendering as a PNG (rendered for the export, and kept
-from a shaded view) and a walk movie along a clicked path."""
+settings, picks an anti-aliasing by key in the render options, exports a
+rendering as a PNG (rendered for the export, and kept from a shaded view)
+and a walk movie along a clicked path."""
 
 import shutil
 import time
@@ -123,7 +124,21 @@ s.import_3d("ahead.3dmf")
 s.menu((86, 9), (120, 101))  # View > Right Side
 time.sleep(1)
 s.menu((279, 9), (310, 184))  # Window > 3D Display...: the window in front shows the display
-s.shot("render-options-window", 1.5)
+options = s.shot("render-options-window", 1.5)
+# The Anti-aliasing pop-up's list, opened with a click, takes an item's
+# first character: "4" and Return choose 4 x 4; "n" and Return None again.
+antialiasing = "110x18+563+343"
+s.click(619, 351)
+s.type("4")
+s.key("Return")
+four = s.shot("render-antialiasing-4", 0.8)
+s.click(619, 351)
+s.type("n")
+s.key("Return")
+none = s.shot("render-antialiasing-none", 0.8)
+changed, restored = differing_pixels(options, four, antialiasing), differing_pixels(options, none, antialiasing)
+s.check("the Anti-aliasing pop-up's open list takes the keys 4 and N", changed > 20 and restored == 0,
+        f"{changed} pixels changed by 4, {restored} left after N")
 s.click(495, 546)  # Export...
 s.shot("render-export-dialog", 1.5)
 s.choose_from_list((600, 600), (560, 629), at=(660, 513))  # PNG (*.PNG)

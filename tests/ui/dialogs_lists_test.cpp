@@ -303,6 +303,44 @@ TEST_F(ClustersTest, TheSizeArrowStartsFoldedAndEachClickTogglesTheWindowHeight)
   }
 }
 
+TEST_F(ClustersTest, TheSizeArrowShowsItsStatesAsAPictureButton) {
+  TMyDialView* view = MakeDialog();
+  auto* arrow = Add<TSizeArrowControl>(view, "SiAr", 100, 10, 14, 14);
+  window_->FinishTemplateSetup();
+  arrow->SetState(1);
+  window_->Open();
+  Settle();
+  const tb::Rect at = GlobalExtent(arrow);
+  // The colours of the arrow's picture area, by state.
+  auto inkCounts = [&](int& text, int& grayText) {
+    window_->DrawNow();
+    tb::PresentScreen();
+    text = grayText = 0;
+    for (int y = at.top; y < at.bottom; ++y) {
+      for (int x = at.left; x < at.right; ++x) {
+        const std::uint32_t p = Pixel(x, y);
+        text += p == Rgb(gButtonTextColour) ? 1 : 0;
+        grayText += p == Rgb(gGrayTextColour) ? 1 : 0;
+      }
+    }
+  };
+  struct Case {
+    const char* what;
+    bool dimmed;
+    bool drawnInText;  // the arrow in the button text colour, else engraved in gray
+  };
+  const Case cases[] = {{"enabled", false, true}, {"dimmed", true, false}, {"again", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    arrow->DimState(c.dimmed, false);
+    int text = 0, grayText = 0;
+    inkCounts(text, grayText);
+    EXPECT_EQ(text > 0, c.drawnInText);
+    EXPECT_EQ(grayText > 0, !c.drawnInText);
+  }
+  Snapshot("size_arrow_dimmed.png");
+}
+
 // ---- The input grid -------------------------------------------------------------------------
 
 class TRecordingGrid : public TInputGridView {

@@ -7,6 +7,7 @@
 #include "menu_test_support.h"
 #include "platform/events/events.h"
 #include "platform/menus/menu_tracking.h"
+#include "platform/quickdraw/geometry.h"
 #include "ui/draw_state.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
@@ -205,6 +206,48 @@ TEST_F(MenuTest, ADisabledCellCannotBeChosen) {
   host_->MouseMove(x1 + 1, y);
   host_->MouseUp(x1 + 1, y);
   EXPECT_EQ(menu.PopUp(), 500);
+}
+
+// A menu popped up from its control shows its cells with a 2-pixel black
+// shadow along its right and bottom edges (looked at while the pointer
+// rests on a cell, when the status line is told the cell's hint).
+TEST_F(MenuTest, APoppedUpMenuCastsAShadow) {
+  auto* control = AddControl(300, fw::VPoint{40, 40});
+  TMenuCObj* menu = control->MenuObject();
+  ASSERT_NE(menu, nullptr);
+  int shadow = -1, area = 0, cellPixels = 0;
+  MenuObjectServices services = GetMenuObjectServices();
+  services.hintText = [](std::int32_t, std::string& text) {
+    text = "hint";
+    return true;
+  };
+  services.showStatus = [&](const std::string&) {
+    if (shadow >= 0) return;
+    const tb::Point o = menu->GetOrigin(true);
+    tb::Rect b = menu->Bounds();
+    tb::OffsetRect(&b, o.h, o.v);
+    shadow = area = cellPixels = 0;
+    auto count = [&](int top, int left, int bottom, int right) {
+      for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+          ++area;
+          shadow += Pixel(x, y) == 0 ? 1 : 0;
+        }
+    };
+    count(b.top + 2, b.right, b.bottom + 2, b.right + 2);  // along the right
+    count(b.bottom, b.left + 2, b.bottom + 2, b.right);    // along the bottom
+    for (int x = b.left + 2; x < b.right - 2; ++x) cellPixels += Pixel(x, b.top + 4) == 0 ? 0 : 1;
+  };
+  SetMenuObjectServices(services);
+  const tb::Point press = Global({52, 52});
+  const tb::Point cell = Global({100, 52});
+  host_->MouseDown(press.h, press.v, tb::controlKey);
+  host_->MouseMove(cell.h, cell.v, tb::controlKey);
+  host_->MouseUp(cell.h, cell.v, tb::controlKey);
+  Settle();
+  ASSERT_GT(area, 0) << "the pop-up showed the cell's hint";
+  EXPECT_EQ(shadow, area);
+  EXPECT_GT(cellPixels, 0) << "the cells are drawn inside the shadow";
 }
 
 struct PressCase {

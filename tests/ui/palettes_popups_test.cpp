@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "platform/events/events.h"
 #include "platform/framework/control_text.h"
 #include "platform/menus/menu_bar.h"
+#include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_tracking.h"
 #include "ui/dialogs/modal_runner.h"
@@ -164,38 +166,34 @@ INSTANTIATE_TEST_SUITE_P(Depths, PalettePopUpTest, ::testing::Values(true, false
 
 // ---- Pop-ups ------------------------------------------------------------------------
 
-TEST_F(MenuTest, PopUpCommandNumbersAndTheirDecoding) {
+TEST_F(MenuTest, PopUpCommandNumbersStandForTheirMenuAndItem) {
+  // Menus above 127 and items above 255 never run a bound command: their
+  // items stand for -(menu id x 256 + item), as an unbound item of the menu
+  // bar does. A low item runs the command bound to it, or stands for itself
+  // when it has none.
+  constexpr std::int32_t kBound = 4711;
+  tb::BindCommandToItem(kBound, 20, 2);
+  tb::BindCommandToItem(kBound + 1, 130, 7);
   struct Case {
     std::int16_t menuId;
     std::int16_t item;
     std::int32_t command;
   };
   const std::vector<Case> cases = {
-      {200, 3, -51203}, {100, 300, -25900}, {-200, 3, -51203}, {130, 7, -33287}, {128, 1, -32769},
+      {200, 3, -51203}, {100, 300, -25900}, {-200, 3, -51203}, {130, 7, -33287},
+      {128, 1, -32769}, {20, 2, kBound},    {-20, 2, kBound},  {20, 3, -5123},
   };
   TESPopUpMenuControl control;
   for (const Case& c : cases) {
     control.SetSignedMenuId(c.menuId);
     EXPECT_EQ(control.CommandForCell(c.item), c.command) << c.menuId << "/" << c.item;
+    EXPECT_EQ(
+        tb::UnboundItemCommand(static_cast<std::int16_t>(std::abs(c.menuId)), c.item) == c.command,
+        c.command != kBound)
+        << c.menuId << "/" << c.item;
   }
-  // A menu of 300 items with id 100: its item 300 comes back as 300, and
-  // the control of menu 101 does not take it for its item 44.
-  tb::MenuHandle longMenu = tb::NewMenu(100, "Fonts");
-  tb::MenuHandle nextMenu = tb::NewMenu(101, "Next");
-  for (int i = 0; i < 300; ++i) tb::AppendMenuItemText(longMenu, "Font " + std::to_string(i + 1));
-  for (int i = 0; i < 50; ++i) tb::AppendMenuItemText(nextMenu, "Item " + std::to_string(i + 1));
-  tb::InsertMenu(longMenu, tb::hierMenu);
-  tb::InsertMenu(nextMenu, tb::hierMenu);
-  auto* fonts = AddControl<TESPopUpMenuControl>(100, fw::VPoint{10, 10}, {20, 120});
-  auto* next = AddControl<TESPopUpMenuControl>(101, fw::VPoint{40, 10}, {20, 120});
-  EXPECT_EQ(fonts->ItemForCommand(-25900), 300);
-  EXPECT_EQ(next->ItemForCommand(-25900), 0);
-  EXPECT_EQ(next->ItemForCommand(-(101 * 256 + 44)), 0);  // bound items run their own commands
-  auto* sizes = AddControl<TESPopUpMenuControl>(130, fw::VPoint{70, 10}, {20, 120});
-  EXPECT_EQ(sizes->ItemForCommand(sizes->CommandForCell(3)), 3);
-  EXPECT_EQ(sizes->ItemForCommand(-(131 * 256 + 3)), 0);
-  tb::DeleteMenu(100);
-  tb::DeleteMenu(101);
+  tb::UnbindCommand(kBound);
+  tb::UnbindCommand(kBound + 1);
 }
 
 TEST(FontSizePopup, SizesKeepTwoSignificantDigits) {

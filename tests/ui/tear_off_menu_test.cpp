@@ -10,6 +10,8 @@ namespace {
 
 using ui_test::MenuTest;
 
+std::int16_t S16(int v) { return static_cast<std::int16_t>(v); }
+
 // A tear-off menu of 4 cells in 2 columns shown at (70, 100) of the screen,
 // for a control at (10, 10) of the floating window's content.
 class TearOffMenuTest : public MenuTest {
@@ -125,6 +127,33 @@ TEST_F(TearOffMenuTest, TearingOffOpensThePaletteTheControlsLastCharacterNames) 
     for (std::int16_t p : c.palettes) expected.push_back({p, tb::Point{190, 400}});
     EXPECT_EQ(opened_, expected);
   }
+}
+
+// The user's way: a press on the control that pops its menu up at once
+// (Control held), a drag out of the menu and away from the control, and
+// the release there: the outline followed the pointer, so the palette the
+// control's last character names opens 10 pixels above the release point,
+// and no command runs.
+TEST_F(TearOffMenuTest, ADragOutOfThePoppedUpMenuTearsItOff) {
+  InstallServices(true);
+  auto* menu = new TTearOffClusterObj;
+  menu->Init(4, 2, 300, 3001, tb::Rect{24, 0, 50, 26});  // below the control
+  menu->SetDisplayView(control_);
+  control_->SetMenuObject(menu);
+  control_->SetIdentifier(fw::MakeID("TOF2"));
+  const tb::Point press = Global({20, 20});
+  const tb::Point away{300, 450};
+  const std::vector<std::uint32_t> under = TopEdge(away);
+  host_->MouseDown(press.h, press.v, tb::controlKey);
+  host_->MouseMove(press.h + 10, press.v + 40, tb::controlKey);  // over the menu
+  host_->MouseMove(away.h - 50, away.v - 50, tb::controlKey);
+  host_->MouseMove(away.h, away.v, tb::controlKey);
+  host_->MouseUp(away.h, away.v, tb::controlKey);
+  Settle();
+  EXPECT_EQ(opened_, (std::vector<Opened>{{2, tb::Point{S16(away.v - 10), away.h}}}));
+  EXPECT_TRUE(document_.commands.empty());
+  EXPECT_FALSE(menu->outlineShown);
+  EXPECT_EQ(TopEdge(away), under) << "the outline is erased";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "ui/dialogs/clusters.h"
 
+#include "core/picture_helpers.h"
+
 #include "platform/events/events.h"
 #include "platform/failures/error_codes.h"
 #include "platform/failures/failures.h"
@@ -256,9 +258,10 @@ bool TSizeArrowControl::DoSetCursor(const fw::VPoint& where) {
 void TSizeArrowControl::Draw(const fw::VRect&) {
   bool hovered = false, enabled = false;
   IsHoveredView(*this, hovered, enabled);
-  tb::Handle picture = state_ == 1 ? unfolded_ : folded_;
-  if (!picture) return;
   SaveDrawState guard;
+  // The picture's frame grown by 1 and by 2 more at the bottom and right,
+  // drawn as a picture button: engraved when dimmed, sunken while pressed,
+  // raised while hovered.
   tb::Rect r = state_ == 1 ? unfoldedFrame_ : foldedFrame_;
   r.top = static_cast<std::int16_t>(r.top - 1);
   r.left = static_cast<std::int16_t>(r.left - 1);
@@ -267,13 +270,7 @@ void TSizeArrowControl::Draw(const fw::VRect&) {
   const fw::VPoint origin = GetExtent().TopLeft();
   const tb::Point at = ViewToQDPt(origin);
   tb::OffsetRect(&r, at.h, at.v);
-  tb::DrawPicture(picture, &r);
-  if (IsDimmed() || IsHilited() || hovered) {
-    // The state shows over the picture: a grey wash when dimmed, an
-    // inverted face when pressed, a thin frame when hovered.
-    if (IsHilited())
-      tb::InvertRect(&r);
-    else if (hovered && enabled)
-      tb::FrameRect(&r);
-  }
+  const bool pressed = IsHilited();
+  DrawPictureInRect(state_ == 1 ? kUnfoldedPicture : kFoldedPicture, r, IsDimmed(), pressed, true,
+                    pressed || (hovered && enabled), true);
 }

@@ -412,16 +412,8 @@ void TESPopUpMenuControl::SetCurrentItem(std::int16_t item, bool redraw) {
 
 std::int32_t TESPopUpMenuControl::CommandForCell(std::int16_t item) {
   const std::int16_t id = S16(std::abs(menuId_));
-  if (id > 127 || item > 255) return -(static_cast<std::int32_t>(id) * 256 + item);
+  if (id > 127 || item > 255) return tb::UnboundItemCommand(id, item);
   return tb::LookupMenuItemCommand(id, item);
-}
-
-std::int16_t TESPopUpMenuControl::ItemForCommand(std::int32_t command) const {
-  const std::int32_t id = std::abs(menuId_);
-  const std::int32_t item = -command - id * 256;
-  if (command >= 0 || item < 1 || item > CellCount()) return 0;
-  if (id <= 127 && item <= 255) return 0;  // such items run their bound commands
-  return S16(item);
 }
 
 void TESPopUpMenuControl::DrawBackgroundBox(const tb::Rect& box) {

@@ -5,10 +5,10 @@
 // or, for a negative menu id, above it. TPopUpMenuCObj opens with its
 // current cell over the control. TESPopUpMenuControl hosts a TESPopUp and
 // draws its face (the current item's text and an arrow); the command of
-// one of its items is -(menu id x 256 + item) for menus above 127 or items
-// above 255, and the control decodes such a command against its own menu
-// id (ItemForCommand), so that item 300 of menu 100 never reads as item 44
-// of menu 101.
+// one of its items is the command that stands for an unbound item,
+// -(menu id x 256 + item), for menus above 127 or items above 255: the
+// owners of such pop-ups (fonts, layers, sizes) read the control's current
+// item, never the command.
 //
 // TESPopUpMDEFMCntrl pops its platform menu up through the platform's own
 // pop-up tracking: the mouse sends event 32 and then the control's own
@@ -97,7 +97,6 @@ class TESPopUpMenuControl : public TpelMenuControl {
   std::int32_t CommandForCell(std::int16_t item) override;
   // The item of this control's menu that `command` stands for; 0 when the
   // command is not one of them.
-  std::int16_t ItemForCommand(std::int32_t command) const;
 
   // The template's menu id (negative opens upward).
   std::int16_t SignedMenuId() const { return menuId_; }

@@ -19,6 +19,7 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/resources/resource_manager.h"
 #include "platform/windows/window_manager.h"
@@ -411,40 +412,43 @@ void TMenuCObj::DrawCellMarks(tb::Point origin) {
 void TMenuCObj::DrawMenu() {
   SaveDrawState state;
   LayoutCells();
-  ComputeOrigin();
+  // The origin is the one the pop-up placed the menu at (computed when it
+  // opened, and moved with the menu where the screen's edge pushed it).
   const tb::Point origin = GetOrigin(true);
-  if (CellCount() > 1) {
-    tb::Rect screen = bounds_;
-    screen.bottom = S16(screen.bottom + 2);
-    screen.right = S16(screen.right + 2);
-    tb::OffsetRect(&screen, origin.h, origin.v);
+  if (!cells_.empty()) {
+    // The cells and their shadow are drawn offscreen and copied into the
+    // port in one go, the bounds grown by 2 at the bottom and right for the
+    // shadow. What lies under the menu is kept by the pop-up itself.
+    tb::Rect shown = bounds_;
+    shown.bottom = S16(shown.bottom + 2);
+    shown.right = S16(shown.right + 2);
+    tb::OffsetRect(&shown, origin.h, origin.v);
     tb::CGrafPtr port = nullptr;
     tb::GDHandle device = nullptr;
     tb::GetGWorld(&port, &device);
-    tb::GrafPtr screenPort = tb::GetScreenPort();
-    savedScreen_.Make(screen);
-    const tb::BitsRef screenBits = tb::GetPortBitMapForCopyBits(screenPort);
-    tb::SetGWorld(savedScreen_.get(), nullptr);
-    tb::CopyBits(screenBits, tb::GetPortBitMapForCopyBits(savedScreen_.get()), &screen, &screen,
-                 tb::srcCopy, tb::kNoHandle);
     OwnedOffscreen drawing;
-    drawing.Make(screen);
+    drawing.Make(shown);
     tb::SetGWorld(drawing.get(), nullptr);
     tb::TextFont(1);
     tb::TextSize(12);
-    tb::EraseRect(&screen);
-    DrawCells(screen, origin);
+    tb::EraseRect(&shown);
+    DrawCells(shown, origin);
     const tb::Rect at = Moved(bounds_, origin.v, origin.h);
     tb::PenSize(2, 2);
     Fore(kBlack);
     Line(at.right, at.top + 2, at.right, at.bottom);
     Line(at.right, at.bottom, at.left + 2, at.bottom);
     tb::PenNormal();
-    tb::SetPort(screenPort);
-    tb::ClipRect(&screen);
-    tb::CopyBits(tb::GetPortBitMapForCopyBits(drawing.get()), screenBits, &screen, &screen,
-                 tb::srcCopy, tb::kNoHandle);
     tb::SetGWorld(port, device);
+    tb::RgnHandle clip = tb::NewRgn();
+    tb::GetClip(clip);
+    tb::ClipRect(&shown);
+    Fore(kBlack);
+    tb::RGBBackColor(&kWhite);
+    tb::CopyBits(tb::GetPortBitMapForCopyBits(drawing.get()), tb::GetPortBitMapForCopyBits(port),
+                 &shown, &shown, tb::srcCopy, tb::kNoHandle);
+    tb::SetClip(clip);
+    tb::DisposeRgn(clip);
   }
   highlightedCell_ = 0;
   trackedCell_ = 0;

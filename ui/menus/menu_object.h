@@ -91,7 +91,10 @@ class TMenuCObj : public fw::TObject {
   virtual void Init(std::int16_t count, std::int16_t columns, std::int16_t firstItem,
                     std::int16_t firstCommand, const tb::Rect& rect);
   virtual void LayoutCells();
-  // Shows the menu as a pop-up on the screen under its origin.
+  // Draws the popped-up menu at its origin into the current port (the
+  // pop-up's window): the cells and a 2-pixel shadow along the right and
+  // bottom, through an offscreen. Tracking starts afresh: no cell is
+  // highlighted or tracked.
   virtual void DrawMenu();
   // Index -1 draws the current cell.
   virtual void DrawCell(std::int16_t index, const tb::Rect& rect, bool pressed, bool dimmed);
@@ -181,7 +184,6 @@ class TMenuCObj : public fw::TObject {
   std::vector<MenuCell> cells_;
   std::int16_t columns_ = 0;
   std::int16_t firstItem_ = 0;
-  OwnedOffscreen savedScreen_;
   tb::Point cellSize_{0, 0};  // v = height, h = width
   tb::Rect menuRect_;
   std::int16_t firstCommand_ = 0;

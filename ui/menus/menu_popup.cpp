@@ -162,7 +162,7 @@ class MenuPopUpSession {
         const tb::Point origin = OriginFor(*object, *menuRect);
         object->SetOrigin(tb::Point{S16(origin.v - object->originOffset.v),
                                     S16(origin.h - object->originOffset.h)});
-        object->DrawCells(*menuRect, origin);
+        object->DrawMenu();
         HighlightCell(*object, *whichItem, origin, true);
         session->shown_[tb::GetMenuID(menu)].drawn = *whichItem;
         break;

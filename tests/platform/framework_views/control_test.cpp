@@ -156,6 +156,53 @@ TEST_F(ControlTest, APopupOpenedByAClickTakesTheNextClick) {
   }
 }
 
+// In the list left open by a click (the current item highlighted), keys
+// move the highlight: an item's first character (the next such item,
+// wrapping; disabled items skipped) and the arrows; Return chooses the
+// highlighted item, Escape closes the list.
+TEST_F(ControlTest, AnOpenPopupListTakesKeys) {
+  popup_->SetItems({"None", "2 x 2", "4 x 4", "Two", "Three"});
+  popup_->EnableItem(4, false);
+  const VPoint p = Screen(popup_, {11, 30});
+  const struct {
+    const char* what;
+    std::vector<std::uint16_t> keys;  // host key codes; 0 types the text
+    const char* text;
+    std::int16_t chosen;  // 0: nothing chosen, the item stays 1
+  } cases[] = {
+      {"a digit and Return", {0, host::kVK_Return}, "4", 3},
+      {"a letter and Return", {0, host::kVK_Return}, "n", 1},
+      {"t skips the disabled Two", {0, host::kVK_Return}, "t", 5},
+      {"down twice from the current item",
+       {host::kVK_DownArrow, host::kVK_DownArrow, host::kVK_Return},
+       "",
+       3},
+      {"down past the disabled item", {0, host::kVK_DownArrow, host::kVK_Return}, "4", 5},
+      {"up at the first item stays",
+       {host::kVK_DownArrow, host::kVK_UpArrow, host::kVK_Return},
+       "",
+       1},
+      {"a digit and Escape", {0, host::kVK_Escape}, "2", 0},
+      {"a character no item starts with keeps the highlight", {0, host::kVK_Return}, "x", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    popup_->SetCurrentItem(1, false);
+    recorder_->events.clear();
+    host_->Click(p.h, p.v);
+    for (std::uint16_t key : c.keys) {
+      if (key)
+        host_->Key(key);
+      else
+        host_->TypeText(c.text);
+    }
+    Settle();
+    EXPECT_EQ(popup_->GetCurrentItem(), c.chosen ? c.chosen : 1);
+    EXPECT_EQ(recorder_->events.size(), c.chosen ? 1u : 0u);
+    EXPECT_FALSE(popup_->IsHilited());
+  }
+}
+
 // A list that its window would cut off opens through the installed
 // presenter, below the pop-up; its answer is chosen as a release on the
 // item would be. A list that fits opens in the window as before.
