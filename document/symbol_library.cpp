@@ -431,14 +431,6 @@ bool NamedEntriesAnyMatch(const TMainDocument& d, NamedEntryTest test, void* dat
   return false;
 }
 
-void ForEachNamedEntryObject(const TMainDocument& d, NamedEntryProc proc, void* data) {
-  for (std::int16_t table : {2, 3}) {
-    for (std::uint32_t i = 0; i < NamedEntryCount(d, table); ++i) {
-      proc(tb::Handle(NamedEntry(d, table, i).definition), data);
-    }
-  }
-}
-
 void SetXRefDisplay(TMainDocument& d, std::int16_t value) {
   if (value == d.xrefDisplay) return;
   d.xrefDisplay = value;

@@ -114,11 +114,9 @@ XRefElementBuilder SetXRefElementBuilder(XRefElementBuilder builder);
 // ---- Helpers around the tables and the references ------------------------------
 
 using NamedEntryTest = bool (*)(tb::Handle definition, void* data);
-using NamedEntryProc = void (*)(tb::Handle definition, void* data);
-// True when the test answers true for any definition of either table.
+// True when the test answers true for any definition of either table
+// (table 2 first; the walk stops at the first true).
 bool NamedEntriesAnyMatch(const TMainDocument& document, NamedEntryTest test, void* data);
-// Calls the operation for every definition, table 2 first.
-void ForEachNamedEntryObject(const TMainDocument& document, NamedEntryProc proc, void* data);
 
 // Shows (1) or hides (0) the frames of publications and references, and
 // has the views draw the places of those in the current space anew.

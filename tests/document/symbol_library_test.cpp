@@ -347,13 +347,15 @@ TEST_F(SymbolLibraryTest, TableWalksAndReferenceCountsCoverBothTables) {
   NamedEntryRecord r;
   r.definition = Group(d, "C", MakeLine(doc_test::Tool3D(d), 0, 0, 1, 1), kGroupOf3D).id;
   AddNamedEntry(d, 3, r);
+  // The test sees every definition, table 2 first, until it answers true.
   std::vector<std::string> order;
-  ForEachNamedEntryObject(
+  EXPECT_FALSE(NamedEntriesAnyMatch(
       d,
       [](tb::Handle h, void* out) {
         static_cast<std::vector<std::string>*>(out)->push_back(LibraryEntryName(h));
+        return false;
       },
-      &order);
+      &order));
   EXPECT_EQ(order, (std::vector<std::string>{"A", "B", "C"}));
   const auto named = [](tb::Handle h, void* data) {
     return LibraryEntryName(h) == static_cast<const char*>(data);
