@@ -189,8 +189,10 @@ class TAngDimTool : public TPCArcTool {
                          std::int16_t last, std::int16_t flags) override;
 
   // The arc kinds' operations that read the arc's own record answer as the
-  // base tool here.
-  void AddDivisionPoints(tb::Handle, TTool&) override {}
+  // base tool here: the snap points are the vertices.
+  void AddDivisionPoints(tb::Handle element, TTool& tool) override {
+    TTool::AddDivisionPoints(element, tool);
+  }
   void MeasureElement(tb::Handle, bool, double& length, bool, double& area,
                       double& third) const override {
     length = area = third = 0;

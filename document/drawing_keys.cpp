@@ -430,12 +430,9 @@ void SnapKeyShowElement(TMainDocument& document, tb::Handle element) {
   space->ClearFeedback3D();
   if (tool) tool->RedrawFeedback();
 
-  owner->ForEachVertex(
-      element,
-      [](const double p[2], bool, void* target) {
-        static_cast<TLayOut*>(target)->LayOutAddReferencePoint({p[0], p[1]}, false);
-      },
-      layout);
+  // The element's own snap-point walk, the one the Snap Points command
+  // takes, so the key marks the points that command would make.
+  owner->AddDivisionPoints(element, *owner);
   if (const ElementRecord* e = ElementHeader(element))
     layout->LayOutDrawReferencePoints(RealRect{e->minV, e->minH, e->maxV, e->maxH});
 

@@ -428,16 +428,7 @@ void TTool::GetVertex(tb::Handle element, std::int16_t index, double point[2]) c
   point[1] = v->second;
 }
 
-void TTool::ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const {
-  const std::int16_t count = VertexCount(element);
-  for (std::int16_t i = 1; i <= count; ++i) {
-    double p[2] = {0, 0};
-    GetVertex(element, i, p);
-    proc(p, i != 1, userData);
-  }
-}
-
-void ForEachBoundsPoint(tb::Handle element, VertexProc proc, void* userData) {
+void AddFrameSnapPoints(tb::Handle element, TTool& tool) {
   const ElementRecord* e = ElementHeader(element);
   if (!e) return;
   const RealRect b = ElementBounds(*e);
@@ -446,7 +437,12 @@ void ForEachBoundsPoint(tb::Handle element, VertexProc proc, void* userData) {
                                {b.maxFirst, b.maxSecond},
                                {b.maxFirst, b.minSecond},
                                {(b.minFirst + b.maxFirst) * 0.5, (b.minSecond + b.maxSecond) * 0.5}};
-  for (int i = 0; i < 5; ++i) proc(points[i], i != 0, userData);
+  for (const auto& p : points) tool.AddSegmentDivisionPoints(p, false);
+  if (e->pointCount >= 3 && tb::GetHandleSize(element) >= kElementRecordSize + 3 * kElementVertexSize) {
+    const Point2DRecord* v = ElementVertex(element, 3);
+    const double third[2] = {v->first, v->second};
+    tool.AddSegmentDivisionPoints(third, false);
+  }
 }
 
 void TTool::SetVertex(tb::Handle element, std::int16_t index, const double point[2]) {

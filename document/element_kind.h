@@ -47,9 +47,6 @@ class TView;
 using ElementProc = void (*)(tb::Handle* element, void* userData);
 // Called once before the first change an operation makes to an element.
 using BeforeChangeProc = void (*)(tb::Handle element, void* userData);
-// Called with each point an element offers for snapping; `notFirst` is false
-// for the first point of a run.
-using VertexProc = void (*)(const double point[2], bool notFirst, void* userData);
 
 // A world point of the tools' point buffers: (v, h), 16 bytes.
 struct ToolPoint {
@@ -353,9 +350,6 @@ class TTool : public fw::TObject {
   virtual std::int16_t VertexCount(tb::Handle element) const;
   virtual void GetVertex(tb::Handle element, std::int16_t index, double point[2]) const;
   virtual void SetVertex(tb::Handle element, std::int16_t index, const double point[2]);
-  // Reports the points the element offers for snapping (the snap key's
-  // marks): by default its vertices 1..VertexCount through GetVertex.
-  virtual void ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const;
   // Moves *best to the nearest vertex closer than *tolerance, which becomes
   // that distance; true when any vertex qualified.
   virtual bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
@@ -779,8 +773,10 @@ class TTool : public fw::TObject {
   // layout's axis signs; other codes leave that axis.
   virtual void AlignToPoint(std::int16_t vertical, std::int16_t horizontal, const double point[2],
                             std::vector<tb::Handle>& elements);
-  // For vertices 1..n: the given tool's AddSegmentDivisionPoints (the add
-  // flag false for vertex 1).
+  // The element's walk of the points it offers for snapping, handed to the
+  // given tool's division-point operations: the one walk of the snap key
+  // (space) and of the Snap Points command. Base: vertices 1..n through
+  // AddSegmentDivisionPoints (the add flag false for vertex 1).
   virtual void AddDivisionPoints(tb::Handle element, TTool& tool);
   // Adds the point to the layout's reference points, then, with the flag,
   // the division points from the previous division point to it.
@@ -957,10 +953,11 @@ static_assert(sizeof(ArcGeometry) == 72);
 // first, min second); the last hit wins. Hit index = minus the corner, hit
 // point = the corner, third point = the opposite corner, element = it.
 bool PickBoundsCorner(tb::Handle element, PickRecord& record);
-// Reports the corners of the element's 2D bounds in the order (min, min),
-// (min first, max second), (max, max), (max first, min second), then the
-// bounds' centre: the snap points of the frames, which are rectangles.
-void ForEachBoundsPoint(tb::Handle element, VertexProc proc, void* userData);
+// Hands the snap points of a frame to the tool, each as a lone point (no
+// division points): the corners of the element's 2D bounds in the order
+// (min, min), (min first, max second), (max, max), (max first, min second),
+// the bounds' centre, then the stored vertex 3 when there is one.
+void AddFrameSnapPoints(tb::Handle element, TTool& tool);
 // Whether the element's space clips by depth (the clipping range the
 // clipping planes tool sets) and the element lies wholly within that range,
 // its clip box. False with clipping off: there is no box to leave then.

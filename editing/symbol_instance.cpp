@@ -533,6 +533,11 @@ void TIndexedLibTool2D::Hook88(tb::Handle* element) {
   *element = tb::kNoHandle;
 }
 
+void TIndexedLibTool2D::AddDivisionPoints(tb::Handle element, TTool& tool) {
+  const tb::Handle copy = InstanceCopy(element);
+  if (TTool* own = ToolOfElement(copy)) own->AddDivisionPoints(copy, tool);
+}
+
 void TIndexedLibTool2D::CreateWhenEnabled(tb::Handle element) {
   if (!buildEnabled) return;
   const tb::Handle copy = InstanceCopy(element);

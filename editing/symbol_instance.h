@@ -129,6 +129,9 @@ class TIndexedLibTool2D : public TTool {
 
   // ---- Members ----
   void ForEachMember(tb::Handle* element, ElementProc proc, void* userData) override;
+  // The snap points are those of the placed copy (the record's own points
+  // are not in the vertex layout the base walk reads).
+  void AddDivisionPoints(tb::Handle element, TTool& tool) override;
   void Hook88(tb::Handle* element) override;
   void CreateWhenEnabled(tb::Handle element) override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,

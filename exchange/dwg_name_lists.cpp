@@ -13,7 +13,6 @@ ORB_FW_DEFINE_CLASS(TADLayerList, fw::TSortedDynamicArray)
 ORB_FW_DEFINE_CLASS(TADLineTypeList, fw::TSortedDynamicArray)
 ORB_FW_DEFINE_CLASS(TADShapeFileList, fw::TSortedDynamicArray)
 ORB_FW_DEFINE_CLASS(TADBlockHdrList, fw::TSortedDynamicArray)
-ORB_FW_DEFINE_CLASS(TADTextStyleList, fw::TSortedDynamicArray)
 
 namespace {
 
@@ -44,11 +43,6 @@ fw::ArrayIndex TADLineTypeList::FindLineTypeEntryByName(std::string_view name) c
   return FindFirst<TADLineTypeEntry>(*this, [&](const TADLineTypeEntry& e) {
     return tb::EqualString(e.name.View(), name, false, true);
   });
-}
-
-fw::ArrayIndex TADLineTypeList::FindLineTypeEntryByOrdinal(std::int16_t ordinal) const {
-  return FindFirst<TADLineTypeEntry>(
-      *this, [&](const TADLineTypeEntry& e) { return e.ordinal == ordinal; });
 }
 
 fw::ArrayIndex TADLineTypeList::FindLineTypeEntryByIndex(std::int16_t lineType) const {
@@ -95,11 +89,6 @@ fw::ArrayIndex TADShapeFileList::FindOrAddShapeFile(std::int16_t font, bool crea
   return 0;
 }
 
-fw::ArrayIndex TADBlockHdrList::FindBlockEntryByHandle(const cad::HandleBytes& handle) const {
-  return FindFirst<TADBlockHdrEntry>(*this,
-                                     [&](const TADBlockHdrEntry& e) { return e.handle == handle; });
-}
-
 fw::ArrayIndex TADBlockHdrList::FindBlockEntryBySymbol(std::int32_t symbol) const {
   if (indexedBySymbol_ != GetSize()) {
     bySymbol_.clear();
@@ -129,13 +118,6 @@ void TADBlockHdrList::ReleaseReferenceLists() {
       AtPut(i, &entry);
     }
   }
-}
-
-bool TADTextStyleList::PopTextStyle(TADTextStyle& style) {
-  if (GetSize() == 0) return false;
-  AtGet(GetSize(), &style);
-  AtDelete(GetSize());
-  return true;
 }
 
 bool IsDwgNameChar(char c) {

@@ -96,7 +96,6 @@ class TADLineTypeList : public fw::TSortedDynamicArray {
   void GetLineTypeEntry(fw::ArrayIndex position, TADLineTypeEntry& entry) const {
     AtGet(position, &entry);
   }
-  fw::ArrayIndex FindLineTypeEntryByOrdinal(std::int16_t ordinal) const;
   fw::ArrayIndex FindLineTypeEntryByIndex(std::int16_t lineType) const;
 };
 
@@ -127,7 +126,6 @@ class TADBlockHdrList : public fw::TSortedDynamicArray {
   void GetBlockEntry(fw::ArrayIndex position, TADBlockHdrEntry& entry) const {
     AtGet(position, &entry);
   }
-  fw::ArrayIndex FindBlockEntryByHandle(const cad::HandleBytes& handle) const;
   // The position of the first entry of the symbol, 0 when none. Found
   // through an index of the entries by symbol, made on the first call and
   // again when the list no longer holds as many entries as it was made
@@ -141,15 +139,6 @@ class TADBlockHdrList : public fw::TSortedDynamicArray {
   TExpImpAD* owner_ = nullptr;
   mutable std::unordered_map<std::int32_t, fw::ArrayIndex> bySymbol_;
   mutable fw::ArrayIndex indexedBySymbol_ = -1;
-};
-
-class TADTextStyleList : public fw::TSortedDynamicArray {
-  ORB_FW_DECLARE_CLASS(TADTextStyleList)
- public:
-  void IADTextStyleList() { IDynamicArray(4, sizeof(TADTextStyle)); }
-  void PushTextStyle(const TADTextStyle& style) { InsertLast(&style); }
-  // False when the stack is empty; else takes the last style off.
-  bool PopTextStyle(TADTextStyle& style);
 };
 
 // A character the file's names may hold: an ASCII letter, a digit, "$" or

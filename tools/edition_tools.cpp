@@ -420,27 +420,10 @@ bool TPublisherTool::HitTest(tb::Handle element, PickRecord& record) {
 
 // The corners and centre of the bounds, the mark point (vertex 3), then
 // the points of a subscriber frame's content.
-void TPublisherTool::ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return;
-  ForEachBoundsPoint(element, proc, userData);
-  if (e->pointCount >= 3) {
-    double mark[2] = {0, 0};
-    GetVertex(element, 3, mark);
-    proc(mark, true, userData);
-  }
-  const tb::Handle content = IsFrameRecord(element) ? FrameContent(element) : tb::kNoHandle;
-  if (const TTool* tool = content ? ToolOfElement(content) : nullptr)
-    tool->ForEachVertex(content, proc, userData);
-}
-
 void TPublisherTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
-  ForEachVertex(
-      element,
-      [](const double p[2], bool notFirst, void* target) {
-        static_cast<TTool*>(target)->AddSegmentDivisionPoints(p, notFirst);
-      },
-      &tool);
+  AddFrameSnapPoints(element, tool);
+  const tb::Handle content = IsFrameRecord(element) ? FrameContent(element) : tb::kNoHandle;
+  if (TTool* own = content ? ToolOfElement(content) : nullptr) own->AddDivisionPoints(content, tool);
 }
 
 bool TPublisherTool::ProjectPointOnElement(tb::Handle element, const double point[2],

@@ -47,7 +47,6 @@ class TPublisherTool : public TNotExtudeTool {
                              double best[2]) const override;
   // The snap points: the bounds' corners and centre, the mark point and
   // the content's points.
-  void ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const override;
   void AddDivisionPoints(tb::Handle element, TTool& tool) override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;

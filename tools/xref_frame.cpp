@@ -317,25 +317,8 @@ bool TXRefPublishTool::ProjectPointOnElement(tb::Handle element, const double po
 
 // The corners of the bounds from (min, min) round to (max, min), the centre of
 // the bounds and the stored centre vertex (the third).
-void TXRefPublishTool::ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return;
-  ForEachBoundsPoint(element, proc, userData);
-  if (e->pointCount >= 3) {
-    double centre[2] = {0, 0};
-    GetVertex(element, 3, centre);
-    proc(centre, true, userData);
-  }
-}
-
-// The snap points command takes the same points as the snap key.
 void TXRefPublishTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
-  ForEachVertex(
-      element,
-      [](const double p[2], bool notFirst, void* target) {
-        static_cast<TTool*>(target)->AddSegmentDivisionPoints(p, notFirst);
-      },
-      &tool);
+  AddFrameSnapPoints(element, tool);
 }
 
 bool TXRefPublishTool::ApplyTransform(tb::Handle* element, TransformRecord& record,

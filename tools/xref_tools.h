@@ -68,7 +68,6 @@ ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
   bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
                              double best[2]) const override;
   // Six points: the bounds' corners, their centre and the stored centre.
-  void ForEachVertex(tb::Handle element, VertexProc proc, void* userData) const override;
   void AddDivisionPoints(tb::Handle element, TTool& tool) override;
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;

@@ -160,9 +160,7 @@ void TMyStdPrintHandler::SetPrintScale(std::int16_t h, std::int16_t v) {
 }
 
 void TMyStdPrintHandler::PreparePrinterPage() {
-  // The framework's preparation runs afresh; the page area is left as the
-  // job computed it.
-  pagesPrepared = true;
+  // The page area is left as the job computed it.
   std::int16_t h = 72, v = 72;
   GetPrinterResolution(&h, &v);
   SetPrintScale(h, v);
@@ -172,13 +170,6 @@ void TMyStdPrintHandler::PreparePrinterPage() {
   // device context of the printer is mapped here.
   TMainDocument* d = Drawing();
   if (d && d->layout && d->currentSpace) d->layout->LayOutSetPrintArea(d->currentSpace->pageRect);
-}
-
-void TMyStdPrintHandler::PreparePrinting() {
-  const bool were = pagesPrepared;
-  pagesPrepared = true;
-  TMainDocument* d = Drawing();
-  if (!were && d && d->currentSpace) d->currentSpace->ComputePageArea(View());
 }
 
 void TMyStdPrintHandler::AfterPageSetup() {

@@ -68,7 +68,6 @@ class TMyStdPrintHandler : public fw::TStdPrintHandler, public PrintPageSource {
   tb::Point PrintableArea() const override;
 
   // ---- Its own ----
-  void PreparePrinting();
   void AfterPageSetup();
   // Runs the print job; answers the framework's result. `withDialog`
   // offers the range 1 .. pages down x pages across first.
@@ -88,7 +87,6 @@ class TMyStdPrintHandler : public fw::TStdPrintHandler, public PrintPageSource {
   TLayOutView* View() const;
 
   bool recordLoaded = false;
-  bool pagesPrepared = false;
   bool showPageBreaks = false;
   std::int32_t viewChanges = 0;  // page set-up notifications
 };

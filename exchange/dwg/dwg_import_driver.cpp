@@ -335,7 +335,6 @@ void InitDwgExchangeUnit() {
   (void)TADShapeFileList::ClassRecord();
   (void)TADBlockHdrList::ClassRecord();
   (void)TADLineTypeList::ClassRecord();
-  (void)TADTextStyleList::ClassRecord();
   (void)TADLayerList::ClassRecord();
   RegisterDwgImport();
   RegisterDwgExport();

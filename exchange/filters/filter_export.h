@@ -188,7 +188,6 @@ std::int32_t FilterExportEntry(FilterExportParams* params, const char* target, w
 // The export whose elements FilterExportEntry writes (the dispatcher's
 // current operation); null for none.
 void SetCurrentFilterExport(FilterExportContext* context);
-FilterExportContext* CurrentFilterExport();
 
 CgiConnection* OpenCgiConnection(w32::HMODULE engine);
 std::int16_t CloseCgiConnection(CgiConnection* record);
@@ -209,7 +208,6 @@ inline double ExportLineWidth(double width) { return width * 1000.0; }
 
 // ---- The element writers ----
 void ExportLineAttributes(FilterExportContext& c, tb::Handle element);
-void ExportFillAttributes(FilterExportContext& c, tb::Handle element);
 void ExportPolyline(FilterExportContext& c, tb::Handle element);
 void ExportPolyFigures(FilterExportContext& c, tb::Handle element);
 void ExportRegularPolygon(FilterExportContext& c, tb::Handle element);

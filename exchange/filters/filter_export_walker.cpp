@@ -184,7 +184,6 @@ void WritePictureDescriptor(const FilterExportContext& c) {
 }  // namespace
 
 void SetCurrentFilterExport(FilterExportContext* context) { gCurrent = context; }
-FilterExportContext* CurrentFilterExport() { return gCurrent; }
 
 void BeginFilterExport(FilterExportContext& c, std::int16_t code) {
   c = FilterExportContext{};

@@ -209,10 +209,6 @@ void LineAttributesOf(FilterExportContext& c, const ElementRecord& h) {
 
 }  // namespace
 
-void ExportFillAttributes(FilterExportContext& c, tb::Handle element) {
-  FillAttributesOf(c, *ElementHeader(element));
-}
-
 void ExportLineAttributes(FilterExportContext& c, tb::Handle element) {
   LineAttributesOf(c, *ElementHeader(element));
 }

@@ -498,13 +498,6 @@ std::int32_t Write3DMFViewFile(Export3DMFContext& context,
   return 0;
 }
 
-void Report3DMFExportError(std::int32_t code) {
-  if (code != -101) return;
-  tb::Str255 text;
-  tb::GetIndString(text, kMessageListId, 104);
-  AlertOk(text);
-}
-
 std::int32_t Export3DMFFile(TMainDocument& document, const std::filesystem::path& destination) {
   Export3DMFContext context;
   context.document = &document;

@@ -49,10 +49,6 @@ std::int32_t Write3DMFViewFile(Export3DMFContext& context,
                                const std::filesystem::path& destination);
 void Build3DMFMeshForElement(tb::Handle element, Export3DMFContext& context);
 
-// The alert of an export that could not start its 3DMF codec (-101):
-// 'STR#' 162 item 104; other codes show nothing here.
-void Report3DMFExportError(std::int32_t code);
-
 // The picture drawn into width × height 32-bit pixels stored alpha (0xFF),
 // red, green, blue; false when it cannot be made.
 bool PictureToPixmapStorage(tb::PicHandle picture, std::int32_t width, std::int32_t height,

@@ -318,14 +318,8 @@ std::string FoldedName(std::string_view name) {
 }  // namespace
 
 bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec) {
-  BlockRecord* b = d.BlockByHandle(rec.handle);
-  if (!b) return Fail(kKitNoSuchRecord);
-  if (rec.name.empty()) return Fail(kKitBadArgument, "block without a name");
-  for (const auto& other : d.blocks)
-    if (other.handle != rec.handle && SameName(other.name, rec.name))
-      return Fail(kKitDuplicateName, rec.name);
-  ReplaceBlockRecord(d, *b, rec);
-  return true;
+  BlockNames names(d);
+  return DwgReplaceBlock(d, rec, names);
 }
 
 BlockNames::BlockNames(const Drawing& d) {
@@ -536,17 +530,6 @@ void DwgChunkWrite4(ChunkWriter& w, std::int32_t v) { w.Write4(v); }
 void DwgChunkWrite8(ChunkWriter& w, double v) { w.Write8(v); }
 void DwgChunkWrite16(ChunkWriter& w, Point2 p) { w.Write16(p); }
 void DwgChunkWriterClose(ChunkWriter&) {}
-
-std::string DwgBytesToHex(const std::uint8_t* bytes, std::size_t count) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s;
-  s.reserve(count * 2);
-  for (std::size_t i = 0; i < count; ++i) {
-    s += kDigits[bytes[i] >> 4];
-    s += kDigits[bytes[i] & 15];
-  }
-  return s;
-}
 
 bool DwgHexToBytes(std::string_view hex, std::uint8_t* out, std::size_t capacity,
                    std::size_t& count) {

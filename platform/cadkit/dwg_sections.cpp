@@ -18,26 +18,6 @@ namespace {
 constexpr std::uint16_t kSectionCrcSeed = 0xC0C1;
 constexpr std::size_t kMapSectionMax = 2032;
 
-// The modular chars of DwgBitWriter::UMC and MC, appended as whole bytes
-// (the map's entries start on byte boundaries).
-void AppendUMC(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out.push_back(static_cast<char>(0x80 | (v & 0x7F)));
-    v >>= 7;
-  }
-  out.push_back(static_cast<char>(v));
-}
-
-void AppendMC(std::string& out, std::int64_t v) {
-  const bool negative = v < 0;
-  std::uint64_t m = negative ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
-  while (m >= 0x40) {
-    out.push_back(static_cast<char>(0x80 | (m & 0x7F)));
-    m >>= 7;
-  }
-  out.push_back(static_cast<char>(m | (negative ? 0x40 : 0)));
-}
-
 std::string_view AsView(const unsigned char (&s)[16]) {
   return std::string_view(reinterpret_cast<const char*>(s), 16);
 }
@@ -180,9 +160,12 @@ std::string DwgWriteObjectMap(const std::vector<DwgMapEntry>& entries) {
     body.clear();
     std::int64_t handle = 0, address = 0;
     while (i < entries.size()) {
-      entry.clear();
-      AppendUMC(entry, entries[i].handle - static_cast<std::uint64_t>(handle));
-      AppendMC(entry, static_cast<std::int64_t>(entries[i].address) - address);
+      // The offsets as modular chars: whole bytes, so each entry starts on a
+      // byte boundary.
+      DwgBitWriter offsets;
+      offsets.UMC(entries[i].handle - static_cast<std::uint64_t>(handle));
+      offsets.MC(static_cast<std::int64_t>(entries[i].address) - address);
+      entry = offsets.Bytes();
       // A section holds at most 2032 bytes with its size.
       if (2 + body.size() + entry.size() > kMapSectionMax) break;
       body += entry;

@@ -248,9 +248,8 @@ void DwgChunkWrite8(ChunkWriter& w, double v);
 void DwgChunkWrite16(ChunkWriter& w, Point2 p);
 void DwgChunkWriterClose(ChunkWriter& w);
 
-// Hexadecimal text of bytes (upper case) and back; DwgHexToBytes is false for
-// an odd length or a character that is not a hexadecimal digit.
-std::string DwgBytesToHex(const std::uint8_t* bytes, std::size_t count);
+// The bytes of hexadecimal text; false for an odd length or a character
+// that is not a hexadecimal digit.
 bool DwgHexToBytes(std::string_view hex, std::uint8_t* out, std::size_t capacity,
                    std::size_t& count);
 

@@ -51,7 +51,9 @@ TEST_F(DwgCodePages, CharactersAndCodes) {
   std::uint8_t bytes[2];
   std::size_t n = 0;
   EXPECT_TRUE(DwgHexToBytes("0416", bytes, 2, n));
-  EXPECT_EQ(DwgBytesToHex(bytes, n), "0416");
+  ASSERT_EQ(n, 2u);
+  EXPECT_EQ(bytes[0], 0x04);
+  EXPECT_EQ(bytes[1], 0x16);
   EXPECT_FALSE(DwgHexToBytes("04G6", bytes, 2, n));
   EXPECT_FALSE(DwgHexToBytes("041", bytes, 2, n));
 }

@@ -20,6 +20,7 @@
 #include "document/layer_handler.h"
 #include "document_test_support.h"
 #include "geometry/intersection_snap.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/quickdraw/sound.h"
 #include "tests/common/recording_drawing_view.h"
@@ -582,17 +583,27 @@ TEST_F(DrawingKeysTest, SpaceRecordsTheVerticesOnceEach) {
   const RealPair v1{cursor_.first - 1, cursor_.second - 1};
   const RealPair v2{cursor_.first + 1, cursor_.second + 1};
   const RealPair v3{cursor_.first + 1, cursor_.second + 5};
+  const auto middle = [](RealPair a, RealPair b) {
+    return RealPair{(a.first + b.first) / 2, (a.second + b.second) / 2};
+  };
+  // One division point a segment: each side's middle comes after its end.
+  const LayOutPreferencesProc previous = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.divisionCount = 1;
+    return p;
+  });
+  tb::ScopeExit restore([&] { SetLayOutPreferencesProc(previous); });
   // The polyline passes through the cursor and comes back to its start.
   const tb::Handle polyline = MakePolyline(doc_test::Tool2D(*doc_), {v1, v2, v3, v1, v2});
   space_->AddElement(polyline, false, false, false);
   Press(' ', kKeySpace);
-  ASSERT_EQ(layout_->referenceCount, 3);
-  EXPECT_EQ(layout_->ReferencePointAt(0), v1);
-  EXPECT_EQ(layout_->ReferencePointAt(1), v2);
-  EXPECT_EQ(layout_->ReferencePointAt(2), v3);
+  const std::vector<RealPair> once = {v1, v2, middle(v1, v2), v3, middle(v2, v3), middle(v3, v1)};
+  ASSERT_EQ(layout_->referenceCount, std::int32_t(once.size()));
+  for (std::size_t i = 0; i < once.size(); ++i)
+    EXPECT_EQ(layout_->ReferencePointAt(std::int32_t(i)), once[i]) << i;
   // A second time adds nothing.
   Press(' ', kKeySpace);
-  EXPECT_EQ(layout_->referenceCount, 3);
+  EXPECT_EQ(layout_->referenceCount, std::int32_t(once.size()));
   EXPECT_EQ(tb::BeepCount(), 0);
 }
 

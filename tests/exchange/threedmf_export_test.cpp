@@ -415,11 +415,6 @@ TEST_F(ThreeDMFDispatch, TheUnitServesExchangeKindFive) {
   EXPECT_EQ(alerts_, (std::vector<std::string>{MessageText(106)}));
   EXPECT_EQ(Import3DMFForDispatch(*doc_, request.path), 0);
   EXPECT_EQ(Elements3D().size(), 2u);
-  // A codec that cannot start is reported with 162/104.
-  alerts_.clear();
-  Report3DMFExportError(-101);
-  Report3DMFExportError(-36);
-  EXPECT_EQ(alerts_, (std::vector<std::string>{MessageText(104)}));
 }
 
 }  // namespace

@@ -467,6 +467,14 @@ marked = s.shot("space-key-marks")
 n = differing_pixels(unmarked, marked, end)
 s.check("the space key over a line marks its end point", n >= 4,
         f"{n} pixels changed round the line's right end")
+# The mark is painted over what lies under it (the end's square handle
+# too), and a redraw paints the marks after the elements and their handles:
+# View > Redraw (F5) shows the end as the key left it.
+s.key("F5")
+redrawn = s.shot("space-key-redrawn")
+n = differing_pixels(marked, redrawn, end)
+s.check("a redraw shows the end point's mark as the space key drew it", n == 0,
+        f"{n} pixels round the line's right end differ after the redraw")
 
 # A selection frame dragged from the drawing onto the horizontal scroll bar
 # below it, in a fresh run with the bars shown: the drawing scrolls up under

@@ -4,14 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "document/drawing_keys.h"
 #include "document/group_tool.h"
+#include "document/vrel_command.h"
 #include "document/xref_record.h"
 #include "platform/resources/resource_strings.h"
 #include "tests/common/recording_drawing_view.h"
 #include "tests/tools/xref_test_support.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace xref_test {
 namespace {
@@ -194,18 +197,133 @@ TEST_F(XRefTest, TheSpaceKeyOffersAFramesCornersAndCentre) {
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_EQ(s.layout->ReferencePointAt(std::int32_t(i)), expected[i]) << i;
 
-  // The element reports six points, the last the stored centre vertex.
+  // The element reports six points, the last the stored centre vertex; the
+  // sides get no division points.
   XRefRecord(frame)->vertices[2] = Point2DRecord{11, 13, 0};
+  s.layout->LayOutClearReferencePoints();
+  Publisher(s).AddDivisionPoints(frame, Publisher(s));
   std::vector<RealPair> reported;
-  Publisher(s).ForEachVertex(
-      frame,
-      [](const double p[2], bool, void* out) {
-        static_cast<std::vector<RealPair>*>(out)->push_back({p[0], p[1]});
-      },
-      &reported);
+  for (std::int32_t i = 0; i < s.layout->referenceCount; ++i)
+    reported.push_back(s.layout->ReferencePointAt(i));
   std::vector<RealPair> six = expected;
   six.push_back({11, 13});
   EXPECT_EQ(reported, six);
+}
+
+// The space key over an element and Draw > Snap Points with the element
+// selected offer the points of the kind's one walk: a rectangle's corners
+// round its outline with each side's middle and then its centre; a
+// circle's centre and eight points of its ring; a group's members in turn;
+// a frame's corners and centre without division points. The key's pick
+// names the member under the pointer, so over a group it offers that
+// member's points; the command walks the selected group whole.
+TEST_F(XRefTest, TheSpaceKeyAndSnapPointsOfferTheSameWalkForEachKind) {
+  TMainDocument& s = *doc_;
+  s.xrefDisplay = 1;  // frames shown: they answer picks
+  const LayOutPreferencesProc previous = SetLayOutPreferencesProc([] {
+    LayOutPreferences p;
+    p.divisionCount = 1;
+    return p;
+  });
+  const auto option = gPreferences.toolOption34;
+  gPreferences.toolOption34 = 1;
+  tb::ScopeExit restore([&] {
+    SetLayOutPreferencesProc(previous);
+    gPreferences.toolOption34 = option;
+    SetModalDialogLoop(nullptr);
+  });
+  SetModalDialogLoop([](fw::TWindow&) -> fw::IDType { return fw::kOkItem; });
+
+  const auto element = [&](std::int16_t kind, RealPair a, RealPair b) {
+    TTool& tool = *s.toolHandler->ToolOfKind(kind);
+    Point2DRecord corners[2] = {{a.first, a.second, 0}, {b.first, b.second, 0}};
+    return BuildElementWithTool(*s.currentSpace, tool, 2, corners, true, false, false);
+  };
+  const auto group = [&] {
+    tb::Handle g = s.toolHandler->NewGroupElement(2);
+    SetGroupType(g, kGroupOf2D);
+    SetGroupMember(g, 1, Line(s, 30, 30, 30, 34));
+    SetGroupMember(g, 2, Line(s, 32, 30, 34, 30));
+    ElementHeader(g)->pointCount = 2;
+    ToolOfElement(g)->ComputeElementBounds(g);
+    s.currentSpace->AddElement(g, false, false, false);
+    return g;
+  };
+  const auto points = [&] {
+    std::vector<RealPair> out;
+    for (std::int32_t i = 0; i < s.layout->referenceCount; ++i)
+      out.push_back(s.layout->ReferencePointAt(i));
+    return out;
+  };
+  // The ring points: the circle's centre first, then eight points 2 from
+  // it, a quarter turn apart every second one.
+  const auto ring = [](const std::vector<RealPair>& p) {
+    if (p.size() != 9 || p[0] != RealPair{22, 22}) return false;
+    for (std::size_t i = 1; i < 9; ++i)
+      if (std::abs(std::hypot(p[i].first - 22, p[i].second - 22) - 2) > 1e-9) return false;
+    return std::abs(std::hypot(p[1].first - p[3].first, p[1].second - p[3].second) -
+                    2 * std::numbers::sqrt2) < 1e-9;
+  };
+
+  struct Case {
+    const char* name;
+    std::function<tb::Handle()> make;
+    RealPair cursor;  // on the element's outline
+    std::vector<RealPair> expected;  // empty: checked by `ring`
+    std::vector<RealPair> made;      // the command's, when not the key's
+  };
+  const Case cases[] = {
+      {"rectangle",
+       [&] { return element(9, {10, 10}, {14, 18}); },
+       {10, 16},
+       {{10, 10}, {10, 18}, {10, 14}, {14, 18}, {12, 18}, {14, 10}, {14, 14}, {12, 10}, {12, 14}},
+       {}},
+      {"circle", [&] { return element(13, {20, 20}, {24, 24}); }, {22, 24}, {}, {}},
+      {"group",
+       group,
+       {30, 33},
+       {{30, 30}, {30, 34}, {30, 32}},
+       {{30, 30}, {30, 34}, {30, 32}, {32, 30}, {34, 30}, {33, 30}}},
+      {"frame",
+       [&] { return Publish(s, {40, 40}, {44, 48}, "Kitchen"); },
+       {40, 46},
+       {{40, 40}, {40, 48}, {44, 48}, {44, 40}, {42, 44}},
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tb::Handle h = c.make();
+    ASSERT_TRUE(h);
+    // The space key with the pointer on the element.
+    s.layout->LayOutClearReferencePoints();
+    s.toolHandler->lastMousePoint = s.layout->LayOutWorldToScreenPoint(c.cursor);
+    tb::EventRecord space;
+    space.what = tb::keyDown;
+    space.message = ' ' | (static_cast<std::uint32_t>(kKeySpace) << 8);
+    s.RespondToKeyDown(space);
+    const std::vector<RealPair> marked = points();
+    if (c.expected.empty())
+      EXPECT_TRUE(ring(marked)) << marked.size() << " points";
+    else
+      EXPECT_EQ(marked, c.expected);
+
+    // Draw > Snap Points with the element alone selected makes a snap-point
+    // element of the same points.
+    s.layout->LayOutClearReferencePoints();
+    s.currentSpace->DeselectAll(false);
+    ToolOfElement(h)->SetSelected(h, 1);
+    s.RunMenuCommand(kSnapPointsDialogCommand);
+    app_.PerformQueuedCommands();
+    TLayerG& list = *s.currentSpace->list2D;
+    const tb::Handle made = list.ElementAt(list.ElementCount() - 1);
+    ASSERT_NE(made, h);
+    ASSERT_EQ(ToolOfElement(made), s.toolHandler->snapTool);
+    std::vector<RealPair> snapPoints;
+    for (std::int16_t i = 1; i <= ElementHeader(made)->pointCount; ++i)
+      snapPoints.push_back({ElementVertex(made, i)->first, ElementVertex(made, i)->second});
+    EXPECT_EQ(snapPoints, c.made.empty() ? marked : c.made);
+    s.currentSpace->DeselectAll(false);
+  }
 }
 
 // Edit > Show References switches the frames off and on again, and the
