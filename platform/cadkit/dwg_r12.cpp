@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cadkit/dwg_bits.h"
+#include "platform/cadkit/kit_state.h"
 #include "platform/cadkit/toolkit.h"
 
 namespace cad {
@@ -57,16 +59,154 @@ constexpr VarSlot kVars[] = {
     {"$LIMMAX", 0xB8, VarKind::kPoint2},   {"$LTSCALE", 0x132, VarKind::kReal},
     {"$TEXTSIZE", 0x13A, VarKind::kReal},  {"$TRACEWID", 0x142, VarKind::kReal},
     {"$LUNITS", 0x164, VarKind::kInt},     {"$LUPREC", 0x166, VarKind::kInt},
-    {"$DIMSCALE", 0x1A3, VarKind::kReal},  {"$DIMASZ", 0x1AB, VarKind::kReal},
-    {"$DIMEXO", 0x1B3, VarKind::kReal},    {"$DIMDLI", 0x1BB, VarKind::kReal},
-    {"$DIMEXE", 0x1C3, VarKind::kReal},    {"$DIMTXT", 0x1DB, VarKind::kReal},
-    {"$DIMCEN", 0x1E3, VarKind::kReal},    {"$DIMTSZ", 0x1EB, VarKind::kReal},
     {"$ELEVATION", 0x229, VarKind::kReal}, {"$THICKNESS", 0x231, VarKind::kReal},
     {"$ANGBASE", 0x353, VarKind::kReal},   {"$ANGDIR", 0x35B, VarKind::kInt},
     {"$PDMODE", 0x35D, VarKind::kInt},     {"$CHAMFERA", 0x3DD, VarKind::kReal},
     {"$CHAMFERB", 0x3E5, VarKind::kReal},  {"$MIRRTEXT", 0x3ED, VarKind::kInt},
 };
 constexpr std::size_t kCurrentLayerAt = 0x14A;
+// The current dimension style, as its index in the DIMSTYLE table (0xFFFF
+// for none).
+constexpr std::size_t kCurrentDimStyleAt = 0x52C;
+
+// A value at a fixed place of the header or of a table record, with the DXF
+// group code it stands for. Angles are radians in the file and degrees in
+// the groups; texts are zero-padded to their size.
+enum class Form : std::uint8_t { kReal, kAngle, kShort, kByte, kText };
+struct Field {
+  std::int16_t code;
+  std::uint16_t at;
+  Form form;
+  std::uint8_t size = 0;  // of a text, with its terminating zero
+  double fallback = 0;    // where the drawing holds no value
+};
+
+// The dimension variables of the header, by name, each with the group code
+// it has in a DIMSTYLE record (0 for those only the header holds) and its
+// place. A variable the drawing lacks is written with the STANDARD style's
+// value.
+struct DimVar {
+  const char* name;
+  Field field;
+};
+constexpr DimVar kDimVars[] = {
+    {"$DIMSCALE", {40, 0x1A3, Form::kReal}},    {"$DIMASZ", {41, 0x1AB, Form::kReal}},
+    {"$DIMEXO", {42, 0x1B3, Form::kReal}},      {"$DIMDLI", {43, 0x1BB, Form::kReal}},
+    {"$DIMEXE", {44, 0x1C3, Form::kReal}},      {"$DIMTP", {47, 0x1CB, Form::kReal}},
+    {"$DIMTM", {48, 0x1D3, Form::kReal}},       {"$DIMTXT", {140, 0x1DB, Form::kReal}},
+    {"$DIMCEN", {141, 0x1E3, Form::kReal}},     {"$DIMTSZ", {142, 0x1EB, Form::kReal}},
+    {"$DIMTOL", {71, 0x1F3, Form::kByte}},      {"$DIMLIM", {72, 0x1F4, Form::kByte}},
+    {"$DIMTIH", {73, 0x1F5, Form::kByte}},      {"$DIMTOH", {74, 0x1F6, Form::kByte}},
+    {"$DIMSE1", {75, 0x1F7, Form::kByte}},      {"$DIMSE2", {76, 0x1F8, Form::kByte}},
+    {"$DIMTAD", {77, 0x1F9, Form::kByte}},      {"$DIMZIN", {78, 0x2E5, Form::kByte}},
+    {"$DIMRND", {45, 0x2E6, Form::kReal}},      {"$DIMDLE", {46, 0x2EE, Form::kReal}},
+    {"$DIMBLK", {5, 0x2F6, Form::kText, 33}},   {"$DIMALT", {170, 0x3A1, Form::kByte}},
+    {"$DIMALTD", {171, 0x3A2, Form::kByte}},    {"$DIMASO", {0, 0x3A3, Form::kByte, 0, 1}},
+    {"$DIMSHO", {0, 0x3A4, Form::kByte, 0, 1}}, {"$DIMPOST", {3, 0x3A5, Form::kText, 16}},
+    {"$DIMAPOST", {4, 0x3B5, Form::kText, 16}}, {"$DIMALTF", {143, 0x3C5, Form::kReal}},
+    {"$DIMLFAC", {144, 0x3CD, Form::kReal}},    {"$DIMTOFL", {172, 0x47D, Form::kByte}},
+    {"$DIMBLK1", {6, 0x47E, Form::kText, 33}},  {"$DIMBLK2", {7, 0x49F, Form::kText, 33}},
+    {"$DIMSAH", {173, 0x4C0, Form::kByte}},     {"$DIMTIX", {174, 0x4C1, Form::kByte}},
+    {"$DIMSOXD", {175, 0x4C2, Form::kByte}},    {"$DIMTVP", {145, 0x4C3, Form::kReal}},
+    {"$DIMCLRD", {176, 0x531, Form::kShort}},   {"$DIMCLRE", {177, 0x533, Form::kShort}},
+    {"$DIMCLRT", {178, 0x535, Form::kShort}},   {"$DIMTFAC", {146, 0x5DF, Form::kReal}},
+    {"$DIMGAP", {147, 0x6AB, Form::kReal}},
+};
+
+// The records of the VIEW, UCS, VPORT and DIMSTYLE tables: each opens with
+// its flags, its name in 32 bytes and a use count (35 bytes), holds these
+// fields at these places of the record and ends with its CRC.
+struct RecordLayout {
+  std::size_t size;
+  const Field* fields;
+  std::size_t count;
+};
+constexpr Field kViewFields[] = {
+    {40, 35, Form::kReal},       {10, 43, Form::kReal},  {20, 51, Form::kReal},
+    {41, 59, Form::kReal},       {11, 67, Form::kReal},  {21, 75, Form::kReal},
+    {31, 83, Form::kReal, 0, 1}, {71, 91, Form::kShort}, {12, 93, Form::kReal},
+    {22, 101, Form::kReal},      {32, 109, Form::kReal}, {42, 119, Form::kReal, 0, 50},
+    {43, 127, Form::kReal},      {44, 135, Form::kReal}, {50, 143, Form::kAngle},
+};
+constexpr Field kUcsFields[] = {
+    {10, 35, Form::kReal},       {20, 43, Form::kReal},       {30, 51, Form::kReal},
+    {11, 59, Form::kReal, 0, 1}, {21, 67, Form::kReal},       {31, 75, Form::kReal},
+    {12, 83, Form::kReal},       {22, 91, Form::kReal, 0, 1}, {32, 99, Form::kReal},
+};
+constexpr Field kVportFields[] = {
+    {10, 35, Form::kReal},         {20, 43, Form::kReal},           {11, 51, Form::kReal, 0, 1},
+    {21, 59, Form::kReal, 0, 1},   {17, 67, Form::kReal},           {27, 75, Form::kReal},
+    {37, 83, Form::kReal},         {16, 91, Form::kReal},           {26, 99, Form::kReal},
+    {36, 107, Form::kReal, 0, 1},  {51, 115, Form::kAngle},         {40, 123, Form::kReal, 0, 1},
+    {12, 131, Form::kReal},        {22, 139, Form::kReal},          {41, 147, Form::kReal, 0, 1},
+    {42, 155, Form::kReal, 0, 50}, {43, 163, Form::kReal},          {44, 171, Form::kReal},
+    {71, 179, Form::kShort},       {72, 181, Form::kShort, 0, 100}, {73, 183, Form::kShort, 0, 1},
+    {74, 185, Form::kShort, 0, 3}, {75, 187, Form::kShort},         {76, 189, Form::kShort},
+    {77, 191, Form::kShort},       {78, 193, Form::kShort},         {50, 195, Form::kAngle},
+    {13, 203, Form::kReal},        {23, 211, Form::kReal},          {14, 219, Form::kReal, 0, 1},
+    {24, 227, Form::kReal, 0, 1},  {15, 235, Form::kReal},          {25, 243, Form::kReal},
+};
+constexpr Field kDimStyleFields[] = {
+    {40, 35, Form::kReal},     {41, 43, Form::kReal},     {42, 51, Form::kReal},
+    {43, 59, Form::kReal},     {44, 67, Form::kReal},     {45, 75, Form::kReal},
+    {46, 83, Form::kReal},     {47, 91, Form::kReal},     {48, 99, Form::kReal},
+    {140, 107, Form::kReal},   {141, 115, Form::kReal},   {142, 123, Form::kReal},
+    {143, 131, Form::kReal},   {144, 139, Form::kReal},   {145, 147, Form::kReal},
+    {71, 155, Form::kByte},    {72, 156, Form::kByte},    {73, 157, Form::kByte},
+    {74, 158, Form::kByte},    {75, 159, Form::kByte},    {76, 160, Form::kByte},
+    {77, 161, Form::kByte},    {78, 162, Form::kByte},    {170, 163, Form::kByte},
+    {171, 164, Form::kByte},   {172, 165, Form::kByte},   {173, 166, Form::kByte},
+    {174, 167, Form::kByte},   {175, 168, Form::kByte},   {3, 169, Form::kText, 16},
+    {4, 185, Form::kText, 16}, {5, 201, Form::kText, 33}, {6, 234, Form::kText, 33},
+    {7, 267, Form::kText, 32}, {176, 299, Form::kShort},  {177, 301, Form::kShort},
+    {178, 303, Form::kShort},  {146, 306, Form::kReal},   {147, 314, Form::kReal},
+};
+template <std::size_t N>
+constexpr RecordLayout Layout(std::size_t size, const Field (&fields)[N]) {
+  return {size, fields, N};
+}
+constexpr RecordLayout kViewLayout = Layout(153, kViewFields);
+constexpr RecordLayout kUcsLayout = Layout(109, kUcsFields);
+constexpr RecordLayout kVportLayout = Layout(253, kVportFields);
+constexpr RecordLayout kDimStyleLayout = Layout(324, kDimStyleFields);
+constexpr std::size_t kRecordHead = 35;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Puts the value `text` (a group's value) in the form of `f` at `at`.
+void PutField(std::string& s, std::size_t at, const Field& f, const std::string& text) {
+  switch (f.form) {
+    case Form::kReal:
+    case Form::kAngle: {
+      double v = std::strtod(text.c_str(), nullptr);
+      if (!std::isfinite(v)) v = f.fallback;
+      if (f.form == Form::kAngle) v *= kPi / 180;
+      std::memcpy(&s[at], &v, 8);
+      break;
+    }
+    case Form::kShort: {
+      const auto v = static_cast<std::uint16_t>(std::atoi(text.c_str()));
+      s[at] = static_cast<char>(v & 0xFF);
+      s[at + 1] = static_cast<char>(v >> 8);
+      break;
+    }
+    case Form::kByte:
+      s[at] = static_cast<char>(std::atoi(text.c_str()) & 0xFF);
+      break;
+    case Form::kText: {
+      const std::string_view t = std::string_view(text).substr(0, f.size - 1u);
+      std::memcpy(&s[at], t.data(), t.size());
+      std::memset(&s[at + t.size()], 0, f.size - t.size());
+      break;
+    }
+  }
+}
+// The fallback of `f` as a group's value.
+std::string FallbackText(const Field& f) {
+  if (f.form == Form::kText) return {};
+  if (f.form == Form::kReal || f.form == Form::kAngle) return RealText(f.fallback);
+  return std::to_string(static_cast<int>(f.fallback));
+}
 
 // Entity type codes of the file.
 enum : std::uint8_t {
@@ -79,7 +219,9 @@ enum : std::uint8_t {
   kHasColour = 0x01, kHasLinetype = 0x02, kHasElevation = 0x04, kHasThickness = 0x08,
   kHasExtra = 0x40, kAttributesFollow = 0x80,
 };
-// The extra flags byte (after kHasExtra): extended data follows.
+// The extra flags byte (after kHasExtra): the entity lies in paper space;
+// extended data follows.
+constexpr std::uint8_t kPaperSpace = 0x01;
 constexpr std::uint8_t kHasXData = 0x02;
 // A VERTEX option: the vertex has no location (a polyface's face record).
 constexpr unsigned kNoLocation = 0x4000;
@@ -156,14 +298,13 @@ class R12Writer {
     out.replace(0, 6, "AC1009");
     // The entity section.
     std::string ents;
-    for (std::size_t i = 0; i < 2 && i < d_.blocks.size(); ++i)
-      for (const cad::Entity& e : d_.blocks[i].entities) {
-        if (i == 1) {
-          LeftOut("paper space");
-          continue;
-        }
-        PutEntity(e, ents, kHeaderSize + 16);
-      }
+    // Model space, then paper space: its entities carry the paper-space
+    // flag in their extra flags.
+    for (std::size_t i = 0; i < 2 && i < d_.blocks.size(); ++i) {
+      paper_ = i == 1;
+      for (const cad::Entity& e : d_.blocks[i].entities) PutEntity(e, ents, kHeaderSize + 16);
+    }
+    paper_ = false;
     const std::size_t entStart = kHeaderSize + 16;
     Section(out, kEntitiesSentinel, ents);
     const std::size_t entEnd = entStart + ents.size();
@@ -209,6 +350,16 @@ class R12Writer {
       r.Crc();
       Record(tables, counts, kLtypeT, r);
     }
+    for (const RawTableRecord& v : d_.views)
+      Record(tables, counts, kViewT, RawRecord(v, kViewLayout));
+    for (const RawTableRecord& u : d_.ucss) Record(tables, counts, kUcsT, RawRecord(u, kUcsLayout));
+    for (const RawTableRecord& v : d_.viewports)
+      Record(tables, counts, kVportT, RawRecord(v, kVportLayout));
+    for (const DimStyleRecord& ds : d_.dimStyles)
+      Record(tables, counts, kDimT, FixedRecord(ds.flags, ds.name, kDimStyleLayout, [&](int code) {
+               const RawGroup* g = ds.Find(code);
+               return g ? g->value : DimDefault(code);
+             }));
     for (const AppIdRecord& a : d_.appIds) {
       Bytes r;
       r.U8(a.flags & 0x40);
@@ -296,6 +447,20 @@ class R12Writer {
           break;
       }
     }
+    for (const DimVar& v : kDimVars) {
+      std::string text;
+      if (!d_.header.Find(v.name))
+        text = v.field.code ? DimDefault(v.field.code) : FallbackText(v.field);
+      else if (v.field.form == Form::kText)
+        text = d_.header.GetString(v.name);
+      else if (v.field.form == Form::kReal)
+        text = RealText(d_.header.GetReal(v.name));
+      else
+        text = std::to_string(d_.header.GetInt(v.name));
+      PutField(out, v.field.at, v.field, text);
+    }
+    const int dimStyle = DimStyleIndex(d_.header.GetString("$DIMSTYLE", "STANDARD"));
+    Put16(out, kCurrentDimStyleAt, dimStyle < 0 ? 0xFFFFu : static_cast<unsigned>(dimStyle));
     const LayerRecord* current = const_cast<Drawing&>(d_).LayerByName(d_.header.GetString("$CLAYER", "0"));
     Put16(out, kCurrentLayerAt, current ? static_cast<unsigned>(IndexOf(d_.layers, current->handle)) : 0);
     Put16(out, kHeaderCrcAt, DwgCrc16(std::string_view(out).substr(0, kHeaderCrcAt), kCrcSeed));
@@ -313,6 +478,53 @@ class R12Writer {
     tables[t].first = r.b.size();
     tables[t].second += r.b;
     ++counts[t];
+  }
+  // A record of `layout` with its flags, name and use count, each field
+  // from `value(code)` or, where that is empty, its fallback.
+  template <typename Value>
+  static Bytes FixedRecord(int flags, std::string_view name, const RecordLayout& layout,
+                           Value value) {
+    Bytes r;
+    r.U8(static_cast<unsigned>(flags));
+    r.Fixed(name, kNameSize);
+    r.U16(0);
+    r.b.resize(layout.size - 2, '\0');
+    for (std::size_t i = 0; i < layout.count; ++i) {
+      const Field& f = layout.fields[i];
+      std::string text = value(f.code);
+      if (text.empty() && f.form != Form::kText) text = FallbackText(f);
+      PutField(r.b, f.at, f, text);
+    }
+    r.Crc();
+    return r;
+  }
+  // A VIEW, UCS or VPORT record from the groups the drawing keeps of it.
+  static Bytes RawRecord(const RawTableRecord& rec, const RecordLayout& layout) {
+    auto group = [&](int code) -> const RawGroup* {
+      for (const RawGroup& g : rec.groups)
+        if (g.code == code) return &g;
+      return nullptr;
+    };
+    const RawGroup* name = group(2);
+    const RawGroup* flags = group(70);
+    return FixedRecord(flags ? std::atoi(flags->value.c_str()) : 0, name ? name->value : rec.name,
+                       layout, [&](int code) {
+                         const RawGroup* g = group(code);
+                         return g ? g->value : std::string();
+                       });
+  }
+  // The STANDARD dimension style's value of group `code`.
+  static std::string DimDefault(int code) {
+    for (const RawGroup& g : kit::Get().dimDefaults)
+      if (g.code == code) return g.value;
+    for (const Field& f : kDimStyleFields)
+      if (f.code == code) return FallbackText(f);
+    return {};
+  }
+  int DimStyleIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < d_.dimStyles.size(); ++i)
+      if (SameName(d_.dimStyles[i].name, name)) return static_cast<int>(i);
+    return -1;
   }
   void LeftOut(const std::string& kind) {
     ++count_;
@@ -521,8 +733,10 @@ class R12Writer {
         if (Opt(v.leaderLength != 0, 128)) body.F8(v.leaderLength);
         if (Opt(v.rotation != 0, 256)) body.F8(v.rotation);
         if (Opt(v.textRotation != 0, 1024)) body.F8(v.textRotation);
-        // No dimension style is named: the file's DIMSTYLE table is left
-        // empty, the dimension's own settings travel in its extended data.
+        // Its style by its index in the DIMSTYLE table; the dimension's own
+        // settings travel in its extended data.
+        const int style = IndexOf(d_.dimStyles, v.style);
+        if (Opt(style >= 0, 0x8000)) body.U16(static_cast<unsigned>(style));
         break;
       }
       default:
@@ -540,13 +754,14 @@ class R12Writer {
     if (useElevation && elevation != 0) flags |= kHasElevation;
     if (type == kInsert && std::get<InsertData>(e.data).attributesFollow) flags |= kAttributesFollow;
     const std::string xdata = XData(h.xdata);
-    if (!xdata.empty()) flags |= kHasExtra;
+    const unsigned extra = (xdata.empty() ? 0u : kHasXData) | (paper_ ? kPaperSpace : 0u);
+    if (extra != 0) flags |= kHasExtra;
     head.U8(type);
     head.U8(flags);
     head.U16(0);  // the size, set below
     head.U16(static_cast<unsigned>(std::max(0, IndexOf(d_.layers, h.layer))));
     head.U16(opts);
-    if (flags & kHasExtra) head.U8(kHasXData);
+    if (flags & kHasExtra) head.U8(extra);
     head.b += xdata;
     if (flags & kHasColour) head.U8(static_cast<unsigned>(h.colour));
     if (flags & kHasLinetype) head.U16(static_cast<unsigned>(lineType));
@@ -609,6 +824,7 @@ class R12Writer {
   std::size_t& count_;
   std::vector<const BlockRecord*> blocks_;
   std::size_t polylineAt_ = 0;
+  bool paper_ = false;  // the entities put are paper space's
 };
 
 // --- reading ------------------------------------------------------------------
@@ -639,6 +855,18 @@ class R12Reader {
           break;
       }
     }
+    for (const DimVar& v : kDimVars) {
+      const std::string text = FieldText(v.field.at, v.field);
+      if (v.field.form == Form::kText)
+        d_->header.SetString(v.name, text);
+      else if (v.field.form == Form::kReal)
+        d_->header.SetReal(v.name, F8(v.field.at));
+      else
+        d_->header.SetInt(v.name, std::atoi(text.c_str()));
+    }
+    const std::size_t dimStyle = U16(kCurrentDimStyleAt);
+    if (dimStyle < dimStyles_.size())
+      d_->header.SetString("$DIMSTYLE", d_->DimStyleByHandle(dimStyles_[dimStyle])->name, 2);
     const std::size_t current = U16(kCurrentLayerAt);
     if (current < layers_.size())
       d_->header.SetString("$CLAYER", d_->LayerByHandle(layers_[current])->name, 8);
@@ -678,6 +906,32 @@ class R12Reader {
     std::memcpy(&v, f_.data() + at, 8);
     if (!std::isfinite(v)) throw DwgDamaged{at, "a real that is not a number"};
     return v;
+  }
+  // Whether field `f` lies before the CRC of table `t`'s records: a file
+  // written otherwise may hold shorter records, read as far as they go.
+  bool Fits(Table t, const Field& f) const {
+    const std::size_t width = f.form == Form::kText    ? f.size
+                              : f.form == Form::kShort ? 2
+                              : f.form == Form::kByte  ? 1
+                                                       : 8;
+    return f.at + width + 2 <= U16(kTables[t].headerAt);
+  }
+  // The value at `at` in the form of `f`, as a group's value.
+  std::string FieldText(std::size_t at, const Field& f) const {
+    switch (f.form) {
+      case Form::kReal:
+        return RealText(F8(at));
+      case Form::kAngle:
+        // Degrees to a millionth of a millionth, so that 30 comes back 30.
+        return RealText(std::round(F8(at) * 180 / kPi * 1e12) / 1e12);
+      case Form::kShort:
+        return std::to_string(static_cast<std::int16_t>(U16(at)));
+      case Form::kByte:
+        return std::to_string(U8(at));
+      case Form::kText:
+        break;
+    }
+    return Fixed(at, f.size);
   }
   std::string Fixed(std::size_t at, std::size_t n) const {
     Need(at, n);
@@ -764,6 +1018,28 @@ class R12Reader {
       Keep(d_->appIds, r, [&](auto& x) { return DwgAddAppId(*d_, x); });
       appNames_.push_back(r.name);
     });
+    for (auto [t, layout, records] :
+         {std::tuple{kViewT, &kViewLayout, &d_->views}, std::tuple{kUcsT, &kUcsLayout, &d_->ucss},
+          std::tuple{kVportT, &kVportLayout, &d_->viewports}})
+      EachRecord(t, kRecordHead + 2, [&](std::size_t at) {
+        RawTableRecord r;
+        r.handle = DwgNextHandle(*d_);
+        r.name = Fixed(at + 1, kNameSize);
+        r.groups.push_back({70, std::to_string(U8(at))});
+        for (std::size_t i = 0; i < layout->count; ++i) {
+          const Field& f = layout->fields[i];
+          if (Fits(t, f)) r.groups.push_back({f.code, FieldText(at + f.at, f)});
+        }
+        records->push_back(std::move(r));
+      });
+    EachRecord(kDimT, kRecordHead + 2, [&](std::size_t at) {
+      DimStyleRecord r;
+      r.flags = static_cast<std::int16_t>(U8(at));
+      r.name = Fixed(at + 1, kNameSize);
+      for (const Field& f : kDimStyleFields)
+        if (Fits(kDimT, f)) r.vars.push_back({f.code, FieldText(at + f.at, f)});
+      dimStyles_.push_back(Keep(d_->dimStyles, r, [&](auto& x) { return DwgAddDimStyle(*d_, x); }));
+    });
     EachRecord(kBlockT, 45, [&](std::size_t at) {
       BlockRecord r;
       r.flags = static_cast<std::int16_t>(U8(at));
@@ -792,8 +1068,11 @@ class R12Reader {
   // Reads the entities of [at, end). Into `block` where not `blocks`; else
   // each BLOCK opens the next block of the table and its ENDBLK closes it.
   void Entities(std::size_t at, std::size_t end, Handle block, bool blocks) {
-    EntityList list;
-    if (!blocks) DwgBlockEntityList(*d_, block, list);
+    EntityList list, paper;
+    if (!blocks) {
+      DwgBlockEntityList(*d_, block, list);
+      DwgBlockEntityList(*d_, DwgSpaceBlockHandle(*d_, 0), paper);
+    }
     std::size_t nextBlock = 0;
     bool open = !blocks;
     while (at < end) {
@@ -842,7 +1121,10 @@ class R12Reader {
         open = false;
       } else if (keep) {
         if (!open) throw DwgDamaged{at, "entity outside a block"};
-        if (!DwgEntityListAppend(*d_, list, h, body_)) throw DwgDamaged{at, "entity cannot be kept"};
+        const bool inPaper = !blocks && (extra & kPaperSpace);
+        h.paperSpace = inPaper;
+        if (!DwgEntityListAppend(*d_, inPaper ? paper : list, h, body_))
+          throw DwgDamaged{at, "entity cannot be kept"};
       }
       at += size;
     }
@@ -1099,8 +1381,8 @@ class R12Reader {
         if (opts & 1024) v.textRotation = TakeF8(stop);
         if (opts & 0x8000) {
           const std::size_t st = Take16(stop);
-          if (st >= d_->dimStyles.size()) throw DwgDamaged{p_, "DIMENSION names no style"};
-          v.style = d_->dimStyles[st].handle;
+          if (st >= dimStyles_.size()) throw DwgDamaged{p_, "DIMENSION names no style"};
+          v.style = dimStyles_[st];
         }
         return true;
       }
@@ -1115,7 +1397,7 @@ class R12Reader {
 
   std::string_view f_;
   std::unique_ptr<Drawing> d_;
-  std::vector<Handle> lineTypes_, layers_, styles_, blocks_;
+  std::vector<Handle> lineTypes_, layers_, styles_, blocks_, dimStyles_;
   std::vector<std::string> appNames_;
   std::size_t p_ = 0;
   EntityBody body_;

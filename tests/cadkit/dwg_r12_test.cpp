@@ -2,7 +2,10 @@
 // same drawing saved as R12 DXF, and damaged files are refused by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -71,6 +74,230 @@ TEST_F(DwgR12, EveryEntityOpensAsItsR12DxfDoes) {
   ASSERT_TRUE(DwgSaveMemory(*fromDwg, kSaveDwg, kVersionAC1009, again));
   DwgKitSetLoadFlag(true);
   EXPECT_EQ(again, dwg);
+}
+
+// Appends an entity of `type` to the list, filled by `fill`.
+void AddEntity(Drawing& d, EntityList& list, std::int16_t type, auto fill) {
+  EntityHeader h;
+  h.type = type;
+  EntityBody body;
+  DwgEntityDefaults(d, h, body);
+  h.layer = d.LayerByName("0")->handle;
+  fill(body);
+  h.handle = DwgNextHandle(d);
+  ASSERT_TRUE(DwgEntityListAppend(d, list, h, body));
+}
+
+double Number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+// A group's value in a record's groups, "" when it has none.
+std::string GroupValue(const std::vector<RawGroup>& groups, int code) {
+  for (const RawGroup& g : groups)
+    if (g.code == code) return g.value;
+  return {};
+}
+// Texts compare as they stand, numbers as numbers.
+void ExpectSameValue(const std::string& want, const std::string& got) {
+  char* end = nullptr;
+  const double w = std::strtod(want.c_str(), &end);
+  if (want.empty() || *end != '\0') {
+    EXPECT_EQ(got, want);
+    return;
+  }
+  EXPECT_NEAR(Number(got), w, 1e-9 * std::max(1.0, std::fabs(w))) << got;
+}
+
+// Paper space, the dimension variables of the header, the DIMSTYLE, VIEW,
+// UCS and VPORT tables and a dimension's style: saved as R12 DWG they open
+// as the same drawing saved as R12 DXF does, and saved again from what was
+// read the file is the same.
+TEST_F(DwgR12, PaperSpaceTablesAndDimensionVariablesOpenAsTheirR12DxfDoes) {
+  auto d = MakeEveryEntityDrawing();
+  ASSERT_TRUE(d);
+  EntityList paper;
+  ASSERT_TRUE(DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 0), paper));
+  AddEntity(*d, paper, kEntLine, [](EntityBody& b) {
+    std::get<LineData>(b) = {{0, 0, 0}, {297, 210, 0}};
+  });
+  AddEntity(*d, paper, kEntCircle, [](EntityBody& b) {
+    std::get<CircleData>(b).centre = {20, 30, 0};
+    std::get<CircleData>(b).radius = 12.5;
+  });
+  AddEntity(*d, paper, kEntText, [](EntityBody& b) {
+    std::get<TextData>(b).insertion = {10, 10, 0};
+    std::get<TextData>(b).height = 3.5;
+    std::get<TextData>(b).text = "Title block";
+  });
+  DimStyleRecord narrow;
+  DwgDimStyleDefaults(*d, narrow);
+  narrow.name = "NARROW";
+  for (auto [code, value] : std::initializer_list<std::pair<int, const char*>>{{40, "2.5"},
+                                                                               {41, "0.25"},
+                                                                               {46, "0.75"},
+                                                                               {71, "1"},
+                                                                               {77, "1"},
+                                                                               {172, "1"},
+                                                                               {3, "<> mm"},
+                                                                               {5, "DOT"},
+                                                                               {176, "5"},
+                                                                               {146, "1.5"},
+                                                                               {147, "0.2"}})
+    narrow.Set(code, value);
+  ASSERT_TRUE(DwgAddDimStyle(*d, narrow));
+  const Handle narrowHandle = d->DimStyleByName("NARROW")->handle;
+  for (Entity& e : d->ModelSpace().entities)
+    if (auto* dim = std::get_if<DimensionData>(&e.data)) dim->style = narrowHandle;
+  const struct {
+    const char* name;
+    const char* value;
+  } vars[] = {
+      {"$DIMSCALE", "4"},   {"$DIMASZ", "0.3"},   {"$DIMTP", "0.01"},    {"$DIMTOL", "1"},
+      {"$DIMTAD", "1"},     {"$DIMZIN", "8"},     {"$DIMDLE", "0.5"},    {"$DIMBLK", "DOT"},
+      {"$DIMALTD", "3"},    {"$DIMASO", "0"},     {"$DIMPOST", "<> mm"}, {"$DIMLFAC", "25.4"},
+      {"$DIMBLK1", "OPEN"}, {"$DIMSAH", "1"},     {"$DIMTVP", "0.5"},    {"$DIMCLRD", "3"},
+      {"$DIMCLRT", "256"},  {"$DIMTFAC", "0.75"}, {"$DIMGAP", "0.125"},  {"$DIMSTYLE", "NARROW"}};
+  for (const auto& v : vars) {
+    if (std::string_view(v.name) == "$DIMSTYLE")
+      d->header.SetString(v.name, v.value, 2);
+    else if (std::strchr(v.value, '.') || std::string_view(v.name) == "$DIMSCALE")
+      d->header.SetReal(v.name, Number(v.value));
+    else if (v.value[0] >= '0' && v.value[0] <= '9')
+      d->header.SetInt(v.name, std::atoi(v.value));
+    else
+      d->header.SetString(v.name, v.value);
+  }
+  d->views.push_back({DwgNextHandle(*d),
+                      "FRONT",
+                      {{2, "FRONT"},
+                       {70, "0"},
+                       {40, "12"},
+                       {10, "3"},
+                       {20, "4"},
+                       {41, "20"},
+                       {11, "0"},
+                       {21, "-1"},
+                       {31, "0"},
+                       {12, "7"},
+                       {22, "8"},
+                       {32, "9"},
+                       {42, "35"},
+                       {43, "1"},
+                       {44, "2"},
+                       {50, "30"}}});
+  d->ucss.push_back({DwgNextHandle(*d),
+                     "TILTED",
+                     {{2, "TILTED"},
+                      {70, "0"},
+                      {10, "1"},
+                      {20, "2"},
+                      {30, "3"},
+                      {11, "0"},
+                      {21, "1"},
+                      {31, "0"},
+                      {12, "-1"},
+                      {22, "0"},
+                      {32, "0"}}});
+  d->viewports.push_back({DwgNextHandle(*d),
+                          "*ACTIVE",
+                          {{2, "*ACTIVE"},
+                           {70, "0"},
+                           {10, "0"},
+                           {20, "0"},
+                           {11, "1"},
+                           {21, "1"},
+                           {12, "5"},
+                           {22, "6"},
+                           {40, "8"},
+                           {41, "1.5"},
+                           {51, "15"},
+                           {50, "45"},
+                           {72, "200"},
+                           {76, "1"},
+                           {15, "0.25"},
+                           {25, "0.5"},
+                           {14, "2"},
+                           {24, "2"}}});
+
+  std::string dxf, dwg;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, kVersionAC1009, dxf, 16));
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDwg, kVersionAC1009, dwg))
+      << DwgKitErrorText(DwgKitLastError());
+  if (const char* dir = std::getenv("ORB_CADKIT_OUT"))
+    std::ofstream(std::string(dir) + "/paper_tables_AC1009.dwg", std::ios::binary) << dwg;
+  // Nothing of it is named as left out.
+  for (const std::string& kind : DwgLastSaveLosses().kinds) EXPECT_NE(kind, "paper space");
+  auto fromDxf = DwgLoadMemory(dxf);
+  auto fromDwg = DwgLoadMemory(dwg);
+  ASSERT_TRUE(fromDxf && fromDwg) << DwgKitErrorText(DwgKitLastError());
+
+  // Paper space holds its three entities, model space the rest.
+  auto described = [](const Drawing& x, std::size_t block) {
+    std::vector<std::string> out;
+    for (const Entity& e : x.blocks[block].entities) out.push_back(DescribeEntity(x, e));
+    return out;
+  };
+  ASSERT_EQ(described(*fromDwg, 1).size(), 3u);
+  EXPECT_EQ(described(*fromDwg, 1), described(*fromDxf, 1));
+  EXPECT_EQ(described(*fromDwg, 0), described(*fromDxf, 0));
+  for (const Entity& e : fromDwg->PaperSpace().entities) EXPECT_TRUE(e.header.paperSpace);
+
+  for (const auto& v : vars) {
+    SCOPED_TRACE(v.name);
+    ASSERT_TRUE(fromDxf->header.Find(v.name));
+    ASSERT_TRUE(fromDwg->header.Find(v.name));
+    ExpectSameValue(fromDxf->header.GetString(v.name), fromDwg->header.GetString(v.name));
+    ExpectSameValue(v.value, fromDwg->header.GetString(v.name));
+  }
+
+  // The dimension style, each variable R12 holds, and the dimensions
+  // naming it.
+  const DimStyleRecord* want = fromDxf->DimStyleByName("NARROW");
+  const DimStyleRecord* got = fromDwg->DimStyleByName("NARROW");
+  ASSERT_TRUE(want && got);
+  for (const RawGroup& g : want->vars) {
+    SCOPED_TRACE(g.code);
+    ASSERT_TRUE(got->Find(g.code));
+    ExpectSameValue(g.value, got->Find(g.code)->value);
+  }
+  EXPECT_EQ(got->GetString(3), "<> mm");
+  EXPECT_EQ(got->GetReal(40), 2.5);
+  std::size_t dims = 0;
+  for (const Entity& e : fromDwg->ModelSpace().entities)
+    if (const auto* dim = std::get_if<DimensionData>(&e.data)) {
+      EXPECT_EQ(dim->style, got->handle);
+      ++dims;
+    }
+  EXPECT_GT(dims, 0u);
+
+  // The VIEW, UCS and VPORT records, each group the DXF form holds.
+  const struct {
+    const char* table;
+    const std::vector<RawTableRecord>& want;
+    const std::vector<RawTableRecord>& got;
+  } tables[] = {{"VIEW", fromDxf->views, fromDwg->views},
+                {"UCS", fromDxf->ucss, fromDwg->ucss},
+                {"VPORT", fromDxf->viewports, fromDwg->viewports}};
+  for (const auto& t : tables) {
+    SCOPED_TRACE(t.table);
+    ASSERT_EQ(t.got.size(), t.want.size());
+    ASSERT_FALSE(t.want.empty());
+    for (std::size_t i = 0; i < t.want.size(); ++i) {
+      EXPECT_EQ(t.got[i].name, t.want[i].name);
+      for (const RawGroup& g : t.want[i].groups) {
+        if (g.code == 2) continue;
+        SCOPED_TRACE(g.code);
+        ExpectSameValue(g.value, GroupValue(t.got[i].groups, g.code));
+      }
+    }
+  }
+  EXPECT_EQ(GroupValue(fromDwg->views[0].groups, 50), "30");
+
+  // Written again from what was read, the file is the same.
+  std::string again;
+  ASSERT_TRUE(DwgSaveMemory(*fromDwg, kSaveDwg, kVersionAC1009, again));
+  ASSERT_EQ(again.size(), dwg.size());
+  EXPECT_TRUE(again == dwg) << "first difference at "
+                            << std::mismatch(again.begin(), again.end(), dwg.begin()).first -
+                                   again.begin();
 }
 
 TEST_F(DwgR12, DamagedFilesAreRefusedByName) {
