@@ -130,92 +130,47 @@ TEST_F(DwgR12, PaperSpaceTablesAndDimensionVariablesOpenAsTheirR12DxfDoes) {
   DimStyleRecord narrow;
   DwgDimStyleDefaults(*d, narrow);
   narrow.name = "NARROW";
-  for (auto [code, value] : std::initializer_list<std::pair<int, const char*>>{{40, "2.5"},
-                                                                               {41, "0.25"},
-                                                                               {46, "0.75"},
-                                                                               {71, "1"},
-                                                                               {77, "1"},
-                                                                               {172, "1"},
-                                                                               {3, "<> mm"},
-                                                                               {5, "DOT"},
-                                                                               {176, "5"},
-                                                                               {146, "1.5"},
-                                                                               {147, "0.2"}})
-    narrow.Set(code, value);
+  const std::pair<int, const char*> narrowVars[] = {
+      {40, "2.5"},  {41, "0.25"}, {46, "0.75"}, {71, "1"},    {77, "1"},   {172, "1"},
+      {3, "<> mm"}, {5, "DOT"},   {176, "5"},   {146, "1.5"}, {147, "0.2"}};
+  for (auto [code, value] : narrowVars) narrow.Set(code, value);
   ASSERT_TRUE(DwgAddDimStyle(*d, narrow));
   const Handle narrowHandle = d->DimStyleByName("NARROW")->handle;
   for (Entity& e : d->ModelSpace().entities)
     if (auto* dim = std::get_if<DimensionData>(&e.data)) dim->style = narrowHandle;
+  // Each variable with its value and the group code it has in the header.
   const struct {
     const char* name;
     const char* value;
-  } vars[] = {
-      {"$DIMSCALE", "4"},   {"$DIMASZ", "0.3"},   {"$DIMTP", "0.01"},    {"$DIMTOL", "1"},
-      {"$DIMTAD", "1"},     {"$DIMZIN", "8"},     {"$DIMDLE", "0.5"},    {"$DIMBLK", "DOT"},
-      {"$DIMALTD", "3"},    {"$DIMASO", "0"},     {"$DIMPOST", "<> mm"}, {"$DIMLFAC", "25.4"},
-      {"$DIMBLK1", "OPEN"}, {"$DIMSAH", "1"},     {"$DIMTVP", "0.5"},    {"$DIMCLRD", "3"},
-      {"$DIMCLRT", "256"},  {"$DIMTFAC", "0.75"}, {"$DIMGAP", "0.125"},  {"$DIMSTYLE", "NARROW"}};
+    int code;
+  } vars[] = {{"$DIMSCALE", "4", 40},   {"$DIMASZ", "0.3", 40},    {"$DIMTP", "0.01", 40},
+              {"$DIMTOL", "1", 70},     {"$DIMTAD", "1", 70},      {"$DIMZIN", "8", 70},
+              {"$DIMDLE", "0.5", 40},   {"$DIMBLK", "DOT", 1},     {"$DIMALTD", "3", 70},
+              {"$DIMASO", "0", 70},     {"$DIMPOST", "<> mm", 1},  {"$DIMLFAC", "25.4", 40},
+              {"$DIMBLK1", "OPEN", 1},  {"$DIMSAH", "1", 70},      {"$DIMTVP", "0.5", 40},
+              {"$DIMCLRD", "3", 70},    {"$DIMCLRT", "256", 70},   {"$DIMTFAC", "0.75", 40},
+              {"$DIMGAP", "0.125", 40}, {"$DIMSTYLE", "NARROW", 2}};
   for (const auto& v : vars) {
-    if (std::string_view(v.name) == "$DIMSTYLE")
-      d->header.SetString(v.name, v.value, 2);
-    else if (std::strchr(v.value, '.') || std::string_view(v.name) == "$DIMSCALE")
+    if (v.code == 40)
       d->header.SetReal(v.name, Number(v.value));
-    else if (v.value[0] >= '0' && v.value[0] <= '9')
+    else if (v.code == 70)
       d->header.SetInt(v.name, std::atoi(v.value));
     else
-      d->header.SetString(v.name, v.value);
+      d->header.SetString(v.name, v.value, v.code);
   }
-  d->views.push_back({DwgNextHandle(*d),
-                      "FRONT",
-                      {{2, "FRONT"},
-                       {70, "0"},
-                       {40, "12"},
-                       {10, "3"},
-                       {20, "4"},
-                       {41, "20"},
-                       {11, "0"},
-                       {21, "-1"},
-                       {31, "0"},
-                       {12, "7"},
-                       {22, "8"},
-                       {32, "9"},
-                       {42, "35"},
-                       {43, "1"},
-                       {44, "2"},
-                       {50, "30"}}});
-  d->ucss.push_back({DwgNextHandle(*d),
-                     "TILTED",
-                     {{2, "TILTED"},
-                      {70, "0"},
-                      {10, "1"},
-                      {20, "2"},
-                      {30, "3"},
-                      {11, "0"},
-                      {21, "1"},
-                      {31, "0"},
-                      {12, "-1"},
-                      {22, "0"},
-                      {32, "0"}}});
-  d->viewports.push_back({DwgNextHandle(*d),
-                          "*ACTIVE",
-                          {{2, "*ACTIVE"},
-                           {70, "0"},
-                           {10, "0"},
-                           {20, "0"},
-                           {11, "1"},
-                           {21, "1"},
-                           {12, "5"},
-                           {22, "6"},
-                           {40, "8"},
-                           {41, "1.5"},
-                           {51, "15"},
-                           {50, "45"},
-                           {72, "200"},
-                           {76, "1"},
-                           {15, "0.25"},
-                           {25, "0.5"},
-                           {14, "2"},
-                           {24, "2"}}});
+  // clang-format off
+  d->views.push_back({DwgNextHandle(*d), "FRONT",
+                      {{2, "FRONT"}, {70, "0"}, {40, "12"}, {10, "3"}, {20, "4"}, {41, "20"},
+                       {11, "0"}, {21, "-1"}, {31, "0"}, {12, "7"}, {22, "8"}, {32, "9"},
+                       {42, "35"}, {43, "1"}, {44, "2"}, {50, "30"}}});
+  d->ucss.push_back({DwgNextHandle(*d), "TILTED",
+                     {{2, "TILTED"}, {70, "0"}, {10, "1"}, {20, "2"}, {30, "3"}, {11, "0"},
+                      {21, "1"}, {31, "0"}, {12, "-1"}, {22, "0"}, {32, "0"}}});
+  d->viewports.push_back({DwgNextHandle(*d), "*ACTIVE",
+                          {{2, "*ACTIVE"}, {70, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                           {12, "5"}, {22, "6"}, {40, "8"}, {41, "1.5"}, {51, "15"}, {50, "45"},
+                           {72, "200"}, {76, "1"}, {15, "0.25"}, {25, "0.5"}, {14, "2"}, {24, "2"}}});
+  // clang-format on
 
   std::string dxf, dwg;
   ASSERT_TRUE(DwgSaveMemory(*d, kSaveDxf, kVersionAC1009, dxf, 16));
