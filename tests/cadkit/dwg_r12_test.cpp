@@ -358,4 +358,70 @@ TEST_F(DwgR12, CrcsComputedOtherwiseAreKeptWhenTheFileIsSound) {
   }
 }
 
+// Another program may write shorter VIEW, UCS, VPORT or DIMSTYLE records
+// than ours: each is read as far as it goes, the fields past its end left
+// out. Every record of the table is cut to `keep` bytes and sealed again,
+// and the places after the table move with it.
+void ShrinkRecords(std::string& f, std::size_t slot, std::size_t keep) {
+  const std::size_t size = U16At(f, slot), count = U16At(f, slot + 2), begin = U32At(f, slot + 6);
+  std::string records;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string r = f.substr(begin + i * size, keep) + "..";
+    SealAt(r, 0, keep, 0xC0C1);
+    records += r;
+  }
+  const std::size_t shrunk = (size - keep - 2) * count;
+  f.replace(begin, size * count, records);
+  auto move = [&](std::size_t at) {
+    const std::size_t v = U32At(f, at);
+    if ((v & 0xFFFFFF) <= begin) return;
+    const std::size_t moved = v - shrunk;
+    for (std::size_t k = 0; k < 4; ++k) f[at + k] = static_cast<char>((moved >> (8 * k)) & 0xFF);
+  };
+  for (std::size_t other : {0x2C, 0x36, 0x40, 0x4A, 0x54, 0x3EF, 0x500, 0x512, 0x522, 0x69F})
+    move(other + 6);
+  for (std::size_t at : {0x14, 0x18, 0x1C, 0x24}) move(at);
+  f[slot] = static_cast<char>((keep + 2) & 0xFF);
+  f[slot + 1] = static_cast<char>((keep + 2) >> 8);
+  SealAt(f, 0, 0x6BD, 0xC0C1);
+}
+
+TEST_F(DwgR12, ShorterTableRecordsOfOtherProgramsAreReadAsFarAsTheyGo) {
+  auto d = DwgNewDrawing(kVersionAC1015);
+  ASSERT_TRUE(d);
+  d->views.push_back({DwgNextHandle(*d), "FRONT", {{40, "12"}, {44, "2"}, {50, "30"}}});
+  DimStyleRecord narrow;
+  DwgDimStyleDefaults(*d, narrow);
+  narrow.name = "NARROW";
+  narrow.Set(146, "1.5");
+  narrow.Set(147, "0.2");
+  ASSERT_TRUE(DwgAddDimStyle(*d, narrow));
+  std::string good;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDwg, kVersionAC1009, good));
+  const struct {
+    const char* table;
+    std::size_t slot, keep;
+    int kept, left;  // a group code read, one left out
+  } cases[] = {{"VIEW without its twist", 0x54, 143, 44, 50},
+               {"DIMSTYLE without DIMGAP", 0x522, 314, 146, 147}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    std::string file = good;
+    ShrinkRecords(file, c.slot, c.keep);
+    auto got = DwgLoadMemory(file);
+    ASSERT_TRUE(got) << DwgKitErrorText(DwgKitLastError());
+    if (c.slot == 0x54) {
+      ASSERT_EQ(got->views.size(), 1u);
+      EXPECT_EQ(got->views[0].name, "FRONT");
+      EXPECT_EQ(GroupValue(got->views[0].groups, c.kept), "2");
+      EXPECT_EQ(GroupValue(got->views[0].groups, c.left), "");
+    } else {
+      const DimStyleRecord* style = got->DimStyleByName("NARROW");
+      ASSERT_TRUE(style);
+      EXPECT_EQ(style->GetReal(c.kept), 1.5);
+      EXPECT_EQ(style->Find(c.left), nullptr);
+    }
+  }
+}
+
 }  // namespace
