@@ -3,8 +3,8 @@
 // prints, per file, the layers and the entities it gives by kind, the
 // blocks, the entities it places in paper space (by kind; it counts every
 // entity with extra flags there, those with extended data too), the
-// dimension styles, views, UCSs and viewports by name and a few dimension
-// variables of the header. Usage:
+// dimension styles, views, UCSs and viewports by name and a few variables
+// of the header (dimension variables and others). Usage:
 //   node scripts/dwg_peer.mjs PACKAGE_DIR FILE.dwg...
 import fs from 'fs';
 import path from 'path';
@@ -56,7 +56,8 @@ for (const f of files) {
   }
   const names = t => ((db.tables && db.tables[t] && db.tables[t].entries) || []).map(e => e.name);
   const h = db.header || {};
-  const dims = ['DIMSCALE', 'DIMASZ', 'DIMTXT', 'DIMGAP', 'DIMPOST', 'DIMBLK']
+  const dims = ['DIMSCALE', 'DIMASZ', 'DIMTXT', 'DIMGAP', 'DIMPOST', 'DIMBLK', 'PDSIZE', 'LTSCALE',
+    'FILLMODE', 'TILEMODE', 'MENU', 'UCSORG', 'PLIMMAX']
     .map(k => `${k}=${JSON.stringify(h[k])}`).join(' ');
   console.log(`${name}: entities ${JSON.stringify(kinds)} layers ${JSON.stringify(layers)} blocks ${JSON.stringify(blocks)}` +
     ` paper ${JSON.stringify(paper)} dimstyles ${JSON.stringify(names('DIMSTYLE'))}` +

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cadkit/dwg_bits.h"
+#include "platform/cadkit/dwg_objects.h"
 #include "platform/cadkit/kit_state.h"
 #include "platform/cadkit/toolkit.h"
 
@@ -46,24 +47,91 @@ constexpr TableSlot kTables[] = {
     {0x69F, {0xE0, 0xCA, 0x36, 0x7C, 0xCE, 0xE7, 0x58, 0x6F, 0x2B, 0x7D, 0x74, 0x55, 0x05, 0xF1, 0x44, 0x7F}},
 };
 
-// Drawing variables kept at fixed places of the header.
-enum class VarKind { kPoint3, kPoint2, kReal, kInt };
+// Drawing variables kept at fixed places of the header, each with its DXF
+// group code (the first of a point) and the value written where the
+// drawing holds none (the defaults of a new R12 drawing).
+enum class VarKind {
+  kPoint3,
+  kPoint2,
+  kReal,
+  kShort,
+  kByte,
+  kMenu,       // 15 bytes, continued in 45 bytes at kMenuMoreAt
+  kTime,       // days and milliseconds in two longs; DXF gives days as a real
+  kTextStyle,  // the style's index in the STYLE table
+  kLineType,   // the line type's index; 255 BYLAYER, 254 BYBLOCK
+  kUcs,        // the UCS's index in the UCS table, 0xFFFF for none
+  kCodePage,   // the code page's number, as in later releases' file header
+};
 struct VarSlot {
   const char* name;
-  std::size_t at;
+  std::uint16_t at;
   VarKind kind;
+  std::int16_t code = 70;
+  double fallback[3] = {};
+  const char* text = "";
 };
+// clang-format off
 constexpr VarSlot kVars[] = {
-    {"$INSBASE", 0x5E, VarKind::kPoint3},  {"$EXTMIN", 0x78, VarKind::kPoint3},
-    {"$EXTMAX", 0x90, VarKind::kPoint3},   {"$LIMMIN", 0xA8, VarKind::kPoint2},
-    {"$LIMMAX", 0xB8, VarKind::kPoint2},   {"$LTSCALE", 0x132, VarKind::kReal},
-    {"$TEXTSIZE", 0x13A, VarKind::kReal},  {"$TRACEWID", 0x142, VarKind::kReal},
-    {"$LUNITS", 0x164, VarKind::kInt},     {"$LUPREC", 0x166, VarKind::kInt},
-    {"$ELEVATION", 0x229, VarKind::kReal}, {"$THICKNESS", 0x231, VarKind::kReal},
-    {"$ANGBASE", 0x353, VarKind::kReal},   {"$ANGDIR", 0x35B, VarKind::kInt},
-    {"$PDMODE", 0x35D, VarKind::kInt},     {"$CHAMFERA", 0x3DD, VarKind::kReal},
-    {"$CHAMFERB", 0x3E5, VarKind::kReal},  {"$MIRRTEXT", 0x3ED, VarKind::kInt},
+    {"$INSBASE", 0x5E, VarKind::kPoint3, 10},       {"$PLINEGEN", 0x76, VarKind::kShort},
+    {"$EXTMIN", 0x78, VarKind::kPoint3, 10},        {"$EXTMAX", 0x90, VarKind::kPoint3, 10},
+    {"$LIMMIN", 0xA8, VarKind::kPoint2, 10},        {"$LIMMAX", 0xB8, VarKind::kPoint2, 10, {12, 9}},
+    {"$VIEWCTR", 0xC8, VarKind::kPoint2, 10},       {"$VIEWSIZE", 0xE0, VarKind::kReal, 40, {1}},
+    {"$SNAPMODE", 0xE8, VarKind::kShort},           {"$SNAPUNIT", 0xEA, VarKind::kPoint2, 10, {1, 1}},
+    {"$SNAPBASE", 0xFA, VarKind::kPoint2, 10},      {"$SNAPANG", 0x10A, VarKind::kReal, 50},
+    {"$SNAPSTYLE", 0x112, VarKind::kShort},         {"$SNAPISOPAIR", 0x114, VarKind::kShort},
+    {"$GRIDMODE", 0x116, VarKind::kShort},          {"$GRIDUNIT", 0x118, VarKind::kPoint2, 10},
+    {"$ORTHOMODE", 0x128, VarKind::kShort},         {"$REGENMODE", 0x12A, VarKind::kShort, 70, {1}},
+    {"$FILLMODE", 0x12C, VarKind::kShort, 70, {1}}, {"$QTEXTMODE", 0x12E, VarKind::kShort},
+    {"$DRAGMODE", 0x130, VarKind::kShort, 70, {2}}, {"$LTSCALE", 0x132, VarKind::kReal, 40, {1}},
+    {"$TEXTSIZE", 0x13A, VarKind::kReal, 40, {0.2}}, {"$TRACEWID", 0x142, VarKind::kReal, 40, {0.05}},
+    {"$PSLTSCALE", 0x156, VarKind::kShort, 70, {1}}, {"$TREEDEPTH", 0x158, VarKind::kShort, 70, {3020}},
+    {"$LUNITS", 0x164, VarKind::kShort, 70, {2}},   {"$LUPREC", 0x166, VarKind::kShort, 70, {4}},
+    {"$AXISMODE", 0x168, VarKind::kShort},          {"$AXISUNIT", 0x16A, VarKind::kPoint2, 10},
+    {"$SKETCHINC", 0x17A, VarKind::kReal, 40, {0.1}}, {"$FILLETRAD", 0x182, VarKind::kReal, 40},
+    {"$AUNITS", 0x18A, VarKind::kShort},            {"$AUPREC", 0x18C, VarKind::kShort},
+    {"$TEXTSTYLE", 0x18E, VarKind::kTextStyle, 7, {}, "STANDARD"},
+    {"$OSMODE", 0x190, VarKind::kShort},            {"$ATTMODE", 0x192, VarKind::kShort, 70, {1}},
+    {"$MENU", 0x194, VarKind::kMenu, 1, {}, "acad"}, {"$LIMCHECK", 0x1FA, VarKind::kByte},
+    {"$ELEVATION", 0x229, VarKind::kReal, 40},      {"$THICKNESS", 0x231, VarKind::kReal, 40},
+    {"$VIEWDIR", 0x239, VarKind::kPoint3, 10, {0, 0, 1}}, {"$BLIPMODE", 0x2E3, VarKind::kShort},
+    {"$COORDS", 0x319, VarKind::kShort, 70, {1}},   {"$CECOLOR", 0x31B, VarKind::kShort, 62, {256}},
+    {"$CELTYPE", 0x31D, VarKind::kLineType, 6, {}, "BYLAYER"},
+    {"$TDCREATE", 0x31F, VarKind::kTime, 40},       {"$TDUPDATE", 0x327, VarKind::kTime, 40},
+    {"$TDINDWG", 0x32F, VarKind::kTime, 40},        {"$TDUSRTIMER", 0x337, VarKind::kTime, 40},
+    {"$USRTIMER", 0x33F, VarKind::kShort, 70, {1}}, {"$FASTZOOM", 0x341, VarKind::kShort, 70, {1}},
+    {"$SKPOLY", 0x343, VarKind::kShort},            {"$ANGBASE", 0x353, VarKind::kReal, 50},
+    {"$ANGDIR", 0x35B, VarKind::kShort},            {"$PDMODE", 0x35D, VarKind::kShort},
+    {"$PDSIZE", 0x35F, VarKind::kReal, 40},         {"$PLINEWID", 0x367, VarKind::kReal, 40},
+    {"$USERI1", 0x36F, VarKind::kShort},            {"$USERI2", 0x371, VarKind::kShort},
+    {"$USERI3", 0x373, VarKind::kShort},            {"$USERI4", 0x375, VarKind::kShort},
+    {"$USERI5", 0x377, VarKind::kShort},            {"$USERR1", 0x379, VarKind::kReal, 40},
+    {"$USERR2", 0x381, VarKind::kReal, 40},         {"$USERR3", 0x389, VarKind::kReal, 40},
+    {"$USERR4", 0x391, VarKind::kReal, 40},         {"$USERR5", 0x399, VarKind::kReal, 40},
+    {"$SPLINESEGS", 0x3D5, VarKind::kShort, 70, {8}}, {"$SPLFRAME", 0x3D7, VarKind::kShort},
+    {"$ATTREQ", 0x3D9, VarKind::kShort, 70, {1}},   {"$ATTDIA", 0x3DB, VarKind::kShort},
+    {"$CHAMFERA", 0x3DD, VarKind::kReal, 40},       {"$CHAMFERB", 0x3E5, VarKind::kReal, 40},
+    {"$MIRRTEXT", 0x3ED, VarKind::kShort, 70, {1}}, {"$DWGCODEPAGE", 0x3F9, VarKind::kCodePage, 3},
+    {"$UCSORG", 0x3FB, VarKind::kPoint3, 10},       {"$UCSXDIR", 0x413, VarKind::kPoint3, 10, {1, 0, 0}},
+    {"$UCSYDIR", 0x42B, VarKind::kPoint3, 10, {0, 1, 0}},
+    {"$SURFU", 0x4F6, VarKind::kShort, 70, {6}},    {"$SURFV", 0x4F8, VarKind::kShort, 70, {6}},
+    {"$SURFTYPE", 0x4FA, VarKind::kShort, 70, {6}}, {"$SURFTAB1", 0x4FC, VarKind::kShort, 70, {6}},
+    {"$SURFTAB2", 0x4FE, VarKind::kShort, 70, {6}}, {"$SPLINETYPE", 0x50C, VarKind::kShort, 70, {6}},
+    {"$UCSNAME", 0x510, VarKind::kUcs, 2},          {"$WORLDVIEW", 0x51C, VarKind::kShort, 70, {1}},
+    {"$SHADEDGE", 0x537, VarKind::kShort, 70, {3}}, {"$SHADEDIF", 0x539, VarKind::kShort, 70, {70}},
+    {"$UNITMODE", 0x53D, VarKind::kShort},          {"$PUCSORG", 0x5E7, VarKind::kPoint3, 10},
+    {"$PUCSXDIR", 0x5FF, VarKind::kPoint3, 10, {1, 0, 0}},
+    {"$PUCSYDIR", 0x617, VarKind::kPoint3, 10, {0, 1, 0}},
+    {"$PUCSNAME", 0x62F, VarKind::kUcs, 2},         {"$TILEMODE", 0x631, VarKind::kShort, 70, {1}},
+    {"$PLIMCHECK", 0x633, VarKind::kShort},         {"$PEXTMIN", 0x637, VarKind::kPoint3, 10},
+    {"$PEXTMAX", 0x64F, VarKind::kPoint3, 10},      {"$PLIMMIN", 0x667, VarKind::kPoint2, 10},
+    {"$PLIMMAX", 0x677, VarKind::kPoint2, 10, {12, 9}}, {"$PINSBASE", 0x687, VarKind::kPoint3, 10},
+    {"$MAXACTVP", 0x6A9, VarKind::kShort, 70, {16}}, {"$PELEVATION", 0x6B3, VarKind::kReal, 40},
+    {"$VISRETAIN", 0x6BB, VarKind::kShort},
 };
+// clang-format on
+constexpr std::size_t kMenuMoreAt = 0x1FC;
+constexpr std::uint16_t kByLayerLineType = 255, kByBlockLineType = 254;
 constexpr std::size_t kCurrentLayerAt = 0x14A;
 // The current dimension style, as its index in the DIMSTYLE table (0xFFFF
 // for none).
@@ -423,30 +491,7 @@ class R12Writer {
     Put32(out, 0x20, 0x40000000u | static_cast<std::uint32_t>(blockEnts.size()));
     Put32(out, 0x24, static_cast<std::uint32_t>(extraStart));
     Put32(out, 0x28, 0x80000000u);
-    for (const VarSlot& v : kVars) {
-      if (!d_.header.Find(v.name)) continue;
-      switch (v.kind) {
-        case VarKind::kPoint3: {
-          const Point3 p = d_.header.GetPoint(v.name);
-          PutF8(out, v.at, p.x);
-          PutF8(out, v.at + 8, p.y);
-          PutF8(out, v.at + 16, p.z);
-          break;
-        }
-        case VarKind::kPoint2: {
-          const Point3 p = d_.header.GetPoint(v.name);
-          PutF8(out, v.at, p.x);
-          PutF8(out, v.at + 8, p.y);
-          break;
-        }
-        case VarKind::kReal:
-          PutF8(out, v.at, d_.header.GetReal(v.name));
-          break;
-        case VarKind::kInt:
-          Put16(out, v.at, static_cast<std::uint16_t>(d_.header.GetInt(v.name)));
-          break;
-      }
-    }
+    for (const VarSlot& v : kVars) PutVar(out, v);
     for (const DimVar& v : kDimVars) {
       std::string text;
       if (!d_.header.Find(v.name))
@@ -468,6 +513,77 @@ class R12Writer {
   }
 
  private:
+  // Puts variable `v` of the drawing, or its fallback, at its place.
+  void PutVar(std::string& out, const VarSlot& v) const {
+    const HeaderVar* has = d_.header.Find(v.name);
+    const std::string text = has ? d_.header.GetString(v.name) : v.text;
+    Drawing& d = const_cast<Drawing&>(d_);
+    switch (v.kind) {
+      case VarKind::kPoint3:
+      case VarKind::kPoint2: {
+        const Point3 p = has ? d_.header.GetPoint(v.name)
+                             : Point3{v.fallback[0], v.fallback[1], v.fallback[2]};
+        PutF8(out, v.at, p.x);
+        PutF8(out, v.at + 8, p.y);
+        if (v.kind == VarKind::kPoint3) PutF8(out, v.at + 16, p.z);
+        break;
+      }
+      case VarKind::kReal:
+        PutF8(out, v.at, has ? d_.header.GetReal(v.name) : v.fallback[0]);
+        break;
+      case VarKind::kShort:
+      case VarKind::kByte: {
+        const auto n = static_cast<std::uint16_t>(
+            has ? d_.header.GetInt(v.name) : static_cast<std::int32_t>(v.fallback[0]));
+        if (v.kind == VarKind::kByte)
+          out[v.at] = static_cast<char>(n & 0xFF);
+        else
+          Put16(out, v.at, n);
+        break;
+      }
+      case VarKind::kMenu:
+        PutField(out, v.at, {1, v.at, Form::kText, 15}, text);
+        PutField(out, kMenuMoreAt, {1, kMenuMoreAt, Form::kText, 45},
+                 text.size() > 14 ? text.substr(14) : std::string());
+        break;
+      case VarKind::kTime: {
+        const double t = has ? d_.header.GetReal(v.name) : v.fallback[0];
+        auto days = static_cast<std::int32_t>(std::floor(t));
+        auto ms = static_cast<std::int32_t>(std::lround((t - std::floor(t)) * 86400000.0));
+        if (ms >= 86400000) {
+          ++days;
+          ms = 0;
+        }
+        Put32(out, v.at, static_cast<std::uint32_t>(days));
+        Put32(out, v.at + 4, static_cast<std::uint32_t>(ms));
+        break;
+      }
+      case VarKind::kTextStyle: {
+        const TextStyleRecord* style = d.TextStyleByName(text);
+        Put16(out, v.at, style ? static_cast<unsigned>(IndexOf(d_.textStyles, style->handle)) : 0u);
+        break;
+      }
+      case VarKind::kLineType: {
+        const LineTypeRecord* lt = d.LineTypeByName(text);
+        Put16(out, v.at,
+              SameName(text, "BYBLOCK") ? kByBlockLineType
+              : !lt || SameName(text, "BYLAYER")
+                  ? kByLayerLineType
+                  : static_cast<unsigned>(IndexOf(d_.lineTypes, lt->handle)));
+        break;
+      }
+      case VarKind::kUcs: {
+        unsigned index = 0xFFFF;
+        for (std::size_t i = 0; i < d_.ucss.size(); ++i)
+          if (!text.empty() && SameName(d_.ucss[i].name, text)) index = static_cast<unsigned>(i);
+        Put16(out, v.at, index);
+        break;
+      }
+      case VarKind::kCodePage:
+        Put16(out, v.at, DwgCodePageNumber(d_.header.GetString(v.name, "ANSI_1252")));
+        break;
+    }
+  }
   static void Section(std::string& out, const Sentinel& s, std::string_view body) {
     for (std::uint8_t c : s) out.push_back(static_cast<char>(c));
     out.append(body);
@@ -839,22 +955,7 @@ class R12Reader {
     d_ = DwgNewDrawing(kVersionAC1009);
     if (!d_) throw DwgDamaged{0, "no drawing could be made"};
     Tables();
-    for (const VarSlot& v : kVars) {
-      switch (v.kind) {
-        case VarKind::kPoint3:
-          d_->header.SetPoint(v.name, {F8(v.at), F8(v.at + 8), F8(v.at + 16)});
-          break;
-        case VarKind::kPoint2:
-          d_->header.SetPoint(v.name, {F8(v.at), F8(v.at + 8), 0}, false);
-          break;
-        case VarKind::kReal:
-          d_->header.SetReal(v.name, F8(v.at));
-          break;
-        case VarKind::kInt:
-          d_->header.SetInt(v.name, static_cast<std::int16_t>(U16(v.at)));
-          break;
-      }
-    }
+    for (const VarSlot& v : kVars) GetVar(v);
     for (const DimVar& v : kDimVars) {
       const std::string text = FieldText(v.field.at, v.field);
       if (v.field.form == Form::kText)
@@ -891,6 +992,54 @@ class R12Reader {
   }
 
  private:
+  // Sets variable `v` of the drawing from its place.
+  void GetVar(const VarSlot& v) {
+    HeaderVars& h = d_->header;
+    switch (v.kind) {
+      case VarKind::kPoint3:
+        h.SetPoint(v.name, {F8(v.at), F8(v.at + 8), F8(v.at + 16)});
+        break;
+      case VarKind::kPoint2:
+        h.SetPoint(v.name, {F8(v.at), F8(v.at + 8), 0}, false);
+        break;
+      case VarKind::kReal:
+        h.SetReal(v.name, F8(v.at), v.code);
+        break;
+      case VarKind::kShort:
+        h.SetInt(v.name, static_cast<std::int16_t>(U16(v.at)), v.code);
+        break;
+      case VarKind::kByte:
+        h.SetInt(v.name, static_cast<std::int32_t>(U8(v.at)), v.code);
+        break;
+      case VarKind::kMenu:
+        h.SetString(v.name, Fixed(v.at, 15) + Fixed(kMenuMoreAt, 45), v.code);
+        break;
+      case VarKind::kTime:
+        h.SetReal(v.name,
+                  static_cast<std::int32_t>(U32(v.at)) +
+                      static_cast<std::int32_t>(U32(v.at + 4)) / 86400000.0,
+                  v.code);
+        break;
+      case VarKind::kTextStyle:
+        if (U16(v.at) < styles_.size())
+          h.SetString(v.name, d_->TextStyleByHandle(styles_[U16(v.at)])->name, v.code);
+        break;
+      case VarKind::kLineType: {
+        const unsigned i = U16(v.at);
+        if (i == kByLayerLineType || i == kByBlockLineType)
+          h.SetString(v.name, i == kByLayerLineType ? "BYLAYER" : "BYBLOCK", v.code);
+        else if (i < lineTypes_.size())
+          h.SetString(v.name, d_->LineTypeByHandle(lineTypes_[i])->name, v.code);
+        break;
+      }
+      case VarKind::kUcs:
+        h.SetString(v.name, U16(v.at) < d_->ucss.size() ? d_->ucss[U16(v.at)].name : "", v.code);
+        break;
+      case VarKind::kCodePage:
+        h.SetString(v.name, DwgCodePageKnownName(static_cast<std::uint16_t>(U16(v.at))), v.code);
+        break;
+    }
+  }
   void Need(std::size_t at, std::size_t n) const {
     if (at > f_.size() || f_.size() - at < n) throw DwgDamaged{at, "file cut short"};
   }

@@ -149,12 +149,38 @@ TEST_F(DwgR12, PaperSpaceTablesAndDimensionVariablesOpenAsTheirR12DxfDoes) {
               {"$DIMASO", "0", 70},     {"$DIMPOST", "<> mm", 1},  {"$DIMLFAC", "25.4", 40},
               {"$DIMBLK1", "OPEN", 1},  {"$DIMSAH", "1", 70},      {"$DIMTVP", "0.5", 40},
               {"$DIMCLRD", "3", 70},    {"$DIMCLRT", "256", 70},   {"$DIMTFAC", "0.75", 40},
-              {"$DIMGAP", "0.125", 40}, {"$DIMSTYLE", "NARROW", 2}};
+              {"$DIMGAP", "0.125", 40}, {"$DIMSTYLE", "NARROW", 2},
+              // The other variables of the header, points as "x y z" ("x y"
+              // for those without a z).
+              {"$PDSIZE", "0.5", 40},          {"$TEXTSTYLE", "LETTERING", 7},
+              {"$CELTYPE", "DASHED", 6},       {"$UCSORG", "1 2 3", 10},
+              {"$UCSXDIR", "0 1 0", 10},       {"$UCSNAME", "TILTED", 2},
+              {"$PUCSNAME", "", 2},            {"$MENU", "office_drafting_menu", 1},
+              {"$TDCREATE", "2461392.75", 40}, {"$TDINDWG", "0.125", 40},
+              {"$CECOLOR", "3", 62},           {"$DWGCODEPAGE", "ANSI_1250", 3},
+              {"$ANGBASE", "1.5", 50},         {"$SNAPANG", "0.25", 50},
+              {"$SNAPUNIT", "0.5 0.25", 10}, {"$VIEWDIR", "0 -1 1", 10},
+              {"$FILLMODE", "0", 70},          {"$LIMCHECK", "1", 70},
+              {"$TILEMODE", "0", 70},          {"$USERR3", "2.5", 40},
+              {"$SURFU", "12", 70},            {"$PLIMMAX", "297 210", 10}  ,
+              {"$PEXTMIN", "-5 -6 0", 10},     {"$VISRETAIN", "1", 70},
+              {"$LTSCALE", "2", 40},           {"$TREEDEPTH", "-3020", 70}};
+  TextStyleRecord lettering;
+  DwgTextStyleDefaults(*d, lettering);
+  lettering.name = "LETTERING";
+  ASSERT_TRUE(DwgAddTextStyle(*d, lettering));
+  auto point = [](const char* text) {
+    Point3 p;
+    std::sscanf(text, "%lf %lf %lf", &p.x, &p.y, &p.z);
+    return p;
+  };
   for (const auto& v : vars) {
-    if (v.code == 40)
-      d->header.SetReal(v.name, Number(v.value));
-    else if (v.code == 70)
-      d->header.SetInt(v.name, std::atoi(v.value));
+    if (v.code == 40 || v.code == 50)
+      d->header.SetReal(v.name, Number(v.value), v.code);
+    else if (v.code == 70 || v.code == 62)
+      d->header.SetInt(v.name, std::atoi(v.value), v.code);
+    else if (v.code == 10)
+      d->header.SetPoint(v.name, point(v.value), std::strchr(v.value, ' ') != std::strrchr(v.value, ' '));
     else
       d->header.SetString(v.name, v.value, v.code);
   }
@@ -199,8 +225,25 @@ TEST_F(DwgR12, PaperSpaceTablesAndDimensionVariablesOpenAsTheirR12DxfDoes) {
     SCOPED_TRACE(v.name);
     ASSERT_TRUE(fromDxf->header.Find(v.name));
     ASSERT_TRUE(fromDwg->header.Find(v.name));
-    ExpectSameValue(fromDxf->header.GetString(v.name), fromDwg->header.GetString(v.name));
-    ExpectSameValue(v.value, fromDwg->header.GetString(v.name));
+    // Each variable keeps its group code, as the DXF form gives it.
+    const HeaderVar& dxfVar = *fromDxf->header.Find(v.name);
+    const HeaderVar& dwgVar = *fromDwg->header.Find(v.name);
+    ASSERT_EQ(dwgVar.groups.size(), dxfVar.groups.size());
+    for (std::size_t i = 0; i < dxfVar.groups.size(); ++i) {
+      EXPECT_EQ(dwgVar.groups[i].code, dxfVar.groups[i].code);
+      ExpectSameValue(dxfVar.groups[i].value, dwgVar.groups[i].value);
+    }
+    if (v.code == 10) {
+      const Point3 want = point(v.value), got = fromDwg->header.GetPoint(v.name);
+      EXPECT_EQ(got.x, want.x);
+      EXPECT_EQ(got.y, want.y);
+      EXPECT_EQ(got.z, want.z);
+    } else if (std::strcmp(v.name, "$TDCREATE") == 0 || std::strcmp(v.name, "$TDINDWG") == 0) {
+      // Days and milliseconds.
+      EXPECT_NEAR(fromDwg->header.GetReal(v.name), Number(v.value), 1e-8);
+    } else {
+      ExpectSameValue(v.value, fromDwg->header.GetString(v.name));
+    }
   }
 
   // The dimension style, each variable R12 holds, and the dimensions
