@@ -4,7 +4,8 @@
 // blocks, the entities it places in paper space (by kind; it counts every
 // entity with extra flags there, those with extended data too), the
 // dimension styles, views, UCSs and viewports by name and a few variables
-// of the header (dimension variables and others). Usage:
+// of the header (dimension variables and others), the entities' handles
+// (hexadecimal) and the header's handle seed. Usage:
 //   node scripts/dwg_peer.mjs PACKAGE_DIR FILE.dwg...
 import fs from 'fs';
 import path from 'path';
@@ -38,12 +39,14 @@ for (const f of files) {
   // Entity mode 1 is paper space.
   const paper = {};
   const tables = { VIEW: [], UCS: [] };
+  const handles = [];
   const value = v => (v && v.data !== undefined ? v.data : v);
   for (let i = 0; i < lib.dwg_get_num_objects(dwg); i++) {
     const obj = lib.dwg_get_object(dwg, i);
     const type = lib.dwg_object_get_fixedtype(obj);
     if (lib.dwg_object_get_supertype(obj) === Dwg_Object_Supertype.DWG_SUPERTYPE_ENTITY) {
       const tio = lib.dwg_object_to_entity_tio(obj);
+      handles.push(BigInt(lib.dwg_object_get_handle_object(obj).value).toString(16).toUpperCase());
       if (value(lib.dwg_dynapi_common_value(tio, 'entmode')) === 1) {
         const kind = (Dwg_Object_Type[type] || String(type)).replace('DWG_TYPE_', '');
         paper[kind] = (paper[kind] || 0) + 1;
@@ -61,6 +64,8 @@ for (const f of files) {
     .map(k => `${k}=${JSON.stringify(h[k])}`).join(' ');
   console.log(`${name}: entities ${JSON.stringify(kinds)} layers ${JSON.stringify(layers)} blocks ${JSON.stringify(blocks)}` +
     ` paper ${JSON.stringify(paper)} dimstyles ${JSON.stringify(names('DIMSTYLE'))}` +
-    ` views ${JSON.stringify(tables.VIEW)} ucs ${JSON.stringify(tables.UCS)} vports ${JSON.stringify(names('VPORT'))} ${dims}`);
+    ` views ${JSON.stringify(tables.VIEW)} ucs ${JSON.stringify(tables.UCS)} vports ${JSON.stringify(names('VPORT'))} ${dims}` +
+    ` handles ${JSON.stringify(handles)}` +
+    ` HANDSEED=${h.HANDSEED ? (lib.dwg_ref_get_absref(h.HANDSEED) ?? 0).toString(16).toUpperCase() : '-'}`);
   lib.dwg_free(dwg);
 }

@@ -285,8 +285,11 @@ enum : std::uint8_t {
 // Entity flags: which common fields follow.
 enum : std::uint8_t {
   kHasColour = 0x01, kHasLinetype = 0x02, kHasElevation = 0x04, kHasThickness = 0x08,
-  kHasExtra = 0x40, kAttributesFollow = 0x80,
+  kHasHandle = 0x20, kHasExtra = 0x40, kAttributesFollow = 0x80,
 };
+// The header's $HANDLING switch (a short) and $HANDSEED (eight bytes, most
+// significant first): entities of a file with handles carry theirs.
+constexpr std::size_t kHandlingAt = 0x4EC, kHandSeedAt = 0x4EE;
 // The extra flags byte (after kHasExtra): the entity lies in paper space;
 // extended data follows.
 constexpr std::uint8_t kPaperSpace = 0x01;
@@ -447,11 +450,13 @@ class R12Writer {
       begin.xrefPath = b->xrefPath;
       cad::Entity e;
       e.header.type = kEntBlock;
+      e.header.handle = b->beginHandle;
       e.header.layer = b->layer;
       e.data = begin;
       PutEntity(e, blockEnts, 0);
       for (const cad::Entity& x : b->entities) PutEntity(x, blockEnts, 0);
       e.header.type = kEntEndBlk;
+      e.header.handle = b->endHandle;
       e.data = EmptyData{};
       PutEntity(e, blockEnts, 0);
     }
@@ -492,6 +497,11 @@ class R12Writer {
     Put32(out, 0x24, static_cast<std::uint32_t>(extraStart));
     Put32(out, 0x28, 0x80000000u);
     for (const VarSlot& v : kVars) PutVar(out, v);
+    // Entities carry their handles; the seed is the next handle none of
+    // them has (the tables' records carry none in this release).
+    Put16(out, kHandlingAt, 1);
+    for (std::size_t k = 0; k < 8; ++k)
+      out[kHandSeedAt + k] = static_cast<char>(((highestHandle_ + 1) >> (8 * (7 - k))) & 0xFF);
     for (const DimVar& v : kDimVars) {
       std::string text;
       if (!d_.header.Find(v.name))
@@ -869,6 +879,7 @@ class R12Writer {
     if (h.thickness != 0) flags |= kHasThickness;
     if (useElevation && elevation != 0) flags |= kHasElevation;
     if (type == kInsert && std::get<InsertData>(e.data).attributesFollow) flags |= kAttributesFollow;
+    if (h.handle != 0) flags |= kHasHandle;
     const std::string xdata = XData(h.xdata);
     const unsigned extra = (xdata.empty() ? 0u : kHasXData) | (paper_ ? kPaperSpace : 0u);
     if (extra != 0) flags |= kHasExtra;
@@ -887,6 +898,14 @@ class R12Writer {
     } else {
       if (flags & kHasThickness) head.F8(h.thickness);
       if (flags & kHasElevation) head.F8(elevation);
+    }
+    if (flags & kHasHandle) {
+      // Its length, then its bytes, most significant first.
+      std::size_t n = 1;
+      while (n < 8 && (h.handle >> (8 * n)) != 0) ++n;
+      head.U8(static_cast<unsigned>(n));
+      for (std::size_t k = n; k-- > 0;) head.U8(static_cast<unsigned>(h.handle >> (8 * k)));
+      highestHandle_ = std::max(highestHandle_, h.handle);
     }
     head.b += body.b;
     Put16(head.b, 2, static_cast<unsigned>(head.b.size() + 2));
@@ -941,6 +960,7 @@ class R12Writer {
   std::vector<const BlockRecord*> blocks_;
   std::size_t polylineAt_ = 0;
   bool paper_ = false;  // the entities put are paper space's
+  Handle highestHandle_ = 0;
 };
 
 // --- reading ------------------------------------------------------------------
@@ -952,8 +972,18 @@ class R12Reader {
   std::unique_ptr<Drawing> Run() {
     if (f_.size() < kHeaderSize) throw DwgDamaged{f_.size(), "file cut short in its header"};
     NoteCrc(kHeaderCrcAt, DwgCrc16(f_.substr(0, kHeaderCrcAt), kCrcSeed) == U16(kHeaderCrcAt));
-    d_ = DwgNewDrawing(kVersionAC1009);
+    // A file with handles: its entities keep theirs, and the records this
+    // reader makes (the tables carry none) are numbered from its seed on.
+    Handle seed = 0;
+    if (U16(kHandlingAt) != 0)
+      for (std::size_t k = 0; k < 8; ++k) seed = (seed << 8) | U8(kHandSeedAt + k);
+    if (seed >= (Handle{1} << 62)) seed = 0;
+    d_ = DwgNewDrawing(kVersionAC1009, seed > 0 ? seed : 1);
     if (!d_) throw DwgDamaged{0, "no drawing could be made"};
+    if (seed > 0) {
+      d_->header.SetInt("$HANDLING", 1);
+      d_->header.SetHandle("$HANDSEED", seed);
+    }
     Tables();
     for (const VarSlot& v : kVars) GetVar(v);
     for (const DimVar& v : kDimVars) {
@@ -1254,6 +1284,15 @@ class R12Reader {
         if (flags & kHasThickness) h.thickness = TakeF8(stop);
         if (flags & kHasElevation) elevation = TakeF8(stop);
       }
+      if (flags & kHasHandle) {
+        const unsigned n = Take8(stop);
+        if (n > 8) throw DwgDamaged{p_ - 1, "entity handle longer than 8 bytes"};
+        Handle v = 0;
+        for (unsigned k = 0; k < n; ++k) v = (v << 8) | Take8(stop);
+        // A handle another record holds already is given anew, as DXF
+        // files' duplicates are.
+        if (v != 0 && !d_->HasHandle(v)) h.handle = v;
+      }
       const bool keep = Body(type, flags, opts, elevation, stop, h);
       if (p_ != stop) throw DwgDamaged{at, "entity fields do not fill its size"};
       if (type == kBlockBegin) {
@@ -1263,10 +1302,12 @@ class R12Reader {
         b->base = data.base;
         b->xrefPath = data.xrefPath;
         b->layer = h.layer;
+        KeepHandle(b->beginHandle, h.handle);
         DwgBlockEntityList(*d_, b->handle, list);
         open = true;
       } else if (type == kBlockEnd) {
         if (!open || !blocks) throw DwgDamaged{at, "ENDBLK out of place"};
+        KeepHandle(d_->BlockByHandle(blocks_[nextBlock - 1])->endHandle, h.handle);
         open = false;
       } else if (keep) {
         if (!open) throw DwgDamaged{at, "entity outside a block"};
@@ -1278,6 +1319,14 @@ class R12Reader {
       at += size;
     }
     if (blocks && open) throw DwgDamaged{end, "block without its ENDBLK"};
+  }
+
+  // A BLOCK's or ENDBLK's handle `held` becomes the file's `h` where it has one.
+  void KeepHandle(Handle& held, Handle h) {
+    if (h == 0) return;
+    d_->IndexReplaced(held, h);
+    held = h;
+    d_->NoteHandle(h);
   }
 
   unsigned Take8(std::size_t stop) {

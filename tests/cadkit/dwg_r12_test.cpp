@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_r12.h"
@@ -405,16 +406,9 @@ TEST_F(DwgR12, CrcsComputedOtherwiseAreKeptWhenTheFileIsSound) {
 // than ours: each is read as far as it goes, the fields past its end left
 // out. Every record of the table is cut to `keep` bytes and sealed again,
 // and the places after the table move with it.
-void ShrinkRecords(std::string& f, std::size_t slot, std::size_t keep) {
-  const std::size_t size = U16At(f, slot), count = U16At(f, slot + 2), begin = U32At(f, slot + 6);
-  std::string records;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string r = f.substr(begin + i * size, keep) + "..";
-    SealAt(r, 0, keep, 0xC0C1);
-    records += r;
-  }
-  const std::size_t shrunk = (size - keep - 2) * count;
-  f.replace(begin, size * count, records);
+// The header's places of sections and tables that lie past `begin` move
+// back by `shrunk` bytes.
+void MovePlacesAfter(std::string& f, std::size_t begin, std::size_t shrunk) {
   auto move = [&](std::size_t at) {
     const std::size_t v = U32At(f, at);
     if ((v & 0xFFFFFF) <= begin) return;
@@ -424,6 +418,18 @@ void ShrinkRecords(std::string& f, std::size_t slot, std::size_t keep) {
   for (std::size_t other : {0x2C, 0x36, 0x40, 0x4A, 0x54, 0x3EF, 0x500, 0x512, 0x522, 0x69F})
     move(other + 6);
   for (std::size_t at : {0x14, 0x18, 0x1C, 0x24}) move(at);
+}
+
+void ShrinkRecords(std::string& f, std::size_t slot, std::size_t keep) {
+  const std::size_t size = U16At(f, slot), count = U16At(f, slot + 2), begin = U32At(f, slot + 6);
+  std::string records;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string r = f.substr(begin + i * size, keep) + "..";
+    SealAt(r, 0, keep, 0xC0C1);
+    records += r;
+  }
+  f.replace(begin, size * count, records);
+  MovePlacesAfter(f, begin, (size - keep - 2) * count);
   f[slot] = static_cast<char>((keep + 2) & 0xFF);
   f[slot + 1] = static_cast<char>((keep + 2) >> 8);
   SealAt(f, 0, 0x6BD, 0xC0C1);
@@ -465,6 +471,101 @@ TEST_F(DwgR12, ShorterTableRecordsOfOtherProgramsAreReadAsFarAsTheyGo) {
       EXPECT_EQ(style->Find(c.left), nullptr);
     }
   }
+}
+
+// Takes the handles out of the model-space entities and clears $HANDLING
+// and $HANDSEED, as in a file written without handles.
+void StripHandles(std::string& f) {
+  const std::size_t begin = U32At(f, 0x14), end = U32At(f, 0x18);
+  std::string ents;
+  for (std::size_t at = begin, size = 0; at < end; at += size) {
+    size = U16At(f, at + 2);
+    std::string e = f.substr(at, size);
+    const unsigned flags = static_cast<unsigned char>(e[1]);
+    if (flags & 0x20) {
+      std::size_t p = 8;
+      const unsigned extra = (flags & 0x40) ? static_cast<unsigned char>(e[p++]) : 0;
+      if (extra & 0x02) p += 2 + U16At(e, p);
+      p += (flags & 0x01 ? 1 : 0) + (flags & 0x02 ? 2 : 0) + (flags & 0x04 ? 8 : 0) + (flags & 0x08 ? 8 : 0);
+      e.erase(p, 1 + static_cast<unsigned char>(e[p]));
+      e[1] = static_cast<char>(flags & ~0x20u);
+      e[2] = static_cast<char>(e.size() & 0xFF);
+      e[3] = static_cast<char>(e.size() >> 8);
+      SealAt(e, 0, e.size() - 2, 0xC0C1);
+    }
+    ents += e;
+  }
+  f.replace(begin, end - begin, ents);
+  MovePlacesAfter(f, begin, end - begin - ents.size());
+  for (std::size_t k = 0x4EC; k < 0x4F6; ++k) f[k] = '\0';
+  SealAt(f, 0, 0x6BD, 0xC0C1);
+}
+
+// Each block's handles (BLOCK and ENDBLK first, but for model and paper
+// space), by block name.
+std::map<std::string, std::vector<Handle>> Handles(const Drawing& d) {
+  std::map<std::string, std::vector<Handle>> out;
+  for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+    auto& list = out[d.blocks[i].name];
+    if (i >= 2) list = {d.blocks[i].beginHandle, d.blocks[i].endHandle};
+    for (const Entity& e : d.blocks[i].entities) list.push_back(e.header.handle);
+  }
+  return out;
+}
+
+// The handles of the tables' records, blocks, dictionaries and styles.
+std::vector<Handle> RecordHandles(const Drawing& d) {
+  std::vector<Handle> out;
+  auto add = [&](const auto& v) {
+    for (const auto& r : v) out.push_back(r.handle);
+  };
+  add(d.lineTypes), add(d.layers), add(d.textStyles), add(d.dimStyles), add(d.appIds);
+  add(d.blocks), add(d.dictionaries), add(d.mlineStyles);
+  return out;
+}
+
+// Entities keep their handles through R12 DWG as through R12 DXF, and the
+// records the reader makes stay clear of them; a file without handles reads
+// as before, with handles given anew.
+TEST_F(DwgR12, EntitiesKeepTheirHandlesAndTablesStayClearOfThem) {
+  auto every = MakeEveryEntityDrawing();
+  ASSERT_TRUE(every);
+  std::string dxf, dwg;
+  ASSERT_TRUE(DwgSaveMemory(*every, kSaveDxf, kVersionAC1009, dxf, 16));
+  ASSERT_TRUE(DwgSaveMemory(*every, kSaveDwg, kVersionAC1009, dwg));
+  auto fromDxf = DwgLoadMemory(dxf);
+  auto fromDwg = DwgLoadMemory(dwg);
+  ASSERT_TRUE(fromDxf && fromDwg) << DwgKitErrorText(DwgKitLastError());
+  const auto want = Handles(*fromDxf);
+  EXPECT_EQ(Handles(*fromDwg), want);
+  // The seed passes every entity's handle, and every record the reader
+  // made takes a handle from the seed on.
+  Handle highest = 0;
+  for (const auto& [block, list] : want)
+    for (Handle h : list) highest = std::max(highest, h);
+  ASSERT_GT(highest, 0u);
+  EXPECT_EQ(fromDwg->header.GetHandle("$HANDSEED"), highest + 1);
+  EXPECT_EQ(fromDwg->header.GetInt("$HANDLING"), 1);
+  for (Handle h : RecordHandles(*fromDwg)) EXPECT_GT(h, highest);
+  // Saved again as R12 DXF, the entities keep the handles they came with.
+  std::string again;
+  ASSERT_TRUE(DwgSaveMemory(*fromDwg, kSaveDxf, kVersionAC1009, again, 16));
+  auto reread = DwgLoadMemory(again);
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(Handles(*reread), want);
+
+  // Without handles: the same entities, each with a handle of its own that
+  // no record holds.
+  std::string bare = dwg;
+  StripHandles(bare);
+  auto plain = DwgLoadMemory(bare);
+  ASSERT_TRUE(plain) << DwgKitErrorText(DwgKitLastError());
+  EXPECT_EQ(Contents(*plain), Contents(*fromDwg));
+  EXPECT_EQ(plain->header.Find("$HANDSEED"), nullptr);
+  std::set<Handle> seen;
+  for (const auto& [block, list] : Handles(*plain))
+    for (Handle h : list) EXPECT_TRUE(h != 0 && seen.insert(h).second) << block << " " << h;
+  for (Handle h : RecordHandles(*plain)) EXPECT_EQ(seen.count(h), 0u) << h;
 }
 
 }  // namespace
