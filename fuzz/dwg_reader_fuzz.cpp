@@ -93,8 +93,16 @@ orbfuzz::Seeds MakeSeeds() {
         seeds.push_back(std::move(changed));
       }
     }
-    // The same drawing as a release 12 file (its own layout), whole, cut
-    // short and with a byte changed in each stretch.
+    // The same drawing as a release 12 file (its own layout), with a line in
+    // paper space and a view, a UCS and a viewport, whole, cut short and
+    // with a byte changed in each stretch.
+    cad::DwgBlockEntityList(*d, cad::DwgSpaceBlockHandle(*d, 0), ms);
+    add(cad::kEntLine, [](cad::EntityBody& b) {
+      std::get<cad::LineData>(b) = {{0, 0, 0}, {9, 9, 0}};
+    });
+    d->views.push_back({cad::DwgNextHandle(*d), "FRONT", {{40, "10"}, {50, "30"}}});
+    d->ucss.push_back({cad::DwgNextHandle(*d), "TILTED", {{10, "1"}, {21, "1"}}});
+    d->viewports.push_back({cad::DwgNextHandle(*d), "*ACTIVE", {{40, "8"}, {41, "1.5"}}});
     std::string r12;
     if (cad::DwgSaveMemory(*d, cad::kSaveDwg, cad::kVersionAC1009, r12)) {
       seeds.emplace_back(r12.begin(), r12.end());

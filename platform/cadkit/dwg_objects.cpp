@@ -1223,9 +1223,7 @@ void Decoder::Finish(const DwgFileHeader& header, const std::vector<DwgHeaderRef
   }
 
   d_.header.SetString("$ACADVER", header.version);
-  const std::string_view page = DwgCodePageName(header.codePage);
-  d_.header.SetString("$DWGCODEPAGE",
-                      page.empty() || DwgCodePageIndex(page) < 0 ? "ANSI_1252" : page, 3);
+  d_.header.SetString("$DWGCODEPAGE", DwgCodePageKnownName(header.codePage), 3);
   if (!d_.header.Find("$CLAYER")) d_.header.SetString("$CLAYER", "0", 8);
   d_.header.SetHandle("$HANDSEED", highest_ + 1);
   d_.versionRead = static_cast<std::int16_t>(std::atoi(header.version.c_str() + 2));
@@ -1244,6 +1242,20 @@ std::string_view DwgCodePageName(std::uint16_t number) {
       "ANSI_1256", "ANSI_1257", "ANSI_874",  "ANSI_932",  "ANSI_936",  "ANSI_949",  "ANSI_950",
       "ANSI_1361", "",          "ANSI_1258"};
   return number < std::size(kNames) ? kNames[number] : "";
+}
+
+std::string_view DwgCodePageKnownName(std::uint16_t number) {
+  const std::string_view page = DwgCodePageName(number);
+  return page.empty() || DwgCodePageIndex(page) < 0 ? "ANSI_1252" : page;
+}
+
+std::uint16_t DwgCodePageNumber(std::string_view name) {
+  const std::int16_t page = DwgCodePageIndex(name);
+  std::uint16_t number = 30;
+  for (std::uint16_t n = 0; n < 64; ++n)
+    if (page >= 0 && DwgCodePageIndex(DwgCodePageName(n)) == page && !DwgCodePageName(n).empty())
+      number = n;
+  return number;
 }
 
 DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& header,

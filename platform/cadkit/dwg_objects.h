@@ -43,5 +43,10 @@ DwgDecodeReport DwgDecodeObjects(std::string_view file, const DwgFileHeader& hea
 // The DWG name of a code-page number of the file header ("ANSI_1252" for
 // 30); "" for a number without one.
 std::string_view DwgCodePageName(std::uint16_t number);
+// The name of a code-page number as a drawing keeps it: "ANSI_1252" for a
+// number without a known code page.
+std::string_view DwgCodePageKnownName(std::uint16_t number);
+// The code-page number of `name`, 30 (ANSI_1252) for a name without one.
+std::uint16_t DwgCodePageNumber(std::string_view name);
 
 }  // namespace cad

@@ -2,9 +2,12 @@
 
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cadkit/dwg_bits.h"
+#include "platform/cadkit/dwg_objects.h"
+#include "platform/cadkit/kit_state.h"
 #include "platform/cadkit/toolkit.h"
 
 namespace cad {
@@ -44,29 +47,234 @@ constexpr TableSlot kTables[] = {
     {0x69F, {0xE0, 0xCA, 0x36, 0x7C, 0xCE, 0xE7, 0x58, 0x6F, 0x2B, 0x7D, 0x74, 0x55, 0x05, 0xF1, 0x44, 0x7F}},
 };
 
-// Drawing variables kept at fixed places of the header.
-enum class VarKind { kPoint3, kPoint2, kReal, kInt };
+// Drawing variables kept at fixed places of the header, each with its DXF
+// group code (the first of a point) and the value written where the
+// drawing holds none (the defaults of a new R12 drawing).
+enum class VarKind {
+  kPoint3,
+  kPoint2,
+  kReal,
+  kShort,
+  kByte,
+  kMenu,       // 15 bytes, continued in 45 bytes at kMenuMoreAt
+  kTime,       // days and milliseconds in two longs; DXF gives days as a real
+  kTextStyle,  // the style's index in the STYLE table
+  kLineType,   // the line type's index; 255 BYLAYER, 254 BYBLOCK
+  kUcs,        // the UCS's index in the UCS table, 0xFFFF for none
+  kCodePage,   // the code page's number, as in later releases' file header
+};
 struct VarSlot {
   const char* name;
-  std::size_t at;
+  std::uint16_t at;
   VarKind kind;
+  std::int16_t code = 70;
+  double fallback[3] = {};
+  const char* text = "";
 };
+// clang-format off
 constexpr VarSlot kVars[] = {
-    {"$INSBASE", 0x5E, VarKind::kPoint3},  {"$EXTMIN", 0x78, VarKind::kPoint3},
-    {"$EXTMAX", 0x90, VarKind::kPoint3},   {"$LIMMIN", 0xA8, VarKind::kPoint2},
-    {"$LIMMAX", 0xB8, VarKind::kPoint2},   {"$LTSCALE", 0x132, VarKind::kReal},
-    {"$TEXTSIZE", 0x13A, VarKind::kReal},  {"$TRACEWID", 0x142, VarKind::kReal},
-    {"$LUNITS", 0x164, VarKind::kInt},     {"$LUPREC", 0x166, VarKind::kInt},
-    {"$DIMSCALE", 0x1A3, VarKind::kReal},  {"$DIMASZ", 0x1AB, VarKind::kReal},
-    {"$DIMEXO", 0x1B3, VarKind::kReal},    {"$DIMDLI", 0x1BB, VarKind::kReal},
-    {"$DIMEXE", 0x1C3, VarKind::kReal},    {"$DIMTXT", 0x1DB, VarKind::kReal},
-    {"$DIMCEN", 0x1E3, VarKind::kReal},    {"$DIMTSZ", 0x1EB, VarKind::kReal},
-    {"$ELEVATION", 0x229, VarKind::kReal}, {"$THICKNESS", 0x231, VarKind::kReal},
-    {"$ANGBASE", 0x353, VarKind::kReal},   {"$ANGDIR", 0x35B, VarKind::kInt},
-    {"$PDMODE", 0x35D, VarKind::kInt},     {"$CHAMFERA", 0x3DD, VarKind::kReal},
-    {"$CHAMFERB", 0x3E5, VarKind::kReal},  {"$MIRRTEXT", 0x3ED, VarKind::kInt},
+    {"$INSBASE", 0x5E, VarKind::kPoint3, 10},       {"$PLINEGEN", 0x76, VarKind::kShort},
+    {"$EXTMIN", 0x78, VarKind::kPoint3, 10},        {"$EXTMAX", 0x90, VarKind::kPoint3, 10},
+    {"$LIMMIN", 0xA8, VarKind::kPoint2, 10},        {"$LIMMAX", 0xB8, VarKind::kPoint2, 10, {12, 9}},
+    {"$VIEWCTR", 0xC8, VarKind::kPoint2, 10},       {"$VIEWSIZE", 0xE0, VarKind::kReal, 40, {1}},
+    {"$SNAPMODE", 0xE8, VarKind::kShort},           {"$SNAPUNIT", 0xEA, VarKind::kPoint2, 10, {1, 1}},
+    {"$SNAPBASE", 0xFA, VarKind::kPoint2, 10},      {"$SNAPANG", 0x10A, VarKind::kReal, 50},
+    {"$SNAPSTYLE", 0x112, VarKind::kShort},         {"$SNAPISOPAIR", 0x114, VarKind::kShort},
+    {"$GRIDMODE", 0x116, VarKind::kShort},          {"$GRIDUNIT", 0x118, VarKind::kPoint2, 10},
+    {"$ORTHOMODE", 0x128, VarKind::kShort},         {"$REGENMODE", 0x12A, VarKind::kShort, 70, {1}},
+    {"$FILLMODE", 0x12C, VarKind::kShort, 70, {1}}, {"$QTEXTMODE", 0x12E, VarKind::kShort},
+    {"$DRAGMODE", 0x130, VarKind::kShort, 70, {2}}, {"$LTSCALE", 0x132, VarKind::kReal, 40, {1}},
+    {"$TEXTSIZE", 0x13A, VarKind::kReal, 40, {0.2}}, {"$TRACEWID", 0x142, VarKind::kReal, 40, {0.05}},
+    {"$PSLTSCALE", 0x156, VarKind::kShort, 70, {1}}, {"$TREEDEPTH", 0x158, VarKind::kShort, 70, {3020}},
+    {"$LUNITS", 0x164, VarKind::kShort, 70, {2}},   {"$LUPREC", 0x166, VarKind::kShort, 70, {4}},
+    {"$AXISMODE", 0x168, VarKind::kShort},          {"$AXISUNIT", 0x16A, VarKind::kPoint2, 10},
+    {"$SKETCHINC", 0x17A, VarKind::kReal, 40, {0.1}}, {"$FILLETRAD", 0x182, VarKind::kReal, 40},
+    {"$AUNITS", 0x18A, VarKind::kShort},            {"$AUPREC", 0x18C, VarKind::kShort},
+    {"$TEXTSTYLE", 0x18E, VarKind::kTextStyle, 7, {}, "STANDARD"},
+    {"$OSMODE", 0x190, VarKind::kShort},            {"$ATTMODE", 0x192, VarKind::kShort, 70, {1}},
+    {"$MENU", 0x194, VarKind::kMenu, 1, {}, "acad"}, {"$LIMCHECK", 0x1FA, VarKind::kByte},
+    {"$ELEVATION", 0x229, VarKind::kReal, 40},      {"$THICKNESS", 0x231, VarKind::kReal, 40},
+    {"$VIEWDIR", 0x239, VarKind::kPoint3, 10, {0, 0, 1}}, {"$BLIPMODE", 0x2E3, VarKind::kShort},
+    {"$COORDS", 0x319, VarKind::kShort, 70, {1}},   {"$CECOLOR", 0x31B, VarKind::kShort, 62, {256}},
+    {"$CELTYPE", 0x31D, VarKind::kLineType, 6, {}, "BYLAYER"},
+    {"$TDCREATE", 0x31F, VarKind::kTime, 40},       {"$TDUPDATE", 0x327, VarKind::kTime, 40},
+    {"$TDINDWG", 0x32F, VarKind::kTime, 40},        {"$TDUSRTIMER", 0x337, VarKind::kTime, 40},
+    {"$USRTIMER", 0x33F, VarKind::kShort, 70, {1}}, {"$FASTZOOM", 0x341, VarKind::kShort, 70, {1}},
+    {"$SKPOLY", 0x343, VarKind::kShort},            {"$ANGBASE", 0x353, VarKind::kReal, 50},
+    {"$ANGDIR", 0x35B, VarKind::kShort},            {"$PDMODE", 0x35D, VarKind::kShort},
+    {"$PDSIZE", 0x35F, VarKind::kReal, 40},         {"$PLINEWID", 0x367, VarKind::kReal, 40},
+    {"$USERI1", 0x36F, VarKind::kShort},            {"$USERI2", 0x371, VarKind::kShort},
+    {"$USERI3", 0x373, VarKind::kShort},            {"$USERI4", 0x375, VarKind::kShort},
+    {"$USERI5", 0x377, VarKind::kShort},            {"$USERR1", 0x379, VarKind::kReal, 40},
+    {"$USERR2", 0x381, VarKind::kReal, 40},         {"$USERR3", 0x389, VarKind::kReal, 40},
+    {"$USERR4", 0x391, VarKind::kReal, 40},         {"$USERR5", 0x399, VarKind::kReal, 40},
+    {"$SPLINESEGS", 0x3D5, VarKind::kShort, 70, {8}}, {"$SPLFRAME", 0x3D7, VarKind::kShort},
+    {"$ATTREQ", 0x3D9, VarKind::kShort, 70, {1}},   {"$ATTDIA", 0x3DB, VarKind::kShort},
+    {"$CHAMFERA", 0x3DD, VarKind::kReal, 40},       {"$CHAMFERB", 0x3E5, VarKind::kReal, 40},
+    {"$MIRRTEXT", 0x3ED, VarKind::kShort, 70, {1}}, {"$DWGCODEPAGE", 0x3F9, VarKind::kCodePage, 3},
+    {"$UCSORG", 0x3FB, VarKind::kPoint3, 10},       {"$UCSXDIR", 0x413, VarKind::kPoint3, 10, {1, 0, 0}},
+    {"$UCSYDIR", 0x42B, VarKind::kPoint3, 10, {0, 1, 0}},
+    {"$SURFU", 0x4F6, VarKind::kShort, 70, {6}},    {"$SURFV", 0x4F8, VarKind::kShort, 70, {6}},
+    {"$SURFTYPE", 0x4FA, VarKind::kShort, 70, {6}}, {"$SURFTAB1", 0x4FC, VarKind::kShort, 70, {6}},
+    {"$SURFTAB2", 0x4FE, VarKind::kShort, 70, {6}}, {"$SPLINETYPE", 0x50C, VarKind::kShort, 70, {6}},
+    {"$UCSNAME", 0x510, VarKind::kUcs, 2},          {"$WORLDVIEW", 0x51C, VarKind::kShort, 70, {1}},
+    {"$SHADEDGE", 0x537, VarKind::kShort, 70, {3}}, {"$SHADEDIF", 0x539, VarKind::kShort, 70, {70}},
+    {"$UNITMODE", 0x53D, VarKind::kShort},          {"$PUCSORG", 0x5E7, VarKind::kPoint3, 10},
+    {"$PUCSXDIR", 0x5FF, VarKind::kPoint3, 10, {1, 0, 0}},
+    {"$PUCSYDIR", 0x617, VarKind::kPoint3, 10, {0, 1, 0}},
+    {"$PUCSNAME", 0x62F, VarKind::kUcs, 2},         {"$TILEMODE", 0x631, VarKind::kShort, 70, {1}},
+    {"$PLIMCHECK", 0x633, VarKind::kShort},         {"$PEXTMIN", 0x637, VarKind::kPoint3, 10},
+    {"$PEXTMAX", 0x64F, VarKind::kPoint3, 10},      {"$PLIMMIN", 0x667, VarKind::kPoint2, 10},
+    {"$PLIMMAX", 0x677, VarKind::kPoint2, 10, {12, 9}}, {"$PINSBASE", 0x687, VarKind::kPoint3, 10},
+    {"$MAXACTVP", 0x6A9, VarKind::kShort, 70, {16}}, {"$PELEVATION", 0x6B3, VarKind::kReal, 40},
+    {"$VISRETAIN", 0x6BB, VarKind::kShort},
 };
+// clang-format on
+constexpr std::size_t kMenuMoreAt = 0x1FC;
+constexpr std::uint16_t kByLayerLineType = 255, kByBlockLineType = 254;
 constexpr std::size_t kCurrentLayerAt = 0x14A;
+// The current dimension style, as its index in the DIMSTYLE table (0xFFFF
+// for none).
+constexpr std::size_t kCurrentDimStyleAt = 0x52C;
+
+// A value at a fixed place of the header or of a table record, with the DXF
+// group code it stands for. Angles are radians in the file and degrees in
+// the groups; texts are zero-padded to their size.
+enum class Form : std::uint8_t { kReal, kAngle, kShort, kByte, kText };
+struct Field {
+  std::int16_t code;
+  std::uint16_t at;
+  Form form;
+  std::uint8_t size = 0;  // of a text, with its terminating zero
+  double fallback = 0;    // where the drawing holds no value
+};
+
+// The dimension variables of the header, by name, each with the group code
+// it has in a DIMSTYLE record (0 for those only the header holds) and its
+// place. A variable the drawing lacks is written with the STANDARD style's
+// value.
+struct DimVar {
+  const char* name;
+  Field field;
+};
+constexpr DimVar kDimVars[] = {
+    {"$DIMSCALE", {40, 0x1A3, Form::kReal}},    {"$DIMASZ", {41, 0x1AB, Form::kReal}},
+    {"$DIMEXO", {42, 0x1B3, Form::kReal}},      {"$DIMDLI", {43, 0x1BB, Form::kReal}},
+    {"$DIMEXE", {44, 0x1C3, Form::kReal}},      {"$DIMTP", {47, 0x1CB, Form::kReal}},
+    {"$DIMTM", {48, 0x1D3, Form::kReal}},       {"$DIMTXT", {140, 0x1DB, Form::kReal}},
+    {"$DIMCEN", {141, 0x1E3, Form::kReal}},     {"$DIMTSZ", {142, 0x1EB, Form::kReal}},
+    {"$DIMTOL", {71, 0x1F3, Form::kByte}},      {"$DIMLIM", {72, 0x1F4, Form::kByte}},
+    {"$DIMTIH", {73, 0x1F5, Form::kByte}},      {"$DIMTOH", {74, 0x1F6, Form::kByte}},
+    {"$DIMSE1", {75, 0x1F7, Form::kByte}},      {"$DIMSE2", {76, 0x1F8, Form::kByte}},
+    {"$DIMTAD", {77, 0x1F9, Form::kByte}},      {"$DIMZIN", {78, 0x2E5, Form::kByte}},
+    {"$DIMRND", {45, 0x2E6, Form::kReal}},      {"$DIMDLE", {46, 0x2EE, Form::kReal}},
+    {"$DIMBLK", {5, 0x2F6, Form::kText, 33}},   {"$DIMALT", {170, 0x3A1, Form::kByte}},
+    {"$DIMALTD", {171, 0x3A2, Form::kByte}},    {"$DIMASO", {0, 0x3A3, Form::kByte, 0, 1}},
+    {"$DIMSHO", {0, 0x3A4, Form::kByte, 0, 1}}, {"$DIMPOST", {3, 0x3A5, Form::kText, 16}},
+    {"$DIMAPOST", {4, 0x3B5, Form::kText, 16}}, {"$DIMALTF", {143, 0x3C5, Form::kReal}},
+    {"$DIMLFAC", {144, 0x3CD, Form::kReal}},    {"$DIMTOFL", {172, 0x47D, Form::kByte}},
+    {"$DIMBLK1", {6, 0x47E, Form::kText, 33}},  {"$DIMBLK2", {7, 0x49F, Form::kText, 33}},
+    {"$DIMSAH", {173, 0x4C0, Form::kByte}},     {"$DIMTIX", {174, 0x4C1, Form::kByte}},
+    {"$DIMSOXD", {175, 0x4C2, Form::kByte}},    {"$DIMTVP", {145, 0x4C3, Form::kReal}},
+    {"$DIMCLRD", {176, 0x531, Form::kShort}},   {"$DIMCLRE", {177, 0x533, Form::kShort}},
+    {"$DIMCLRT", {178, 0x535, Form::kShort}},   {"$DIMTFAC", {146, 0x5DF, Form::kReal}},
+    {"$DIMGAP", {147, 0x6AB, Form::kReal}},
+};
+
+// The records of the VIEW, UCS, VPORT and DIMSTYLE tables: each opens with
+// its flags, its name in 32 bytes and a use count (35 bytes), holds these
+// fields at these places of the record and ends with its CRC.
+struct RecordLayout {
+  std::size_t size;
+  const Field* fields;
+  std::size_t count;
+};
+constexpr Field kViewFields[] = {
+    {40, 35, Form::kReal},       {10, 43, Form::kReal},  {20, 51, Form::kReal},
+    {41, 59, Form::kReal},       {11, 67, Form::kReal},  {21, 75, Form::kReal},
+    {31, 83, Form::kReal, 0, 1}, {71, 91, Form::kShort}, {12, 93, Form::kReal},
+    {22, 101, Form::kReal},      {32, 109, Form::kReal}, {42, 119, Form::kReal, 0, 50},
+    {43, 127, Form::kReal},      {44, 135, Form::kReal}, {50, 143, Form::kAngle},
+};
+constexpr Field kUcsFields[] = {
+    {10, 35, Form::kReal},       {20, 43, Form::kReal},       {30, 51, Form::kReal},
+    {11, 59, Form::kReal, 0, 1}, {21, 67, Form::kReal},       {31, 75, Form::kReal},
+    {12, 83, Form::kReal},       {22, 91, Form::kReal, 0, 1}, {32, 99, Form::kReal},
+};
+constexpr Field kVportFields[] = {
+    {10, 35, Form::kReal},         {20, 43, Form::kReal},           {11, 51, Form::kReal, 0, 1},
+    {21, 59, Form::kReal, 0, 1},   {17, 67, Form::kReal},           {27, 75, Form::kReal},
+    {37, 83, Form::kReal},         {16, 91, Form::kReal},           {26, 99, Form::kReal},
+    {36, 107, Form::kReal, 0, 1},  {51, 115, Form::kAngle},         {40, 123, Form::kReal, 0, 1},
+    {12, 131, Form::kReal},        {22, 139, Form::kReal},          {41, 147, Form::kReal, 0, 1},
+    {42, 155, Form::kReal, 0, 50}, {43, 163, Form::kReal},          {44, 171, Form::kReal},
+    {71, 179, Form::kShort},       {72, 181, Form::kShort, 0, 100}, {73, 183, Form::kShort, 0, 1},
+    {74, 185, Form::kShort, 0, 3}, {75, 187, Form::kShort},         {76, 189, Form::kShort},
+    {77, 191, Form::kShort},       {78, 193, Form::kShort},         {50, 195, Form::kAngle},
+    {13, 203, Form::kReal},        {23, 211, Form::kReal},          {14, 219, Form::kReal, 0, 1},
+    {24, 227, Form::kReal, 0, 1},  {15, 235, Form::kReal},          {25, 243, Form::kReal},
+};
+constexpr Field kDimStyleFields[] = {
+    {40, 35, Form::kReal},     {41, 43, Form::kReal},     {42, 51, Form::kReal},
+    {43, 59, Form::kReal},     {44, 67, Form::kReal},     {45, 75, Form::kReal},
+    {46, 83, Form::kReal},     {47, 91, Form::kReal},     {48, 99, Form::kReal},
+    {140, 107, Form::kReal},   {141, 115, Form::kReal},   {142, 123, Form::kReal},
+    {143, 131, Form::kReal},   {144, 139, Form::kReal},   {145, 147, Form::kReal},
+    {71, 155, Form::kByte},    {72, 156, Form::kByte},    {73, 157, Form::kByte},
+    {74, 158, Form::kByte},    {75, 159, Form::kByte},    {76, 160, Form::kByte},
+    {77, 161, Form::kByte},    {78, 162, Form::kByte},    {170, 163, Form::kByte},
+    {171, 164, Form::kByte},   {172, 165, Form::kByte},   {173, 166, Form::kByte},
+    {174, 167, Form::kByte},   {175, 168, Form::kByte},   {3, 169, Form::kText, 16},
+    {4, 185, Form::kText, 16}, {5, 201, Form::kText, 33}, {6, 234, Form::kText, 33},
+    {7, 267, Form::kText, 32}, {176, 299, Form::kShort},  {177, 301, Form::kShort},
+    {178, 303, Form::kShort},  {146, 306, Form::kReal},   {147, 314, Form::kReal},
+};
+template <std::size_t N>
+constexpr RecordLayout Layout(std::size_t size, const Field (&fields)[N]) {
+  return {size, fields, N};
+}
+constexpr RecordLayout kViewLayout = Layout(153, kViewFields);
+constexpr RecordLayout kUcsLayout = Layout(109, kUcsFields);
+constexpr RecordLayout kVportLayout = Layout(253, kVportFields);
+constexpr RecordLayout kDimStyleLayout = Layout(324, kDimStyleFields);
+constexpr std::size_t kRecordHead = 35;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Puts the value `text` (a group's value) in the form of `f` at `at`.
+void PutField(std::string& s, std::size_t at, const Field& f, const std::string& text) {
+  switch (f.form) {
+    case Form::kReal:
+    case Form::kAngle: {
+      double v = std::strtod(text.c_str(), nullptr);
+      if (!std::isfinite(v)) v = f.fallback;
+      if (f.form == Form::kAngle) v *= kPi / 180;
+      std::memcpy(&s[at], &v, 8);
+      break;
+    }
+    case Form::kShort: {
+      const auto v = static_cast<std::uint16_t>(std::atoi(text.c_str()));
+      s[at] = static_cast<char>(v & 0xFF);
+      s[at + 1] = static_cast<char>(v >> 8);
+      break;
+    }
+    case Form::kByte:
+      s[at] = static_cast<char>(std::atoi(text.c_str()) & 0xFF);
+      break;
+    case Form::kText: {
+      const std::string_view t = std::string_view(text).substr(0, f.size - 1u);
+      std::memcpy(&s[at], t.data(), t.size());
+      std::memset(&s[at + t.size()], 0, f.size - t.size());
+      break;
+    }
+  }
+}
+// The fallback of `f` as a group's value.
+std::string FallbackText(const Field& f) {
+  if (f.form == Form::kText) return {};
+  if (f.form == Form::kReal || f.form == Form::kAngle) return RealText(f.fallback);
+  return std::to_string(static_cast<int>(f.fallback));
+}
 
 // Entity type codes of the file.
 enum : std::uint8_t {
@@ -77,9 +285,14 @@ enum : std::uint8_t {
 // Entity flags: which common fields follow.
 enum : std::uint8_t {
   kHasColour = 0x01, kHasLinetype = 0x02, kHasElevation = 0x04, kHasThickness = 0x08,
-  kHasExtra = 0x40, kAttributesFollow = 0x80,
+  kHasHandle = 0x20, kHasExtra = 0x40, kAttributesFollow = 0x80,
 };
-// The extra flags byte (after kHasExtra): extended data follows.
+// The header's $HANDLING switch (a short) and $HANDSEED (eight bytes, most
+// significant first): entities of a file with handles carry theirs.
+constexpr std::size_t kHandlingAt = 0x4EC, kHandSeedAt = 0x4EE;
+// The extra flags byte (after kHasExtra): the entity lies in paper space;
+// extended data follows.
+constexpr std::uint8_t kPaperSpace = 0x01;
 constexpr std::uint8_t kHasXData = 0x02;
 // A VERTEX option: the vertex has no location (a polyface's face record).
 constexpr unsigned kNoLocation = 0x4000;
@@ -156,14 +369,13 @@ class R12Writer {
     out.replace(0, 6, "AC1009");
     // The entity section.
     std::string ents;
-    for (std::size_t i = 0; i < 2 && i < d_.blocks.size(); ++i)
-      for (const cad::Entity& e : d_.blocks[i].entities) {
-        if (i == 1) {
-          LeftOut("paper space");
-          continue;
-        }
-        PutEntity(e, ents, kHeaderSize + 16);
-      }
+    // Model space, then paper space: its entities carry the paper-space
+    // flag in their extra flags.
+    for (std::size_t i = 0; i < 2 && i < d_.blocks.size(); ++i) {
+      paper_ = i == 1;
+      for (const cad::Entity& e : d_.blocks[i].entities) PutEntity(e, ents, kHeaderSize + 16);
+    }
+    paper_ = false;
     const std::size_t entStart = kHeaderSize + 16;
     Section(out, kEntitiesSentinel, ents);
     const std::size_t entEnd = entStart + ents.size();
@@ -209,6 +421,16 @@ class R12Writer {
       r.Crc();
       Record(tables, counts, kLtypeT, r);
     }
+    for (const RawTableRecord& v : d_.views)
+      Record(tables, counts, kViewT, RawRecord(v, kViewLayout));
+    for (const RawTableRecord& u : d_.ucss) Record(tables, counts, kUcsT, RawRecord(u, kUcsLayout));
+    for (const RawTableRecord& v : d_.viewports)
+      Record(tables, counts, kVportT, RawRecord(v, kVportLayout));
+    for (const DimStyleRecord& ds : d_.dimStyles)
+      Record(tables, counts, kDimT, FixedRecord(ds.flags, ds.name, kDimStyleLayout, [&](int code) {
+               const RawGroup* g = ds.Find(code);
+               return g ? g->value : DimDefault(code);
+             }));
     for (const AppIdRecord& a : d_.appIds) {
       Bytes r;
       r.U8(a.flags & 0x40);
@@ -228,11 +450,13 @@ class R12Writer {
       begin.xrefPath = b->xrefPath;
       cad::Entity e;
       e.header.type = kEntBlock;
+      e.header.handle = b->beginHandle;
       e.header.layer = b->layer;
       e.data = begin;
       PutEntity(e, blockEnts, 0);
       for (const cad::Entity& x : b->entities) PutEntity(x, blockEnts, 0);
       e.header.type = kEntEndBlk;
+      e.header.handle = b->endHandle;
       e.data = EmptyData{};
       PutEntity(e, blockEnts, 0);
     }
@@ -272,30 +496,26 @@ class R12Writer {
     Put32(out, 0x20, 0x40000000u | static_cast<std::uint32_t>(blockEnts.size()));
     Put32(out, 0x24, static_cast<std::uint32_t>(extraStart));
     Put32(out, 0x28, 0x80000000u);
-    for (const VarSlot& v : kVars) {
-      if (!d_.header.Find(v.name)) continue;
-      switch (v.kind) {
-        case VarKind::kPoint3: {
-          const Point3 p = d_.header.GetPoint(v.name);
-          PutF8(out, v.at, p.x);
-          PutF8(out, v.at + 8, p.y);
-          PutF8(out, v.at + 16, p.z);
-          break;
-        }
-        case VarKind::kPoint2: {
-          const Point3 p = d_.header.GetPoint(v.name);
-          PutF8(out, v.at, p.x);
-          PutF8(out, v.at + 8, p.y);
-          break;
-        }
-        case VarKind::kReal:
-          PutF8(out, v.at, d_.header.GetReal(v.name));
-          break;
-        case VarKind::kInt:
-          Put16(out, v.at, static_cast<std::uint16_t>(d_.header.GetInt(v.name)));
-          break;
-      }
+    for (const VarSlot& v : kVars) PutVar(out, v);
+    // Entities carry their handles; the seed is the next handle none of
+    // them has (the tables' records carry none in this release).
+    Put16(out, kHandlingAt, 1);
+    for (std::size_t k = 0; k < 8; ++k)
+      out[kHandSeedAt + k] = static_cast<char>(((highestHandle_ + 1) >> (8 * (7 - k))) & 0xFF);
+    for (const DimVar& v : kDimVars) {
+      std::string text;
+      if (!d_.header.Find(v.name))
+        text = v.field.code ? DimDefault(v.field.code) : FallbackText(v.field);
+      else if (v.field.form == Form::kText)
+        text = d_.header.GetString(v.name);
+      else if (v.field.form == Form::kReal)
+        text = RealText(d_.header.GetReal(v.name));
+      else
+        text = std::to_string(d_.header.GetInt(v.name));
+      PutField(out, v.field.at, v.field, text);
     }
+    const int dimStyle = DimStyleIndex(d_.header.GetString("$DIMSTYLE", "STANDARD"));
+    Put16(out, kCurrentDimStyleAt, dimStyle < 0 ? 0xFFFFu : static_cast<unsigned>(dimStyle));
     const LayerRecord* current = const_cast<Drawing&>(d_).LayerByName(d_.header.GetString("$CLAYER", "0"));
     Put16(out, kCurrentLayerAt, current ? static_cast<unsigned>(IndexOf(d_.layers, current->handle)) : 0);
     Put16(out, kHeaderCrcAt, DwgCrc16(std::string_view(out).substr(0, kHeaderCrcAt), kCrcSeed));
@@ -303,6 +523,77 @@ class R12Writer {
   }
 
  private:
+  // Puts variable `v` of the drawing, or its fallback, at its place.
+  void PutVar(std::string& out, const VarSlot& v) const {
+    const HeaderVar* has = d_.header.Find(v.name);
+    const std::string text = has ? d_.header.GetString(v.name) : v.text;
+    Drawing& d = const_cast<Drawing&>(d_);
+    switch (v.kind) {
+      case VarKind::kPoint3:
+      case VarKind::kPoint2: {
+        const Point3 p = has ? d_.header.GetPoint(v.name)
+                             : Point3{v.fallback[0], v.fallback[1], v.fallback[2]};
+        PutF8(out, v.at, p.x);
+        PutF8(out, v.at + 8, p.y);
+        if (v.kind == VarKind::kPoint3) PutF8(out, v.at + 16, p.z);
+        break;
+      }
+      case VarKind::kReal:
+        PutF8(out, v.at, has ? d_.header.GetReal(v.name) : v.fallback[0]);
+        break;
+      case VarKind::kShort:
+      case VarKind::kByte: {
+        const auto n = static_cast<std::uint16_t>(
+            has ? d_.header.GetInt(v.name) : static_cast<std::int32_t>(v.fallback[0]));
+        if (v.kind == VarKind::kByte)
+          out[v.at] = static_cast<char>(n & 0xFF);
+        else
+          Put16(out, v.at, n);
+        break;
+      }
+      case VarKind::kMenu:
+        PutField(out, v.at, {1, v.at, Form::kText, 15}, text);
+        PutField(out, kMenuMoreAt, {1, kMenuMoreAt, Form::kText, 45},
+                 text.size() > 14 ? text.substr(14) : std::string());
+        break;
+      case VarKind::kTime: {
+        const double t = has ? d_.header.GetReal(v.name) : v.fallback[0];
+        auto days = static_cast<std::int32_t>(std::floor(t));
+        auto ms = static_cast<std::int32_t>(std::lround((t - std::floor(t)) * 86400000.0));
+        if (ms >= 86400000) {
+          ++days;
+          ms = 0;
+        }
+        Put32(out, v.at, static_cast<std::uint32_t>(days));
+        Put32(out, v.at + 4, static_cast<std::uint32_t>(ms));
+        break;
+      }
+      case VarKind::kTextStyle: {
+        const TextStyleRecord* style = d.TextStyleByName(text);
+        Put16(out, v.at, style ? static_cast<unsigned>(IndexOf(d_.textStyles, style->handle)) : 0u);
+        break;
+      }
+      case VarKind::kLineType: {
+        const LineTypeRecord* lt = d.LineTypeByName(text);
+        Put16(out, v.at,
+              SameName(text, "BYBLOCK") ? kByBlockLineType
+              : !lt || SameName(text, "BYLAYER")
+                  ? kByLayerLineType
+                  : static_cast<unsigned>(IndexOf(d_.lineTypes, lt->handle)));
+        break;
+      }
+      case VarKind::kUcs: {
+        unsigned index = 0xFFFF;
+        for (std::size_t i = 0; i < d_.ucss.size(); ++i)
+          if (!text.empty() && SameName(d_.ucss[i].name, text)) index = static_cast<unsigned>(i);
+        Put16(out, v.at, index);
+        break;
+      }
+      case VarKind::kCodePage:
+        Put16(out, v.at, DwgCodePageNumber(d_.header.GetString(v.name, "ANSI_1252")));
+        break;
+    }
+  }
   static void Section(std::string& out, const Sentinel& s, std::string_view body) {
     for (std::uint8_t c : s) out.push_back(static_cast<char>(c));
     out.append(body);
@@ -313,6 +604,53 @@ class R12Writer {
     tables[t].first = r.b.size();
     tables[t].second += r.b;
     ++counts[t];
+  }
+  // A record of `layout` with its flags, name and use count, each field
+  // from `value(code)` or, where that is empty, its fallback.
+  template <typename Value>
+  static Bytes FixedRecord(int flags, std::string_view name, const RecordLayout& layout,
+                           Value value) {
+    Bytes r;
+    r.U8(static_cast<unsigned>(flags));
+    r.Fixed(name, kNameSize);
+    r.U16(0);
+    r.b.resize(layout.size - 2, '\0');
+    for (std::size_t i = 0; i < layout.count; ++i) {
+      const Field& f = layout.fields[i];
+      std::string text = value(f.code);
+      if (text.empty() && f.form != Form::kText) text = FallbackText(f);
+      PutField(r.b, f.at, f, text);
+    }
+    r.Crc();
+    return r;
+  }
+  // A VIEW, UCS or VPORT record from the groups the drawing keeps of it.
+  static Bytes RawRecord(const RawTableRecord& rec, const RecordLayout& layout) {
+    auto group = [&](int code) -> const RawGroup* {
+      for (const RawGroup& g : rec.groups)
+        if (g.code == code) return &g;
+      return nullptr;
+    };
+    const RawGroup* name = group(2);
+    const RawGroup* flags = group(70);
+    return FixedRecord(flags ? std::atoi(flags->value.c_str()) : 0, name ? name->value : rec.name,
+                       layout, [&](int code) {
+                         const RawGroup* g = group(code);
+                         return g ? g->value : std::string();
+                       });
+  }
+  // The STANDARD dimension style's value of group `code`.
+  static std::string DimDefault(int code) {
+    for (const RawGroup& g : kit::Get().dimDefaults)
+      if (g.code == code) return g.value;
+    for (const Field& f : kDimStyleFields)
+      if (f.code == code) return FallbackText(f);
+    return {};
+  }
+  int DimStyleIndex(std::string_view name) const {
+    for (std::size_t i = 0; i < d_.dimStyles.size(); ++i)
+      if (SameName(d_.dimStyles[i].name, name)) return static_cast<int>(i);
+    return -1;
   }
   void LeftOut(const std::string& kind) {
     ++count_;
@@ -521,8 +859,10 @@ class R12Writer {
         if (Opt(v.leaderLength != 0, 128)) body.F8(v.leaderLength);
         if (Opt(v.rotation != 0, 256)) body.F8(v.rotation);
         if (Opt(v.textRotation != 0, 1024)) body.F8(v.textRotation);
-        // No dimension style is named: the file's DIMSTYLE table is left
-        // empty, the dimension's own settings travel in its extended data.
+        // Its style by its index in the DIMSTYLE table; the dimension's own
+        // settings travel in its extended data.
+        const int style = IndexOf(d_.dimStyles, v.style);
+        if (Opt(style >= 0, 0x8000)) body.U16(static_cast<unsigned>(style));
         break;
       }
       default:
@@ -539,14 +879,16 @@ class R12Writer {
     if (h.thickness != 0) flags |= kHasThickness;
     if (useElevation && elevation != 0) flags |= kHasElevation;
     if (type == kInsert && std::get<InsertData>(e.data).attributesFollow) flags |= kAttributesFollow;
+    if (h.handle != 0) flags |= kHasHandle;
     const std::string xdata = XData(h.xdata);
-    if (!xdata.empty()) flags |= kHasExtra;
+    const unsigned extra = (xdata.empty() ? 0u : kHasXData) | (paper_ ? kPaperSpace : 0u);
+    if (extra != 0) flags |= kHasExtra;
     head.U8(type);
     head.U8(flags);
     head.U16(0);  // the size, set below
     head.U16(static_cast<unsigned>(std::max(0, IndexOf(d_.layers, h.layer))));
     head.U16(opts);
-    if (flags & kHasExtra) head.U8(kHasXData);
+    if (flags & kHasExtra) head.U8(extra);
     head.b += xdata;
     if (flags & kHasColour) head.U8(static_cast<unsigned>(h.colour));
     if (flags & kHasLinetype) head.U16(static_cast<unsigned>(lineType));
@@ -556,6 +898,14 @@ class R12Writer {
     } else {
       if (flags & kHasThickness) head.F8(h.thickness);
       if (flags & kHasElevation) head.F8(elevation);
+    }
+    if (flags & kHasHandle) {
+      // Its length, then its bytes, most significant first.
+      std::size_t n = 1;
+      while (n < 8 && (h.handle >> (8 * n)) != 0) ++n;
+      head.U8(static_cast<unsigned>(n));
+      for (std::size_t k = n; k-- > 0;) head.U8(static_cast<unsigned>(h.handle >> (8 * k)));
+      highestHandle_ = std::max(highestHandle_, h.handle);
     }
     head.b += body.b;
     Put16(head.b, 2, static_cast<unsigned>(head.b.size() + 2));
@@ -609,6 +959,8 @@ class R12Writer {
   std::size_t& count_;
   std::vector<const BlockRecord*> blocks_;
   std::size_t polylineAt_ = 0;
+  bool paper_ = false;  // the entities put are paper space's
+  Handle highestHandle_ = 0;
 };
 
 // --- reading ------------------------------------------------------------------
@@ -620,25 +972,32 @@ class R12Reader {
   std::unique_ptr<Drawing> Run() {
     if (f_.size() < kHeaderSize) throw DwgDamaged{f_.size(), "file cut short in its header"};
     NoteCrc(kHeaderCrcAt, DwgCrc16(f_.substr(0, kHeaderCrcAt), kCrcSeed) == U16(kHeaderCrcAt));
-    d_ = DwgNewDrawing(kVersionAC1009);
+    // A file with handles: its entities keep theirs, and the records this
+    // reader makes (the tables carry none) are numbered from its seed on.
+    Handle seed = 0;
+    if (U16(kHandlingAt) != 0)
+      for (std::size_t k = 0; k < 8; ++k) seed = (seed << 8) | U8(kHandSeedAt + k);
+    if (seed >= (Handle{1} << 62)) seed = 0;
+    d_ = DwgNewDrawing(kVersionAC1009, seed > 0 ? seed : 1);
     if (!d_) throw DwgDamaged{0, "no drawing could be made"};
-    Tables();
-    for (const VarSlot& v : kVars) {
-      switch (v.kind) {
-        case VarKind::kPoint3:
-          d_->header.SetPoint(v.name, {F8(v.at), F8(v.at + 8), F8(v.at + 16)});
-          break;
-        case VarKind::kPoint2:
-          d_->header.SetPoint(v.name, {F8(v.at), F8(v.at + 8), 0}, false);
-          break;
-        case VarKind::kReal:
-          d_->header.SetReal(v.name, F8(v.at));
-          break;
-        case VarKind::kInt:
-          d_->header.SetInt(v.name, static_cast<std::int16_t>(U16(v.at)));
-          break;
-      }
+    if (seed > 0) {
+      d_->header.SetInt("$HANDLING", 1);
+      d_->header.SetHandle("$HANDSEED", seed);
     }
+    Tables();
+    for (const VarSlot& v : kVars) GetVar(v);
+    for (const DimVar& v : kDimVars) {
+      const std::string text = FieldText(v.field.at, v.field);
+      if (v.field.form == Form::kText)
+        d_->header.SetString(v.name, text);
+      else if (v.field.form == Form::kReal)
+        d_->header.SetReal(v.name, F8(v.field.at));
+      else
+        d_->header.SetInt(v.name, std::atoi(text.c_str()));
+    }
+    const std::size_t dimStyle = U16(kCurrentDimStyleAt);
+    if (dimStyle < dimStyles_.size())
+      d_->header.SetString("$DIMSTYLE", d_->DimStyleByHandle(dimStyles_[dimStyle])->name, 2);
     const std::size_t current = U16(kCurrentLayerAt);
     if (current < layers_.size())
       d_->header.SetString("$CLAYER", d_->LayerByHandle(layers_[current])->name, 8);
@@ -663,6 +1022,54 @@ class R12Reader {
   }
 
  private:
+  // Sets variable `v` of the drawing from its place.
+  void GetVar(const VarSlot& v) {
+    HeaderVars& h = d_->header;
+    switch (v.kind) {
+      case VarKind::kPoint3:
+        h.SetPoint(v.name, {F8(v.at), F8(v.at + 8), F8(v.at + 16)});
+        break;
+      case VarKind::kPoint2:
+        h.SetPoint(v.name, {F8(v.at), F8(v.at + 8), 0}, false);
+        break;
+      case VarKind::kReal:
+        h.SetReal(v.name, F8(v.at), v.code);
+        break;
+      case VarKind::kShort:
+        h.SetInt(v.name, static_cast<std::int16_t>(U16(v.at)), v.code);
+        break;
+      case VarKind::kByte:
+        h.SetInt(v.name, static_cast<std::int32_t>(U8(v.at)), v.code);
+        break;
+      case VarKind::kMenu:
+        h.SetString(v.name, Fixed(v.at, 15) + Fixed(kMenuMoreAt, 45), v.code);
+        break;
+      case VarKind::kTime:
+        h.SetReal(v.name,
+                  static_cast<std::int32_t>(U32(v.at)) +
+                      static_cast<std::int32_t>(U32(v.at + 4)) / 86400000.0,
+                  v.code);
+        break;
+      case VarKind::kTextStyle:
+        if (U16(v.at) < styles_.size())
+          h.SetString(v.name, d_->TextStyleByHandle(styles_[U16(v.at)])->name, v.code);
+        break;
+      case VarKind::kLineType: {
+        const unsigned i = U16(v.at);
+        if (i == kByLayerLineType || i == kByBlockLineType)
+          h.SetString(v.name, i == kByLayerLineType ? "BYLAYER" : "BYBLOCK", v.code);
+        else if (i < lineTypes_.size())
+          h.SetString(v.name, d_->LineTypeByHandle(lineTypes_[i])->name, v.code);
+        break;
+      }
+      case VarKind::kUcs:
+        h.SetString(v.name, U16(v.at) < d_->ucss.size() ? d_->ucss[U16(v.at)].name : "", v.code);
+        break;
+      case VarKind::kCodePage:
+        h.SetString(v.name, DwgCodePageKnownName(static_cast<std::uint16_t>(U16(v.at))), v.code);
+        break;
+    }
+  }
   void Need(std::size_t at, std::size_t n) const {
     if (at > f_.size() || f_.size() - at < n) throw DwgDamaged{at, "file cut short"};
   }
@@ -678,6 +1085,32 @@ class R12Reader {
     std::memcpy(&v, f_.data() + at, 8);
     if (!std::isfinite(v)) throw DwgDamaged{at, "a real that is not a number"};
     return v;
+  }
+  // Whether field `f` lies before the CRC of table `t`'s records: a file
+  // written otherwise may hold shorter records, read as far as they go.
+  bool Fits(Table t, const Field& f) const {
+    const std::size_t width = f.form == Form::kText    ? f.size
+                              : f.form == Form::kShort ? 2
+                              : f.form == Form::kByte  ? 1
+                                                       : 8;
+    return f.at + width + 2 <= U16(kTables[t].headerAt);
+  }
+  // The value at `at` in the form of `f`, as a group's value.
+  std::string FieldText(std::size_t at, const Field& f) const {
+    switch (f.form) {
+      case Form::kReal:
+        return RealText(F8(at));
+      case Form::kAngle:
+        // Degrees to a millionth of a millionth, so that 30 comes back 30.
+        return RealText(std::round(F8(at) * 180 / kPi * 1e12) / 1e12);
+      case Form::kShort:
+        return std::to_string(static_cast<std::int16_t>(U16(at)));
+      case Form::kByte:
+        return std::to_string(U8(at));
+      case Form::kText:
+        break;
+    }
+    return Fixed(at, f.size);
   }
   std::string Fixed(std::size_t at, std::size_t n) const {
     Need(at, n);
@@ -764,6 +1197,28 @@ class R12Reader {
       Keep(d_->appIds, r, [&](auto& x) { return DwgAddAppId(*d_, x); });
       appNames_.push_back(r.name);
     });
+    for (auto [t, layout, records] :
+         {std::tuple{kViewT, &kViewLayout, &d_->views}, std::tuple{kUcsT, &kUcsLayout, &d_->ucss},
+          std::tuple{kVportT, &kVportLayout, &d_->viewports}})
+      EachRecord(t, kRecordHead + 2, [&](std::size_t at) {
+        RawTableRecord r;
+        r.handle = DwgNextHandle(*d_);
+        r.name = Fixed(at + 1, kNameSize);
+        r.groups.push_back({70, std::to_string(U8(at))});
+        for (std::size_t i = 0; i < layout->count; ++i) {
+          const Field& f = layout->fields[i];
+          if (Fits(t, f)) r.groups.push_back({f.code, FieldText(at + f.at, f)});
+        }
+        records->push_back(std::move(r));
+      });
+    EachRecord(kDimT, kRecordHead + 2, [&](std::size_t at) {
+      DimStyleRecord r;
+      r.flags = static_cast<std::int16_t>(U8(at));
+      r.name = Fixed(at + 1, kNameSize);
+      for (const Field& f : kDimStyleFields)
+        if (Fits(kDimT, f)) r.vars.push_back({f.code, FieldText(at + f.at, f)});
+      dimStyles_.push_back(Keep(d_->dimStyles, r, [&](auto& x) { return DwgAddDimStyle(*d_, x); }));
+    });
     EachRecord(kBlockT, 45, [&](std::size_t at) {
       BlockRecord r;
       r.flags = static_cast<std::int16_t>(U8(at));
@@ -792,8 +1247,11 @@ class R12Reader {
   // Reads the entities of [at, end). Into `block` where not `blocks`; else
   // each BLOCK opens the next block of the table and its ENDBLK closes it.
   void Entities(std::size_t at, std::size_t end, Handle block, bool blocks) {
-    EntityList list;
-    if (!blocks) DwgBlockEntityList(*d_, block, list);
+    EntityList list, paper;
+    if (!blocks) {
+      DwgBlockEntityList(*d_, block, list);
+      DwgBlockEntityList(*d_, DwgSpaceBlockHandle(*d_, 0), paper);
+    }
     std::size_t nextBlock = 0;
     bool open = !blocks;
     while (at < end) {
@@ -826,6 +1284,15 @@ class R12Reader {
         if (flags & kHasThickness) h.thickness = TakeF8(stop);
         if (flags & kHasElevation) elevation = TakeF8(stop);
       }
+      if (flags & kHasHandle) {
+        const unsigned n = Take8(stop);
+        if (n > 8) throw DwgDamaged{p_ - 1, "entity handle longer than 8 bytes"};
+        Handle v = 0;
+        for (unsigned k = 0; k < n; ++k) v = (v << 8) | Take8(stop);
+        // A handle another record holds already is given anew, as DXF
+        // files' duplicates are.
+        if (v != 0 && !d_->HasHandle(v)) h.handle = v;
+      }
       const bool keep = Body(type, flags, opts, elevation, stop, h);
       if (p_ != stop) throw DwgDamaged{at, "entity fields do not fill its size"};
       if (type == kBlockBegin) {
@@ -835,18 +1302,31 @@ class R12Reader {
         b->base = data.base;
         b->xrefPath = data.xrefPath;
         b->layer = h.layer;
+        KeepHandle(b->beginHandle, h.handle);
         DwgBlockEntityList(*d_, b->handle, list);
         open = true;
       } else if (type == kBlockEnd) {
         if (!open || !blocks) throw DwgDamaged{at, "ENDBLK out of place"};
+        KeepHandle(d_->BlockByHandle(blocks_[nextBlock - 1])->endHandle, h.handle);
         open = false;
       } else if (keep) {
         if (!open) throw DwgDamaged{at, "entity outside a block"};
-        if (!DwgEntityListAppend(*d_, list, h, body_)) throw DwgDamaged{at, "entity cannot be kept"};
+        const bool inPaper = !blocks && (extra & kPaperSpace);
+        h.paperSpace = inPaper;
+        if (!DwgEntityListAppend(*d_, inPaper ? paper : list, h, body_))
+          throw DwgDamaged{at, "entity cannot be kept"};
       }
       at += size;
     }
     if (blocks && open) throw DwgDamaged{end, "block without its ENDBLK"};
+  }
+
+  // A BLOCK's or ENDBLK's handle `held` becomes the file's `h` where it has one.
+  void KeepHandle(Handle& held, Handle h) {
+    if (h == 0) return;
+    d_->IndexReplaced(held, h);
+    held = h;
+    d_->NoteHandle(h);
   }
 
   unsigned Take8(std::size_t stop) {
@@ -1099,8 +1579,8 @@ class R12Reader {
         if (opts & 1024) v.textRotation = TakeF8(stop);
         if (opts & 0x8000) {
           const std::size_t st = Take16(stop);
-          if (st >= d_->dimStyles.size()) throw DwgDamaged{p_, "DIMENSION names no style"};
-          v.style = d_->dimStyles[st].handle;
+          if (st >= dimStyles_.size()) throw DwgDamaged{p_, "DIMENSION names no style"};
+          v.style = dimStyles_[st];
         }
         return true;
       }
@@ -1115,7 +1595,7 @@ class R12Reader {
 
   std::string_view f_;
   std::unique_ptr<Drawing> d_;
-  std::vector<Handle> lineTypes_, layers_, styles_, blocks_;
+  std::vector<Handle> lineTypes_, layers_, styles_, blocks_, dimStyles_;
   std::vector<std::string> appNames_;
   std::size_t p_ = 0;
   EntityBody body_;

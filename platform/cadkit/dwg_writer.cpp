@@ -1108,11 +1108,7 @@ std::string Writer::Run(DwgWriteReport* report) {
 
   DwgFileHeader fh;
   fh.version = r2k_ ? "AC1015" : release_ == DwgRelease::kR14 ? "AC1014" : "AC1012";
-  const std::int16_t page = DwgCodePageIndex(d_.header.GetString("$DWGCODEPAGE", "ANSI_1252"));
-  fh.codePage = 30;
-  for (std::uint16_t n = 0; n < 64; ++n)
-    if (page >= 0 && DwgCodePageIndex(DwgCodePageName(n)) == page && !DwgCodePageName(n).empty())
-      fh.codePage = n;
+  fh.codePage = DwgCodePageNumber(d_.header.GetString("$DWGCODEPAGE", "ANSI_1252"));
   fh.sections = {
       {kDwgSectionHeader, static_cast<std::uint32_t>(headerAt),
        static_cast<std::uint32_t>(header.size())},

@@ -192,6 +192,7 @@ class Writer {
   void Header();
   void Tables();
   void TableHead(const char* name, Handle h, std::size_t count);
+  void RawRecord(const RawTableRecord& r, std::string_view unnamed);
   void RecordHead(const char* kind, Handle h, Handle table, const char* subclass,
                   bool dimstyle = false);
   void Blocks();
@@ -362,6 +363,15 @@ void Writer::Header() {
   o_.Str(0, "ENDSEC");
 }
 
+// The groups of a VPORT, VIEW or UCS record. A record read from a DWG file
+// keeps its name apart from its groups: the name is written first.
+void Writer::RawRecord(const RawTableRecord& r, std::string_view unnamed) {
+  const bool named =
+      std::any_of(r.groups.begin(), r.groups.end(), [](const RawGroup& g) { return g.code == 2; });
+  if (!named) o_.Str(2, r.name.empty() ? unnamed : r.name);
+  for (const auto& g : r.groups) o_.Raw(g);
+}
+
 void Writer::TableHead(const char* name, Handle h, std::size_t count) {
   o_.Str(0, "TABLE");
   o_.Str(2, name);
@@ -416,11 +426,7 @@ void Writer::Tables() {
     }
     for (const auto& r : d_.viewports) {
       RecordHead("VPORT", r.handle, t, "AcDbViewportTableRecord");
-      // A record read from a DWG file keeps its name apart from its groups.
-      const bool named = std::any_of(r.groups.begin(), r.groups.end(),
-                                     [](const RawGroup& g) { return g.code == 2; });
-      if (!named) o_.Str(2, r.name.empty() ? "*ACTIVE" : r.name);
-      for (const auto& g : r.groups) o_.Raw(g);
+      RawRecord(r, "*ACTIVE");
     }
     o_.Str(0, "ENDTAB");
   }
@@ -486,7 +492,7 @@ void Writer::Tables() {
     TableHead("VIEW", t, d_.views.size());
     for (const auto& r : d_.views) {
       RecordHead("VIEW", r.handle, t, "AcDbViewTableRecord");
-      for (const auto& g : r.groups) o_.Raw(g);
+      RawRecord(r, "");
     }
     o_.Str(0, "ENDTAB");
   }
@@ -495,7 +501,7 @@ void Writer::Tables() {
     TableHead("UCS", t, d_.ucss.size());
     for (const auto& r : d_.ucss) {
       RecordHead("UCS", r.handle, t, "AcDbUCSTableRecord");
-      for (const auto& g : r.groups) o_.Raw(g);
+      RawRecord(r, "");
     }
     o_.Str(0, "ENDTAB");
   }

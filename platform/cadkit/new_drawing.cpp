@@ -3,7 +3,7 @@
 
 namespace cad {
 
-std::unique_ptr<Drawing> DwgNewDrawing(std::int16_t versionCode) {
+std::unique_ptr<Drawing> DwgNewDrawing(std::int16_t versionCode, Handle firstHandle) {
   if (!kit::Get().started) {
     DwgKitSetError(kKitNotStarted);
     return nullptr;
@@ -14,6 +14,7 @@ std::unique_ptr<Drawing> DwgNewDrawing(std::int16_t versionCode) {
   }
   auto d = std::make_unique<Drawing>();
   Drawing& dr = *d;
+  if (firstHandle > 1) dr.NoteHandle(firstHandle - 1);
   dr.header.SetString("$ACADVER", VersionName(versionCode));
   dr.header.SetString("$DWGCODEPAGE", "ANSI_1252", 3);
   dr.header.SetPoint("$INSBASE", {});

@@ -78,7 +78,9 @@ std::unique_ptr<Drawing> DwgLoadFile(const std::string& path, std::int16_t a = 1
 std::unique_ptr<Drawing> DwgLoadMemory(std::string_view bytes);
 // A new drawing with the defaults of "adinit.dat": the tables' standard
 // records, model and paper space, the root dictionary.
-std::unique_ptr<Drawing> DwgNewDrawing(std::int16_t versionCode);
+// Its records take handles from `firstHandle` on (a reader keeps the
+// handles below it for the file's own).
+std::unique_ptr<Drawing> DwgNewDrawing(std::int16_t versionCode, Handle firstHandle = 1);
 void DwgFreeDrawing(std::unique_ptr<Drawing>& drawing);
 
 enum SaveFileType : std::int16_t { kSaveDwg = 0, kSaveDxf = 1, kSaveBinaryDxf = 2 };
