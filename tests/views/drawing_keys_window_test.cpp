@@ -1,6 +1,9 @@
 // Keys typed in a drawing window travel the target chain from the work view
 // through the window to the document's drawing keys; command-key presses
 // stay with the application's shortcuts.
+#include <algorithm>
+#include <vector>
+
 #include "document/element_record.h"
 #include "platform/host/keys.h"
 #include "views_test_support.h"
@@ -140,9 +143,13 @@ TEST_F(DrawingKeysInWindowTest, TheSnapMenuShowsTheElementUnderThePress) {
   host_->Key(host::kVK_Return);
   Settle();
   EXPECT_EQ(SnapActionsApplied(), (SnapActionLog{3}));
-  ASSERT_EQ(doc_->layout->referenceCount, 2);
-  EXPECT_EQ(doc_->layout->ReferencePointAt(0), a);
-  EXPECT_EQ(doc_->layout->ReferencePointAt(1), b);
+  // The line's snap points: its two ends and its middle.
+  ASSERT_EQ(doc_->layout->referenceCount, 3);
+  std::vector<RealPair> marked;
+  for (int i = 0; i < 3; ++i) marked.push_back(doc_->layout->ReferencePointAt(i));
+  for (const RealPair& p : {a, w, b})
+    EXPECT_NE(std::find(marked.begin(), marked.end(), p), marked.end())
+        << p.first << ", " << p.second;
 }
 
 }  // namespace
