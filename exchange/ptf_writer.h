@@ -19,8 +19,6 @@ class TMainDocument;
 
 // The length in bytes of the drawing's text.
 std::int32_t CountPtfText(TMainDocument& document);
-// The drawing's text, made in one pass.
-std::string BuildPtfText(TMainDocument& document);
 // Builds the text of `length` bytes (from CountPtfText) in one buffer and
 // hands it to `put` in one call.
 void WritePtfTextTo(TMainDocument& document, std::int32_t length,

@@ -119,8 +119,6 @@ std::string EncodeDwgTextString(TExpImpAD& transfer, const tb::Str255& text,
 // 100 view when none is given) and answers the record.
 tb::TEHandle DecodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle record, std::string_view text,
                                     TADTextStyle& style);
-// Appends characters at the end of the record in the whole style.
-void AppendStyledText(std::string_view chars, tb::TEHandle record, const TADTextStyle& style);
 // The decoded characters of a text, at most 255. With `font` (the font the
 // text starts in): a text with characters of another script answers them in
 // that script's character set and gives the font's number in the script.

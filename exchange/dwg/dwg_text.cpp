@@ -470,11 +470,6 @@ void AppendRuns(tb::TEHandle record, std::vector<DwgTextRun> runs) {
 
 }  // namespace
 
-void AppendStyledText(std::string_view chars, tb::TEHandle record, const TADTextStyle& style) {
-  if (chars.empty()) return;
-  AppendRuns(record, {DwgTextRun{std::string(chars), style}});
-}
-
 tb::TEHandle DecodeDwgFormattedText(TExpImpAD& t, tb::TEHandle record, std::string_view text,
                                     TADTextStyle& style) {
   if (!record) {
