@@ -2,6 +2,7 @@
 // through the window to the document's drawing keys; command-key presses
 // stay with the application's shortcuts.
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "document/element_record.h"
@@ -147,9 +148,12 @@ TEST_F(DrawingKeysInWindowTest, TheSnapMenuShowsTheElementUnderThePress) {
   ASSERT_EQ(doc_->layout->referenceCount, 3);
   std::vector<RealPair> marked;
   for (int i = 0; i < 3; ++i) marked.push_back(doc_->layout->ReferencePointAt(i));
-  for (const RealPair& p : {a, w, b})
-    EXPECT_NE(std::find(marked.begin(), marked.end(), p), marked.end())
-        << p.first << ", " << p.second;
+  for (const RealPair& p : {a, w, b}) {
+    const bool found = std::any_of(marked.begin(), marked.end(), [&p](const RealPair& q) {
+      return std::abs(q.first - p.first) < 1e-9 && std::abs(q.second - p.second) < 1e-9;
+    });
+    EXPECT_TRUE(found) << p.first << ", " << p.second;
+  }
 }
 
 }  // namespace
