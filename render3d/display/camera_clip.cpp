@@ -250,21 +250,6 @@ void SortPointsAlongLine(std::vector<ScreenVertex>& pts) {
                    });
 }
 
-double RectSide(const ClipRect& r, std::int16_t side) {
-  switch (side) {
-    case 0:
-      return r.left;
-    case 1:
-      return r.right;
-    case 2:
-      return r.top;
-    case 3:
-      return r.bottom;
-    default:
-      return 0;
-  }
-}
-
 double ViewKindDepthSign(std::int16_t kind) {
   switch (kind) {
     case 2:

@@ -92,8 +92,6 @@ int PolygonFacingOf(At at, std::size_t n);
 // Orders points along their line: by column when points 0 and 1 differ more
 // in column than in row, else by row.
 void SortPointsAlongLine(std::vector<ScreenVertex>& points);
-// 0 left, 1 right, 2 top, 3 bottom, other 0.
-double RectSide(const ::ClipRect& rect, std::int16_t side);
 // +1 for plane kinds 2, 3 and 5, -1 for 1, 4 and 6, 0 otherwise.
 double ViewKindDepthSign(std::int16_t kind);
 // A screen coordinate as a pixel coordinate (nearest, limited to 16 bits).

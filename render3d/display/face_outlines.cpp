@@ -23,7 +23,6 @@ namespace {
 constexpr std::int32_t kLinkOffset = 82;
 constexpr std::int32_t kMarkOffset = 45;
 constexpr std::int32_t kListGrowth = 100;
-constexpr std::int32_t kMaxClipPoints = 32000;
 
 class LockedElement {
  public:
@@ -278,34 +277,6 @@ void AddFaceLoopToOutline(tb::Handle source, tb::Handle& outline,
   }
   if (const Mesh3DFields* f = MeshFieldsOf(source)) ElementHeader(e)->penColour = f->penColour;
   outline = e;
-}
-
-void ClipOutlineList(tb::Handle* outline, const ClipRect& rect) {
-  if (!outline || !*outline) return;
-  const std::vector<Point2DRecord> points = Points(*outline);
-  const std::vector<Figure> figures = Figures(*outline);
-  std::vector<Point2DRecord> kept;
-  std::vector<Figure> keptFigures;
-  const std::size_t limit =
-      std::min<std::size_t>(2 * points.size() + 8, std::size_t(kMaxClipPoints));
-  std::vector<ScreenVertex> loop;
-  for (const Figure& f : figures) {
-    loop.clear();
-    for (std::int32_t i = f.first; i <= f.last && i >= 1 && i <= std::int32_t(points.size()); ++i)
-      loop.push_back({points[i - 1].first, points[i - 1].second, 0});
-    if (loop.size() >= 2 && !(loop.front() == loop.back())) loop.push_back(loop.front());
-    ClipPolygonToRect(loop, rect);
-    if (loop.size() <= 1 || kept.size() + loop.size() > limit) continue;
-    const std::int16_t first = std::int16_t(kept.size() + 1);
-    for (const ScreenVertex& v : loop) kept.push_back(Point2DRecord{v.row, v.column, 1});
-    keptFigures.push_back(Figure{first, std::int16_t(kept.size())});
-  }
-  if (keptFigures.empty()) {
-    DisposeFaceOutline(outline);
-    return;
-  }
-  StoreOutline(*outline, kept, keptFigures);
-  ComputeBounds(*outline);
 }
 
 std::int16_t BuildFaceOutlines(tb::Handle element, const TShow3D& d, const ClipRect& clip,

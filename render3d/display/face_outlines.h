@@ -47,11 +47,6 @@ tb::Handle FaceDepthRecordOf(tb::Handle outline);
 // Frees the outline's depth record, then the element through its tool.
 void DisposeFaceOutline(tb::Handle* outline);
 
-// Clips every figure of a 2D outline element to the rectangle; figures
-// with fewer than two points left are dropped, and the element is disposed
-// (handle cleared) when none is left.
-void ClipOutlineList(tb::Handle* outline, const ClipRect& rect);
-
 // Appends the handle (none appends nothing) to the list block, which grows
 // by 100 handles whenever it is full. Raises -108 when it cannot grow; the
 // list is then as it was. Answers the handle.

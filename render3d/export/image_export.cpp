@@ -20,11 +20,6 @@ constexpr std::uint32_t FourCC(const char (&s)[5]) {
          std::uint32_t(std::uint8_t(s[2])) << 8 | std::uint32_t(std::uint8_t(s[3]));
 }
 
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
-
 }  // namespace
 
 std::uint32_t ExportFormatType(std::int16_t index) {
@@ -48,39 +43,6 @@ std::uint32_t ExportFormatType(std::int16_t index) {
     default:
       return FourCC("    ");
   }
-}
-
-bool LimitExportWidth(tb::Rect& bounds) {
-  const std::int32_t width = std::int32_t(bounds.right) - bounds.left;
-  if (width <= kExportWidthLimit) return false;
-  const double scale = double(kExportWidthLimit) / width;
-  auto scaled = [scale](std::int16_t v) { return std::int16_t(double(v) * scale); };
-  bounds = {scaled(bounds.top), scaled(bounds.left), scaled(bounds.bottom), scaled(bounds.right)};
-  return true;
-}
-
-std::string CutUtf8(const std::string& name, std::size_t bytes) {
-  if (name.size() <= bytes) return name;
-  std::size_t end = bytes;
-  // Step back over continuation bytes to the start of the character that
-  // would be cut.
-  while (end > 0 && (std::uint8_t(name[end]) & 0xC0) == 0x80) --end;
-  return name.substr(0, end);
-}
-
-fs::path MakeUniqueFileName(const fs::path& path) {
-  if (!Exists(path)) return path;
-  const std::string base = path.filename().string();
-  const fs::path folder = path.parent_path();
-  // Each suffix is tried once; the folder cannot hold more names than this.
-  constexpr std::uint64_t kMaxSuffix = 100000000;
-  for (std::uint64_t n = 1; n <= kMaxSuffix; ++n) {
-    const std::string suffix = "_" + std::to_string(n);
-    const std::string name = CutUtf8(base, kMaxFileNameBytes - suffix.size()) + suffix;
-    const fs::path candidate = folder / name;
-    if (!Exists(candidate)) return candidate;
-  }
-  return {};
 }
 
 std::int16_t AppendPictureToFile(std::FILE* file, std::span<const std::uint8_t> picture) {

@@ -22,11 +22,6 @@
 
 namespace render3d {
 
-// Widest exported image, in pixels.
-inline constexpr std::int32_t kExportWidthLimit = 4000;
-// Longest file name the file system keeps, in bytes.
-inline constexpr std::size_t kMaxFileNameBytes = 255;
-
 inline constexpr std::int16_t kCaptureMemFullErr = -108;
 inline constexpr std::int16_t kCaptureEofErr = -39;
 // Largest picture record the capture file hands back (a record claiming
@@ -35,22 +30,6 @@ inline constexpr std::size_t kMaxCapturedPicture = std::size_t(256) << 20;
 
 // The file type of export format `index` (1..8); four blanks for any other.
 std::uint32_t ExportFormatType(std::int16_t index);
-
-// Scales `bounds` so that it is at most kExportWidthLimit wide: all four
-// coordinates are multiplied by limit / width, truncated toward zero.
-// Answers true when the rectangle changed.
-bool LimitExportWidth(tb::Rect& bounds);
-
-// `path` when no file of that name exists; otherwise the first free name
-// made by appending "_1", "_2", ... to the name, shortening the name (never
-// inside a UTF-8 character) so that it stays within kMaxFileNameBytes.
-// Always terminates: the numbers run until a free name is found, and an
-// empty answer means the folder holds every name that could be made.
-std::filesystem::path MakeUniqueFileName(const std::filesystem::path& path);
-
-// The longest prefix of `name` of at most `bytes` bytes that does not end
-// inside a UTF-8 character.
-std::string CutUtf8(const std::string& name, std::size_t bytes);
 
 // Appends one picture record. Answers 1 without writing when there is no
 // file or no picture, 0 when written, kCaptureEofErr on a write error.

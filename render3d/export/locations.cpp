@@ -309,16 +309,4 @@ void DeleteLocationsByDialog() {
   if (block) tb::DisposeHandle(block);
 }
 
-void FillLocationPopup(std::int16_t menuId) {
-  tb::MenuHandle menu = tb::GetMenuHandle(menuId);
-  if (!menu) return;
-  while (tb::CountMItems(menu) > 4) tb::DeleteMenuItem(menu, tb::CountMItems(menu));
-  for (const LocationEntry& e : gList) {
-    // Added as a plain word first, so that the name's characters are not
-    // read as menu meta-characters.
-    tb::AppendMenu(menu, "temp");
-    tb::SetMenuItemText(menu, tb::CountMItems(menu), LocationName(e));
-  }
-}
-
 bool CanEditLocations(std::int16_t) { return true; }

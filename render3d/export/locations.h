@@ -87,8 +87,6 @@ void EditLocationByDialog(const std::string& name);
 // The list picker over the names; the rows left in it are kept, by their
 // position (equal names and long names are told apart by their row).
 void DeleteLocationsByDialog();
-// Items 5.. of the menu become the locations in list order.
-void FillLocationPopup(std::int16_t menuId);
 bool CanEditLocations(std::int16_t item);
 // The names block of the picker: 32-byte entries, the name cut to 29
 // characters and the entry's row (i16) in its last two bytes.

@@ -69,10 +69,6 @@ std::filesystem::path PanoramaTemporaryName(const std::filesystem::path& movie) 
   return movie.parent_path() / name;
 }
 
-std::filesystem::path PanoramaTileName(const std::filesystem::path& movie) {
-  return MakeUniqueFileName(movie.parent_path() / (movie.filename().string() + "_tile"));
-}
-
 bool IsPicFileName(const std::string& name) {
   for (std::size_t i = 0; i + 4 <= name.size(); ++i) {
     if (name[i] == '.' && std::tolower(std::uint8_t(name[i + 1])) == 'p' &&

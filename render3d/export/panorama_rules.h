@@ -68,8 +68,6 @@ std::filesystem::path PanoramaImageName(const std::filesystem::path& movie);
 // The temporary panorama movie: the movie's name with its last character
 // replaced by '@' when it is 't' and by 't' otherwise.
 std::filesystem::path PanoramaTemporaryName(const std::filesystem::path& movie);
-// The tile movie: the movie's name + "_tile", made unique.
-std::filesystem::path PanoramaTileName(const std::filesystem::path& movie);
 // True when the name contains ".pic" (any case): only the rotated-strip
 // picture is written, no movie.
 bool IsPicFileName(const std::string& name);

@@ -100,29 +100,6 @@ double FirstVertexDot(const RenderPolygon& p, const double n[3], const double po
 
 }  // namespace
 
-std::int32_t CubeFaceOfDirection(double v[3]) {
-  const double a = v[0], b = v[1], c = v[2];
-  const double A = std::abs(a), B = std::abs(b), C = std::abs(c);
-  if (C >= A && C >= B) {
-    if (c > 0) return 1;
-    v[0] = a, v[1] = -b, v[2] = -c;
-    return 2;
-  }
-  if (B >= A && B >= C) {
-    if (b < 0) {
-      v[0] = a, v[1] = c, v[2] = -b;
-      return 3;
-    }
-    v[0] = -a, v[1] = c, v[2] = b;
-    return 4;
-  }
-  if (a > 0) {
-    v[0] = b, v[1] = c, v[2] = a;
-    return 5;
-  }
-  v[0] = -b, v[1] = c, v[2] = -a;
-  return 6;
-}
 
 double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t height, double x,
                     double y, std::int32_t J, const RenderPolygon& polygon) {
@@ -284,8 +261,8 @@ std::int16_t ApplyAllLights(RasterArrays& r, const tb::Rect& tile, double scale,
             const double world[3] = {X[0] - L.position[0], X[1] - L.position[1],
                                      X[2] - L.position[2]};
             // The raster that looks most nearly along that direction: the
-            // rasters look along the standard views, whose numbering is not
-            // the cube faces' of CubeFaceOfDirection.
+            // rasters look along the standard views, so the best of their
+            // viewing directions is taken rather than a fixed cube-face order.
             double best = -2;
             for (std::int32_t j = 0; j < L.rasterCount; ++j) {
               const auto& look = frames[std::size_t(j)][2];

@@ -43,6 +43,3 @@ double ShadowFactor(const LightRaster& raster, std::int32_t width, std::int32_t 
 // Fixes the exposure when it is 0, then applies both maps to the pixels.
 void CombineLightMaps(RasterArrays& rasters, LightMaps& maps, TShow3D& display, std::int32_t width,
                       std::int32_t height, const std::vector<std::uint16_t>* weights = nullptr);
-// 1..6: the raster of a point light facing the direction; turns the
-// vector into that raster's frame.
-std::int32_t CubeFaceOfDirection(double v[3]);

@@ -109,25 +109,6 @@ bool SceneExtentOnViewPlane(TShow3D& d, double extent[4]) {
   return any;
 }
 
-void CameraFrameTransform(const TShow3D& d, const double* b1, const double* b2, const double* b3,
-                          const double origin[3], float m[9], float t[3]) {
-  const double* axes[3] = {d.viewAxisV, d.viewAxisU, d.viewDirection};
-  const double* basis[3] = {b1, b2, b3};
-  auto dot = [](const double* a, const double* b) {
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-  };
-  for (int i = 0; i < 3; ++i) {
-    float row[3];
-    for (int j = 0; j < 3; ++j) row[j] = float(dot(axes[i], basis[j]));
-    m[3 * i] = row[1], m[3 * i + 1] = row[0], m[3 * i + 2] = row[2];
-  }
-  const double e[3] = {d.eyePoint[0] - origin[0], d.eyePoint[1] - origin[1],
-                       d.eyePoint[2] - origin[2]};
-  t[0] = float(dot(e, b2));
-  t[1] = float(dot(e, b1));
-  t[2] = float(dot(e, b3));
-}
-
 void ComputeLightCamera(TShow3D& d, const LightSourceFields* f, tb::Rect& rect, float& lens,
                         double azimuth, double elevation, double position[3],
                         std::int32_t rasterCount) {

@@ -43,11 +43,6 @@ void ComputeLightCamera(TShow3D& display, const LightSourceFields* element, tb::
 // Smallest first, smallest second, largest first, largest second
 // coordinate of the 3D elements on the display's view plane.
 bool SceneExtentOnViewPlane(TShow3D& display, double extent[4]);
-// Camera axes (V, U, D) of the display along the basis, and its eye minus
-// the origin along it; within a row the first two components are swapped.
-void CameraFrameTransform(const TShow3D& display, const double* basis1, const double* basis2,
-                          const double* basis3, const double origin[3], float matrix[9],
-                          float offset[3]);
 // Renders and files every light's rasters; failures release the records,
 // restore the camera and pass on.
 bool RenderShadowRasters(TShow3D& display, std::int32_t polygonCount, RenderPolygon* polygons);

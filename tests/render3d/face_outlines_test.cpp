@@ -243,21 +243,4 @@ TEST_F(FaceOutlinesTest, OutputListGrowsInSteps) {
   tb::DisposeHandle(list);
 }
 
-// Clipping an outline to a rectangle keeps what lies inside; an outline
-// wholly outside is disposed.
-TEST_F(FaceOutlinesTest, ClipOutlineListCutsOrDisposes) {
-  tb::Handle outline;
-  const std::vector<ScreenVertex> square = {
-      {0, 0, 1}, {0, 10, 1}, {10, 10, 1}, {10, 0, 1}, {0, 0, 1}};
-  AddFaceLoopToOutline(MakeOpenFace(), outline, square, *polyline_);
-  ASSERT_TRUE(outline);
-  ClipOutlineList(&outline, ClipRect{-5, -5, 5, 5});
-  ASSERT_TRUE(outline);
-  const double maxH = ElementHeader(outline)->maxH, maxV = ElementHeader(outline)->maxV;
-  EXPECT_DOUBLE_EQ(maxH, 5);
-  EXPECT_DOUBLE_EQ(maxV, 5);
-  ClipOutlineList(&outline, ClipRect{100, 100, 200, 200});
-  EXPECT_FALSE(outline);
-}
-
 }  // namespace

@@ -34,27 +34,10 @@ class TempFolder {
     fs::remove_all(path_, ec);
   }
   const fs::path& Path() const { return path_; }
-  void Touch(const std::string& name) const { std::ofstream(path_ / name) << "x"; }
 
  private:
   fs::path path_;
 };
-
-bool ValidUtf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = std::uint8_t(s[i]);
-    const std::size_t n = c < 0x80         ? 1
-                          : (c >> 5) == 6  ? 2
-                          : (c >> 4) == 14 ? 3
-                          : (c >> 3) == 30 ? 4
-                                           : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    for (std::size_t k = 1; k < n; ++k)
-      if ((std::uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-    i += n;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -65,61 +48,6 @@ TEST(ImageExportTest, FormatTableAnswersEachIndexAndBlanksOtherwise) {
   } cases[] = {{0, "    "}, {1, "BMPf"}, {2, "JPEG"}, {3, "8BPS"}, {4, "PICT"}, {5, "qtif"},
                {6, "TIFF"}, {7, "PNGf"}, {8, "GIFf"}, {9, "    "}, {-1, "    "}};
   for (const auto& c : cases) EXPECT_EQ(TypeText(ExportFormatType(c.index)), c.type) << c.index;
-}
-
-TEST(ImageExportTest, WidthLimitScalesAllCoordinatesTowardZero) {
-  const struct {
-    tb::Rect in;
-    tb::Rect out;
-    bool changed;
-  } cases[] = {
-      {{0, 0, 1000, 5000}, {0, 0, 800, 4000}, true},
-      {{0, 0, 3000, 4000}, {0, 0, 3000, 4000}, false},  // at the limit: kept
-      {{0, 0, 10, 4001}, {0, 0, 9, 4000}, true},        // 10 * 4000/4001 truncated
-      {{-7, -1000, 993, 4000}, {-5, -800, 794, 3200}, true},
-  };
-  for (const auto& c : cases) {
-    tb::Rect r = c.in;
-    EXPECT_EQ(LimitExportWidth(r), c.changed);
-    EXPECT_EQ(int(r.top), int(c.out.top));
-    EXPECT_EQ(int(r.left), int(c.out.left));
-    EXPECT_EQ(int(r.bottom), int(c.out.bottom));
-    EXPECT_EQ(int(r.right), int(c.out.right));
-  }
-}
-
-TEST(ImageExportTest, CutUtf8NeverSplitsACharacter) {
-  const std::string s = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀
-  const struct {
-    std::size_t bytes;
-    std::size_t kept;
-  } cases[] = {{0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 6}, {9, 6}, {10, 10}, {99, 10}};
-  for (const auto& c : cases) EXPECT_EQ(CutUtf8(s, c.bytes).size(), c.kept) << c.bytes;
-}
-
-TEST(ImageExportTest, UniqueNameIsThePathWhenFreeAndNumberedOtherwise) {
-  TempFolder folder;
-  EXPECT_EQ(MakeUniqueFileName(folder.Path() / "Hall.mov_tile"), folder.Path() / "Hall.mov_tile");
-  folder.Touch("Hall.mov_tile");
-  folder.Touch("Hall.mov_tile_1");
-  EXPECT_EQ(MakeUniqueFileName(folder.Path() / "Hall.mov_tile"), folder.Path() / "Hall.mov_tile_2");
-}
-
-TEST(ImageExportTest, UniqueLongNameStaysWithinTheLimitAndKeepsCharactersWhole) {
-  TempFolder folder;
-  // 84 three-byte characters: 252 bytes, a legal name, then "_1" must cut it.
-  std::string name;
-  for (int i = 0; i < 84; ++i) name += "\xE2\x82\xAC";
-  folder.Touch(name);
-  const fs::path unique = MakeUniqueFileName(folder.Path() / name);
-  const std::string made = unique.filename().string();
-  EXPECT_LE(made.size(), kMaxFileNameBytes);
-  EXPECT_TRUE(ValidUtf8(made));
-  EXPECT_EQ(made.substr(made.size() - 2), "_1");
-  EXPECT_FALSE(fs::exists(unique));
-  // The made name can be created: the file system accepts its length.
-  std::ofstream(unique) << "x";
-  EXPECT_TRUE(fs::exists(unique));
 }
 
 TEST(ImageExportTest, CaptureRecordsRoundTripAndStopAtTheEnd) {

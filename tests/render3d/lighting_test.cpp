@@ -77,24 +77,6 @@ TEST_F(LightingTest, TheSunCastsTheBoxShadowOnTheFloor) {
   EXPECT_EQ(tb::OpenFileCount(), openFiles) << "closed and deleted";
 }
 
-TEST_F(LightingTest, CubeFacesOfDirections) {
-  struct Case {
-    double v[3];
-    std::int32_t face;
-    double turned[3];
-  };
-  const Case cases[] = {
-      {{0.1, 0.2, 1}, 1, {0.1, 0.2, 1}},  {{0.1, 0.2, -1}, 2, {0.1, -0.2, 1}},
-      {{0.1, -1, 0.2}, 3, {0.1, 0.2, 1}}, {{0.1, 1, 0.2}, 4, {-0.1, 0.2, 1}},
-      {{1, 0.1, 0.2}, 5, {0.1, 0.2, 1}},  {{-1, 0.1, 0.2}, 6, {-0.1, 0.2, 1}},
-  };
-  for (const Case& c : cases) {
-    double v[3] = {c.v[0], c.v[1], c.v[2]};
-    EXPECT_EQ(CubeFaceOfDirection(v), c.face);
-    for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(v[k], c.turned[k]) << c.face;
-  }
-}
-
 TEST_F(LightingTest, ShadowFilterByCase) {
   LightRaster raster;
   raster.stride = 14;

@@ -329,23 +329,6 @@ TEST_F(LocationDialogTest, ThePickerBlockTellsRowsApart) {
   tb::DisposeHandle(block);
 }
 
-TEST_F(LocationDialogTest, ThePopupListsTheLocationsAfterItsFourItems) {
-  AddLocation("B(1)<x", 0, 0, 0);
-  AddLocation("A", 0, 0, 0);
-  tb::MenuHandle menu = tb::GetMenu(kLocationMenu);
-  ASSERT_TRUE(menu);
-  tb::InsertMenu(menu, 0);
-  FillLocationPopup(kLocationMenu);
-  ASSERT_EQ(tb::CountMItems(menu), 6);
-  tb::Str255 text;
-  tb::GetMenuItemText(menu, 6, &text);
-  EXPECT_EQ(text.Str(), "B(1)<x") << "meta-characters stay text";
-  LocationList().clear();
-  FillLocationPopup(kLocationMenu);
-  EXPECT_EQ(tb::CountMItems(menu), 4);
-  tb::DeleteMenu(kLocationMenu);
-}
-
 }  // namespace
 
 namespace {

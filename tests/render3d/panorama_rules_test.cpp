@@ -93,7 +93,6 @@ TEST(PanoramaRules, NamesOfTheMovieAndTheFilesBesideIt) {
   }
   // A name ending in 't' takes the at sign.
   EXPECT_EQ(PanoramaTemporaryName("/d/Hall.mot"), "/d/Hall.mo@");
-  EXPECT_EQ(PanoramaTileName("/nonexistent-folder/Hall.mov"), "/nonexistent-folder/Hall.mov_tile");
   const struct {
     const char* name;
     bool pic;

@@ -1,6 +1,7 @@
 // The render options window: the conversions of its fields, its three
 // pages on screen, the clamps of the sun page, the linked picture size,
 // the refused dismissal with the sun below the horizon, and Cancel.
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "render3d/display/conversion.h"
+#include "render3d/export/locations.h"
 #include "render3d/display_dialogs.h"
 #include "render3d/render_options_window.h"
 #include "render3d/show3d.h"
@@ -213,6 +215,33 @@ TEST_F(RenderOptionsWindowTest, SunPageKeepsItsFieldsInRange) {
   EXPECT_EQ(day, 28);
   EXPECT_EQ(hour, 1);
   EXPECT_EQ(minute, 59);
+}
+
+TEST_F(RenderOptionsWindowTest, TheLocationPopupListsTheLocationsAfterItsFourItems) {
+  const std::vector<LocationEntry> saved = LocationList();
+  LocationList().clear();
+  AddLocation("B(1)<x", 0, 0, 0);
+  AddLocation("A", 0, 0, 0);
+  const std::string current = "B(1)<x";
+  display_->locationName[0] = std::uint8_t(current.size());
+  std::copy(current.begin(), current.end(), display_->locationName + 1);
+  std::vector<std::string> items;
+  std::int16_t chosen = 0;
+  loop = [&](fw::TWindow& w) {
+    Options(w).SetPage(3);
+    if (auto* places = dynamic_cast<fw::TPopup*>(w.FindSubviewById(fw::MakeID("Loca")))) {
+      for (std::int16_t i = 1; i <= places->CountItems(); ++i)
+        items.push_back(places->GetItemText(i));
+      chosen = places->GetCurrentItem();
+    }
+    return fw::kCancelItem;
+  };
+  RunRenderOptionsDialog(*display_);
+  LocationList() = saved;
+  ASSERT_EQ(items.size(), 6u);
+  EXPECT_EQ(items[3], "-");
+  EXPECT_EQ(items[5], "B(1)<x") << "meta-characters stay text";
+  EXPECT_EQ(chosen, 6) << "the current location is selected";
 }
 
 TEST_F(RenderOptionsWindowTest, SunBelowTheHorizonRefusesOkAndCancelChangesNothing) {

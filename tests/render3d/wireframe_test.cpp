@@ -238,10 +238,6 @@ TEST(CameraClipTest, DepthClipPutsCutPointsOnThePlane) {
 }
 
 TEST(CameraClipTest, SmallHelpers) {
-  const ClipRect r{1, 2, 3, 4};
-  EXPECT_EQ((std::vector<double>{RectSide(r, 0), RectSide(r, 1), RectSide(r, 2), RectSide(r, 3),
-                                 RectSide(r, 7)}),
-            (std::vector<double>{2, 4, 1, 3, 0}));
   EXPECT_EQ((std::vector<double>{ViewKindDepthSign(0), ViewKindDepthSign(1), ViewKindDepthSign(2),
                                  ViewKindDepthSign(3), ViewKindDepthSign(4), ViewKindDepthSign(5),
                                  ViewKindDepthSign(6), ViewKindDepthSign(7)}),

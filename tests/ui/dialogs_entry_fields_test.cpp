@@ -191,7 +191,7 @@ TEST_F(EntryFieldsTest, ANumberFieldFindsTheSliderBesideItAndBothShareTheLimits)
   EXPECT_EQ(slider->GetMinimum(), 0);
   EXPECT_EQ(slider->GetMaximum(), 40);
   SetScrollBarNTValue(*slider, 25, false);
-  EXPECT_EQ(GetScrollBarNTValue(*slider), 25);
+  EXPECT_EQ(slider->GetValue(), 25);
   // A field without a slider beside it stays uncoupled.
   auto* alone = Add<TSBNumberText>(view_, "Alon", 220, 10);
   alone->FinishTemplateSetup();

@@ -294,8 +294,6 @@ void SetScrollBarNTValue(TScrollBarNT& slider, std::int32_t value, bool redraw) 
   if (redraw) slider.ForceRedraw();
 }
 
-std::int32_t GetScrollBarNTValue(const TScrollBarNT& slider) { return slider.GetValue(); }
-
 // ---- The key-forwarding number field ---------------------------------------------------------
 
 fw::TDialogTEView* TEventNumberText::MakeFloatingTextView() {

@@ -183,7 +183,6 @@ class TScrollBarNT : public fw::AGASliderMA {
 };
 
 void SetScrollBarNTValue(TScrollBarNT& slider, std::int32_t value, bool redraw);
-std::int32_t GetScrollBarNTValue(const TScrollBarNT& slider);
 
 // A number field that forwards its last key to the dialog at idle time.
 class TEventNumberText : public T3DNumberText {

@@ -118,15 +118,6 @@ void T3DEditText::ViewEnable(bool state, bool redraw) {
   fw::TEditText::ViewEnable(state, redraw);
 }
 
-void T3DEditText::SelectTextRange(std::int16_t from, std::int16_t to, bool redraw) {
-  if (GetFloatingTextView() && IsViewEnabled()) {
-    GetFloatingTextView()->SelectRange(from, to);
-    if (redraw) GetFloatingTextView()->ForceRedraw();
-    return;
-  }
-  fw::TEditText::SelectTextRange(from, to);
-}
-
 fw::TDialogTEView* T3DEditText::MakeFloatingTextView() {
   auto* view = new T3DEdTDialogTEView();
   view->IDialogTEView(this);
@@ -166,15 +157,6 @@ void T3DNumberText::DoPostCreate() {
 void T3DNumberText::ViewEnable(bool state, bool redraw) {
   SwitchFieldBackground(this, state);
   fw::TNumberText::ViewEnable(state, redraw);
-}
-
-void T3DNumberText::SelectTextRange(std::int16_t from, std::int16_t to, bool redraw) {
-  if (GetFloatingTextView() && IsViewEnabled()) {
-    GetFloatingTextView()->SelectRange(from, to);
-    if (redraw) GetFloatingTextView()->ForceRedraw();
-    return;
-  }
-  fw::TNumberText::SelectTextRange(from, to);
 }
 
 fw::TDialogTEView* T3DNumberText::MakeFloatingTextView() {

@@ -54,7 +54,6 @@ class T3DEditText : public fw::TEditText {
 
   void DoPostCreate() override;
   void ViewEnable(bool state, bool redraw) override;
-  void SelectTextRange(std::int16_t from, std::int16_t to, bool redraw);
   fw::TDialogTEView* MakeFloatingTextView() override;
   void Draw(const fw::VRect& area) override;
 
@@ -82,7 +81,6 @@ class T3DNumberText : public fw::TNumberText {
 
   void DoPostCreate() override;
   void ViewEnable(bool state, bool redraw) override;
-  void SelectTextRange(std::int16_t from, std::int16_t to, bool redraw);
   fw::TDialogTEView* MakeFloatingTextView() override;
   std::int16_t Validate() const override;
   void Draw(const fw::VRect& area) override;

@@ -78,7 +78,6 @@ bool LookUpHintText(std::int16_t hint, tb::Str255& text) {
   return HintProc() && HintProc()(hint, text);
 }
 
-bool ToolTipsOn() { return gToolTipsOn; }
 void SetToolTipsOn(bool on) { gToolTipsOn = on; }
 
 w32::HWND AddWindowTooltipControl(fw::TWindow* window) {

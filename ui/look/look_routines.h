@@ -43,7 +43,6 @@ void SetHintTextProc(HintTextProc proc);
 bool LookUpHintText(std::int16_t hint, tb::Str255& text);
 
 // The application's tooltip setting (on at start).
-bool ToolTipsOn();
 void SetToolTipsOn(bool on);
 
 // The tooltip control of a window's native window: made on first need
