@@ -53,7 +53,6 @@ void ThreeDLookUnitInit() {
   Register<T3DCheckBox>("T3DCheckBox", "TCheckBox");
   Register<T3DWindow>("T3DWindow", "TWindow");
   Register<T3DFloatWindow>("T3DFloatWindow", "TFloatWindow");
-  (void)TSendToSubVComm::ClassRecord();
   (void)T3DEdTDialogTEView::ClassRecord();
   Register<T3DEditText>("T3DEditText", "TEditText");
   Register<T3DStaticText>("T3DStaticText", "TStaticText");

@@ -175,29 +175,11 @@ TEST_F(LookControlsTest, ClosingADialogRedrawsWhatItCoveredAtOnce) {
   behind->Close();
 }
 
-TEST_F(LookControlsTest, SendToSuperViewLaterAndPopupKeys) {
+TEST_F(LookControlsTest, APopupOpensOnReturnAndEnterOnly) {
   auto* popup = new T3DPopup();
   popup->IView(recorder_, fw::VPoint{20, 20}, fw::VPoint{22, 100});
   popup->SetItems({"One", "Two"});
   OpenWindow();
-  auto* command = new TSendToSubVComm();
-  command->ConfigureSend(41, popup, nullptr);
-  EXPECT_FALSE(command->CanUndo());
-  EXPECT_FALSE(command->CausesChange());
-  command->PerformAction();
-  ASSERT_EQ(recorder_->Count(41), 1);
-  EXPECT_EQ(recorder_->events.back().source, popup);
-  // A source freed meanwhile: nothing is delivered.
-  auto* gone = new fw::TView();
-  gone->IView(recorder_, fw::VPoint{60, 20}, fw::VPoint{10, 10});
-  auto* late = new TSendToSubVComm();
-  late->ConfigureSend(42, gone, nullptr);
-  gone->Close();
-  late->PerformAction();
-  EXPECT_EQ(recorder_->Count(42), 0);
-  command->Free();
-  late->Free();
-
   struct KeyCase {
     char key;
     int opens;

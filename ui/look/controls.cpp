@@ -27,7 +27,6 @@ ORB_FW_DEFINE_CLASS(T3DPopup, TPopup)
 ORB_FW_DEFINE_CLASS(T3DCheckBox, TCheckBox)
 ORB_FW_DEFINE_CLASS(T3DRadio, TRadio)
 ORB_FW_DEFINE_CLASS(T3DButton, TButton)
-ORB_FW_DEFINE_CLASS(TSendToSubVComm, TCommand)
 
 namespace {
 
@@ -256,21 +255,4 @@ void T3DPopup::RespondToKeyDown(const tb::EventRecord& event) {
     return;
   }
   fw::TPopup::RespondToKeyDown(event);
-}
-
-// ---- TSendToSubVComm -----------------------------------------------------------------
-
-void TSendToSubVComm::ConfigureSend(fw::EventNumber eventNumber, fw::TView* source,
-                                    const tb::EventRecord* event) {
-  eventNumber_ = eventNumber;
-  source_ = source ? source->GetObjectId() : tb::kNoObject;
-  hasEvent_ = event != nullptr;
-  if (event) event_ = *event;
-  Configure(0, nullptr, false, false, nullptr);
-}
-
-void TSendToSubVComm::PerformAction() {
-  auto* source = fw::ResolveObjectId<fw::TView>(source_);
-  if (source && source->GetSuperView())
-    source->GetSuperView()->RespondToEvent(eventNumber_, source, hasEvent_ ? &event_ : nullptr);
 }

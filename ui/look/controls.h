@@ -128,18 +128,3 @@ class T3DRadio : public fw::TRadio {
 class T3DButton : public fw::TButton {
   ORB_FW_DECLARE_CLASS(T3DButton)
 };
-
-// Delivers an event to a view's superview later, from the command queue.
-class TSendToSubVComm : public fw::TCommand {
-  ORB_FW_DECLARE_CLASS(TSendToSubVComm)
- public:
-  void ConfigureSend(fw::EventNumber eventNumber, fw::TView* source, const tb::EventRecord* event);
-  void PerformAction() override;
-
- private:
-  fw::EventNumber eventNumber_ = 0;
-  // The source by its object id: a view freed meanwhile resolves to none.
-  tb::ObjectId source_ = tb::kNoObject;
-  tb::EventRecord event_{};
-  bool hasEvent_ = false;
-};
