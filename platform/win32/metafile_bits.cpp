@@ -266,21 +266,7 @@ class MetafileWriter {
     else
       clip = tb::RegionShape::Combine(*clip, whole, tb::RegionShape::Op::kSect);
     if (clip_ ? *clip == *clip_ : *clip == whole) return;
-    std::uint32_t handle = 0;
-    char* create = RegionRecord(*clip);
-    if (!create || wmf_htable_insert(&handle, wht_) != 0) {
-      std::free(create);
-      ok_ = false;
-      return;
-    }
-    Append(create);
-    Append(U_WMRSELECTCLIPREGION_set(std::uint16_t(handle - 1)));
-    // The region selected before is no longer in use.
-    if (clipHandle_) {
-      Append(U_WMRDELETEOBJECT_set(std::uint16_t(clipHandle_ - 1)));
-      wmf_htable_delete(&clipHandle_, wht_);
-    }
-    clipHandle_ = handle;
+    Select(RegionRecord(*clip), &clipHandle_, &U_WMRSELECTCLIPREGION_set);
     clip_ = std::move(*clip);
   }
 
@@ -453,8 +439,10 @@ class MetafileWriter {
     }
   }
 
-  // Makes an object, selects it and deletes the one it replaces.
-  void Select(char* create, std::uint32_t* slot) {
+  // Makes an object, selects it (a region as the clip) and deletes the
+  // one it replaces.
+  void Select(char* create, std::uint32_t* slot,
+              char* (*select)(std::uint16_t) = &U_WMRSELECTOBJECT_set) {
     std::uint32_t handle = 0;
     if (!create || wmf_htable_insert(&handle, wht_) != 0) {
       std::free(create);
@@ -462,7 +450,7 @@ class MetafileWriter {
       return;
     }
     Append(create);
-    Append(U_WMRSELECTOBJECT_set(std::uint16_t(handle - 1)));
+    Append(select(std::uint16_t(handle - 1)));
     if (*slot) {
       Append(U_WMRDELETEOBJECT_set(std::uint16_t(*slot - 1)));
       wmf_htable_delete(slot, wht_);
