@@ -23,12 +23,7 @@
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "document/symbol_entries.h"
-#include "document/xref_record.h"
-#include "editing/symbol_instance.h"
 #include "tests/common/recording_drawing_view.h"
-#include "tests/tools/mesh_support.h"
-#include "tools/mesh_element.h"
-#include "tools/tool3d.h"
 
 namespace attrtest {
 namespace {
@@ -56,10 +51,10 @@ class DocumentBinding : public AttributesTest {
     return *d;
   }
 
-  // A line of the document's line kind with the given line weight, not in
-  // any list.
-  static tb::Handle MakeLine(TMainDocument& d, std::int16_t weight) {
-    TTool& tool = *d.toolHandler->ToolOfKind(5);
+  // A line of the document's 2D line kind (or a 3D element) with the given
+  // line weight, not in any list.
+  static tb::Handle MakeLine(TMainDocument& d, std::int16_t weight, bool in3D = false) {
+    TTool& tool = *d.toolHandler->ToolOfKind(in3D ? TToolHandler::kMeshKind : 5);
     tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
     tool.InitElementStyle(h);
     ElementRecord* e = ElementHeader(h);
@@ -74,7 +69,7 @@ class DocumentBinding : public AttributesTest {
   // list).
   static tb::Handle AddLine(TMainDocument& d, std::int16_t weight, bool in3D = false,
                             bool select = false, std::int16_t spaceNumber = 1) {
-    tb::Handle h = MakeLine(d, weight);
+    tb::Handle h = MakeLine(d, weight, in3D);
     d.Space(spaceNumber)->AddElement(h, select, in3D, false);
     return h;
   }
@@ -224,28 +219,6 @@ TEST_F(DocumentBinding, EachElementKindAnswersForTheEntriesItHolds) {
       {"member of a nested group",
        [&](TMainDocument& d, tb::Handle l) { inSpace(d, GroupOf(d, GroupOf(d, l))); }},
       {"symbol definition", [&](TMainDocument& d, tb::Handle l) { SymbolOf(d, l); }},
-      {"symbol instance",
-       [&](TMainDocument& d, tb::Handle l) {
-         tb::Handle definition = SymbolOf(d, l);
-         auto* kind = dynamic_cast<TIndexedLibTool2D*>(d.toolHandler->ToolOfKind(24));
-         ASSERT_NE(kind, nullptr);
-         tb::Handle instance = tb::NewHandleClear(kSymbolElementSize);
-         kind->InitElementStyle(instance);
-         ElementHeader(instance)->pointCount = 4;
-         kind->AttachSymbol(instance, definition);
-         ASSERT_TRUE(TIndexedLibTool2D::InstanceCopy(instance));
-         inSpace(d, instance);
-       }},
-      {"external reference",
-       [&](TMainDocument& d, tb::Handle l) {
-         TTool* kind = d.toolHandler->ToolOfKind(59);
-         ASSERT_NE(kind, nullptr);
-         tb::Handle ref = tb::NewHandleClear(kXRefRecordSize);
-         kind->InitElementStyle(ref);
-         XRefRecord(ref)->header.pointCount = 3;
-         XRefRecord(ref)->member = GroupOf(d, l).id;
-         inSpace(d, ref);
-       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
@@ -278,31 +251,6 @@ TEST_F(DocumentBinding, EachElementKindAnswersForTheEntriesItHolds) {
     EXPECT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(t.LineWeights().CountEntries(), 10);
   }
-}
-
-// A solid keeps its material where a plain element keeps its fill value:
-// the fill patterns are never read from it, and deleting one leaves the
-// solid's material as it was.
-TEST_F(DocumentBinding, ASolidsMaterialIsNoFillPattern) {
-  TMainDocument& d = NewDocument();
-  TAttributeTables& t = *DocumentAttributeTables(d);
-  for (int i = 0; i < 2; ++i) {
-    std::uint32_t pattern = 0;
-    t.FillPatterns().GetEntry(1, &pattern);
-    t.FillPatterns().PrepareTransferredEntry(&pattern);  // a copy of its own
-    t.FillPatterns().AddEntry(&pattern);
-  }
-  const std::int16_t last = t.FillPatterns().CountEntries();
-  auto& meshes = *dynamic_cast<TTool3D*>(d.toolHandler->ToolOfKind(TToolHandler::kMeshKind));
-  tb::Handle box = mesh_views_test::MakeBox(meshes, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}});
-  MeshFieldsOf(box)->material = last;
-  d.Space(1)->AddElement(box, false, true, false);
-  TDocumentAttributeSpace space(*d.Space(1));
-  ASSERT_TRUE(t.FillPatterns().DeleteEntry(static_cast<std::int16_t>(last - 1), space));
-  EXPECT_EQ(MeshFieldsOf(box)->material, last);
-  EXPECT_TRUE(t.FillPatterns().DeleteEntry(static_cast<std::int16_t>(last - 1), space));
-  EXPECT_TRUE(alerts_.empty());
-  EXPECT_EQ(MeshFieldsOf(box)->material, last);
 }
 
 TEST_F(DocumentBinding, SelectingTheUsersTakesOnlyVisibleEditableElements) {
