@@ -70,8 +70,9 @@ class TTool3D : public TTool {
   ORB_FW_DECLARE_CLASS(TTool3D)
 
  public:
-  // The attribute tables RemapAttributeIndex and ShiftAttributeIndexes know.
-  static constexpr std::int16_t kColoursTable = 1;
+  // The attribute codes RemapAttributeIndex and ShiftAttributeIndexes know:
+  // the pen colour (a solid has no fill colour) and the material.
+  static constexpr std::int16_t kColoursTable = 2;
   static constexpr std::int16_t kMaterialsTable = 8;
 
   void InitDefaults() override;
@@ -144,7 +145,7 @@ class TTool3D : public TTool {
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
   void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
-                             std::int16_t count) override;
+                             std::int16_t count, std::int16_t upTo) override;
   // The element itself when the tool allows boolean operands and the mesh
   // is a closed solid, else none.
   tb::Handle MakeBooleanOperand(tb::Handle element) override;

@@ -134,6 +134,8 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
   bool GetBounds3D(tb::Handle element, RealBox3D& box) const override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
+  void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
+                             std::int16_t count, std::int16_t upTo) override;
   std::int16_t ElementSpace(tb::Handle element) const override;
   bool Is3D(tb::Handle element) const override { return ElementSpace(element) == 2; }
   void ComputeElementBoundsOf(tb::Handle element, double factor, bool rescale) override;
