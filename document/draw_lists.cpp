@@ -507,42 +507,55 @@ namespace {
 
 // Pixels the arrow's head reaches beyond its end point, with its pen.
 constexpr double kArrowHeadReach = 11.0;
+// The longest piece of the arrow's shaft whose box is redrawn at once.
+constexpr double kArrowPiecePixels = 96.0;
 
 }  // namespace
 
-bool TLayerHandler::FeedbackArrowArea(RealRect& area) const {
-  if (!layout) return false;
-  RealRectFromCoordinates(area, feedbackSegment[0][0], feedbackSegment[0][1], feedbackSegment[1][0],
-                          feedbackSegment[1][1]);
-  const double reach = layout->LayOutScreenToWorldLength(kArrowHeadReach);
-  GrowRealRect(area, reach, reach);
-  return true;
+std::vector<RealRect> TLayerHandler::FeedbackArrowAreas() const {
+  std::vector<RealRect> areas;
+  if (!layout) return areas;
+  // A long slanted arrow is covered by the boxes of short pieces of its
+  // shaft rather than by one box, so that moving it redraws little of the
+  // view; each box takes in the head's reach.
+  const double pixel = layout->LayOutScreenToWorldLength(1.0);
+  const double reach = kArrowHeadReach * pixel;
+  const RealPair a{feedbackSegment[0][0], feedbackSegment[0][1]};
+  const RealPair b{feedbackSegment[1][0], feedbackSegment[1][1]};
+  const double pixels = pixel > 0 ? std::hypot(b.first - a.first, b.second - a.second) / pixel : 0;
+  const int pieces = std::clamp(static_cast<int>(std::ceil(pixels / kArrowPiecePixels)), 1, 64);
+  for (int k = 0; k < pieces; ++k) {
+    const double t0 = double(k) / pieces, t1 = double(k + 1) / pieces;
+    RealRect area;
+    RealRectFromCoordinates(
+        area, a.first + t0 * (b.first - a.first), a.second + t0 * (b.second - a.second),
+        a.first + t1 * (b.first - a.first), a.second + t1 * (b.second - a.second));
+    GrowRealRect(area, reach, reach);
+    areas.push_back(area);
+  }
+  return areas;
 }
 
 void TLayerHandler::SetFeedbackRect2D(const RealPair& p1, const RealPair& p2) {
   // The arrow shown so far is taken away by redrawing what lies under it;
   // that redraw already shows the new arrow where the two meet.
-  RealRect old;
-  const bool shown = feedbackView2D && FeedbackArrowArea(old);
+  const std::vector<RealRect> old = feedbackView2D ? FeedbackArrowAreas() : std::vector<RealRect>{};
   feedbackSegment[0][0] = p1.first;
   feedbackSegment[0][1] = p1.second;
   feedbackSegment[1][0] = p2.first;
   feedbackSegment[1][1] = p2.second;
-  if (shown) {
-    feedbackView2D = nullptr;
-    RedrawWorldRect(old);
-  }
+  feedbackView2D = nullptr;
+  for (const RealRect& area : old) RedrawWorldRect(area);
   if (layout) DrawFeedback2D(layout->view);
 }
 
 void TLayerHandler::ClearFeedback2D() {
   if (!feedbackView2D) return;
-  RealRect old;
-  const bool known = FeedbackArrowArea(old);
+  const std::vector<RealRect> old = FeedbackArrowAreas();
   feedbackSegment[1][0] = feedbackSegment[0][0];
   feedbackSegment[1][1] = feedbackSegment[0][1];
   feedbackView2D = nullptr;
-  if (known) RedrawWorldRect(old);
+  for (const RealRect& area : old) RedrawWorldRect(area);
 }
 
 void TLayerHandler::DrawFeedback2D(TLayOutView* view) {

@@ -207,8 +207,8 @@ class TLayerHandler : public fw::TObject {
   void SetFeedbackRect2D(const RealPair& first, const RealPair& second);
   void ClearFeedback2D();
   void DrawFeedback2D(TLayOutView* view);
-  // The world rectangle the arrow covers, its head included.
-  bool FeedbackArrowArea(RealRect& area) const;
+  // World rectangles that together cover the arrow, its head included.
+  std::vector<RealRect> FeedbackArrowAreas() const;
   // The pending 3D feedback: a highlighted world rectangle. It is held in
   // the first two coordinates of feedbackBox (min: minimum first and
   // second, max: maximum first and second).
