@@ -171,16 +171,7 @@ TEST_F(TrimExtendTest, WorkedCasesAndOneUndoEach) {
       ExpectSame(Snapshot(), before, 0);
     }
     // Next case on an empty drawing.
-    handler_->ResetTools(0);
-    store_->SelectAll();
-    for (tb::Handle h : Elements()) {
-      std::int32_t index = -1;
-      store_->list2D->ObjectListIndexOf(h, &index);
-      tb::Handle none;
-      store_->list2D->ObjectListSetAt(index, &none);
-      ToolOfElement(h)->DisposeElement(&h);
-    }
-    store_->list2D->ObjectListCompact();
+    ClearDrawing();
   }
 }
 
