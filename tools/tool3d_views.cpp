@@ -516,12 +516,20 @@ void TTool3D::MeasureElement(tb::Handle element, bool wantLength, double& length
   MeshLists lists;
   const ElementRecord* e = ElementHeader(element);
   if (!e || !::GetMeshLists(element, lists)) return;
+  // The volume is the sum of the signed tetrahedra between a fixed point and
+  // a fan of triangles over every face (the divergence theorem); the fixed
+  // point is the first vertex rather than the origin, which keeps a solid far
+  // from the origin as exact as one beside it.
+  const MeshVertex& o = lists.vertexCount > 0 ? lists.vertices[0] : MeshVertex{};
+  const double ox = o.x, oy = o.y, oz = o.z;  // out of the packed record
   double areas = 0, volume = 0;
+  double outer[3] = {0, 0, 0};  // the area vector of the last outer face
   for (std::int32_t j = 0; j < lists.faceCount; ++j) {
     if (!FaceIsSound(lists, j)) continue;
     const MeshLoopRecord& f = lists.faces[j];
-    double ax = 0, ay = 0, az = 0;
-    double lowest = EntryVertex(lists, f.first)->z, highest = lowest;
+    double ax = 0, ay = 0, az = 0, six = 0;
+    const MeshVertex& p0 = *EntryVertex(lists, f.first);
+    const double q0[3] = {p0.x - ox, p0.y - oy, p0.z - oz};
     for (std::int32_t k = f.first; k <= f.last; ++k) {
       const MeshVertex& a = *EntryVertex(lists, k);
       // The edge to the next entry; the last entry closes back to the first
@@ -531,13 +539,23 @@ void TTool3D::MeasureElement(tb::Handle element, bool wantLength, double& length
       ax += (a.y + 0.5 * dy) * dz;
       ay += (a.z + 0.5 * dz) * dx;
       az += (a.x + 0.5 * dx) * dy;
-      const double z = a.z;  // out of the packed record
-      lowest = std::min(lowest, z);
-      highest = std::max(highest, z);
+      // Six times the tetrahedron over the fan triangle (first, a, b).
+      const double qa[3] = {a.x - ox, a.y - oy, a.z - oz};
+      const double qb[3] = {b.x - ox, b.y - oy, b.z - oz};
+      six += q0[0] * (qa[1] * qb[2] - qa[2] * qb[1]) + q0[1] * (qa[2] * qb[0] - qa[0] * qb[2]) +
+             q0[2] * (qa[0] * qb[1] - qa[1] * qb[0]);
     }
     const double faceArea = std::sqrt(ax * ax + ay * ay + az * az);
     areas += f.hole ? -faceArea : faceArea;
-    volume += (lowest + highest) * 0.5 * az;
+    double share = six / 6;
+    if (!f.hole) {
+      outer[0] = ax, outer[1] = ay, outer[2] = az;
+    } else if (ax * outer[0] + ay * outer[1] + az * outer[2] > 0) {
+      // A hole wound the same way as its face cuts its cone out of the
+      // face's; wound the other way its share is already negative.
+      share = -share;
+    }
+    volume += share;
   }
   if (wantArea) area = areas;
   third = e->closedSolid ? std::fabs(volume) : 0.0;

@@ -273,6 +273,42 @@ TEST_F(MeshViewsTest, AreaAndVolume) {
   // A square of side 4 at height 2 with a centred square hole of side 2.
   const std::vector<Coord3> square = {{{0, 0, 2}}, {{4, 0, 2}}, {{4, 4, 2}}, {{0, 4, 2}},
                                       {{1, 1, 2}}, {{1, 3, 2}}, {{3, 3, 2}}, {{3, 1, 2}}};
+  // A pyramid over the square 0..2 with its apex 3 above the middle, faces
+  // turned outwards.
+  const std::vector<Coord3> pyramid = {
+      {{0, 0, 0}}, {{2, 0, 0}}, {{2, 2, 0}}, {{0, 2, 0}}, {{1, 1, 3}}};
+  const std::vector<FaceSpec> pyramidFaces = {
+      {{1, 4, 3, 2, 1}}, {{1, 2, 5, 1}}, {{2, 3, 5, 2}}, {{3, 4, 5, 3}}, {{4, 1, 5, 4}}};
+  // The points mirrored in z (scale -1) and raised.
+  const auto Moved = [](std::vector<Coord3> points, double dz, double scale) {
+    for (Coord3& p : points) p[2] = scale * p[2] + dz;
+    return points;
+  };
+  // A slab 4 x 4 x 1 with a square hole of side 2 through its middle: its
+  // top and bottom are faces with a hole, the hole has four walls.
+  std::vector<Coord3> slab;
+  for (double z : {0.0, 1.0})
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 4.0}})
+      slab.push_back({{x, y, z}});
+  for (double z : {0.0, 1.0})
+    for (auto [x, y] : {std::pair{1.0, 1.0}, {3.0, 1.0}, {3.0, 3.0}, {1.0, 3.0}})
+      slab.push_back({{x, y, z}});
+  const auto SlabFaces = [](bool holesAsFaces) {
+    std::vector<FaceSpec> f = {
+        {{5, 6, 7, 8, 5}},
+        {holesAsFaces ? std::vector{13, 14, 15, 16, 13} : std::vector{13, 16, 15, 14, 13}, true},
+        {{1, 4, 3, 2, 1}},
+        {holesAsFaces ? std::vector{9, 12, 11, 10, 9} : std::vector{9, 10, 11, 12, 9}, true},
+        {{1, 2, 6, 5, 1}},
+        {{2, 3, 7, 6, 2}},
+        {{3, 4, 8, 7, 3}},
+        {{4, 1, 5, 8, 4}},
+        {{9, 13, 14, 10, 9}},
+        {{10, 14, 15, 11, 10}},
+        {{11, 15, 16, 12, 11}},
+        {{12, 16, 13, 9, 12}}};
+    return f;
+  };
   struct Case {
     const char* name;
     tb::Handle element;
@@ -284,6 +320,19 @@ TEST_F(MeshViewsTest, AreaAndVolume) {
       {"face with a hole", MakeMesh(*tool_, square, {{{1, 2, 3, 4, 1}}, {{5, 6, 7, 8, 5}, true}}),
        12, 0},
       {"the face alone", MakeMesh(*tool_, square, {{{1, 2, 3, 4, 1}}}), 16, 0},
+      {"unit cube", MakeBox(*tool_, {{0, 0, 0}}, {{1, 1, 1}}), 6, 1},
+      {"unit cube far from the origin",
+       MakeBox(*tool_, {{1e6, -1e6, 1e6}}, {{1e6 + 1, 1 - 1e6, 1e6 + 1}}), 6, 1},
+      // Base 2 x 2, height 3: a third of base times height. Its slanted
+      // faces are triangles, whose mean height is not the middle of their
+      // lowest and highest points.
+      {"square pyramid", MakeMesh(*tool_, pyramid, pyramidFaces, true), 4 + 4 * std::sqrt(10.0), 4},
+      {"square pyramid upside down at z 7",
+       MakeMesh(*tool_, Moved(pyramid, 7, -1), pyramidFaces, true), 4 + 4 * std::sqrt(10.0), 4},
+      {"slab with a square hole through it", MakeMesh(*tool_, slab, SlabFaces(false), true), 48,
+       12},
+      {"the same with its holes wound as their faces",
+       MakeMesh(*tool_, slab, SlabFaces(true), true), 48, 12},
   };
   for (const Case& c : cases) {
     Own(c.element);
