@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "context/drawing_context.h"
@@ -102,12 +101,6 @@ const PlanViewServices* gPlanView = nullptr;
 const PlanViewServices* SetPlanViewServices(const PlanViewServices* services) {
   return std::exchange(gPlanView, services);
 }
-const PlanViewServices* GetPlanViewServices() { return gPlanView; }
-
-std::vector<Point2DRecord>& ClipPointList() {
-  static std::vector<Point2DRecord> list;
-  return list;
-}
 
 // ---- Depth range -------------------------------------------------------------------
 
@@ -146,12 +139,6 @@ bool TTool3D::ClipSegmentToDepth(DepthSegment& s, double limit, bool keepAbove, 
   out[2] = limit;
   (a ? toCut : fromCut) = true;
   return true;
-}
-
-void TTool3D::AppendClipPoint(const Point2DRecord& point, std::int32_t& count) {
-  std::vector<Point2DRecord>& list = ClipPointList();
-  if (std::int32_t(list.size()) < kClipPointCapacity) list.push_back(point);
-  count = std::int32_t(list.size());
 }
 
 void TTool3D::ProjectVertex(const MeshVertex& vertex, bool& outside, double point[3]) const {
@@ -637,64 +624,4 @@ bool TTool3D::IsOpenPath(tb::Handle element) const {
   const MeshVertex* a = EntryVertex(lists, lists.faces[0].first);
   const MeshVertex* b = EntryVertex(lists, lists.faces[0].last);
   return a->x != b->x || a->y != b->y || a->z != b->z;
-}
-
-// ---- Edge sharing ------------------------------------------------------------------
-
-bool TTool3D::AllEdgesShared(tb::Handle element) const {
-  MeshLists lists;
-  if (!::GetMeshLists(element, lists)) return false;
-  // Each undirected edge: the first face it was seen in, and whether a
-  // second face has it too.
-  struct Seen {
-    std::int32_t face;
-    bool shared;
-  };
-  std::unordered_map<std::uint32_t, Seen> edges;
-  const auto key = [](std::int32_t a, std::int32_t b) {
-    if (a > b) std::swap(a, b);
-    return (std::uint32_t(std::uint16_t(a)) << 16) | std::uint16_t(b);
-  };
-  for (std::int32_t j = 0; j < lists.faceCount; ++j) {
-    if (!FaceIsSound(lists, j)) return false;
-    const MeshLoopRecord& f = lists.faces[j];
-    for (std::int32_t e = f.first; e < f.last; ++e) {
-      auto [it, fresh] =
-          edges.try_emplace(key(lists.indices[e - 1], lists.indices[e]), Seen{j, false});
-      if (!fresh && it->second.face != j) it->second.shared = true;
-    }
-  }
-  for (std::int32_t j = 0; j < lists.faceCount; ++j) {
-    const MeshLoopRecord& f = lists.faces[j];
-    for (std::int32_t e = f.first; e < f.last; ++e)
-      if (!edges[key(lists.indices[e - 1], lists.indices[e])].shared) return false;
-  }
-  return true;
-}
-
-// ---- Compact layout ----------------------------------------------------------------
-
-bool TTool3D::GetCompactMeshLists(tb::Handle element, CompactMeshLists& out) const {
-  const std::int64_t size = tb::GetHandleSize(element);
-  if (size < kCompactMeshHeaderSize) return false;
-  std::uint8_t* bytes = tb::Deref(element);
-  std::int16_t n, m;
-  std::memcpy(&n, bytes + kCompactMeshCountOffset, 2);
-  if (n < 0) return false;
-  const std::int64_t countAt = kCompactMeshHeaderSize + std::int64_t(kCompactMeshVertexSize) * n;
-  if (countAt + 2 > size) return false;
-  std::memcpy(&m, bytes + countAt, 2);
-  if (m < 0 || countAt + 2 + 8LL * m > size) return false;
-  auto* faces = reinterpret_cast<MeshLoopRecord*>(bytes + countAt + 2);
-  std::int32_t l = 0;
-  for (std::int32_t j = 0; j < m; ++j) l = std::max<std::int32_t>(l, faces[j].last);
-  const std::int64_t indicesAt = countAt + 2 + 8LL * m;
-  if (indicesAt + 2LL * l > size) return false;
-  out.vertices = bytes + kCompactMeshHeaderSize;
-  out.vertexCount = n;
-  out.faces = faces;
-  out.faceCount = m;
-  out.indices = reinterpret_cast<std::int16_t*>(bytes + indicesAt);
-  out.indexCount = l;
-  return true;
 }
