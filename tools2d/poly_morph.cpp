@@ -383,17 +383,6 @@ void SetPolyMorphCorners(tb::Handle element, std::int16_t type, double a, double
   }
 }
 
-bool LoadPolyMorphCorners(TPolyMorfa& tool, tb::Handle element, tb::Handle block) {
-  if (!element || !block) return false;
-  const std::int32_t n = CountOf(element);
-  if (n < 0 || tb::GetHandleSize(block) != 54 * n ||
-      tb::GetHandleSize(element) != PolyMorphRecordSize(n))
-    return false;
-  std::memcpy(PolyMorphCorner(element, 1), tb::Deref(block), 54 * static_cast<std::size_t>(n));
-  tool.ComputeElementBounds(element);
-  return true;
-}
-
 std::int32_t PolyMorphPolylinePoints(tb::Handle element, std::int32_t arcPoints,
                                      Point2DRecord* out) {
   const std::int32_t n = CountOf(element);
