@@ -96,7 +96,7 @@ bool OnFillet(double angle, const Corner& c, double margin) {
   if (angleA < angleB) angleA += 360;
   const bool inside = (angle >= angleB - margin && angle <= angleA + margin) ||
                       (angle + 360 >= angleB - margin && angle + 360 <= angleA + margin);
-  return c.value > 0 ? inside : !inside;
+  return SignOfReal(c.value) > 0 ? inside : !inside;
 }
 
 void Append(IntersectionResult* results, std::int16_t& count, std::int16_t capacity, double x,
