@@ -245,12 +245,6 @@ AddXRefDialogRunner SetAddXRefDialogRunner(AddXRefDialogRunner runner);
 // The application's position choice, remembered between subscriptions.
 std::int16_t& LastXRefPositionChoice();
 
-// Subscribes a whole DWG or DXF file (kind 'DWG ' or 'DXF '). Installed by
-// the exchange unit that imports them.
-using XRefDwgSubscriber = void (*)(TXRefSubscriTool& tool, const std::filesystem::path& file,
-                                   std::uint32_t kind);
-XRefDwgSubscriber SetXRefDwgSubscriber(XRefDwgSubscriber subscriber);
-
 // The subscribe flows: a native drawing through the add-xref dialog, a DWG
 // or DXF file through the installed import.
 void SubscribeToDrawing(TXRefSubscriTool& tool, const std::filesystem::path& file);

@@ -153,4 +153,10 @@ inline PickRecord PickAt(double v, double h, double distance) {
   return r;
 }
 
+// The last point number of an element as its own kind answers it: the side
+// count of a regular polygon.
+inline std::int16_t LastPointOf(tb::Handle element) {
+  return ToolOfElement(element)->LastPointIndex(element);
+}
+
 }  // namespace tools2d_test
