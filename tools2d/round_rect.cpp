@@ -556,7 +556,9 @@ void TRRectangle1Tool::ExplodeToLines(tb::Handle* element) {
     tb::Handle piece = BuildElementWithTool(*layerHandler, tool, n, points, false, false, false);
     if (!piece) return;  // the builder made nothing of it: no piece
     CopyElementAttributes(*element, piece);
-    layerHandler->AddElement(piece, false, false, true);
+    // Selected, as the pieces of every other kind are: the user goes on
+    // with what the element became.
+    layerHandler->AddElement(piece, true, false, true);
   };
   // A corner of no radius has no arc to give.
   if (arcTool && rho > 0) {

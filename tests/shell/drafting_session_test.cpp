@@ -4,7 +4,7 @@
 // setting, typed coordinates read X before Y, a cancelled dialog keeps
 // the last step undoable, and what a dialog or a menu closed with Escape
 // covered is drawn again at once; a click near a curved outline lands on
-// it.
+// it, and exploded pieces are the selection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
+#include "document/vrel_command.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
 #include "platform/quickdraw/geometry.h"
@@ -1325,6 +1326,38 @@ TEST_F(ShapeSessionTest, AClickNearTheOutlineOfACurvedShapeLandsOnIt) {
     const tb::Point seen = ScreenOf(got), wanted = ScreenOf(target);
     EXPECT_LE(std::abs(seen.v - wanted.v) + std::abs(seen.h - wanted.h), 6);
     line->ResetClicks();
+    EXPECT_TRUE(alerts_.empty());
+  }
+}
+
+// Modify > Explode takes a rectangle apart into its sides and a rounded
+// rectangle into its corner arcs and sides, and leaves the pieces selected
+// for the next step; the Undo item names the explosion and gives the shape
+// back.
+TEST_F(ShapeSessionTest, ExplodedPiecesAreTheSelection) {
+  struct Case {
+    const char* shape;
+    fw::CommandNumber command;
+    std::int32_t pieces;
+  };
+  const Case cases[] = {{"rectangle", 1860, 4},
+                        {"rounded rectangle by corners", 1862, 8},
+                        {"rounded rectangle by centre", 1863, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    NewDrawing();
+    SetSwitch(kSnapToGridCommand, false);
+    DrawShape(c.command, {At(0, 0), At(80, 150)});
+    ASSERT_EQ(ElementCount(), 1);
+    Key(host::kVK_Escape);
+    Key(host::kVK_A, kCtrl);
+    ASSERT_TRUE(Enabled(kExplodeCommand));
+    ChooseFromMenu(kExplodeCommand);
+    EXPECT_EQ(ElementCount(), c.pieces);
+    EXPECT_EQ(SelectedCount(), c.pieces) << "every piece selected";
+    EXPECT_EQ(UndoText(), "Undo Explode\tCtrl+Z");
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(ElementCount(), 1) << "Undo gives the shape back";
     EXPECT_TRUE(alerts_.empty());
   }
 }
