@@ -1352,7 +1352,9 @@ TEST_F(ShapeSessionTest, ExplodedPiecesAreTheSelection) {
     Key(host::kVK_Escape);
     Key(host::kVK_A, kCtrl);
     ASSERT_TRUE(Enabled(kExplodeCommand));
-    ChooseFromMenu(kExplodeCommand);
+    // Modify > Explode (the menu scrolls to it).
+    ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(kExplodeCommand));
+    Settle();
     EXPECT_EQ(ElementCount(), c.pieces);
     EXPECT_EQ(SelectedCount(), c.pieces) << "every piece selected";
     EXPECT_EQ(UndoText(), "Undo Explode\tCtrl+Z");
