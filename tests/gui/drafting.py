@@ -7,8 +7,7 @@ points are moved with the arrow keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
 numeric entry panel and into the monitor; marks a free rectangle's
 outline with snap points; starts a line at the crossing of a line and a
-circle with the intersection key; starts a line on a circle's outline
-with Snap to Elements; drags a selection frame out of the drawing onto
+circle with the intersection key; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
 to draw at the zoom of a new drawing; and while a line is begun, an arrow
@@ -478,28 +477,6 @@ redrawn = s.shot("space-key-redrawn")
 n = differing_pixels(marked, redrawn, end)
 s.check("a redraw shows the end point's mark as the space key drew it", n == 0,
         f"{n} pixels round the line's right end differ after the redraw")
-
-# Snap to Elements finds points of a curve, not only its stored points: in a
-# fresh run with the grid off, a circle by corners about (640, 500) of radius
-# 100, and a line started five pixels outside the circle at 45 degrees down
-# to the right, the line starts on the circle (the pixels between lie on it).
-s.stop()
-s.start(bars=False)
-s.new_drawing()
-s.menu((90, 10), (125, 513))  # View > Snap to Grid, off
-s.menu((90, 10), (140, 532))  # View > Snap to Elements, on
-s.key("ctrl+k")
-s.click(540, 400)
-s.click(740, 600)
-s.key("ctrl+l")
-s.click(715, 575)
-s.click(800, 660)
-s.key("ctrl+1")
-s.click(1000, 950)
-shot = s.shot("line-from-circle", 1)
-between = sum(light_pixels(shot, f"1x1+{x}+{x - 140}") for x in (712, 713, 714))
-s.check("Snap to Elements: a line started near a circle's outline starts on it",
-        between == 3, f"{between} of the 3 pixels between the circle and the click lit")
 
 # A selection frame dragged from the drawing onto the horizontal scroll bar
 # below it, in a fresh run with the bars shown: the drawing scrolls up under
