@@ -385,6 +385,7 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
 
   if (!RectIsEmpty(clip)) {
     if (!OutputModeFlag) {
+      DrawFeedback2D(view, false);
       // A failure while drawing still gives the port back.
       struct BufferEnd {
         ~BufferEnd() { EndBuffer(); }
@@ -420,7 +421,7 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
         DrawPickCross(this, layout->LayOutWorldToScreenPoint(origin), false);
       DrawPageBreaks(pageRect, false);
       DrawFeedback3D(view, false);
-      DrawFeedback2D(view);
+      DrawFeedback2D(view, false);
       DrawAxisLine();
       // The current tool's rubber band (what the handler's current-feedback
       // redraw does).
@@ -503,65 +504,27 @@ void TLayerHandler::DrawWorldRectNow(const RealRect& rect) {
 
 // ---- Pending feedback ------------------------------------------------------------
 
-namespace {
-
-// Pixels the arrow's head reaches beyond its end point, with its pen.
-constexpr double kArrowHeadReach = 11.0;
-// The longest piece of the arrow's shaft whose box is redrawn at once.
-constexpr double kArrowPiecePixels = 96.0;
-
-}  // namespace
-
-std::vector<RealRect> TLayerHandler::FeedbackArrowAreas() const {
-  std::vector<RealRect> areas;
-  if (!layout) return areas;
-  // A long slanted arrow is covered by the boxes of short pieces of its
-  // shaft rather than by one box, so that moving it redraws little of the
-  // view; each box takes in the head's reach.
-  const double pixel = layout->LayOutScreenToWorldLength(1.0);
-  const double reach = kArrowHeadReach * pixel;
-  const RealPair a{feedbackSegment[0][0], feedbackSegment[0][1]};
-  const RealPair b{feedbackSegment[1][0], feedbackSegment[1][1]};
-  const double pixels = pixel > 0 ? std::hypot(b.first - a.first, b.second - a.second) / pixel : 0;
-  const int pieces = std::clamp(static_cast<int>(std::ceil(pixels / kArrowPiecePixels)), 1, 64);
-  for (int k = 0; k < pieces; ++k) {
-    const double t0 = double(k) / pieces, t1 = double(k + 1) / pieces;
-    RealRect area;
-    RealRectFromCoordinates(
-        area, a.first + t0 * (b.first - a.first), a.second + t0 * (b.second - a.second),
-        a.first + t1 * (b.first - a.first), a.second + t1 * (b.second - a.second));
-    GrowRealRect(area, reach, reach);
-    areas.push_back(area);
-  }
-  return areas;
-}
-
 void TLayerHandler::SetFeedbackRect2D(const RealPair& p1, const RealPair& p2) {
-  // The arrow shown so far is taken away by redrawing what lies under it;
-  // that redraw already shows the new arrow where the two meet.
-  const std::vector<RealRect> old = feedbackView2D ? FeedbackArrowAreas() : std::vector<RealRect>{};
+  ClearFeedback2D();
   feedbackSegment[0][0] = p1.first;
   feedbackSegment[0][1] = p1.second;
   feedbackSegment[1][0] = p2.first;
   feedbackSegment[1][1] = p2.second;
-  feedbackView2D = nullptr;
-  for (const RealRect& area : old) RedrawWorldRect(area);
-  if (layout) DrawFeedback2D(layout->view);
+  if (layout) DrawFeedback2D(layout->view, false);
 }
 
 void TLayerHandler::ClearFeedback2D() {
   if (!feedbackView2D) return;
-  const std::vector<RealRect> old = FeedbackArrowAreas();
+  DrawFeedback2D(static_cast<TLayOutView*>(feedbackView2D), true);
   feedbackSegment[1][0] = feedbackSegment[0][0];
   feedbackSegment[1][1] = feedbackSegment[0][1];
   feedbackView2D = nullptr;
-  for (const RealRect& area : old) RedrawWorldRect(area);
 }
 
-void TLayerHandler::DrawFeedback2D(TLayOutView* view) {
+void TLayerHandler::DrawFeedback2D(TLayOutView* view, bool erasing) {
   if (OutputModeFlag || !document || !view || !layout) return;
   if (!document->HasActiveDrawingView()) return;
-  if (!gQueries->inActiveWindow(view, *this)) return;
+  if (!erasing && !gQueries->inActiveWindow(view, *this)) return;
   const RealPair a =
       layout->LayOutWorldToScreenPointF({feedbackSegment[0][0], feedbackSegment[0][1]});
   const RealPair b =
@@ -573,16 +536,8 @@ void TLayerHandler::DrawFeedback2D(TLayOutView* view) {
   SetWorldClip(previous, layout->LayOutScreenRectToWorld({-30000, -30000, 30000, 30000}), 8);
   tb::PenState pen;
   tb::GetPenState(&pen);
-  tb::RGBColor foreground;
-  tb::GetForeColor(&foreground);
-  // A plain pen in the colour opposite to the paper: drawn twice it stays
-  // the same, so a redraw of any part of the view shows it as it was.
   tb::PenNormal();
-  const tb::RGBColor paper = DrawingBackgroundColour();
-  const tb::RGBColor ink{static_cast<std::uint16_t>(0xFFFF - paper.red),
-                         static_cast<std::uint16_t>(0xFFFF - paper.green),
-                         static_cast<std::uint16_t>(0xFFFF - paper.blue)};
-  tb::RGBForeColor(&ink);
+  tb::PenMode(tb::patXor);
   TVQuickDraw* context = document->drawingContext;
   if (context) {
     // The shaft through the polyline of the context; the head as two
@@ -603,11 +558,10 @@ void TLayerHandler::DrawFeedback2D(TLayOutView* view) {
       context->DrawLine(b.second, b.first, b.second + hh, b.first + hv);
     }
   }
-  tb::RGBForeColor(&foreground);
   tb::SetPenState(&pen);
   gWorldClip = previous;
   if (context) context->SetClipRect(layout->LayOutWorldToScreenRect(previous));
-  feedbackView2D = view;
+  if (!erasing) feedbackView2D = view;
 }
 
 void TLayerHandler::SetFeedbackRect3D(const RealRect& rect) {

@@ -902,25 +902,6 @@ class TTool : public fw::TObject {
   std::uint8_t linkable = 1;
 };
 
-// Marks a tool's band as off the screen for a scope (taken away at the end
-// of a use, or while its window is inactive, though the tool still counts
-// its points): a redraw of the view meanwhile draws none of it.
-class ToolBandOffScreen {
- public:
-  explicit ToolBandOffScreen(TTool* tool) : tool_(tool), wasLent_(tool && tool->pointsLent) {
-    if (tool_) tool_->pointsLent = true;
-  }
-  ~ToolBandOffScreen() {
-    if (tool_) tool_->pointsLent = wasLent_;
-  }
-  ToolBandOffScreen(const ToolBandOffScreen&) = delete;
-  ToolBandOffScreen& operator=(const ToolBandOffScreen&) = delete;
-
- private:
-  TTool* tool_;
-  bool wasLent_;
-};
-
 // Lends points to a tool for one build (TTool::BuildResult): the tool
 // counts `count` points from `points` until the end of the scope, when its
 // own clicked points come back. Meanwhile a redraw of the view draws no
@@ -929,13 +910,18 @@ class ToolBandOffScreen {
 class ToolPointsLoan {
  public:
   ToolPointsLoan(TTool& tool, std::int16_t count, tb::Handle points)
-      : tool_(tool), ownCount_(tool.clickedCount), ownPoints_(tool.pointBuffer), noBand_(&tool) {
+      : tool_(tool),
+        ownCount_(tool.clickedCount),
+        ownPoints_(tool.pointBuffer),
+        wasLent_(tool.pointsLent) {
     tool.clickedCount = count;
     tool.pointBuffer = points;
+    tool.pointsLent = true;
   }
   ~ToolPointsLoan() {
     tool_.clickedCount = ownCount_;
     tool_.pointBuffer = ownPoints_;
+    tool_.pointsLent = wasLent_;
   }
   ToolPointsLoan(const ToolPointsLoan&) = delete;
   ToolPointsLoan& operator=(const ToolPointsLoan&) = delete;
@@ -944,7 +930,7 @@ class ToolPointsLoan {
   TTool& tool_;
   std::int16_t ownCount_;
   tb::Handle ownPoints_;
-  ToolBandOffScreen noBand_;
+  bool wasLent_;
 };
 
 // The option key at the last mouse-down in a work view (MoveEndToPoint keeps

@@ -200,15 +200,10 @@ class TLayerHandler : public fw::TObject {
   // and its screen rectangle the drawing context's clip; answers the old
   // world clip in `previous`.
   void SetWorldClip(RealRect& previous, const RealRect& rect, std::int16_t margin);
-  // The pending 2D feedback: an arrow between two world points, drawn with a
-  // plain pen over the drawing. Moving or clearing it redraws the area the
-  // old arrow covered, so it leaves no marks whatever was drawn over it
-  // meanwhile; every redraw of the view draws it again.
+  // The pending 2D feedback: an exclusive-or arrow between two world points.
   void SetFeedbackRect2D(const RealPair& first, const RealPair& second);
   void ClearFeedback2D();
-  void DrawFeedback2D(TLayOutView* view);
-  // World rectangles that together cover the arrow, its head included.
-  std::vector<RealRect> FeedbackArrowAreas() const;
+  void DrawFeedback2D(TLayOutView* view, bool erasing);
   // The pending 3D feedback: a highlighted world rectangle. It is held in
   // the first two coordinates of feedbackBox (min: minimum first and
   // second, max: maximum first and second).

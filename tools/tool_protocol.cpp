@@ -446,13 +446,7 @@ class TToolFrameworkProtocol final : public TToolProtocol {
   void ClearCoordinateDisplay(TTool& t) override {
     if (!t.layout) return;
     t.layout->LayOutClearState();
-    if (t.layout->view && t.layerHandler) {
-      // The use is over and its band already off the screen: the redraw
-      // that takes the measuring arrow away must not draw the band again
-      // for the points the tool still counts.
-      ToolBandOffScreen off(&t);
-      t.layerHandler->ResetFeedback();
-    }
+    if (t.layout->view && t.layerHandler) t.layerHandler->ResetFeedback();
   }
 
   void Finish(TTool& t) override {

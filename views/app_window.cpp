@@ -398,9 +398,6 @@ void TAppWindow::Deactivating(TMainDocument& d) {
   }
   if (TLayerHandler* store = d.currentSpace) {
     store->ClearReferencePoints();
-    // The band was just taken away; the redraw that takes the measuring
-    // arrow away leaves it so.
-    ToolBandOffScreen off(tools && Shows2D() ? tools->CurrentTool() : nullptr);
     store->ResetFeedback();
   }
   DocumentRefreshMarks().propertiesWindow = true;

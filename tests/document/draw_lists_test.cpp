@@ -248,50 +248,20 @@ TEST_F(DrawLists, PageBreaksDivideThePageFrame) {
   EXPECT_EQ(marks(page.left - 3, 120, page.left - 1, 130), 0);
 }
 
-// The arrow is drawn with a plain pen over the drawing; moving or clearing
-// it redraws what lay under it, so a dark element under the arrow comes
-// back whole and the screen is what a redraw without the arrow draws.
-TEST_F(DrawLists, FeedbackArrowIsDrawnAndTakenAwayByRedrawing) {
-  documentView_.drawsAtOnce = true;
-  AddLine(*line2D_, 80, 100, 320, 100);  // under the arrow's shaft
-  DrawAll();
+TEST_F(DrawLists, FeedbackArrowIsDrawnAndErasedByExclusiveOr) {
+  FillWindow(kWhite);
   const std::vector<std::uint32_t> blank = Pixels();
-  // Whether the screen differs from `blank` above the shaft beside the
-  // head at (300, 100), where the upper stroke runs back to (291, 96).
-  auto headShows = [&](const std::vector<std::uint32_t>& screen) {
-    for (int v = 95; v <= 98; ++v)
-      for (int h = 290; h <= 299; ++h)
-        if (screen[std::size_t(v * kWidth + h)] != blank[std::size_t(v * kWidth + h)]) return true;
-    return false;
-  };
   store_->SetFeedbackRect2D(World(100, 100), World(300, 100));
   EXPECT_EQ(store_->feedbackView2D, &view_);
-  const std::vector<std::uint32_t> shown = Pixels();
-  EXPECT_TRUE(headShows(shown));
-  DrawAll();
-  EXPECT_EQ(Pixels(), shown) << "a redraw shows the arrow as it was";
-
-  // Moved, the old arrow goes: the screen is what a redraw of the new one
-  // draws.
-  store_->SetFeedbackRect2D(World(100, 200), World(250, 150));
-  const std::vector<std::uint32_t> moved = Pixels();
-  DrawAll();
-  EXPECT_EQ(Pixels(), moved);
-  EXPECT_FALSE(headShows(moved)) << "the old head is gone";
-
+  EXPECT_NE(Pixels(), blank);
   store_->ClearFeedback2D();
   EXPECT_EQ(store_->feedbackView2D, nullptr);
-  EXPECT_EQ(Pixels(), blank) << "the redraw takes it away";
+  EXPECT_EQ(Pixels(), blank) << "exclusive-or drawing removes it";
 
   // Two points on one pixel draw nothing.
   store_->SetFeedbackRect2D(World(100, 100), World(100.2, 100.1));
   EXPECT_EQ(Pixels(), blank);
   store_->ClearFeedback2D();
-
-  // Forgetting the feedback takes it off the screen.
-  store_->SetFeedbackRect2D(World(100, 100), World(300, 100));
-  store_->ResetFeedback();
-  EXPECT_EQ(Pixels(), blank);
 
   // The 3D rectangle likewise; cleared it no longer qualifies.
   const RealPair a = World(50, 50), b = World(150, 120);

@@ -9,8 +9,8 @@
 
 #include "document/group_tool.h"
 #include "editing/break_tool.h"
-#include "tests/editing/trim_test_support.h"
 #include "tools2d/free_oval_arc_tool.h"
+#include "tests/editing/trim_test_support.h"
 
 namespace trim_test {
 namespace {
@@ -40,6 +40,17 @@ class BreakToolTest : public TrimTest {
       handler_->MouseMoved(p);
       handler_->TrackPoint(Screen(at));
     }
+  }
+  // Takes every element out of the drawing, for the next case.
+  void ClearDrawing() {
+    for (tb::Handle h : Elements()) {
+      std::int32_t index = -1;
+      store_->list2D->ObjectListIndexOf(h, &index);
+      tb::Handle none;
+      store_->list2D->ObjectListSetAt(index, &none);
+      ToolOfElement(h)->DisposeElement(&h);
+    }
+    store_->list2D->ObjectListCompact();
   }
   // Ends the use by choosing another tool.
   void EndUse() {
@@ -154,14 +165,10 @@ TEST_F(BreakToolTest, TheClickedPieceOfACurveGoes) {
     std::pair<double, double> click;
     std::vector<std::pair<double, double>> kept;  // points of the curve that stay
   };
-  const double c20 = 2 * std::cos(20 * std::numbers::pi / 180),
-               s20 = std::sin(20 * std::numbers::pi / 180);
+  const double c20 = 2 * std::cos(20 * std::numbers::pi / 180), s20 = std::sin(20 * std::numbers::pi / 180);
   const Case cases[] = {
       {"a circle", {kCircleKind, {P(-2, -2), P(2, 2)}}, {{{-3, 0}, {3, 0}}}, {0, 2}, {{0, -2}}},
-      {"an ellipse",
-       {kEllipseKind, {P(0, 0), P(2, 0), P(2, 1)}},
-       {{{-3, 0}, {3, 0}}},
-       {0, 1},
+      {"an ellipse", {kEllipseKind, {P(0, 0), P(2, 0), P(2, 1)}}, {{{-3, 0}, {3, 0}}}, {0, 1},
        {{0, -1}}},
       // The upper half of the same ellipse, from (2, 0) round to (-2, 0).
       {"an elliptical arc",
@@ -180,8 +187,9 @@ TEST_F(BreakToolTest, TheClickedPieceOfACurveGoes) {
       ToolOfElement(curve)->ComputeElementBounds(curve);
     }
     for (const Points& line : c.lines) {
-      ASSERT_TRUE(Add(
-          {kLineKind, {P(line[0].first, line[0].second), P(line[1].first, line[1].second)}}, true));
+      ASSERT_TRUE(Add({kLineKind, {P(line[0].first, line[0].second),
+                                   P(line[1].first, line[1].second)}},
+                      true));
     }
     // Whether an element of the drawing passes through the point.
     const auto drawn = [&](std::pair<double, double> at) {

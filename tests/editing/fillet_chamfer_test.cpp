@@ -27,6 +27,17 @@ class FilletChamferTest : public TrimTest {
   // World points about (-5, 5): the drawing lies in the middle of the screen
   // at about 60 pixels per unit.
   static W P(double x, double y) { return {-5 + x, 5 + y}; }
+  void Clear() {
+    handler_->ResetTools(0);
+    for (tb::Handle h : Elements()) {
+      std::int32_t index = -1;
+      store_->list2D->ObjectListIndexOf(h, &index);
+      tb::Handle none;
+      store_->list2D->ObjectListSetAt(index, &none);
+      ToolOfElement(h)->DisposeElement(&h);
+    }
+    store_->list2D->ObjectListCompact();
+  }
   void SetChamfer(std::int32_t mode, double d1, double d2, double d3, double angle) {
     handler_->chamferKind = mode;
     handler_->chamferDistances[0] = d1;
@@ -178,7 +189,7 @@ TEST_F(FilletChamferTest, ConstructionsAsWorkedCasesAndOneUndoEach) {
       doc_->UndoLastCommand();
       ExpectSame(Snapshot(), before, 0);
     }
-    ClearDrawing();
+    Clear();
   }
 }
 
@@ -267,7 +278,7 @@ TEST_F(FilletChamferTest, TwoSidesOfARectangleGetOneCorner) {
     doc_->UndoLastCommand();
     ExpectSame(Snapshot(), before, 0);
     EXPECT_TRUE(ToolOfElement(Elements()[0])->IsRectangle());
-    ClearDrawing();
+    Clear();
   }
 }
 

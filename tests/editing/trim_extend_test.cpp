@@ -182,7 +182,16 @@ TEST_F(TrimExtendTest, WorkedCasesAndOneUndoEach) {
       ExpectSame(Snapshot(), before, 0);
     }
     // Next case on an empty drawing.
-    ClearDrawing();
+    handler_->ResetTools(0);
+    store_->SelectAll();
+    for (tb::Handle h : Elements()) {
+      std::int32_t index = -1;
+      store_->list2D->ObjectListIndexOf(h, &index);
+      tb::Handle none;
+      store_->list2D->ObjectListSetAt(index, &none);
+      ToolOfElement(h)->DisposeElement(&h);
+    }
+    store_->list2D->ObjectListCompact();
   }
 }
 

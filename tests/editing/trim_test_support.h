@@ -85,19 +85,6 @@ class TrimTest : public tools2d_test::Tools2DTest {
     }
     return out;
   }
-  // Ends the tool's use and takes every element out of the drawing, for
-  // the next case of a table.
-  void ClearDrawing() {
-    handler_->ResetTools(0);
-    for (tb::Handle h : Elements()) {
-      std::int32_t index = -1;
-      store_->list2D->ObjectListIndexOf(h, &index);
-      tb::Handle none;
-      store_->list2D->ObjectListSetAt(index, &none);
-      ToolOfElement(h)->DisposeElement(&h);
-    }
-    store_->list2D->ObjectListCompact();
-  }
   // An element's points: an arc gives its two ends, lowest first, a circle
   // its bounds corners; every other kind its vertices.
   static std::vector<W> PointsOf(tb::Handle h) {
