@@ -124,6 +124,30 @@ bool PerpendicularFoot(const RealPair& a, const RealPair& b, RealPair& point) {
   return true;
 }
 
+namespace {
+
+// The point (a cos s, b sin s) of the ellipse with half axes a and b (along
+// the first and second local axes) where the normal passes through the
+// local point (x, y): Newton's method on the angle s, from the angle of the
+// point seen from the centre with the axes scaled to a circle.
+RealPair NormalFootOnEllipse(double a, double b, double x, double y) {
+  double s = std::atan2(a * y, b * x);
+  for (int step = 0; step < 32; ++step) {
+    const double cs = std::cos(s), sn = std::sin(s);
+    // The derivative of half the squared distance along the curve, and its
+    // own derivative.
+    const double g = (b * b - a * a) * sn * cs + a * x * sn - b * y * cs;
+    const double dg = (b * b - a * a) * (cs * cs - sn * sn) + a * x * cs + b * y * sn;
+    if (dg == 0 || !std::isfinite(g / dg)) break;
+    const double next = s - g / dg;
+    if (next == s) break;
+    s = next;
+  }
+  return {a * std::cos(s), b * std::sin(s)};
+}
+
+}  // namespace
+
 RealPair NearestPointOnEllipse(const RealPair& c, const RealPair& axisA, const RealPair& axisB,
                                RealPair& point) {
   const double a = std::hypot(axisA.first, axisA.second);
@@ -172,6 +196,17 @@ RealPair NearestPointOnEllipse(const RealPair& c, const RealPair& axisA, const R
       }
     }
   }
+  // When the two axes are nearly equal (an oval drawn as a circle whose
+  // corners were rounded to the displayed precision) the quartic's highest
+  // terms vanish against the others and its roots near -1..1 are lost. The
+  // foot of the normal found along the curve itself, starting from the
+  // direction of the point, is one more candidate: for a circle it is the
+  // point on the ray from the centre.
+  const RealPair onCurve = NormalFootOnEllipse(a, b, x, y);
+  const RealPair cand{c.first + onCurve.first * u.first + onCurve.second * v.first,
+                      c.second + onCurve.first * u.second + onCurve.second * v.second};
+  if (std::isfinite(cand.first) && std::isfinite(cand.second) && Distance2D(cand, point) < best)
+    bestPoint = cand;
   point = bestPoint;
   return point;
 }

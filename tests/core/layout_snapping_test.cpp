@@ -298,6 +298,11 @@ TEST_F(Snapping, Constraints) {
       {{3, 0}, {0, 1}, {1, 3}},
       {{1.5, 1.5}, {-0.5, 0.5}, {0.3, 4}},
       {{0, 2}, {1, 0}, {-0.2, 0.1}},  // inside
+      // Axes equal but for the last places, as a circle whose clicked
+      // corners were rounded to the displayed precision: the quartic's
+      // highest terms vanish there.
+      {{0, 1.6933362433325}, {1.693337513335, 0}, {-1.2700025, 1.2700029}},
+      {{1, 0}, {0, 1.0001}, {70, 100}},
   };
   for (const EllipseCase& e : ellipses) {
     layout.constraintPoints[0] = {0, 0};

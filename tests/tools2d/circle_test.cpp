@@ -259,14 +259,40 @@ TEST_F(CircleTest, SnappingFindsTheNearestPointOfTheCurve) {
     ExpectSnap(Circle(c.kind), MakeCircle(c.kind, c.points), c.at, c.tolerance, c.found, c.best);
   }
   // On an oval the nearest point is the foot of the curve's normal, not
-  // the point on the ray from the centre.
-  tb::Handle& oval = MakeCircle(13, {{-4, -2}, {4, 2}});
-  const double at[2] = {3, 2};
-  double tolerance = 5, best[2];
-  ASSERT_TRUE(Circle(13).ProjectPointOnElement(oval, at, &tolerance, best));
-  EXPECT_NEAR(best[0] * best[0] / 16 + best[1] * best[1] / 4, 1, 1e-9);
-  for (double t = 0; t < 2 * kPi; t += 0.01)
-    EXPECT_LE(tolerance, std::hypot(4 * std::cos(t) - 3, 2 * std::sin(t) - 2) + 1e-9) << t;
+  // the point on the ray from the centre; on a circle drawn by its corners,
+  // whose sides differ in the last shown place, it is found as well.
+  struct OvalCase {
+    const char* what;
+    ToolPoint corner1, corner2, at;
+    double reach;
+  };
+  const OvalCase ovals[] = {
+      {"oval", {-4, -2}, {4, 2}, {3, 2}, 5},
+      // A circle as the program draws it by its corners with the grid off:
+      // the two sides, 3.386675 long, differ by a rounding in the last
+      // shown place; the point lies 6 pixels off the curve.
+      {"circle by corners, sides a hair apart",
+       {-1.286936713335, -1.5748031},
+       {2.099738313335, 1.811869386665},
+       {-0.8636017, 1.3885360666667},
+       0.2032},
+  };
+  for (const OvalCase& c : ovals) {
+    SCOPED_TRACE(c.what);
+    tb::Handle& oval = MakeCircle(13, {c.corner1, c.corner2});
+    const double at[2] = {c.at.v, c.at.h};
+    double tolerance = c.reach, best[2];
+    ASSERT_TRUE(Circle(13).ProjectPointOnElement(oval, at, &tolerance, best));
+    const double cx = (c.corner1.v + c.corner2.v) / 2, cy = (c.corner1.h + c.corner2.h) / 2;
+    const double a = std::fabs(c.corner2.v - c.corner1.v) / 2;
+    const double b = std::fabs(c.corner2.h - c.corner1.h) / 2;
+    const double x = (best[0] - cx) / a, y = (best[1] - cy) / b;
+    EXPECT_NEAR(x * x + y * y, 1, 1e-9);
+    for (double t = 0; t < 2 * kPi; t += 0.001)
+      ASSERT_LE(tolerance,
+                std::hypot(cx + a * std::cos(t) - at[0], cy + b * std::sin(t) - at[1]) + 1e-9)
+          << t;
+  }
 }
 
 TransformRecord Linear(double m1, double m2, double m3, double m4) {
