@@ -7,11 +7,13 @@ points are moved with the arrow keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
 numeric entry panel and into the monitor; marks a free rectangle's
 outline with snap points; starts a line at the crossing of a line and a
-circle with the intersection key; drags a selection frame out of the drawing onto
+circle with the intersection key; starts a line on a circle's outline
+with Snap to Elements; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
 to draw at the zoom of a new drawing."""
 
+import re
 import time
 
 from driver import AREA, Session, differing_pixels, light_pixels, near, run, strokes_box, width
@@ -475,6 +477,48 @@ redrawn = s.shot("space-key-redrawn")
 n = differing_pixels(marked, redrawn, end)
 s.check("a redraw shows the end point's mark as the space key drew it", n == 0,
         f"{n} pixels round the line's right end differ after the redraw")
+
+# Snap to Elements finds points of a curve, not only its stored points: in a
+# fresh run with the grid off, a circle by corners about (640, 500) of radius
+# 100, and a line started five pixels outside the circle at 45 degrees down
+# to the right. The drawing saved as parametric text shows where the line
+# starts: on the circle (its distance from the circle's centre is the
+# radius), not at the click.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((90, 10), (125, 513))  # View > Snap to Grid, off
+s.menu((90, 10), (140, 532))  # View > Snap to Elements, on
+s.key("ctrl+k")
+s.click(540, 400)
+s.click(740, 600)
+s.key("ctrl+l")
+s.click(715, 575)
+s.click(800, 660)
+s.key("ctrl+1")
+s.click(1000, 950)
+s.shot("line-from-circle", 1)
+s.save_as("snap.ptf", kind=((600, 700), (600, 760)))  # Parametric Text Format (*.PTF)
+s.key("Return")
+time.sleep(1)
+s.key("Return")  # the export options' OK
+time.sleep(1.5)
+ptf = s.drawings / "snap.ptf"
+text = ptf.read_text(errors="replace") if ptf.exists() else ""
+number = r"\t(-?[0-9.]+)"
+circle = re.search(r"ELEMENT\tCircle by Corners\n(?:.*\n)*?\s*POINT\t1" + number * 2 +
+                   r"\n\s*RELATIVE POINT\t2" + number * 2, text)
+line = re.search(r"ELEMENT\tLine\n(?:.*\n)*?\s*POINT\t1" + number * 2, text)
+if circle and line:
+    x, y, dx, dy = (float(v) for v in circle.groups())
+    pixel = abs(dx) / 200  # the circle is 200 pixels across
+    off = (abs(((float(line[1]) - x - dx / 2)**2 + (float(line[2]) - y - dy / 2)**2)**0.5 - abs(dx) / 2)
+           / pixel)
+    s.check("Snap to Elements: a line started near a circle's outline starts on it", off < 0.25,
+            f"the line starts {off:.2f} pixels off the circle")
+else:
+    s.check("Snap to Elements: a line started near a circle's outline starts on it", False,
+            f"no circle or line in the saved text: {text!r}")
 
 # A selection frame dragged from the drawing onto the horizontal scroll bar
 # below it, in a fresh run with the bars shown: the drawing scrolls up under
