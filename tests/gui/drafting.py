@@ -7,8 +7,8 @@ points are moved with the arrow keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
 numeric entry panel and into the monitor; marks a free rectangle's
 outline with snap points; starts a line at the crossing of a line and a
-circle with the intersection key; starts a line on a circle's outline
-with Snap to Elements; drags a selection frame out of the drawing onto
+circle with the intersection key; starts lines on a circle's outline and
+on a rounded corner with Snap to Elements; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
 to draw at the zoom of a new drawing."""
@@ -480,10 +480,12 @@ s.check("a redraw shows the end point's mark as the space key drew it", n == 0,
 
 # Snap to Elements finds points of a curve, not only its stored points: in a
 # fresh run with the grid off, a circle by corners about (640, 500) of radius
-# 100, and a line started five pixels outside the circle at 45 degrees down
-# to the right. The drawing saved as parametric text shows where the line
-# starts: on the circle (its distance from the circle's centre is the
-# radius), not at the click.
+# 100 and a rounded rectangle from (150, 150) to (450, 350) with corners of
+# 60" (90 pixels at this zoom); a line started five pixels outside each at
+# 45 degrees, beside the circle and beside the middle of the rectangle's
+# upper left corner. The drawing saved as parametric text shows where the
+# lines start: on the circle and on the corner's arc (their distance from
+# the centre is the radius), not at the clicks.
 s.stop()
 s.start(bars=False)
 s.new_drawing()
@@ -492,12 +494,19 @@ s.menu((90, 10), (140, 532))  # View > Snap to Elements, on
 s.key("ctrl+k")
 s.click(540, 400)
 s.click(740, 600)
-s.key("ctrl+l")
-s.click(715, 575)
-s.click(800, 660)
+s.menu((178, 10), (250, 244))  # Draw > Rounded Rectangle, which asks for the radius
+s.key("ctrl+a")
+s.type("60")
+s.key("Return")
+s.click(150, 150)
+s.click(450, 350)
+for start, end in (((715, 575), (800, 660)), ((173, 173), (100, 100))):
+    s.key("ctrl+l")
+    s.click(*start)
+    s.click(*end)
 s.key("ctrl+1")
 s.click(1000, 950)
-s.shot("line-from-circle", 1)
+s.shot("lines-from-curves", 1)
 s.save_as("snap.ptf", kind=((600, 700), (600, 760)))  # Parametric Text Format (*.PTF)
 s.key("Return")
 time.sleep(1)
@@ -506,19 +515,35 @@ time.sleep(1.5)
 ptf = s.drawings / "snap.ptf"
 text = ptf.read_text(errors="replace") if ptf.exists() else ""
 number = r"\t(-?[0-9.]+)"
-circle = re.search(r"ELEMENT\tCircle by Corners\n(?:.*\n)*?\s*POINT\t1" + number * 2 +
-                   r"\n\s*RELATIVE POINT\t2" + number * 2, text)
-line = re.search(r"ELEMENT\tLine\n(?:.*\n)*?\s*POINT\t1" + number * 2, text)
-if circle and line:
+corners = number * 2 + r"\n\s*RELATIVE POINT\t2" + number * 2
+circle = re.search(r"ELEMENT\tCircle by Corners\n(?:.*\n)*?\s*POINT\t1" + corners, text)
+rounded = re.search(r"ELEMENT\tRounded Rectangle\n(?:.*\n)*?\s*CORNER RADIUS" + number +
+                    r"\n(?:.*\n)*?\s*POINT\t1" + corners, text)
+starts = [(float(x), float(y))
+          for x, y in re.findall(r"ELEMENT\tLine\n(?:.*\n)*?\s*POINT\t1" + number * 2, text)]
+
+
+def off_curve(centre, radius, pixel):
+    """How many pixels the nearest line start lies off the circle."""
+    return min((abs(((x - centre[0])**2 + (y - centre[1])**2)**0.5 - radius) / pixel
+                for x, y in starts), default=None)
+
+
+if circle and rounded and len(starts) == 2:
     x, y, dx, dy = (float(v) for v in circle.groups())
     pixel = abs(dx) / 200  # the circle is 200 pixels across
-    off = (abs(((float(line[1]) - x - dx / 2)**2 + (float(line[2]) - y - dy / 2)**2)**0.5 - abs(dx) / 2)
-           / pixel)
+    off = off_curve((x + dx / 2, y + dy / 2), abs(dx) / 2, pixel)
     s.check("Snap to Elements: a line started near a circle's outline starts on it", off < 0.25,
             f"the line starts {off:.2f} pixels off the circle")
+    r, x, y, dx, dy = (float(v) for v in rounded.groups())
+    # The upper left corner's centre lies the radius in from both sides.
+    centre = (min(x, x + dx) + r, max(y, y + dy) - r)
+    off = off_curve(centre, r, pixel)
+    s.check("Snap to Elements: a line started near a rounded corner starts on its arc", off < 0.25,
+            f"the line starts {off:.2f} pixels off the corner's arc")
 else:
-    s.check("Snap to Elements: a line started near a circle's outline starts on it", False,
-            f"no circle or line in the saved text: {text!r}")
+    s.check("Snap to Elements: lines started near curves start on them", False,
+            f"no circle, rounded rectangle or two lines in the saved text: {text!r}")
 
 # A selection frame dragged from the drawing onto the horizontal scroll bar
 # below it, in a fresh run with the bars shown: the drawing scrolls up under
