@@ -1263,11 +1263,16 @@ TEST_F(ShapeSessionTest, AClickNearTheOutlineOfACurvedShapeLandsOnIt) {
     fw::CommandNumber command;
     int clicks;  // 2, or 3 for the circle through three points
     bool rounded;
+    // Corners clicked on a square off the view's middle: a circle whose
+    // sides differ in the last shown place once the corners are rounded to
+    // it (3.3866725 and 3.3866750).
+    bool square = false;
   };
   const Case cases[] = {
       {"rounded rectangle by corners", 1862, 2, true},
       {"rounded rectangle by centre", 1863, 2, true},
-      {"circle by corners", 1880, 2, false},
+      {"oval by corners", 1880, 2, false},
+      {"circle by corners", 1880, 2, false, true},
       {"oval by centre and corner", 1881, 2, false},
       {"circle by centre and radius", 1882, 2, false},
       {"circle through three points", 1883, 3, false},
@@ -1282,6 +1287,8 @@ TEST_F(ShapeSessionTest, AClickNearTheOutlineOfACurvedShapeLandsOnIt) {
     gPreferences.roundingRadius = 1e6;
     if (c.clicks == 3) {
       DrawShape(c.command, {At(-100, 0), At(0, 100), At(100, 0)});
+    } else if (c.square) {
+      DrawShape(c.command, {At(-124, -93), At(76, 107)});
     } else if (c.command == 1882) {
       DrawShape(c.command, {At(0, 0), At(0, 120)});
     } else if (c.command == 1863 || c.command == 1881) {
