@@ -14,7 +14,6 @@
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/script_fonts.h"
-#include "platform/text/mac_roman.h"
 #include "platform/framework/window.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
@@ -29,6 +28,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/mac_roman.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/shell_calls.h"
 #include "platform/win32/system_info.h"
@@ -497,13 +497,6 @@ void EnableDialogItem(w32::HWND hookDialog, std::int32_t id, bool enable) {
 
 namespace {
 
-tb::Rect FrameContent() {
-  tb::Rect r;
-  GetFrameContentRect(&r);
-  if (r.bottom <= r.top) return tb::GetDesktopClientRect();
-  return r;
-}
-
 bool TopPaletteBottom(std::int16_t* bottom) {
   const StartupBarGeometry& bars = StartupBars();
   if (!bars.topBarShown) return false;
@@ -533,7 +526,6 @@ void InstallShellHelpers() {
   InstallFrameArrangeCalls();
   InstallTextScriptServices();
   ViewHelperCalls calls = GetViewHelperCalls();
-  calls.frameContentRect = &FrameContent;
   calls.topPaletteBottom = &TopPaletteBottom;
   calls.hintPaletteTop = &HintPaletteTop;
   calls.runColourDialog = &RunColorDialog;
