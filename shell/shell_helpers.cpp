@@ -226,23 +226,6 @@ std::int32_t GetDesktopClientRect(tb::Rect* out) {
   return 1;
 }
 
-void GetFrameContentRect(tb::Rect* out) {
-  if (!out) return;
-  *out = tb::Rect{0, 0, 0, 0};
-  w32::RECT client{}, window{};
-  if (!Frame() || !w32::GetClientRect(Frame(), &client) || client.right <= client.left ||
-      client.bottom <= client.top || !w32::GetWindowRect(Frame(), &window))
-    return;
-  const int cx = w32::GetSystemMetrics(w32::SM_CXFRAME);
-  const int cy = w32::GetSystemMetrics(w32::SM_CYFRAME);
-  const int windowHeight = window.bottom - window.top;
-  const int clientHeight = client.bottom - client.top;
-  out->left = static_cast<std::int16_t>(window.left + cx);
-  out->right = static_cast<std::int16_t>(window.right - cx);
-  out->bottom = static_cast<std::int16_t>(window.bottom - cy);
-  out->top = static_cast<std::int16_t>(window.top + (windowHeight - clientHeight - cy));
-}
-
 void ReparentToMDIClient(tb::WindowPtr w) {
   if (w32::HWND h = w32::NativeWindowOf(w)) w32::SetParent(h, gClientWindow);
 }
