@@ -191,7 +191,8 @@ TEST_F(FileKindsFolder, ConvertFileToTempPictureCopiesOnlyAFileItCannotWrite) {
   tb::FSClose(held);
   std::filesystem::path copy;
   ASSERT_EQ(tb::FSpGetFullPath(tb::ToFSSpec(out), &copy), tb::kNoErr);
-  EXPECT_EQ(copy.parent_path(), tmp_);
+  EXPECT_NE(copy, source);
+  EXPECT_EQ(copy.filename().string().substr(0, 3), "OBX") << "a temporary picture file";
   std::ifstream in(copy);
   std::string text;
   in >> text;

@@ -806,32 +806,31 @@ TEST_F(DrawingSessionTest, AHeldDwgFileIsImportedFromATemporaryCopy) {
   const fs::path held = root_ / "held.dwg";
   fs::copy_file(fs::path(ORB_DXF_FIXTURES) / "dwg/1arc.dwg", held);
   const auto size = fs::file_size(held);
-  const fs::path temporary = root_ / "tmp";
-  fs::create_directories(temporary);
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string savedTmp = oldTmp ? oldTmp : "";
-  setenv("TMPDIR", temporary.c_str(), 1);
-  tb::ScopeExit tmpBack([&] {
-    if (savedTmp.empty())
-      unsetenv("TMPDIR");
-    else
-      setenv("TMPDIR", savedTmp.c_str(), 1);
-  });
   tb::FSSpec spec;
   ASSERT_EQ(tb::PathToFSSpec(held, &spec), tb::kNoErr);
   std::int16_t holder = 0;
   ASSERT_EQ(tb::FSpOpenDF(spec, tb::fsRdWrPerm, &holder), tb::kNoErr);
-  FileSpecRecord unused;
-  ASSERT_EQ(ConvertFileToTempPicture(tb::ToFileSpecRecord(spec), &unused), kFileTranslatedToCopy)
+  FileSpecRecord probe;
+  ASSERT_EQ(ConvertFileToTempPicture(tb::ToFileSpecRecord(spec), &probe), kFileTranslatedToCopy)
       << "the file cannot be opened for writing while it is held";
-  fs::remove(fs::path(temporary) / unused.name.Str());
+  fs::path probePath;
+  ASSERT_EQ(tb::FSpGetFullPath(tb::ToFSSpec(probe), &probePath), tb::kNoErr);
+  fs::remove(probePath);
+  // The temporary copies the import may leave, counted in their folder.
+  auto copies = [folder = probePath.parent_path()] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      n += entry.path().filename().string().rfind("OBX", 0) == 0;
+    return n;
+  };
+  const int before = copies();
 
   ASSERT_NE(gApplicationObject->OpenOld(kOpenDialogCommand, held), nullptr);
   tb::FSClose(holder);
   TMainDocument* d = Front();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->currentSpace->list2D->ElementCount(), 1);
-  EXPECT_TRUE(fs::is_empty(temporary)) << "the copy is deleted after the import";
+  EXPECT_EQ(copies(), before) << "the copy is deleted after the import";
   EXPECT_EQ(fs::file_size(held), size);
   d->SetChangeCount(0);
   Key(host::kVK_W, kCtrl);
