@@ -56,4 +56,11 @@ class TAttributeSpace {
   // The element's class data from its extra-data block; false when it has
   // none.
   virtual bool ReadElementClassBlock(tb::Handle element, ElementClassBlock* block) = 0;
+  // The element, then every element it holds (a group's members, a symbol
+  // instance's copy, a frame's content), nested ones included; answers
+  // true when the visitor stopped the walk. The base visits the element
+  // alone.
+  virtual bool ForEachElementAndMember(tb::Handle element, const ElementVisitor& visit) {
+    return visit(element);
+  }
 };

@@ -83,9 +83,13 @@ void TClassDataManager::RemoveUserEntries() {
 
 bool TClassDataManager::ElementUsesEntry(TAttributeSpace& space, tb::Handle element, std::int16_t,
                                          const void* entry) {
-  ElementClassBlock block;
-  if (!space.ReadElementClassBlock(element, &block)) return false;
   ElementClassRecord record;
   std::memcpy(&record, entry, sizeof record);
-  return tb::EqualString(block.className.View(), record.name.View(), false, true);
+  // A class that a group member (or a symbol's element) belongs to is in
+  // use as much as one a top-level element belongs to.
+  return space.ForEachElementAndMember(element, [&](tb::Handle node) {
+    ElementClassBlock block;
+    return space.ReadElementClassBlock(node, &block) &&
+           tb::EqualString(block.className.View(), record.name.View(), false, true);
+  });
 }

@@ -23,7 +23,8 @@ class TClassDataManager : public TEntryBlockHandler {
   bool RunEntryDialog(void* record) override;
   // The base behaviour, then the block shrunk to the built-in record.
   void RemoveUserEntries() override;
-  // True when the element has class data naming this class.
+  // True when the element, or an element it holds, has class data naming
+  // this class.
   bool ElementUsesEntry(TAttributeSpace& space, tb::Handle element, std::int16_t n,
                         const void* entry) override;
   // Out of range: nothing is copied.

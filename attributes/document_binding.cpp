@@ -508,30 +508,37 @@ bool TDocumentAttributeSpace::ForEachElement(const ElementVisitor& visit) {
 }
 
 bool TDocumentAttributeSpace::ForEachNamedEntryElement(const ElementVisitor& visit) {
-  // The symbol definitions of both tables, with their members: an entry
-  // that a symbol uses is in use.
+  // The symbol definitions of both tables: an entry that a symbol uses is
+  // in use. Only the definitions are visited; their kinds answer for their
+  // members, so that no member is renumbered twice.
   TMainDocument* d = space_.document;
   if (!d) return false;
   for (std::int16_t table : {2, 3}) {
     for (std::uint32_t i = 0; i < NamedEntryCount(*d, table); ++i) {
-      tb::Handle definition(NamedEntry(*d, table, i).definition);
-      TTool* tool = ToolOfElement(definition);
-      if (!tool) continue;
-      struct Walk {
-        const ElementVisitor* visit;
-        bool stopped = false;
-      } walk{&visit};
-      tool->ForEachMember(
-          &definition,
-          [](tb::Handle* node, void* data) {
-            auto* w = static_cast<Walk*>(data);
-            if (!w->stopped && node && *node) w->stopped = (*w->visit)(*node);
-          },
-          &walk);
-      if (walk.stopped) return true;
+      const tb::Handle definition(NamedEntry(*d, table, i).definition);
+      if (definition && visit(definition)) return true;
     }
   }
   return false;
+}
+
+bool TDocumentAttributeSpace::ForEachElementAndMember(tb::Handle element,
+                                                      const ElementVisitor& visit) {
+  TTool* tool = ToolOfElement(element);
+  if (!tool) return TAttributeSpace::ForEachElementAndMember(element, visit);
+  struct Walk {
+    const ElementVisitor* visit;
+    bool stopped = false;
+  } walk{&visit};
+  tb::Handle node = element;
+  tool->ForEachMember(
+      &node,
+      [](tb::Handle* member, void* data) {
+        auto* w = static_cast<Walk*>(data);
+        if (!w->stopped && member && *member) w->stopped = (*w->visit)(*member);
+      },
+      &walk);
+  return walk.stopped;
 }
 
 void TDocumentAttributeSpace::ForEachVisibleEditableBackward(const ElementVisitor& visit) {
@@ -580,28 +587,24 @@ bool TDocumentAttributeSpace::ReadElementClassBlock(tb::Handle element, ElementC
   return true;
 }
 
-namespace {
-constexpr std::int32_t kMaterialCode = 8;
-}  // namespace
-
 bool TDocumentAttributeSpace::RemapAttributeIndex(tb::Handle element, std::int32_t code,
                                                   std::int16_t index, const void* entry,
                                                   std::int16_t newValue) {
-  if (code != kMaterialCode) {
-    return TAttributeSpace::RemapAttributeIndex(element, code, index, entry, newValue);
-  }
   TTool* tool = ToolOfElement(element);
-  return tool && tool->RemapAttributeIndex(element, std::int16_t(code), index, newValue, nullptr);
+  if (!tool) return TAttributeSpace::RemapAttributeIndex(element, code, index, entry, newValue);
+  // The colour codes compare a colour value; the others an index.
+  tb::RGBColor colour{};
+  const bool byColour = entry && (code == 2 || code == 6);
+  if (byColour) std::memcpy(&colour, entry, sizeof colour);
+  return tool->RemapAttributeIndex(element, std::int16_t(code), index, newValue,
+                                   byColour ? &colour : nullptr);
 }
 
 void TDocumentAttributeSpace::LowerAttributeIndices(tb::Handle element, std::int32_t code,
                                                     std::int16_t above, std::int16_t upTo,
                                                     std::int16_t count) {
-  if (code != kMaterialCode) {
-    TAttributeSpace::LowerAttributeIndices(element, code, above, upTo, count);
-    return;
-  }
-  // The materials are one range: every index above the removed one moves.
   if (TTool* tool = ToolOfElement(element))
-    tool->ShiftAttributeIndexes(element, std::int16_t(code), above, count);
+    tool->ShiftAttributeIndexes(element, std::int16_t(code), above, count, upTo);
+  else
+    TAttributeSpace::LowerAttributeIndices(element, code, above, upTo, count);
 }

@@ -108,8 +108,11 @@ class TDocumentAttributeSpace : public TAttributeSpace {
   explicit TDocumentAttributeSpace(TLayerHandler& space);
 
   bool ForEachElement(const ElementVisitor& visit) override;
-  // The symbol definitions of both tables and their members.
+  // The symbol definitions of both tables (each kind answers for its
+  // members itself).
   bool ForEachNamedEntryElement(const ElementVisitor& visit) override;
+  // The element and every element it holds, through its kind.
+  bool ForEachElementAndMember(tb::Handle element, const ElementVisitor& visit) override;
   void ForEachVisibleEditableBackward(const ElementVisitor& visit) override;
   bool SetSelected(tb::Handle element, bool selected) override;
   void BeginUpdateArea() override;
@@ -117,8 +120,11 @@ class TDocumentAttributeSpace : public TAttributeSpace {
   void InvalidateUpdateArea() override;
   // The 544-byte class block at the start of the element's extra data.
   bool ReadElementClassBlock(tb::Handle element, ElementClassBlock* block) override;
-  // The material (code 8) is a field of the 3D kinds, not of the common
-  // header: the element's kind tests, replaces and lowers it.
+  // The element's kind tests, replaces and lowers its references: groups,
+  // symbol instances, edition and reference frames answer for the elements
+  // they hold, and the 3D kinds keep the material and their pen colour in
+  // fields of their own. An element without a kind is read as a plain
+  // header.
   bool RemapAttributeIndex(tb::Handle element, std::int32_t code, std::int16_t index,
                            const void* entry, std::int16_t newValue) override;
   void LowerAttributeIndices(tb::Handle element, std::int32_t code, std::int16_t above,

@@ -833,13 +833,19 @@ class TTool : public fw::TObject {
 
   // ---- Element operations: attributes ----
   // Table codes: 2 pen colour, 3 line weight, 4 line type, 5 both heads,
-  // 6 fill colour, 7 fill pattern. Answers whether the element uses the
-  // index (or colour); a new index other than 0 replaces it.
+  // 6 fill colour, 7 fill value, 8 material. Answers whether the element
+  // uses the index (or colour); a new index other than 0 replaces it. Kinds
+  // that hold other elements (groups, symbol instances, edition and
+  // reference frames) answer for what they hold.
   virtual bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                                    std::int16_t newIndex, const tb::RGBColor* colour);
-  // Lowers by count every field of the table (3, 4, 5, 7) above the index.
+  // Lowers by count every field of the table (3, 4, 5, 7, 8) whose value v
+  // lies in removedIndex < v <= upTo: fill patterns and hatches share the
+  // fill field, and each lowers only its own range. Kinds that hold other
+  // elements lower what they hold.
   virtual void ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
-                                     std::int16_t removedIndex, std::int16_t count);
+                                     std::int16_t removedIndex, std::int16_t count,
+                                     std::int16_t upTo);
   virtual void MakeAttributeIndexesPositive(tb::Handle element);
 
   // ---- Kind-specific values (trivial base answers) ----
@@ -1245,9 +1251,9 @@ class TToolHandler : public fw::TObject, public ToolSettingsBlock {
   // Memory groups compute their results again only while this is clear (or
   // when forced); set from the start, cleared while a space deselects all.
   std::uint8_t memoryRecomputeSuspended = 1;
-  std::int16_t headMode = 2;        // 1 start head, 2 end head, 3 both
-  std::uint8_t boundsMode = 0;      // the member-bounds switch
-  std::uint8_t memberFlag = 0;      // passed to the member-group refresh
+  std::int16_t headMode = 2;    // 1 start head, 2 end head, 3 both
+  std::uint8_t boundsMode = 0;  // the member-bounds switch
+  std::uint8_t memberFlag = 0;  // passed to the member-group refresh
   // The 3D point of the printed page's centre that the page tool sets.
   double pagePoint[3] = {0, 0, 0};
   // Set by element operations when an edited 3D element loses its closed

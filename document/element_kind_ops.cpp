@@ -455,11 +455,11 @@ bool TTool::RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int
 }
 
 void TTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
-                                  std::int16_t count) {
+                                  std::int16_t count, std::int16_t upTo) {
   ElementRecord* e = ElementHeader(element);
   if (!e) return;
   auto shift = [&](std::int16_t& field) {
-    if (field > removedIndex) field = static_cast<std::int16_t>(field - count);
+    if (field > removedIndex && field <= upTo) field = static_cast<std::int16_t>(field - count);
   };
   switch (table) {
     case 3:

@@ -115,8 +115,9 @@ XRefElementBuilder SetXRefElementBuilder(XRefElementBuilder builder);
 
 using NamedEntryTest = bool (*)(tb::Handle definition, void* data);
 // True when the test answers true for any definition of either table, table
-// 2 first. (The attribute tables walk the definitions and their members
-// through their own space: TDocumentAttributeSpace::ForEachNamedEntryElement.)
+// 2 first. (The attribute tables walk the definitions through their own
+// space, TDocumentAttributeSpace::ForEachNamedEntryElement; the element
+// kinds answer for the members.)
 bool NamedEntriesAnyMatch(const TMainDocument& document, NamedEntryTest test, void* data);
 
 // Shows (1) or hides (0) the frames of publications and references, and

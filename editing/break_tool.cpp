@@ -17,6 +17,7 @@
 #include "platform/framework/view.h"
 #include "platform/framework/window.h"
 #include "platform/quickdraw/sound.h"
+#include "tools2d/polyline_tools.h"
 
 ORB_FW_DEFINE_CLASS(TBreakTool, TTool)
 
@@ -48,8 +49,6 @@ void RegisterBreakTool() {
 }
 
 namespace {
-
-double Sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
 
 double PrecisionOf(tb::Handle element) {
   const ElementRecord* e = ElementHeader(element);
@@ -109,10 +108,10 @@ void KeepBracketingBreakPoints(std::vector<BreakPoint>& points, double t) {
   for (std::size_t i = 1; i < points.size(); ++i) {
     if (std::fabs(points[i].parameter - t) < std::fabs(points[first].parameter - t)) first = i;
   }
-  const double side = Sign(t - points[first].parameter);
+  const std::int16_t side = SignOfReal(t - points[first].parameter);
   std::size_t second = points.size();
   for (std::size_t i = 0; i < points.size(); ++i) {
-    if (Sign(t - points[i].parameter) == side) continue;
+    if (SignOfReal(t - points[i].parameter) == side) continue;
     if (second == points.size() ||
         std::fabs(points[i].parameter - t) < std::fabs(points[second].parameter - t))
       second = i;

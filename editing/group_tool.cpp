@@ -425,9 +425,10 @@ bool TGroupTool::RemapAttributeIndex(tb::Handle element, std::int16_t table, std
 }
 
 void TGroupTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
-                                       std::int16_t removedIndex, std::int16_t count) {
+                                       std::int16_t removedIndex, std::int16_t count,
+                                       std::int16_t upTo) {
   ForMembers(element, 1, GroupMemberCount(element), [&](std::int32_t, tb::Handle m, TTool& tool) {
-    tool.ShiftAttributeIndexes(m, table, removedIndex, count);
+    tool.ShiftAttributeIndexes(m, table, removedIndex, count, upTo);
   });
 }
 

@@ -80,7 +80,7 @@ class TGroupTool : public TTool {
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
   void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
-                             std::int16_t count) override;
+                             std::int16_t count, std::int16_t upTo) override;
   void MakeAttributeIndexesPositive(tb::Handle element) override;
 
   // ---- Geometry, drawing and picking ----
@@ -168,4 +168,3 @@ class TGroupTool : public TTool {
                             Query&& query);
   bool renaming_ = false;
 };
-

@@ -553,10 +553,11 @@ bool TIndexedLibTool2D::RemapAttributeIndex(tb::Handle element, std::int16_t tab
 }
 
 void TIndexedLibTool2D::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
-                                              std::int16_t removedIndex, std::int16_t count) {
+                                              std::int16_t removedIndex, std::int16_t count,
+                                              std::int16_t upTo) {
   const tb::Handle copy = InstanceCopy(element);
   if (TTool* tool = ToolOfElement(copy))
-    tool->ShiftAttributeIndexes(copy, table, removedIndex, count);
+    tool->ShiftAttributeIndexes(copy, table, removedIndex, count, upTo);
 }
 
 void TIndexedLibTool2D::MakeAttributeIndexesPositive(tb::Handle element) {

@@ -137,7 +137,7 @@ class TIndexedLibTool2D : public TTool {
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
   void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
-                             std::int16_t count) override;
+                             std::int16_t count, std::int16_t upTo) override;
   void MakeAttributeIndexesPositive(tb::Handle element) override;
   tb::Handle InstanceDefinition(tb::Handle instance) const override;
   void SetInstanceDefinition(tb::Handle instance, tb::Handle definition) override;

@@ -2,7 +2,8 @@
 // engine's recorded metafile, in the readable ASCII opcode forms only: the
 // "(DWF V00.55)" header, the units and the initial view, then colours
 // (RGBA), line weights, fill mode, lines (L), polylines and polygons (P),
-// circles (R, also an ellipse of equal radii), ellipses, fonts and texts, and the "(EndOfDWF)" trailer.
+// circles (R, also an ellipse of equal radii), ellipses, fonts and texts, and the "(EndOfDWF)"
+// trailer.
 //
 // Logical coordinates are 31-bit integers. The picture's extent (its
 // millimetres of paper) is laid into them with its lower left corner at
@@ -18,7 +19,17 @@
 // is passed twice, so the even-odd fill leaves holes open. Text strings
 // come in UTF-8: plain ASCII without spaces stands bare, with spaces in
 // single quotes, anything else as UTF-16 code units of four hex digits in
-// double quotes. Cell arrays have no readable form here and are left out.
+// double quotes.
+//
+// Cell arrays (pictures) have no readable form: each goes out as the
+// extended binary RGB image (opcode 0x0006), "{", the count of the bytes
+// that follow it up to and including the closing "}", then the opcode, the
+// columns and rows, the lower left and upper right corners in logical
+// coordinates, the image's id (0: no other opcode refers to it), the count
+// of the pixel bytes and the pixels, three bytes each, rows from the top as
+// the cell array holds them. Numbers are little-endian. An image wider than
+// the format's 65535 columns or taller than its 65535 rows goes out in
+// slices side by side.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -50,8 +61,8 @@ std::string Quote(const std::string& utf8) {
   bool bare = !utf8.empty(), quotable = true;
   for (const char ch : utf8) {
     const auto u = static_cast<unsigned char>(ch);
-    const bool special = u == '\'' || u == '"' || u == '(' || u == ')' || u == '{' || u == '}' ||
-                         u == '\\';
+    const bool special =
+        u == '\'' || u == '"' || u == '(' || u == ')' || u == '{' || u == '}' || u == '\\';
     if (u < 0x20 || u > 0x7E || special) bare = quotable = false;
     if (u == ' ') bare = false;
   }
@@ -85,8 +96,9 @@ class Stream {
     k_ = std::max(w, h) > 0 ? kSpan / std::max(w, h) : 1048576.0;
     out = "(DWF V00.55)\n";
     char b[256];
-    std::snprintf(b, sizeof b, "(Units mm ((%.17g 0 0 0) (0 %.17g 0 0) (0 0 1 0) (%.17g %.17g 0 1)))\n",
-                  k_, k_, 0.0 - x0_ * k_ + 0.0, 0.0 - y0_ * k_ + 0.0);
+    std::snprintf(b, sizeof b,
+                  "(Units mm ((%.17g 0 0 0) (0 %.17g 0 0) (0 0 1 0) (%.17g %.17g 0 1)))\n", k_, k_,
+                  0.0 - x0_ * k_ + 0.0, 0.0 - y0_ * k_ + 0.0);
     out += b;
     out += "(View 0,0 " + Point(x0_ + w, y0_ + h) + ")\n";
   }
@@ -94,9 +106,10 @@ class Stream {
   std::int64_t Length(double mm) const {
     return std::clamp<std::int64_t>(std::llround(mm * k_), 0, kLargest);
   }
+  std::int64_t LogicalX(double x) const { return Logical((x - x0_) * k_); }
+  std::int64_t LogicalY(double y) const { return Logical((y - y0_) * k_); }
   std::string Point(double x, double y) const {
-    const auto v = [](double l) { return std::clamp<std::int64_t>(std::llround(l), 0, kLargest); };
-    return std::to_string(v((x - x0_) * k_)) + "," + std::to_string(v((y - y0_) * k_));
+    return std::to_string(LogicalX(x)) + "," + std::to_string(LogicalY(y));
   }
 
   void UseColour(const Rgb& rgb) {
@@ -171,9 +184,48 @@ class Stream {
     for (const auto& f : figures) Polyline(f, true);
   }
 
+  // A cell array's rows (top first, `cols` RGB cells each) between the
+  // corners left, bottom and right, top (millimetres).
+  void Image(const std::uint8_t* cells, std::int64_t cols, std::int64_t rows, double left,
+             double bottom, double right, double top) {
+    constexpr std::int64_t kMost = 65535;  // columns or rows of one image
+    const double cellWidth = (right - left) / double(cols);
+    const double cellHeight = (top - bottom) / double(rows);
+    for (std::int64_t firstRow = 0; firstRow < rows; firstRow += kMost) {
+      const std::int64_t height = std::min(kMost, rows - firstRow);
+      for (std::int64_t first = 0; first < cols; first += kMost) {
+        const std::int64_t width = std::min(kMost, cols - first);
+        const std::int64_t bytes = width * height * 3;
+        out += '{';
+        Little(2 + 2 + 2 + 4 * 4 + 4 + 4 + bytes + 1, 4);
+        Little(0x0006, 2);
+        Little(width, 2);
+        Little(height, 2);
+        Little(LogicalX(left + cellWidth * double(first)), 4);
+        Little(LogicalY(top - cellHeight * double(firstRow + height)), 4);
+        Little(LogicalX(left + cellWidth * double(first + width)), 4);
+        Little(LogicalY(top - cellHeight * double(firstRow)), 4);
+        Little(0, 4);
+        Little(bytes, 4);
+        for (std::int64_t y = firstRow; y < firstRow + height; ++y) {
+          const std::uint8_t* row = cells + (y * cols + first) * 3;
+          out.append(reinterpret_cast<const char*>(row), std::size_t(width * 3));
+        }
+        out += "}\n";
+      }
+    }
+  }
+
   std::string out;
 
  private:
+  static std::int64_t Logical(double l) {
+    return std::clamp<std::int64_t>(std::llround(l), 0, kLargest);
+  }
+  void Little(std::int64_t v, int bytes) {
+    for (int k = 0; k < bytes; ++k) out += char((std::uint64_t(v) >> (8 * k)) & 0xFF);
+  }
+
   double x0_ = 0, y0_ = 0, k_ = 1;
   bool haveColour_ = false, filling_ = false;
   Rgb colour_{0, 0, 0};
@@ -326,6 +378,14 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         }
         s.UseColour(text);
         s.out += "(Text " + s.Point(R(c, 0), R(c, 1)) + " " + Quote(c.texts[0]) + ")\n";
+        break;
+      }
+      case 107: {
+        const std::int64_t cols = N(c, 0), rows = N(c, 1);
+        if (cols <= 0 || rows <= 0 || std::int64_t(c.bytes.size()) < cols * rows * 3) break;
+        // P and Q are opposite corners, P the top left one.
+        s.Image(c.bytes.data(), cols, rows, std::min(R(c, 0), R(c, 2)), std::min(R(c, 1), R(c, 3)),
+                std::max(R(c, 0), R(c, 2)), std::max(R(c, 1), R(c, 3)));
         break;
       }
       default:

@@ -155,12 +155,6 @@ std::int16_t ClassifyPointAgainstOutline(double px, double py, const Point2DReco
   });
 }
 
-bool IsOutlineInsideOutline(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
-                            std::int32_t countB) {
-  return InsideBy(a, countA,
-                  [&](double x, double y) { return ClassifyPointAgainstOutline(x, y, b, countB); });
-}
-
 bool PolygonSignedAreaSign(std::int32_t first, std::int32_t last, const PolygonShape& shape) {
   double sum = 0;
   auto edge = [&sum](const Point2DRecord& p, const Point2DRecord& q) {

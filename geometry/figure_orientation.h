@@ -14,12 +14,6 @@
 // form an open chain; closed outlines repeat their first vertex.
 std::int16_t ClassifyPointAgainstOutline(double px, double py, const Point2DRecord* v,
                                          std::int32_t count);
-// True at the first vertex of a strictly inside b, false at the first one
-// outside; vertices on b's boundary are skipped. When all are on it, the
-// middles of a's edges are read the same way; false when those are on it too.
-bool IsOutlineInsideOutline(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
-                            std::int32_t countB);
-
 // Vertices first..last (from 1) enclose a positive signed area; a run whose
 // ends differ is closed by an edge back to its first vertex.
 bool PolygonSignedAreaSign(std::int32_t first, std::int32_t last, const PolygonShape& shape);

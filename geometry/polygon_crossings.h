@@ -18,27 +18,6 @@
 
 #include "core/geometry_records.h"
 
-// The band around a crossing ordinate within which ClassifyPointInPolygon
-// calls the point on the boundary.
-inline constexpr double kCrossingBoundaryBand = 1e-10;
-
-// The vertices form an open chain: edges join vertex k-1 to vertex k for k =
-// 1..count-1 (a closed outline repeats its first vertex as its last). Only
-// edges that strictly straddle the vertical line count; an edge with an end
-// on the line and a vertical edge give no crossing. 1 inside, -1 outside, 0
-// on the boundary (a crossing within kCrossingBoundaryBand of the point) or
-// undecided (fewer than two crossings).
-std::int16_t ClassifyPointInPolygon(const double point[2], const Point2DRecord* vertices,
-                                    std::int32_t count);
-
-// Whether polygon a lies inside polygon b: the first vertex of a that
-// ClassifyPointInPolygon finds inside b answers true, the first outside
-// answers false; vertices on b's boundary are skipped, and when all are, the
-// answer is false. For figures that do not cross, as in a multi-figure
-// polyline, this decides nesting.
-bool IsPolygonInsidePolygon(const Point2DRecord* a, std::int32_t countA, const Point2DRecord* b,
-                            std::int32_t countB);
-
 // Whether the closed polygon through the points holds the point, by the
 // counting of ClosedPolygonCrossings below: the edge from the last point back
 // to the first included (a list that repeats its first point as its last

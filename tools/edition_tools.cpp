@@ -423,7 +423,8 @@ bool TPublisherTool::HitTest(tb::Handle element, PickRecord& record) {
 void TPublisherTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
   AddFrameSnapPoints(element, tool);
   const tb::Handle content = IsFrameRecord(element) ? FrameContent(element) : tb::kNoHandle;
-  if (TTool* own = content ? ToolOfElement(content) : nullptr) own->AddDivisionPoints(content, tool);
+  if (TTool* own = content ? ToolOfElement(content) : nullptr)
+    own->AddDivisionPoints(content, tool);
 }
 
 bool TPublisherTool::ProjectPointOnElement(tb::Handle element, const double point[2],
@@ -636,6 +637,14 @@ bool TSubcriberTool::RemapAttributeIndex(tb::Handle element, std::int16_t table,
   const tb::Handle content = FrameContent(element);
   TTool* tool = content ? ToolOfElement(content) : nullptr;
   return tool && tool->RemapAttributeIndex(content, table, oldIndex, newIndex, colour);
+}
+
+void TSubcriberTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
+                                           std::int16_t removedIndex, std::int16_t count,
+                                           std::int16_t upTo) {
+  const tb::Handle content = FrameContent(element);
+  if (TTool* tool = content ? ToolOfElement(content) : nullptr)
+    tool->ShiftAttributeIndexes(content, table, removedIndex, count, upTo);
 }
 
 bool TSubcriberTool::ProjectPointOnElement(tb::Handle element, const double point[2],

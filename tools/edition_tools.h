@@ -82,8 +82,11 @@ class TSubcriberTool : public TPublisherTool {
                       void* userData) override;
   bool PickElement(tb::Handle* element, PickRecord& record) override;
   std::uint8_t SetSelected(tb::Handle element, std::uint8_t value) override;
+  // The content brought by the edition answers and is renumbered.
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
+  void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
+                             std::int16_t count, std::int16_t upTo) override;
   bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
                              double best[2]) const override;
   // The frame itself is hit on its border, as a publisher frame.

@@ -1,6 +1,6 @@
-// The helpers the exporters call on meshes: the split of faces with holes
+// The helper the exporters call on meshes: the split of faces with holes
 // into simple faces (by slabs along the axis the face's normal is least
-// along), and the projection of every face edge into a segment element.
+// along).
 //
 // The split collects its faces as polygons of 3D points and writes them as
 // a mesh record of the usual layout, one vertex per polygon point, as the
@@ -13,11 +13,9 @@
 
 #include "core/byte_flips.h"
 #include "core/geometry_numerics.h"
-#include "core/layout.h"
 #include "core/view_transform.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
-#include "geometry/boolean_state.h"
 #include "geometry/polyline_record.h"
 #include "tools/mesh_export.h"
 #include "tools/tool3d.h"
@@ -300,38 +298,4 @@ tb::Handle TTool3D::SplitFacesForExport(tb::Handle element) {
   tb::Handle copy = element;
   DuplicateElement(&copy);
   return copy;
-}
-
-tb::Handle ProjectMeshEdges(TTool& tool, tb::Handle element) {
-  MeshLists lists;
-  if (!tool.Is3D(element) || !::GetMeshLists(element, lists)) return tb::kNoHandle;
-  const std::int16_t kind = tool.layout ? tool.layout->currentSpace : 1;
-  BooleanNewResult(ToolHandlerRef{tool.toolHandler});
-  for (std::int32_t j = 0; j < lists.faceCount; ++j) {
-    const MeshLoopRecord& f = lists.faces[j];
-    if (f.first < 1 || f.last < f.first || f.last > lists.indexCount) continue;
-    // A face naming a vertex the mesh does not have is left out whole.
-    bool sound = true;
-    for (std::int32_t e = f.first; e <= f.last && sound; ++e) sound = EntryVertex(lists, e);
-    if (!sound) continue;
-    for (std::int32_t e = f.first; e < f.last; ++e) {
-      const MeshVertex* a = EntryVertex(lists, e);
-      const MeshVertex* b = EntryVertex(lists, e + 1);
-      Coord3 pa, pb;
-      Point3DToPlane(Coord3{{a->x, a->y, a->z}}, pa, kind);
-      Point3DToPlane(Coord3{{b->x, b->y, b->z}}, pb, kind);
-      const double p[2] = {pa[0], pa[1]}, q[2] = {pb[0], pb[1]};
-      BooleanAddSegment(p, q);  // only when the two ends differ
-    }
-  }
-  tb::Handle h = BooleanFinishResult();
-  if (h && ElementHeader(h)->pointCount < 2) {
-    if (TTool* kind = ToolOfElement(h)) {
-      kind->DisposeElement(&h);
-    } else {
-      tb::DisposeHandle(h);
-    }
-    h = tb::kNoHandle;
-  }
-  return h;
 }

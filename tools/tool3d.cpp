@@ -303,9 +303,10 @@ bool TTool3D::RemapAttributeIndex(tb::Handle element, std::int16_t table, std::i
 }
 
 void TTool3D::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
-                                    std::int16_t removedIndex, std::int16_t count) {
+                                    std::int16_t removedIndex, std::int16_t count,
+                                    std::int16_t upTo) {
   Mesh3DFields* f = MeshFieldsOf(element);
-  if (f && table == kMaterialsTable && f->material > removedIndex)
+  if (f && table == kMaterialsTable && f->material > removedIndex && f->material <= upTo)
     f->material = static_cast<std::int16_t>(f->material - count);
 }
 

@@ -25,21 +25,6 @@ struct DepthSegment {
   double to[3] = {0, 0, 0};
 };
 
-// The mesh lists of the compact layout: a 126-byte header whose int16 at
-// offset 22 is the vertex count n, n vertices of 14 bytes, then the face
-// count, 8-byte faces and the index list as in the full layout.
-inline constexpr std::int32_t kCompactMeshHeaderSize = 126;
-inline constexpr std::int32_t kCompactMeshCountOffset = 22;
-inline constexpr std::int32_t kCompactMeshVertexSize = 14;
-struct CompactMeshLists {
-  std::uint8_t* vertices = nullptr;  // vertex k at vertices + 14 (k - 1)
-  std::int32_t vertexCount = 0;
-  MeshLoopRecord* faces = nullptr;
-  std::int32_t faceCount = 0;
-  std::int16_t* indices = nullptr;
-  std::int32_t indexCount = 0;  // L, the largest last of the faces
-};
-
 // The 3D display's plan-view drawing and edge walk, installed by it. The
 // drawer draws the element's loops seen along the plane kind into the
 // current port: view rectangle (top, left, bottom, right), zooms (world
@@ -58,20 +43,14 @@ struct PlanViewServices {
 };
 // Installs the services (null: none); answers the previous ones.
 const PlanViewServices* SetPlanViewServices(const PlanViewServices* services);
-const PlanViewServices* GetPlanViewServices();
-
-// The capacity of the program-wide clip point list.
-inline constexpr std::int32_t kClipPointCapacity = 1024;
-// The clip point list that AppendClipPoint fills while a clipped outline is
-// built: 18-byte points (v, h, two bytes).
-std::vector<Point2DRecord>& ClipPointList();
 
 class TTool3D : public TTool {
   ORB_FW_DECLARE_CLASS(TTool3D)
 
  public:
-  // The attribute tables RemapAttributeIndex and ShiftAttributeIndexes know.
-  static constexpr std::int16_t kColoursTable = 1;
+  // The attribute codes RemapAttributeIndex and ShiftAttributeIndexes know:
+  // the pen colour (a solid has no fill colour) and the material.
+  static constexpr std::int16_t kColoursTable = 2;
   static constexpr std::int16_t kMaterialsTable = 8;
 
   void InitDefaults() override;
@@ -144,7 +123,7 @@ class TTool3D : public TTool {
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
   void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
-                             std::int16_t count) override;
+                             std::int16_t count, std::int16_t upTo) override;
   // The element itself when the tool allows boolean operands and the mesh
   // is a closed solid, else none.
   tb::Handle MakeBooleanOperand(tb::Handle element) override;
@@ -174,9 +153,6 @@ class TTool3D : public TTool {
   // set. False when nothing remains.
   virtual bool ClipSegmentToDepth(DepthSegment& segment, double limit, bool keepAbove,
                                   bool& fromCut, bool& toCut) const;
-  // Appends the point to the clip point list while there is room; `count`
-  // becomes the list's count.
-  virtual void AppendClipPoint(const Point2DRecord& point, std::int32_t& count);
   // The view point (v, h) of a 3D vertex and its depth; the flag is cleared.
   virtual void ProjectVertex(const MeshVertex& vertex, bool& outside, double point[3]) const;
   // Clips the segment to the lower and then the upper limit and draws what
@@ -191,12 +167,6 @@ class TTool3D : public TTool {
   // faces without holes, or a plain duplicate when the split holds at most
   // 4 vertices. The source is never changed; the caller disposes the result.
   virtual tb::Handle SplitFacesForExport(tb::Handle element);
-  // The lists of a record of the compact layout, checked against its block;
-  // false (out untouched) when any part lies past it.
-  virtual bool GetCompactMeshLists(tb::Handle element, CompactMeshLists& out) const;
-  // True when every edge of every face (the closing edge not included) is
-  // also an edge of another face, in either direction.
-  virtual bool AllEdgesShared(tb::Handle element) const;
 
   // ---- TTool operations for the mesh in 2D views ----
   void DrawElement(tb::Handle element) override;
@@ -232,12 +202,6 @@ class TTool3D : public TTool {
   // The depth limits (lower, upper) of the tool's space.
   void DepthLimits(double& lower, double& upper) const;
 };
-
-// A new hatch element (the boolean engine's result element) holding the
-// projected edges of the mesh (a pair of vertices per edge whose two ends
-// differ), or none for a kind that is not 3D or when fewer than two points
-// result. The caller disposes it.
-tb::Handle ProjectMeshEdges(TTool& tool, tb::Handle element);
 
 // The closed-solid check: true for a mesh not marked closed or with at most
 // two faces; otherwise every outer face with its holes must be planar within

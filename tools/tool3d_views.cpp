@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 #include <utility>
 
 #include "context/drawing_context.h"
@@ -102,12 +101,6 @@ const PlanViewServices* gPlanView = nullptr;
 const PlanViewServices* SetPlanViewServices(const PlanViewServices* services) {
   return std::exchange(gPlanView, services);
 }
-const PlanViewServices* GetPlanViewServices() { return gPlanView; }
-
-std::vector<Point2DRecord>& ClipPointList() {
-  static std::vector<Point2DRecord> list;
-  return list;
-}
 
 // ---- Depth range -------------------------------------------------------------------
 
@@ -146,12 +139,6 @@ bool TTool3D::ClipSegmentToDepth(DepthSegment& s, double limit, bool keepAbove, 
   out[2] = limit;
   (a ? toCut : fromCut) = true;
   return true;
-}
-
-void TTool3D::AppendClipPoint(const Point2DRecord& point, std::int32_t& count) {
-  std::vector<Point2DRecord>& list = ClipPointList();
-  if (std::int32_t(list.size()) < kClipPointCapacity) list.push_back(point);
-  count = std::int32_t(list.size());
 }
 
 void TTool3D::ProjectVertex(const MeshVertex& vertex, bool& outside, double point[3]) const {
@@ -516,12 +503,20 @@ void TTool3D::MeasureElement(tb::Handle element, bool wantLength, double& length
   MeshLists lists;
   const ElementRecord* e = ElementHeader(element);
   if (!e || !::GetMeshLists(element, lists)) return;
+  // The volume is the sum of the signed tetrahedra between a fixed point and
+  // a fan of triangles over every face (the divergence theorem); the fixed
+  // point is the first vertex rather than the origin, which keeps a solid far
+  // from the origin as exact as one beside it.
+  const MeshVertex& o = lists.vertexCount > 0 ? lists.vertices[0] : MeshVertex{};
+  const double ox = o.x, oy = o.y, oz = o.z;  // out of the packed record
   double areas = 0, volume = 0;
+  double outer[3] = {0, 0, 0};  // the area vector of the last outer face
   for (std::int32_t j = 0; j < lists.faceCount; ++j) {
     if (!FaceIsSound(lists, j)) continue;
     const MeshLoopRecord& f = lists.faces[j];
-    double ax = 0, ay = 0, az = 0;
-    double lowest = EntryVertex(lists, f.first)->z, highest = lowest;
+    double ax = 0, ay = 0, az = 0, six = 0;
+    const MeshVertex& p0 = *EntryVertex(lists, f.first);
+    const double q0[3] = {p0.x - ox, p0.y - oy, p0.z - oz};
     for (std::int32_t k = f.first; k <= f.last; ++k) {
       const MeshVertex& a = *EntryVertex(lists, k);
       // The edge to the next entry; the last entry closes back to the first
@@ -531,13 +526,23 @@ void TTool3D::MeasureElement(tb::Handle element, bool wantLength, double& length
       ax += (a.y + 0.5 * dy) * dz;
       ay += (a.z + 0.5 * dz) * dx;
       az += (a.x + 0.5 * dx) * dy;
-      const double z = a.z;  // out of the packed record
-      lowest = std::min(lowest, z);
-      highest = std::max(highest, z);
+      // Six times the tetrahedron over the fan triangle (first, a, b).
+      const double qa[3] = {a.x - ox, a.y - oy, a.z - oz};
+      const double qb[3] = {b.x - ox, b.y - oy, b.z - oz};
+      six += q0[0] * (qa[1] * qb[2] - qa[2] * qb[1]) + q0[1] * (qa[2] * qb[0] - qa[0] * qb[2]) +
+             q0[2] * (qa[0] * qb[1] - qa[1] * qb[0]);
     }
     const double faceArea = std::sqrt(ax * ax + ay * ay + az * az);
     areas += f.hole ? -faceArea : faceArea;
-    volume += (lowest + highest) * 0.5 * az;
+    double share = six / 6;
+    if (!f.hole) {
+      outer[0] = ax, outer[1] = ay, outer[2] = az;
+    } else if (ax * outer[0] + ay * outer[1] + az * outer[2] > 0) {
+      // A hole wound the same way as its face cuts its cone out of the
+      // face's; wound the other way its share is already negative.
+      share = -share;
+    }
+    volume += share;
   }
   if (wantArea) area = areas;
   third = e->closedSolid ? std::fabs(volume) : 0.0;
@@ -619,64 +624,4 @@ bool TTool3D::IsOpenPath(tb::Handle element) const {
   const MeshVertex* a = EntryVertex(lists, lists.faces[0].first);
   const MeshVertex* b = EntryVertex(lists, lists.faces[0].last);
   return a->x != b->x || a->y != b->y || a->z != b->z;
-}
-
-// ---- Edge sharing ------------------------------------------------------------------
-
-bool TTool3D::AllEdgesShared(tb::Handle element) const {
-  MeshLists lists;
-  if (!::GetMeshLists(element, lists)) return false;
-  // Each undirected edge: the first face it was seen in, and whether a
-  // second face has it too.
-  struct Seen {
-    std::int32_t face;
-    bool shared;
-  };
-  std::unordered_map<std::uint32_t, Seen> edges;
-  const auto key = [](std::int32_t a, std::int32_t b) {
-    if (a > b) std::swap(a, b);
-    return (std::uint32_t(std::uint16_t(a)) << 16) | std::uint16_t(b);
-  };
-  for (std::int32_t j = 0; j < lists.faceCount; ++j) {
-    if (!FaceIsSound(lists, j)) return false;
-    const MeshLoopRecord& f = lists.faces[j];
-    for (std::int32_t e = f.first; e < f.last; ++e) {
-      auto [it, fresh] =
-          edges.try_emplace(key(lists.indices[e - 1], lists.indices[e]), Seen{j, false});
-      if (!fresh && it->second.face != j) it->second.shared = true;
-    }
-  }
-  for (std::int32_t j = 0; j < lists.faceCount; ++j) {
-    const MeshLoopRecord& f = lists.faces[j];
-    for (std::int32_t e = f.first; e < f.last; ++e)
-      if (!edges[key(lists.indices[e - 1], lists.indices[e])].shared) return false;
-  }
-  return true;
-}
-
-// ---- Compact layout ----------------------------------------------------------------
-
-bool TTool3D::GetCompactMeshLists(tb::Handle element, CompactMeshLists& out) const {
-  const std::int64_t size = tb::GetHandleSize(element);
-  if (size < kCompactMeshHeaderSize) return false;
-  std::uint8_t* bytes = tb::Deref(element);
-  std::int16_t n, m;
-  std::memcpy(&n, bytes + kCompactMeshCountOffset, 2);
-  if (n < 0) return false;
-  const std::int64_t countAt = kCompactMeshHeaderSize + std::int64_t(kCompactMeshVertexSize) * n;
-  if (countAt + 2 > size) return false;
-  std::memcpy(&m, bytes + countAt, 2);
-  if (m < 0 || countAt + 2 + 8LL * m > size) return false;
-  auto* faces = reinterpret_cast<MeshLoopRecord*>(bytes + countAt + 2);
-  std::int32_t l = 0;
-  for (std::int32_t j = 0; j < m; ++j) l = std::max<std::int32_t>(l, faces[j].last);
-  const std::int64_t indicesAt = countAt + 2 + 8LL * m;
-  if (indicesAt + 2LL * l > size) return false;
-  out.vertices = bytes + kCompactMeshHeaderSize;
-  out.vertexCount = n;
-  out.faces = faces;
-  out.faceCount = m;
-  out.indices = reinterpret_cast<std::int16_t*>(bytes + indicesAt);
-  out.indexCount = l;
-  return true;
 }

@@ -99,16 +99,17 @@ void TToolHandler::Read(std::int16_t file) {
   const std::int32_t length = stream_fields::Read<std::int32_t>(file);
   CheckLength(length, "block length");
   // A block of another length: at most 204 bytes are taken and the rest
-  // skipped; a shorter block leaves the fields after it as they were.
-  ToolSettingsBlock block = before;
+  // skipped; a shorter block leaves the fields after it as they were. The
+  // block is read in place (a failure puts the copy back); from the other
+  // byte order its fields are reversed before and after, so the fields the
+  // file leaves out keep their own values.
   const std::int32_t taken = length < kBlockSize ? length : kBlockSize;
-  if (foreign) SwapBlockBytes(Bytes(block));
-  stream_fields::ReadRaw(file, Bytes(block), taken);
-  if (foreign) SwapBlockBytes(Bytes(block));
+  if (foreign) SwapSettingsBlock();
+  stream_fields::ReadRaw(file, Bytes(SettingsBlockOf(*this)), taken);
+  if (foreign) SwapSettingsBlock();
   Skip(file, std::int64_t(length) - taken);
   const std::int16_t count = stream_fields::Read<std::int16_t>(file);
   if (count < 0) stream_fields::Damaged("tool settings: tool count " + std::to_string(count));
-  SettingsBlockOf(*this) = block;
   for (std::int16_t k = 1; k < count; ++k) {
     if (k < toolCount && tools[k]) {
       tools[k]->ReadToolSettings(file);

@@ -124,6 +124,16 @@ bool TXRefSubscriTool::RemapAttributeIndex(tb::Handle element, std::int16_t tabl
          tool->RemapAttributeIndex(tb::Handle(r->member), table, oldIndex, newIndex, colour);
 }
 
+void TXRefSubscriTool::ShiftAttributeIndexes(tb::Handle element, std::int16_t table,
+                                             std::int16_t removedIndex, std::int16_t count,
+                                             std::int16_t upTo) {
+  // The member's references are to this drawing's tables (they were handed
+  // over when the reference was loaded); the frame is a plain outline.
+  const XRefElementRecord* r = XRefRecord(element);
+  if (TTool* tool = r ? PartTool(r->member) : nullptr)
+    tool->ShiftAttributeIndexes(tb::Handle(r->member), table, removedIndex, count, upTo);
+}
+
 // ---- Bounds ---------------------------------------------------------------------
 
 void TXRefSubscriTool::ComputeElementBounds(tb::Handle element) {

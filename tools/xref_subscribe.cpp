@@ -29,7 +29,6 @@
 namespace {
 
 AddXRefDialogRunner gAddXRefRunner = nullptr;
-XRefDwgSubscriber gDwgSubscriber = nullptr;
 
 void Tell(std::int16_t item, const std::string& name = {}) {
   SetAlertParams(tb::Str255(name), tb::Str255(), tb::Str255());
@@ -70,10 +69,6 @@ TMainDocument* DocumentOf(const TTool& tool) {
 
 AddXRefDialogRunner SetAddXRefDialogRunner(AddXRefDialogRunner runner) {
   return std::exchange(gAddXRefRunner, runner);
-}
-
-XRefDwgSubscriber SetXRefDwgSubscriber(XRefDwgSubscriber subscriber) {
-  return std::exchange(gDwgSubscriber, subscriber);
 }
 
 std::int16_t& LastXRefPositionChoice() {
@@ -253,10 +248,6 @@ tb::Handle ReloadDwgReference(TXRefSubscriTool& tool, const std::filesystem::pat
 
 void SubscribeToDwg(TXRefSubscriTool& tool, const std::filesystem::path& file, std::uint32_t kind) {
   ReturnToSelectTool(tool);
-  if (gDwgSubscriber) {
-    gDwgSubscriber(tool, file, kind);
-    return;
-  }
   TMainDocument* d = DocumentOf(tool);
   if (!d || !HasExchangeReader(ExchangeRoute::kDwgDxf)) {
     Tell(kXRefCannotOpenMessage, file.filename().string());

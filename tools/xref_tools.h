@@ -134,6 +134,8 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
   bool GetBounds3D(tb::Handle element, RealBox3D& box) const override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;
+  void ShiftAttributeIndexes(tb::Handle element, std::int16_t table, std::int16_t removedIndex,
+                             std::int16_t count, std::int16_t upTo) override;
   std::int16_t ElementSpace(tb::Handle element) const override;
   bool Is3D(tb::Handle element) const override { return ElementSpace(element) == 2; }
   void ComputeElementBoundsOf(tb::Handle element, double factor, bool rescale) override;
@@ -242,12 +244,6 @@ using AddXRefDialogRunner = bool (*)(TXRefSubscriTool& tool, const std::filesyst
 AddXRefDialogRunner SetAddXRefDialogRunner(AddXRefDialogRunner runner);
 // The application's position choice, remembered between subscriptions.
 std::int16_t& LastXRefPositionChoice();
-
-// Subscribes a whole DWG or DXF file (kind 'DWG ' or 'DXF '). Installed by
-// the exchange unit that imports them.
-using XRefDwgSubscriber = void (*)(TXRefSubscriTool& tool, const std::filesystem::path& file,
-                                   std::uint32_t kind);
-XRefDwgSubscriber SetXRefDwgSubscriber(XRefDwgSubscriber subscriber);
 
 // The subscribe flows: a native drawing through the add-xref dialog, a DWG
 // or DXF file through the installed import.

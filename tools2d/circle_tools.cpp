@@ -284,6 +284,34 @@ bool TCircle1Tool::NearestVertex(tb::Handle element, const double point[2], doub
   return taken;
 }
 
+bool TCircle1Tool::ProjectPointOnElement(tb::Handle element, const double point[2],
+                                         double* tolerance, double best[2]) const {
+  if (!ElementHeader(element) || !tolerance) return false;
+  double c[2], a, b;
+  EllipseOfBounds(element, c, a, b);
+  // The corners of the bounds that kinds 13 and 14 keep are not drawn: the
+  // curve and its centre are what a click lands on.
+  bool taken = TakeNearerPoint(point, c[0], c[1], tolerance, best);
+  if (a == 0 || b == 0) {
+    // A flat oval draws as the line across its bounds.
+    const double p[2] = {c[0] - a, c[1] - b}, q[2] = {c[0] + a, c[1] + b};
+    return TakeNearerOnSegment(point, p, q, tolerance, best) || taken;
+  }
+  const double dx = point[0] - c[0], dy = point[1] - c[1];
+  const double length = std::hypot(dx, dy);
+  if (a == b) {
+    // A circle: along the ray from the centre; from the centre itself every
+    // point of the circle is as near, and the one of largest y stands for them.
+    if (length == 0) return TakeNearerPoint(point, c[0], c[1] + b, tolerance, best) || taken;
+    return TakeNearerPoint(point, c[0] + a * dx / length, c[1] + a * dy / length, tolerance,
+                           best) ||
+           taken;
+  }
+  RealPair onCurve{point[0], point[1]};
+  NearestPointOnEllipse({c[0], c[1]}, {0, b}, {a, 0}, onCurve);
+  return TakeNearerPoint(point, onCurve.first, onCurve.second, tolerance, best) || taken;
+}
+
 bool TCircle1Tool::MoveEndToPoint(tb::Handle* element, std::int16_t count, const double pick[2],
                                   const double newPoints[2], bool reverse) {
   if (count != 2 || !element || !*element || !newPoints || !toolHandler || !layerHandler)

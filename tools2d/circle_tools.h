@@ -69,6 +69,9 @@ class TCircle1Tool : public TRectangle1Tool {
   bool NearestVertex(tb::Handle element, const double point[2], double* distance,
                      double out[2]) const override;
   bool IsRectangle() const override { return false; }
+  // The nearest point of the curve, or the centre C when nearer.
+  bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                             double best[2]) const override;
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,
                             IntersectionResult* results, std::int16_t& count) override;
   void IntersectWithArc(tb::Handle element, const PickRecord& geometry, IntersectionResult* results,

@@ -1,5 +1,6 @@
 #include "tools2d/kind_operations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -69,4 +70,13 @@ bool TakeNearerPoint(const double point[2], double x, double y, double* distance
   out[0] = x;
   out[1] = y;
   return true;
+}
+
+bool TakeNearerOnSegment(const double point[2], const double a[2], const double b[2],
+                         double* distance, double out[2]) {
+  const double dx = b[0] - a[0], dy = b[1] - a[1];
+  const double length2 = dx * dx + dy * dy;
+  double t = length2 > 0 ? ((point[0] - a[0]) * dx + (point[1] - a[1]) * dy) / length2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return TakeNearerPoint(point, a[0] + t * dx, a[1] + t * dy, distance, out);
 }

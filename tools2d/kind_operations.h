@@ -21,6 +21,10 @@ bool PointInElementPolygon(tb::Handle element, std::int16_t first, std::int16_t 
 // nearer to `point` than *distance: *distance and `out` become its own.
 // Answers whether it was taken.
 bool TakeNearerPoint(const double point[2], double x, double y, double* distance, double out[2]);
+// The same for the point of the segment a-b nearest to `point` (the foot of
+// the perpendicular, or the nearer end when the foot falls outside).
+bool TakeNearerOnSegment(const double point[2], const double a[2], const double b[2],
+                         double* distance, double out[2]);
 // Intersections of one segment p-q with the picked curve of the record
 // (an elliptic arc in the ArcGeometry layout, or the three control points of
 // a quadratic curve), appended to the results while count < capacity.

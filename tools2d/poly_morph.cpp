@@ -96,7 +96,7 @@ bool OnFillet(double angle, const Corner& c, double margin) {
   if (angleA < angleB) angleA += 360;
   const bool inside = (angle >= angleB - margin && angle <= angleA + margin) ||
                       (angle + 360 >= angleB - margin && angle + 360 <= angleA + margin);
-  return c.value > 0 ? inside : !inside;
+  return SignOfReal(c.value) > 0 ? inside : !inside;
 }
 
 void Append(IntersectionResult* results, std::int16_t& count, std::int16_t capacity, double x,
@@ -381,17 +381,6 @@ void SetPolyMorphCorners(tb::Handle element, std::int16_t type, double a, double
         break;
     }
   }
-}
-
-bool LoadPolyMorphCorners(TPolyMorfa& tool, tb::Handle element, tb::Handle block) {
-  if (!element || !block) return false;
-  const std::int32_t n = CountOf(element);
-  if (n < 0 || tb::GetHandleSize(block) != 54 * n ||
-      tb::GetHandleSize(element) != PolyMorphRecordSize(n))
-    return false;
-  std::memcpy(PolyMorphCorner(element, 1), tb::Deref(block), 54 * static_cast<std::size_t>(n));
-  tool.ComputeElementBounds(element);
-  return true;
 }
 
 std::int32_t PolyMorphPolylinePoints(tb::Handle element, std::int32_t arcPoints,

@@ -99,9 +99,6 @@ class TPolyMorfa : public TTool {
 // then as it was. The caller recomputes the element.
 void SetPolyMorphCorners(tb::Handle element, std::int16_t type, double a, double b,
                          TPolyMorfa& tool);
-// Copies a block of 54 × n bytes over the corner records and recomputes;
-// false, nothing changed, for a block of another size.
-bool LoadPolyMorphCorners(TPolyMorfa& tool, tb::Handle element, tb::Handle block);
 // Recomputes every corner from the vertices (an open path passes its ends
 // as plain corners).
 void RecomputePolyMorphCorners(tb::Handle element);

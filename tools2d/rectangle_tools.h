@@ -49,8 +49,9 @@ class TRectangle1Tool : public TTool {
   bool NearestVertex(tb::Handle element, const double point[2], double* distance,
                      double out[2]) const override;
   // Snapping to a rectangle takes any of its four corners (not only the two
-  // clicked) and the middles of its sides; the kinds that are not
-  // rectangles keep their vertices.
+  // clicked) and the middles of its sides. The rounded rectangles and the
+  // circles derived from this class find points of their curved outlines
+  // in their own overrides.
   bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
                              double best[2]) const override;
   std::int16_t LastPointIndex(tb::Handle) const override { return 4; }

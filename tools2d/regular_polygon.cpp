@@ -89,8 +89,6 @@ void FillScreenOutline(const TLayOut& layout, tb::Handle element, std::int16_t n
 
 }  // namespace
 
-std::int16_t TRegPolyTool_1::SideCount(tb::Handle element) { return StoredSides(element); }
-
 void TRegPolyTool_1::ComputePolygonVertices(const double centre[2], const double through[2],
                                             std::int16_t n, Point2DRecord* vertices) const {
   if (n < 1) return;

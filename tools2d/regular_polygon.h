@@ -117,9 +117,6 @@ class TRegPolyTool_1 : public TTool {
   // A closed polyline of the n vertices and the first again.
   void ConvertToPolyline(tb::Handle* element) override;
   std::int16_t LastPointIndex(tb::Handle element) const override;
-
-  // The side count of a record (0 when it has none).
-  static std::int16_t SideCount(tb::Handle element);
 };
 
 class TRegPolyTool_2 : public TRegPolyTool_1 {

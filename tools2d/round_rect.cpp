@@ -368,6 +368,39 @@ bool TRRectangle1Tool::NearestVertex(tb::Handle element, const double point[2], 
   return taken;
 }
 
+bool TRRectangle1Tool::ProjectPointOnElement(tb::Handle element, const double point[2],
+                                             double* tolerance, double best[2]) const {
+  if (!IsValidElement(element) || !tolerance) return false;
+  const Box b = BoxOf(element);
+  // The sharp corners the two points may stand at are not drawn: the
+  // outline and the centre are what a click lands on.
+  bool taken = TakeNearerPoint(point, (b.x0 + b.x1) * 0.5, (b.y0 + b.y1) * 0.5, tolerance, best);
+  const double rho = EffectiveRadius(element);
+  ToolPoint from[4], to[4];
+  Sides(b, rho, from, to);
+  for (int s = 0; s < 4; ++s) {
+    const double p[2] = {from[s].v, from[s].h}, q[2] = {to[s].v, to[s].h};
+    taken = TakeNearerOnSegment(point, p, q, tolerance, best) || taken;
+  }
+  if (rho <= 0) return taken;
+  // On a corner's arc the nearest point lies on the ray from its centre
+  // through the point, when that ray leaves through the corner's own
+  // quarter; otherwise an end of the arc is nearest, and the sides hold it.
+  for (int k = 1; k <= 4; ++k) {
+    double c[2];
+    CornerCentre(b, rho, k, c);
+    const double dx = point[0] - c[0], dy = point[1] - c[1];
+    const double length = std::hypot(dx, dy);
+    const bool outwardX = (k == 1 || k == 2) ? dx <= 0 : dx >= 0;
+    const bool outwardY = (k == 1 || k == 4) ? dy <= 0 : dy >= 0;
+    if (length == 0 || !outwardX || !outwardY) continue;
+    taken = TakeNearerPoint(point, c[0] + rho * dx / length, c[1] + rho * dy / length, tolerance,
+                            best) ||
+            taken;
+  }
+  return taken;
+}
+
 void TRRectangle1Tool::IntersectWithSegment(tb::Handle element, const ToolPoint& a,
                                             const ToolPoint& b, IntersectionResult* results,
                                             std::int16_t& count) {
@@ -523,7 +556,9 @@ void TRRectangle1Tool::ExplodeToLines(tb::Handle* element) {
     tb::Handle piece = BuildElementWithTool(*layerHandler, tool, n, points, false, false, false);
     if (!piece) return;  // the builder made nothing of it: no piece
     CopyElementAttributes(*element, piece);
-    layerHandler->AddElement(piece, false, false, true);
+    // Selected, as the pieces of every other kind are: the user goes on
+    // with what the element became.
+    layerHandler->AddElement(piece, true, false, true);
   };
   // A corner of no radius has no arc to give.
   if (arcTool && rho > 0) {

@@ -82,6 +82,10 @@ class TRRectangle1Tool : public TRectangle1Tool {
   bool NearestVertex(tb::Handle element, const double point[2], double* distance,
                      double out[2]) const override;
   bool IsRectangle() const override { return false; }
+  // The nearest point of the outline as drawn (the four sides and the
+  // corner arcs of the effective radius), or the centre when nearer.
+  bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                             double best[2]) const override;
   void SwapElementByteOrder(tb::Handle element) override;
   // The corners first (1..4), then the four sides.
   void IntersectWithSegment(tb::Handle element, const ToolPoint& a, const ToolPoint& b,

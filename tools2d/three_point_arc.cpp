@@ -24,6 +24,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "tools/line_head_elements.h"
+#include "tools2d/ellipse_points.h"
 #include "tools2d/polyline_tools.h"
 
 ORB_FW_DEFINE_CLASS(T3PtsArcTool, TCircle4Tool)
@@ -686,18 +687,10 @@ void T3PtsArcTool::ConvertToPolyline(tb::Handle* element) {
   polyline->InitElementStyle(made.get());
   ElementHeader(made.get())->pointCount = n;
   CopyElementAttributes(*element, made.get());
-  double c[2];
-  CentreOfSquare(a, c);
-  const double rx = (a.circleMaxX - a.circleMinX) / 2, ry = (a.circleMaxY - a.circleMinY) / 2;
-  const double s = a.startAngle, e = a.endAngle;
-  for (std::int16_t k = 1; k <= setting; ++k) {
-    const double t = (s + (k - 1) * (e - s) / (setting - 1)) * kDegree;
-    *ElementVertex(made.get(), k) = {c[0] - rx * std::cos(t), c[1] + ry * std::sin(t), 0};
-  }
-  if (filled) {
-    *ElementVertex(made.get(), setting + 1) = {c[0], c[1], 0};
-    *ElementVertex(made.get(), setting + 2) = *ElementVertex(made.get(), 1);
-  }
+  // The points of the circle square's ellipse from the start to the end
+  // angle; a filled arc closes through the centre.
+  const double box[4] = {a.circleMinX, a.circleMinY, a.circleMaxX, a.circleMaxY};
+  EllipseArcPoints(box, setting, ElementVertex(made.get(), 1), a.startAngle, a.endAngle, filled);
   tb::Handle result = made.release();
   if (!filled && IsThroughThreePoints()) {
     // The exact defining ends replace the computed first and last points.

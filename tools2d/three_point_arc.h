@@ -100,6 +100,11 @@ class T3PtsArcTool : public TCircle4Tool {
   bool IsCircularArc() const override { return true; }
   bool IsCircleOrArc() const override { return true; }
   bool IsRectangle() const override { return false; }
+  // An arc offers its three points, not the whole circle it lies on.
+  bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
+                             double best[2]) const override {
+    return TTool::ProjectPointOnElement(element, point, tolerance, best);
+  }
   bool IsThroughThreePoints() const override { return true; }
   std::int16_t LastPointIndex(tb::Handle) const override { return 1; }
   // An arc is never exploded into lines.

@@ -9,16 +9,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/script_fonts.h"
+#include "platform/memory/memory.h"
+#include "platform/quickdraw/copybits.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/packed_dib.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/region_shape.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/text/mac_roman.h"
 #include "platform/text/script_text.h"
@@ -31,6 +36,25 @@ namespace {
 constexpr int kPointsPerInch = 72;
 // WMF's META_SETTEXTALIGN: its three words by hand.
 constexpr std::uint16_t kSetTextAlign = 0x012E;
+// WMF's META_CREATEREGION, written by hand: the library's region setter
+// counts a scan's coordinates in pairs and leaves out the count that closes
+// each scan.
+constexpr std::uint16_t kCreateRegion = 0x06FF;
+// Rectangles of a region in one polygon-set record, well inside the
+// format's counts.
+constexpr std::size_t kRectsPerRecord = 4000;
+
+// A record of the function and the words after it, in a block of its own
+// for the library to append.
+char* RecordOf(std::uint16_t function, const std::vector<std::uint16_t>& words) {
+  const std::uint32_t size = std::uint32_t(3 + words.size());
+  auto* rec = static_cast<char*>(std::malloc(size * 2));
+  if (!rec) return nullptr;
+  std::memcpy(rec, &size, 4);
+  std::memcpy(rec + 4, &function, 2);
+  if (!words.empty()) std::memcpy(rec + 6, words.data(), words.size() * 2);
+  return rec;
+}
 
 bool Same(const U_COLORREF& a, const U_COLORREF& b) {
   return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue && a.Reserved == b.Reserved;
@@ -124,8 +148,10 @@ class MetafileWriter {
 
   bool ok() const { return ok_; }
 
-  U_POINT16 P(tb::Point p) const {
-    return U_POINT16{Clamp((p.h - frame_.left) * scale_), Clamp((p.v - frame_.top) * scale_)};
+  U_POINT16 P(tb::Point p) const { return P(p.h, p.v); }
+  U_POINT16 P(std::int32_t h, std::int32_t v) const {
+    return U_POINT16{Clamp((h - frame_.left) * long(scale_)),
+                     Clamp((v - frame_.top) * long(scale_))};
   }
   U_RECT16 R(const tb::Rect& r) const {
     const U_POINT16 a = P(tb::Point{r.top, r.left}), b = P(tb::Point{r.bottom, r.right});
@@ -194,10 +220,12 @@ class MetafileWriter {
     const double vScale = denom.v ? double(numer.v) / denom.v : 1.0;
     const int size = port.txSize > 0 ? port.txSize : 12;
     const auto height = std::int16_t(-std::lround(size * vScale * scale_));
-    FontKey key{height, std::int16_t((port.txFace & tb::bold) ? 700 : 400),
+    FontKey key{height,
+                std::int16_t((port.txFace & tb::bold) ? 700 : 400),
                 std::uint8_t((port.txFace & tb::italic) ? 1 : 0),
                 std::uint8_t((port.txFace & tb::underline) ? 1 : 0),
-                tb::MacRomanToUtf8(name.Str()), charset.charset};
+                tb::MacRomanToUtf8(name.Str()),
+                charset.charset};
     if (!font_ || !(key == fontKey_)) {
       std::string face = key.face.substr(0, 31);
       U_FONT* f = U_FONT_set(key.height, 0, 0, 0, key.weight, key.italic, key.underline, 0,
@@ -220,7 +248,126 @@ class MetafileWriter {
     Append(U_WMRTEXTOUT_set(P(port.pnLoc), text.data()));
   }
 
+  // Before each primitive: the port's clip (with the mask of an image)
+  // goes out as a clip region when it differs from the one in force. A
+  // clip that holds the whole frame is no clip.
+  void SyncClip(tb::RgnHandle mask = tb::RgnHandle()) {
+    const tb::CGrafPort& port = *tb::GetQDPort();
+    std::optional<tb::RegionShape> clip =
+        port.clipRgn ? tb::RegionShape::FromHandle(port.clipRgn) : std::nullopt;
+    if (!clip) clip = tb::RegionShape::FromRect(-32768, -32768, 32767, 32767);
+    if (mask) {
+      if (const auto m = tb::RegionShape::FromHandle(mask))
+        clip = tb::RegionShape::Combine(*clip, *m, tb::RegionShape::Op::kSect);
+    }
+    const tb::RegionShape whole = tb::RegionShape::FromRect(frame_);
+    if (tb::RegionShape::Combine(whole, *clip, tb::RegionShape::Op::kDiff).Empty())
+      clip = whole;
+    else
+      clip = tb::RegionShape::Combine(*clip, whole, tb::RegionShape::Op::kSect);
+    if (clip_ ? *clip == *clip_ : *clip == whole) return;
+    Select(RegionRecord(*clip), &clipHandle_, &U_WMRSELECTCLIPREGION_set);
+    clip_ = std::move(*clip);
+  }
+
+  // A region drawn with a verb: its scan bands as a set of rectangles, a
+  // frame as the band of pen size inside its edge, in the pen's colour.
+  void Region(tb::GrafVerb verb, const tb::RegionShape& shape) {
+    const tb::CGrafPort& port = *tb::GetQDPort();
+    tb::RegionShape area = shape;
+    if (verb == tb::kFrame) {
+      if (port.pnVis < 0) return;
+      area = tb::RegionShape::Combine(shape, shape.Inset(port.pnSize.h, port.pnSize.v),
+                                      tb::RegionShape::Op::kDiff);
+      Pen(false, {}, 0);
+      Brush(true, port.rgbFgColor);
+    } else if (!Prepare(verb)) {
+      return;
+    }
+    std::vector<U_POINT16> points;
+    std::vector<std::uint16_t> counts;
+    auto flush = [&] {
+      if (!counts.empty())
+        Append(U_WMRPOLYPOLYGON_set(std::uint16_t(counts.size()), counts.data(), points.data()));
+      points.clear();
+      counts.clear();
+    };
+    for (const tb::RegionBand& band : area.Bands()) {
+      for (std::size_t k = 0; k + 1 < band.xs.size(); k += 2) {
+        const U_POINT16 a = P(band.xs[k], band.top), b = P(band.xs[k + 1], band.bottom);
+        points.insert(points.end(), {a, U_POINT16{b.x, a.y}, b, U_POINT16{a.x, b.y}});
+        counts.push_back(4);
+        if (counts.size() == kRectsPerRecord) flush();
+      }
+    }
+    flush();
+  }
+
+  // An image: the source rectangle's pixels as a 24-bit device-independent
+  // bitmap stretched over the destination, with the raster operation that
+  // matches the transfer mode.
+  void Bits(tb::BitsRef src, const tb::Rect& srcRect, const tb::Rect& dstRect, std::int16_t mode) {
+    const int width = srcRect.right - srcRect.left, height = srcRect.bottom - srcRect.top;
+    if (width <= 0 || height <= 0 || dstRect.right <= dstRect.left || dstRect.bottom <= dstRect.top)
+      return;
+    const tb::CGrafPort& port = *tb::GetQDPort();
+    const tb::RGBColor fore = port.rgbFgColor, back = port.rgbBkColor;
+    // The pixels copied into a world of their own, colourized by the
+    // port's colours as drawing them would.
+    tb::CGrafPtr savedPort = nullptr;
+    tb::GDHandle savedDevice = nullptr;
+    tb::GetGWorld(&savedPort, &savedDevice);
+    tb::GWorldPtr world = nullptr;
+    const tb::Rect local{0, 0, std::int16_t(height), std::int16_t(width)};
+    if (tb::NewGWorld(&world, 32, &local, tb::CTabHandle(), nullptr, 0) != 0 || !world) {
+      ok_ = false;
+      return;
+    }
+    tb::SetGWorld(world, nullptr);
+    tb::RGBForeColor(&fore);
+    tb::RGBBackColor(&back);
+    tb::CopyBits(src, tb::GetPortBitMapForCopyBits(world), &srcRect, &local, tb::srcCopy,
+                 tb::RgnHandle());
+    tb::SetGWorld(savedPort, savedDevice);
+    const tb::Handle dib = tb::PixMapToPackedDib(tb::GetGWorldPixMap(world));
+    tb::DisposeGWorld(world);
+    if (!dib) {
+      ok_ = false;
+      return;
+    }
+    // The 32-bit rows (blue, green, red, unused; from the bottom) as 24-bit
+    // ones padded to whole words, the depth every reader draws.
+    const auto* in = reinterpret_cast<const std::uint8_t*>(tb::Deref(dib));
+    const std::size_t size = std::size_t(tb::GetHandleSize(dib));
+    const std::size_t inStride = std::size_t(width) * 4;
+    const std::size_t stride = (std::size_t(width) * 3 + 3) / 4 * 4;
+    if (size >= std::size_t(tb::kBitmapInfoHeaderSize) + inStride * std::size_t(height)) {
+      tb::BitmapInfoHeader header;
+      std::memcpy(&header, in, sizeof header);
+      header.biBitCount = 24;
+      header.biSizeImage = std::uint32_t(stride * std::size_t(height));
+      std::vector<char> pixels(stride * std::size_t(height), 0);
+      for (int y = 0; y < height; ++y) {
+        const std::uint8_t* row = in + tb::kBitmapInfoHeaderSize + inStride * std::size_t(y);
+        char* out = pixels.data() + stride * std::size_t(y);
+        for (int x = 0; x < width; ++x) std::memcpy(out + 3 * x, row + 4 * x, 3);
+      }
+      const U_POINT16 at = P(tb::Point{dstRect.top, dstRect.left});
+      const U_POINT16 end = P(tb::Point{dstRect.bottom, dstRect.right});
+      Append(U_WMRSTRETCHDIB_set(
+          at, U_POINT16{std::int16_t(end.x - at.x), std::int16_t(end.y - at.y)}, U_POINT16{0, 0},
+          U_POINT16{std::int16_t(width), std::int16_t(height)}, U_DIB_RGB_COLORS, RasterOp(mode),
+          reinterpret_cast<const U_BITMAPINFO*>(&header), std::uint32_t(pixels.size()),
+          pixels.data()));
+    }
+    tb::DisposeHandle(dib);
+  }
+
   void Finish() {
+    if (clipHandle_) {
+      Append(U_WMRDELETEOBJECT_set(std::uint16_t(clipHandle_ - 1)));
+      wmf_htable_delete(&clipHandle_, wht_);
+    }
     for (std::uint32_t* slot : {&pen_, &brush_, &font_}) {
       if (!*slot) continue;
       Append(U_WMRDELETEOBJECT_set(std::uint16_t(*slot - 1)));
@@ -240,8 +387,62 @@ class MetafileWriter {
     bool operator==(const FontKey&) const = default;
   };
 
-  // Makes an object, selects it and deletes the one it replaces.
-  void Select(char* create, std::uint32_t* slot) {
+  // The region record: its object's head (next in chain, type 6, object
+  // count, size in bytes, scan count, most coordinates in a scan, bounds),
+  // then a scan for each band: its count of coordinates, top, bottom, the
+  // left and right of each span and the count again.
+  char* RegionRecord(const tb::RegionShape& shape) const {
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    shape.Bounds(&left, &top, &right, &bottom);
+    const U_POINT16 a = P(left, top), b = P(right, bottom);
+    std::vector<std::uint16_t> scans;
+    std::uint16_t most = 0;
+    for (const tb::RegionBand& band : shape.Bands()) {
+      const auto count = std::uint16_t(band.xs.size());
+      most = std::max(most, count);
+      scans.push_back(count);
+      scans.push_back(std::uint16_t(P(0, band.top).y));
+      scans.push_back(std::uint16_t(P(0, band.bottom).y));
+      for (const std::int32_t x : band.xs) scans.push_back(std::uint16_t(P(x, 0).x));
+      scans.push_back(count);
+    }
+    const std::size_t bytes = 22 + scans.size() * 2;
+    // A region past the format's size clips to its bounds.
+    if (bytes > 0x7FFF) return RegionRecord(tb::RegionShape::FromRect(left, top, right, bottom));
+    std::vector<std::uint16_t> words = {0,
+                                        6,
+                                        0,
+                                        0,
+                                        std::uint16_t(bytes),
+                                        std::uint16_t(shape.Bands().size()),
+                                        most,
+                                        std::uint16_t(a.x),
+                                        std::uint16_t(a.y),
+                                        std::uint16_t(b.x),
+                                        std::uint16_t(b.y)};
+    words.insert(words.end(), scans.begin(), scans.end());
+    return RecordOf(kCreateRegion, words);
+  }
+
+  static std::uint32_t RasterOp(std::int16_t mode) {
+    switch (mode & 0x3F) {
+      case tb::srcOr:
+        return U_SRCAND;  // black source pixels mark, white ones leave
+      case tb::srcXor:
+        return U_SRCINVERT;
+      case tb::srcBic:
+        return U_MERGEPAINT;  // black source pixels clear to white
+      case tb::notSrcCopy:
+        return U_NOTSRCCOPY;
+      default:
+        return U_SRCCOPY;
+    }
+  }
+
+  // Makes an object, selects it (a region as the clip) and deletes the
+  // one it replaces.
+  void Select(char* create, std::uint32_t* slot,
+              char* (*select)(std::uint16_t) = &U_WMRSELECTOBJECT_set) {
     std::uint32_t handle = 0;
     if (!create || wmf_htable_insert(&handle, wht_) != 0) {
       std::free(create);
@@ -249,7 +450,7 @@ class MetafileWriter {
       return;
     }
     Append(create);
-    Append(U_WMRSELECTOBJECT_set(std::uint16_t(handle - 1)));
+    Append(select(std::uint16_t(handle - 1)));
     if (*slot) {
       Append(U_WMRDELETEOBJECT_set(std::uint16_t(*slot - 1)));
       wmf_htable_delete(slot, wht_);
@@ -285,19 +486,28 @@ class MetafileWriter {
   U_COLORREF penColour_{}, brushColour_{}, textColour_{};
   std::uint16_t penWidth_ = 0;
   FontKey fontKey_{};
+  // The clip region in force (none: the whole frame) and its object.
+  std::optional<tb::RegionShape> clip_;
+  std::uint32_t clipHandle_ = 0;
 };
 
 MetafileWriter* gWriter = nullptr;
 
 void WriteText(std::int16_t count, const void* bytes, tb::Point numer, tb::Point denom) {
+  gWriter->SyncClip();
   gWriter->Text(count, bytes, numer, denom);
 }
-void WriteLine(tb::Point to) { gWriter->Line(to); }
+void WriteLine(tb::Point to) {
+  gWriter->SyncClip();
+  gWriter->Line(to);
+}
 void WriteRect(tb::GrafVerb verb, const tb::Rect* r) {
+  gWriter->SyncClip();
   if (gWriter->Prepare(verb)) gWriter->Append(U_WMRRECTANGLE_set(gWriter->R(*r)));
 }
 void WriteRRect(tb::GrafVerb verb, const tb::Rect* r, std::int16_t ovalWidth,
                 std::int16_t ovalHeight) {
+  gWriter->SyncClip();
   if (!gWriter->Prepare(verb)) return;
   const U_POINT16 corner = gWriter->P(tb::Point{ovalHeight, ovalWidth});
   const U_POINT16 zero = gWriter->P(tb::Point{0, 0});
@@ -305,12 +515,14 @@ void WriteRRect(tb::GrafVerb verb, const tb::Rect* r, std::int16_t ovalWidth,
                                      std::int16_t(corner.y - zero.y), gWriter->R(*r)));
 }
 void WriteOval(tb::GrafVerb verb, const tb::Rect* r) {
+  gWriter->SyncClip();
   if (gWriter->Prepare(verb)) gWriter->Append(U_WMRELLIPSE_set(gWriter->R(*r)));
 }
 // An arc's angles run clockwise from twelve o'clock; a metafile's arc runs
 // counter-clockwise from its first radial point to its second.
 void WriteArc(tb::GrafVerb verb, const tb::Rect* r, std::int16_t startAngle,
               std::int16_t arcAngle) {
+  gWriter->SyncClip();
   if (!gWriter->Prepare(verb)) return;
   const double cx = (r->left + r->right) / 2.0, cy = (r->top + r->bottom) / 2.0;
   const double rx = (r->right - r->left) / 2.0, ry = (r->bottom - r->top) / 2.0;
@@ -326,6 +538,7 @@ void WriteArc(tb::GrafVerb verb, const tb::Rect* r, std::int16_t startAngle,
                                      : U_WMRPIE_set(at(from), at(to), box));
 }
 void WritePoly(tb::GrafVerb verb, tb::PolyHandle poly) {
+  gWriter->SyncClip();
   if (!poly || !gWriter->Prepare(verb)) return;
   const auto* p = reinterpret_cast<const tb::Polygon*>(tb::Deref(poly));
   const std::int32_t count = std::max<std::int32_t>(0, (p->polySize - 10) / 4);
@@ -338,11 +551,23 @@ void WritePoly(tb::GrafVerb verb, tb::PolyHandle poly) {
                                      : U_WMRPOLYGON_set(n, points.data()));
 }
 void WriteRgn(tb::GrafVerb verb, tb::RgnHandle rgn) {
-  if (!rgn || !tb::IsRegionRectangular(rgn)) return;
-  const tb::Rect bounds = tb::GetRegionBounds(rgn);
-  WriteRect(verb, &bounds);
+  if (!rgn) return;
+  if (tb::IsRegionRectangular(rgn)) {
+    const tb::Rect bounds = tb::GetRegionBounds(rgn);
+    WriteRect(verb, &bounds);
+    return;
+  }
+  const std::optional<tb::RegionShape> shape = tb::RegionShape::FromHandle(rgn);
+  if (!shape) return;
+  gWriter->SyncClip();
+  gWriter->Region(verb, *shape);
 }
-void SkipBits(tb::BitsRef, const tb::Rect*, const tb::Rect*, std::int16_t, tb::RgnHandle) {}
+void WriteBits(tb::BitsRef src, const tb::Rect* srcRect, const tb::Rect* dstRect, std::int16_t mode,
+               tb::RgnHandle mask) {
+  if (!srcRect || !dstRect) return;
+  gWriter->SyncClip(mask);
+  gWriter->Bits(src, *srcRect, *dstRect, mode);
+}
 void SkipComment(std::int16_t, std::int16_t, tb::Handle) {}
 
 char* TextAlignRecord(std::uint16_t mode) {
@@ -393,7 +618,7 @@ std::vector<std::uint8_t> PictureToPlaceableMetafile(tb::PicHandle picture) {
       ok = false;
     } else {
       tb::QDProcs procs{&WriteText, &WriteLine, &WriteRect, &WriteRRect, &WriteOval,
-                        &WriteArc,  &WritePoly, &WriteRgn,  &SkipBits,   &SkipComment,
+                        &WriteArc,  &WritePoly, &WriteRgn,  &WriteBits,  &SkipComment,
                         nullptr,    nullptr,    nullptr};
       tb::SetGWorld(world, nullptr);
       world->grafProcs = &procs;

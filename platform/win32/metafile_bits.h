@@ -2,10 +2,13 @@
 // this one. A memory metafile here records a picture (gdi.h); its bytes are
 // made by playing that picture through drawing procedures that write the
 // metafile's records instead of pixels: lines, rectangles, rounded
-// rectangles, ovals, arcs and wedges, polygons, rectangular regions and
-// texts, each with the pen, fill and text colour and the font of the moment.
-// Bit images and regions of other shapes have no record here and are left
-// out (the picture as PNG carries them).
+// rectangles, ovals, arcs and wedges, polygons, regions (rectangular ones as
+// rectangles, others as sets of their scan rectangles), bit images (as
+// 24-bit device-independent bitmaps stretched to their place) and texts,
+// each with the pen, fill and text colour and the font of the moment. The
+// port's clip, where it leaves part of the frame out, goes with them as a
+// clip region. Shapes drawn by inverting leave no mark a metafile can hold
+// and are left out (the picture as PNG carries them).
 //
 // Coordinates are the picture's points scaled by a whole factor (20 where
 // the picture is small enough, 1440 units an inch), so that they fit the

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <vector>
 
 #include "attributes/document_binding.h"
@@ -18,8 +19,10 @@
 #include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/file_handler.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_entries.h"
 #include "tests/common/recording_drawing_view.h"
 
 namespace attrtest {
@@ -49,9 +52,8 @@ class DocumentBinding : public AttributesTest {
   }
 
   // A line of the document's 2D line kind (or a 3D element) with the given
-  // line weight, added to space 1 of the document.
-  static tb::Handle AddLine(TMainDocument& d, std::int16_t weight, bool in3D = false,
-                            bool select = false, std::int16_t spaceNumber = 1) {
+  // line weight, not in any list.
+  static tb::Handle MakeLine(TMainDocument& d, std::int16_t weight, bool in3D = false) {
     TTool& tool = *d.toolHandler->ToolOfKind(in3D ? TToolHandler::kMeshKind : 5);
     tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
     tool.InitElementStyle(h);
@@ -60,8 +62,33 @@ class DocumentBinding : public AttributesTest {
     ElementVertex(h, 2)->first = 1;
     ElementVertex(h, 2)->second = 2;
     e->pen.lineWeight = weight;
+    tool.ComputeElementBounds(h);
+    return h;
+  }
+  // The line added to the 2D list of a space of the document (or to its 3D
+  // list).
+  static tb::Handle AddLine(TMainDocument& d, std::int16_t weight, bool in3D = false,
+                            bool select = false, std::int16_t spaceNumber = 1) {
+    tb::Handle h = MakeLine(d, weight, in3D);
     d.Space(spaceNumber)->AddElement(h, select, in3D, false);
     return h;
+  }
+  // A group holding the element.
+  static tb::Handle GroupOf(TMainDocument& d, tb::Handle member) {
+    tb::Handle g = d.toolHandler->NewGroupElement(1);
+    SetGroupMember(g, 1, member);
+    ElementHeader(g)->pointCount = 1;
+    SetGroupType(g, kGroupOf2D);
+    ToolOfElement(g)->ComputeElementBounds(g);
+    return g;
+  }
+  // The group holding the element, as the definition of a 2D symbol.
+  static tb::Handle SymbolOf(TMainDocument& d, tb::Handle member) {
+    tb::Handle g = GroupOf(d, member);
+    ToolOfElement(g)->SetElementName(g, tb::Str255("Door"));
+    SetGroupRole(g, kLibraryPart);
+    AddNamedEntry(d, g, 2, {}, 0, false);
+    return g;
   }
 
   static std::int16_t Weight(tb::Handle h) { return ElementHeader(h)->pen.lineWeight; }
@@ -173,6 +200,57 @@ TEST_F(DocumentBinding, DeletingAMiddleEntryLowersTheReferencesAboveItInEveryLis
   EXPECT_EQ(Weight(c), 9);
   EXPECT_EQ(Weight(e), 3);
   EXPECT_FLOAT_EQ(t.LineWeights().Weight(10), 0.011f);
+}
+
+// An entry that only a line held by another element uses: each element kind
+// answers for what it holds. The unused entry below it goes and the line's
+// reference moves down with its entry, in every copy the element keeps;
+// the used entry is then refused.
+TEST_F(DocumentBinding, EachElementKindAnswersForTheEntriesItHolds) {
+  struct Case {
+    const char* where;
+    std::function<void(TMainDocument&, tb::Handle line)> place;
+  };
+  const auto inSpace = [](TMainDocument& d, tb::Handle h) {
+    d.Space(1)->AddElement(h, false, false, false);
+  };
+  const Case cases[] = {
+      {"group member", [&](TMainDocument& d, tb::Handle l) { inSpace(d, GroupOf(d, l)); }},
+      {"member of a nested group",
+       [&](TMainDocument& d, tb::Handle l) { inSpace(d, GroupOf(d, GroupOf(d, l))); }},
+      {"symbol definition", [&](TMainDocument& d, tb::Handle l) { SymbolOf(d, l); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    alerts_.clear();
+    TMainDocument& d = NewDocument();
+    TAttributeTables& t = *DocumentAttributeTables(d);
+    for (int i = 9; i <= 11; ++i) {
+      const float w = 0.001f * static_cast<float>(i);
+      t.LineWeights().AddEntry(&w);
+    }
+    TTool& lines = *d.toolHandler->ToolOfKind(5);
+    c.place(d, MakeLine(d, 11));
+    TDocumentAttributeSpace space(*d.Space(1));
+    std::vector<tb::Handle> held;
+    const auto note = [&](tb::Handle h) {
+      space.ForEachElementAndMember(h, [&](tb::Handle m) {
+        if (ToolOfElement(m) == &lines) held.push_back(m);
+        return false;
+      });
+      return false;
+    };
+    space.ForEachElement(note);
+    space.ForEachNamedEntryElement(note);
+    ASSERT_FALSE(held.empty());
+
+    ASSERT_TRUE(t.LineWeights().DeleteEntry(10, space)) << "unused";
+    EXPECT_TRUE(alerts_.empty());
+    for (tb::Handle m : held) EXPECT_EQ(Weight(m), 10);
+    EXPECT_FALSE(t.LineWeights().DeleteEntry(10, space)) << "in use";
+    EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(t.LineWeights().CountEntries(), 10);
+  }
 }
 
 TEST_F(DocumentBinding, SelectingTheUsersTakesOnlyVisibleEditableElements) {

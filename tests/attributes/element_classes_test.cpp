@@ -24,12 +24,13 @@
 #include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
+#include "document/symbol_entries.h"
 #include "drawing_editors_fixture.h"
 #include "editing/group_tool.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
-#include "platform/framework/dialog.h"
 #include "platform/framework/control_text.h"
+#include "platform/framework/dialog.h"
 #include "platform/framework/view_server.h"
 #include "platform/host/keys.h"
 
@@ -66,8 +67,9 @@ class ElementClasses : public DrawingEditorsTest {
     r.fieldNames[0].Assign(firstField);
     Classes().AddEntry(&r);
   }
-  // A line in space 1, with class data naming the class when given.
-  tb::Handle AddLine(const std::string& className = {}) {
+  // A line in space 1 (or in none), with class data naming the class when
+  // given.
+  tb::Handle AddLine(const std::string& className = {}, bool inSpace = true) {
     TTool& tool = *doc_->toolHandler->ToolOfKind(5);
     tb::Handle h = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
     tool.InitElementStyle(h);
@@ -83,8 +85,17 @@ class ElementClasses : public DrawingEditorsTest {
       std::memcpy(tb::Deref(extra), &block, sizeof block);
       ElementHeader(h)->extraData = extra.id;
     }
-    doc_->Space(1)->AddElement(h, false, false, false);
+    if (inSpace) doc_->Space(1)->AddElement(h, false, false, false);
     return h;
+  }
+  // A group holding the element.
+  tb::Handle GroupOf(tb::Handle member) {
+    tb::Handle g = doc_->toolHandler->NewGroupElement(1);
+    SetGroupMember(g, 1, member);
+    ElementHeader(g)->pointCount = 1;
+    SetGroupType(g, kGroupOf2D);
+    ToolOfElement(g)->ComputeElementBounds(g);
+    return g;
   }
   TClassManagerWindow* OpenManager() {
     window_ = fw::MakeDialogWindow(kClassManagerView);
@@ -182,6 +193,45 @@ TEST_F(ElementClasses, AClassInUseIsNotRemovedAndAnUnusedOneIs) {
   EXPECT_EQ(Classes().CountEntries(), 2);
   EXPECT_EQ(m->list->GetNumberOfRows(), 2);
   EXPECT_EQ(m->list->ItemTextAt(2), "Doors");
+}
+
+// A class that only an element held by another one belongs to is in use
+// all the same: the manager's Remove refuses it with the message, wherever
+// the element sits.
+TEST_F(ElementClasses, AClassUsedOnlyInsideAGroupOrASymbolIsInUse) {
+  struct Case {
+    const char* where;
+    std::function<void(tb::Handle line)> place;
+  };
+  const Case cases[] = {
+      {"group member",
+       [&](tb::Handle line) { doc_->Space(1)->AddElement(GroupOf(line), false, false, false); }},
+      {"member of a nested group",
+       [&](tb::Handle line) {
+         doc_->Space(1)->AddElement(GroupOf(GroupOf(line)), false, false, false);
+       }},
+      {"symbol definition",
+       [&](tb::Handle line) {
+         tb::Handle g = GroupOf(line);
+         ToolOfElement(g)->SetElementName(g, tb::Str255("Door"));
+         SetGroupRole(g, kLibraryPart);
+         AddNamedEntry(*doc_, g, 2, {}, 0, false);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    doc_ = NewDrawing();
+    alerts_.clear();
+    AddClass("Doors");
+    c.place(AddLine("Doors", false));
+    TClassManagerWindow* m = OpenManager();
+    SelectRow(m, 2);
+    Pop(m, 4);
+    EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(Classes().CountEntries(), 2) << "kept";
+    window_->Close();
+    window_ = nullptr;
+  }
 }
 
 TEST_F(ElementClasses, TheCommandAddsAClassThroughTheManagerAndOkMarksTheDrawing) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "core/layout.h"
@@ -153,8 +154,8 @@ TEST_F(ElementOperationsTest, MoveEndToPointTrimsAndExtendsTheChosenEnd) {
     EXPECT_EQ(Vertex(line, 1), c.first) << c.name;
     EXPECT_EQ(Vertex(line, 2), c.last) << c.name;
     EXPECT_EQ((P{gLastMovedEnd[0], gLastMovedEnd[1]}), c.moved) << c.name;
-    EXPECT_DOUBLE_EQ(ElementHeader(line)->maxV, c.last.first > c.first.first ? c.last.first
-                                                                             : c.first.first);
+    EXPECT_DOUBLE_EQ(ElementHeader(line)->maxV,
+                     c.last.first > c.first.first ? c.last.first : c.first.first);
     tool.DisposeElement(&line);
   }
 
@@ -258,18 +259,25 @@ TEST_F(ElementOperationsTest, AttributeRemapShiftAndAbsoluteValues) {
     EXPECT_EQ(e.fillPattern, r.pattern) << r.table;
   }
 
+  // Values above `upTo` belong to another range of the field and stay.
   struct Shift {
-    std::int16_t table, removed, count;
+    std::int16_t table, removed, count, upTo;
     std::int16_t weight, type, start, end, pattern;
   };
+  constexpr std::int16_t kAll = INT16_MAX;
   const Shift shifts[] = {
-      {5, 3, 1, 2, 4, 3, 4, 9},  // start head 3 stays, end head 5 becomes 4
-      {3, 1, 1, 1, 4, 3, 5, 9},  {4, 4, 2, 2, 4, 3, 5, 9},
-      {7, 2, 3, 2, 4, 3, 5, 6},  {2, 0, 1, 2, 4, 3, 5, 9},  // colours: nothing
+      {5, 3, 1, kAll, 2, 4, 3, 4, 9},  // start head 3 stays, end head 5 becomes 4
+      {3, 1, 1, kAll, 1, 4, 3, 5, 9},
+      {4, 4, 2, kAll, 2, 4, 3, 5, 9},
+      {7, 2, 3, kAll, 2, 4, 3, 5, 6},
+      {7, 2, 3, 8, 2, 4, 3, 5, 9},     // the fill value 9 lies above the range
+      {7, 2, 3, 9, 2, 4, 3, 5, 6},     // the top of the range is in it
+      {5, 3, 1, 4, 2, 4, 3, 5, 9},     // end head 5 lies above the range
+      {2, 0, 1, kAll, 2, 4, 3, 5, 9},  // colours: nothing
   };
   for (const Shift& c : shifts) {
     reset();
-    tool.ShiftAttributeIndexes(h, c.table, c.removed, c.count);
+    tool.ShiftAttributeIndexes(h, c.table, c.removed, c.count, c.upTo);
     const ElementRecord& e = *ElementHeader(h);
     EXPECT_EQ(e.pen.lineWeight, c.weight) << c.table;
     EXPECT_EQ(e.pen.lineType, c.type) << c.table;
@@ -302,12 +310,12 @@ TEST_F(ElementOperationsTest, AlignmentCodesFollowTheAxisSigns) {
   };
   // Bounds (0, 0)-(4, 2), both elements together; the point is (10, 20).
   const Case cases[] = {
-      {1, 1, 0, 0, 8, 19},     // centred
-      {1, 1, 1, 1, 10, 20},    // minimum on the point
-      {1, 1, -1, -1, 6, 18},   // maximum on the point
-      {-1, 1, 1, 1, 6, 20},    // the first axis reversed: maximum first
-      {1, -1, 1, 1, 10, 18},   // the second axis reversed
-      {1, 1, 2, 0, 0, 19},     // an unknown code leaves its axis
+      {1, 1, 0, 0, 8, 19},    // centred
+      {1, 1, 1, 1, 10, 20},   // minimum on the point
+      {1, 1, -1, -1, 6, 18},  // maximum on the point
+      {-1, 1, 1, 1, 6, 20},   // the first axis reversed: maximum first
+      {1, -1, 1, 1, 10, 18},  // the second axis reversed
+      {1, 1, 2, 0, 0, 19},    // an unknown code leaves its axis
   };
   const double point[2] = {10, 20};
   for (const Case& c : cases) {

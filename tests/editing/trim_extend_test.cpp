@@ -58,6 +58,17 @@ TEST_F(TrimExtendTest, WorkedCasesAndOneUndoEach) {
        {{5, -2}, {5 - 5 * std::sin(0.5), 5 - 5 * std::cos(0.5)}},
        false,
        {{{5, -3}, {5, 0}}, {{0, 5}, {5, 0}}}},
+      // The ellipse about (5, 0) with half axes 5 and 3, from its top
+      // point S to its left point E the long way round (direction 0): the
+      // line crosses its lower left quarter at (2, -2.4). The arc keeps the
+      // side of its click: E moves to the crossing.
+      {"a line and an elliptical arc",
+       kTrim,
+       {{kLineKind, {{2, -5}, {2, 0}}},
+        {kEllipticalArcKind, {{5, 0}, {10, 0}, {10, 3}, {5, 3}, {0, 0}}}},
+       {{2, -4}, {5, -3}},
+       false,
+       {{{2, -5}, {2, -2.4}}, {{5, 0}, {10, 0}, {10, 3}, {5, 3}, {2, -2.4}}}},
       {"a spline is refused by trim",
        kTrim,
        {{kLineKind, {{5, 0}, {5, 2}}}, {kSplineKind, {{0, 0}, {5, 10}, {10, 0}}}},

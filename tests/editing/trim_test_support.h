@@ -39,7 +39,7 @@ struct Click {
 };
 
 inline constexpr std::int16_t kLineKind = 4, kPolylineKind = 2, kArcKind = 18, kSplineKind = 30;
-inline constexpr std::int16_t kCircleKind = 13, kRectangleKind = 9;
+inline constexpr std::int16_t kCircleKind = 13, kRectangleKind = 9, kEllipticalArcKind = 57;
 inline constexpr std::int16_t kTrim = 2130, kChamfer = 2131, kExtend = 2132, kFillet = 2133;
 
 class TrimTest : public tools2d_test::Tools2DTest {

@@ -3,7 +3,8 @@
 // (header, units, view, every element with its logical coordinates turned
 // back into millimetres, colours, fills, weights, fonts and texts), for a
 // drawing saved with Save As and the DWF type, an empty drawing, texts
-// whose characters need quoting, and a drawing far from the origin.
+// whose characters need quoting, a drawing far from the origin, and
+// pictures, whose RGB images the reader takes from their binary opcodes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,6 +55,7 @@ struct Op {
   std::string name;
   std::vector<std::int64_t> numbers;  // single-byte readable forms
   std::vector<Item> items;            // extended forms
+  std::string bytes;                  // extended binary: the operands
 };
 
 struct Parsed {
@@ -78,6 +80,21 @@ class Reader {
       if (at_ >= s_.size()) return Fail(out, "no trailer");
       const char c = s_[at_];
       Op op;
+      if (c == '{') {
+        // "{", the count of the bytes after it up to and including "}",
+        // the two-byte opcode, its operands.
+        if (at_ + 5 > s_.size()) return Fail(out, "short binary opcode");
+        const std::uint32_t size = std::uint32_t(Le(at_ + 1, 4));
+        if (size < 3 || at_ + 5 + size > s_.size()) return Fail(out, "binary opcode past the end");
+        if (s_[at_ + 5 + size - 1] != '}') return Fail(out, "binary opcode without its end");
+        char name[8];
+        std::snprintf(name, sizeof name, "{%04X}", unsigned(Le(at_ + 5, 2)));
+        op.name = name;
+        op.bytes = s_.substr(at_ + 7, size - 3);
+        at_ += 5 + size;
+        out.ops.push_back(op);
+        continue;
+      }
       if (c == '(') {
         Item list = List();
         if (!error_.empty()) return Fail(out, error_);
@@ -116,6 +133,11 @@ class Reader {
     return p;
   }
   bool Peek(char c) const { return at_ < s_.size() && s_[at_] == c; }
+  std::uint64_t Le(std::size_t at, int n) const {
+    std::uint64_t v = 0;
+    for (int k = n; k-- > 0;) v = v << 8 | static_cast<unsigned char>(s_[at + std::size_t(k)]);
+    return v;
+  }
   void Space() {
     while (at_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[at_]))) ++at_;
   }
@@ -230,11 +252,13 @@ struct Drawn {
   std::string kind;  // line, polyline, fill, circle, ellipse, text
   std::vector<std::array<double, 2>> points;
   std::array<int, 4> colour{};
-  double weight = 0;    // millimetres
-  double radius[2]{};   // circle, ellipse
-  double tilt = 0;      // ellipse, text: degrees
-  double height = 0;    // text
+  double weight = 0;   // millimetres
+  double radius[2]{};  // circle, ellipse
+  double tilt = 0;     // ellipse, text: degrees
+  double height = 0;   // text
   std::string text, font;
+  std::int64_t columns = 0, rows = 0;  // image
+  std::string pixels;                  // image: RGB, rows from the top
 };
 
 // The stream interpreted: attributes kept until changed, coordinates
@@ -286,9 +310,8 @@ Picture Interpret(const Parsed& p) {
       pic.view = {a[0], a[1], b[0], b[1]};
     } else if (op.name == "Color") {
       const std::string& t = op.items.at(0).text;
-      EXPECT_EQ(std::sscanf(t.c_str(), "%d,%d,%d,%d", &colour[0], &colour[1], &colour[2],
-                            &colour[3]),
-                4)
+      EXPECT_EQ(
+          std::sscanf(t.c_str(), "%d,%d,%d,%d", &colour[0], &colour[1], &colour[2], &colour[3]), 4)
           << t;
     } else if (op.name == "LineWeight") {
       weight = std::stod(op.items.at(0).text);
@@ -331,6 +354,30 @@ Picture Interpret(const Parsed& p) {
       d.font = font.font;
       d.height = font.height;
       d.tilt = font.tilt;
+      pic.drawn.push_back(d);
+    } else if (op.name == "{0006}") {
+      // Columns, rows, lower left, upper right, id, byte count, pixels.
+      d.kind = "image";
+      const std::string& b = op.bytes;
+      auto le = [&](std::size_t at, int n) {
+        std::uint64_t v = 0;
+        for (int k = n; k-- > 0;)
+          v = v << 8 | static_cast<unsigned char>(b.at(at + std::size_t(k)));
+        return v;
+      };
+      if (b.size() < 28) {
+        pic.error = "short image";
+        return pic;
+      }
+      d.columns = std::int64_t(le(0, 2));
+      d.rows = std::int64_t(le(2, 2));
+      d.points = {mm(std::int32_t(le(4, 4)), std::int32_t(le(8, 4))),
+                  mm(std::int32_t(le(12, 4)), std::int32_t(le(16, 4)))};
+      EXPECT_EQ(le(20, 4), 0u) << "the image's id";
+      const std::size_t count = le(24, 4);
+      EXPECT_EQ(count, std::size_t(d.columns * d.rows * 3));
+      EXPECT_EQ(b.size(), 28 + count) << "the image's size counts its pixels";
+      d.pixels = b.substr(28);
       pic.drawn.push_back(d);
     } else if (op.name != "EndOfDWF") {
       pic.error = "unexpected opcode " + op.name;
@@ -486,8 +533,8 @@ TEST_F(DwfExport, SaveAsDwfWritesEveryElementOfTheDrawing) {
   ExpectNear(first.points[1], {0, 80}, tol, "polyline");
   ExpectNear(first.points[2], {40, 80}, tol, "polyline");
   EXPECT_EQ(first.colour, (std::array<int, 4>{255, 0, 0, 255}));
-  EXPECT_NEAR(first.weight,
-              tables->LineWeights().Weight(2) * 1000 * doc_->layout->drawingScale, 1e-3);
+  EXPECT_NEAR(first.weight, tables->LineWeights().Weight(2) * 1000 * doc_->layout->drawingScale,
+              1e-3);
   EXPECT_NE(doc_->layout->drawingScale, 1.0) << "a scale that shows the weight's unit";
 
   // Two fills: the green square and the black-outlined triangle, each
@@ -527,6 +574,32 @@ TEST_F(DwfExport, SaveAsDwfWritesEveryElementOfTheDrawing) {
   EXPECT_NEAR(texts[0]->tilt, 0, 1e-2);
   EXPECT_GT(texts[0]->height, 0);
   EXPECT_FALSE(texts[0]->font.empty());
+}
+
+// A picture of the drawing goes out as an RGB image at its place: the red
+// square painted into it comes back as red pixels.
+TEST_F(DwfExport, APictureElementBecomesAnImageOfItsPixels) {
+  ASSERT_TRUE(AddPaintedPicture(tb::Rect{0, 0, 20, 40}, tb::RGBColor{0xFFFF, 0, 0}));
+
+  const Picture pic = Export("picture.dwf");
+  ASSERT_EQ(pic.error, "") << text_;
+  const auto images = Of(pic, "image");
+  ASSERT_FALSE(images.empty()) << text_;
+  std::int64_t rows = 0;
+  std::size_t red = 0, cells = 0;
+  for (const Drawn* d : images) {
+    EXPECT_GT(d->columns, 0);
+    rows += d->rows;
+    ASSERT_EQ(d->pixels.size(), std::size_t(d->columns * d->rows * 3));
+    EXPECT_LT(d->points[0][0], d->points[1][0]);
+    EXPECT_LT(d->points[0][1], d->points[1][1]);
+    for (std::size_t k = 0; k + 2 < d->pixels.size(); k += 3, ++cells)
+      if (std::uint8_t(d->pixels[k]) == 255 && d->pixels[k + 1] == 0 && d->pixels[k + 2] == 0)
+        ++red;
+  }
+  EXPECT_GT(rows, 0);
+  // The picture is wholly red; its cells padded to whole rows may not be.
+  EXPECT_GT(red, cells / 2) << red << " of " << cells;
 }
 
 // Edge cases through the dispatch with the export code: each file parses
@@ -600,6 +673,21 @@ CgiCall Call(int index, std::vector<std::int64_t> ints, std::vector<double> real
   return c;
 }
 
+// A cell array of `cols` by `rows` RGB cells between P (top left) and Q.
+CgiCall Cells(std::int64_t cols, std::int64_t rows, std::vector<double> pqr,
+              std::vector<std::uint8_t> rgb) {
+  CgiCall c = Call(107, {cols, rows, -24, 0}, std::move(pqr));
+  c.bytes = std::move(rgb);
+  return c;
+}
+
+// Pixel bytes that differ from cell to cell.
+std::vector<std::uint8_t> Ramp(std::size_t cells) {
+  std::vector<std::uint8_t> rgb(cells * 3);
+  for (std::size_t k = 0; k < rgb.size(); ++k) rgb[k] = std::uint8_t(k * 7 + k / 251);
+  return rgb;
+}
+
 TEST_F(DwfExport, EachCallBecomesItsOpcode) {
   w32::HMODULE module = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "EMDWF2.FLT").c_str());
   ASSERT_NE(module, nullptr);
@@ -634,10 +722,9 @@ TEST_F(DwfExport, EachCallBecomesItsOpcode) {
          EXPECT_NEAR(p.drawn[1].radius[0], 20, 1e-6);
        }},
       {"a polygon set with two holes: one fill through the figures, three edges",
-       {Call(168, {1}),
-        Call(106, {12, 1, 1, 1, 3, 1, 1, 1, 3, 1, 1, 1, 3},
-             {0, 0, 100, 0, 100, 100, 0,  100, 10, 10, 40, 10,
-              40, 40, 10, 40, 60, 60, 90, 60, 90, 90, 60, 90})},
+       {Call(168, {1}), Call(106, {12, 1, 1, 1, 3, 1, 1, 1, 3, 1, 1, 1, 3},
+                             {0,  0,  100, 0,  100, 100, 0,  100, 10, 10, 40, 10,
+                              40, 40, 10,  40, 60,  60,  90, 60,  90, 90, 60, 90})},
        {"fill", "polyline", "polyline", "polyline"},
        [](const Picture& p) {
          // The fill's edges (closed back to its first point): each edge of
@@ -693,6 +780,34 @@ TEST_F(DwfExport, EachCallBecomesItsOpcode) {
          EXPECT_EQ(p.drawn[0].colour, (std::array<int, 4>{0, 0, 128, 255}));
          ExpectNear(p.drawn[0].points[0], {40, 30}, 1e-6, "baseline");
        }},
+      {"a picture: an RGB image between its corners, rows from the top",
+       {Cells(3, 2, {10, 60, 40, 40, 10, 40}, Ramp(6))},
+       {"image"},
+       [](const Picture& p) {
+         EXPECT_EQ(p.drawn[0].columns, 3);
+         EXPECT_EQ(p.drawn[0].rows, 2);
+         ExpectNear(p.drawn[0].points[0], {10, 40}, 1e-6, "lower left");
+         ExpectNear(p.drawn[0].points[1], {40, 60}, 1e-6, "upper right");
+         const std::vector<std::uint8_t> rgb = Ramp(6);
+         EXPECT_EQ(p.drawn[0].pixels, std::string(rgb.begin(), rgb.end()));
+       }},
+      {"an image wider than the format's columns: two slices side by side",
+       {Cells(65537, 1, {0, 10, 65.537, 0, 0, 0}, Ramp(65537))},
+       {"image", "image"},
+       [](const Picture& p) {
+         EXPECT_EQ(p.drawn[0].columns, 65535);
+         EXPECT_EQ(p.drawn[1].columns, 2);
+         ExpectNear(p.drawn[0].points[0], {0, 0}, 1e-6, "first's lower left");
+         ExpectNear(p.drawn[0].points[1], {65.535, 10}, 1e-6, "first's upper right");
+         ExpectNear(p.drawn[1].points[0], {65.535, 0}, 1e-6, "second's lower left");
+         ExpectNear(p.drawn[1].points[1], {65.537, 10}, 1e-6, "second's upper right");
+         const std::vector<std::uint8_t> rgb = Ramp(65537);
+         EXPECT_EQ(p.drawn[0].pixels + p.drawn[1].pixels, std::string(rgb.begin(), rgb.end()));
+       }},
+      {"a cell array shorter than its cells is left out",
+       {Cells(4, 4, {0, 10, 10, 0, 0, 0}, Ramp(3))},
+       {},
+       [](const Picture&) {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

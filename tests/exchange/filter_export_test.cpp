@@ -33,13 +33,13 @@
 #include "filter_test_support.h"
 #include "filters/cgi_calls.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/framework/file.h"
 #include "platform/images/image_reader.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/sound.h"
-#include "platform/fonts/script_fonts.h"
 #include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "platform/win32/library_loading.h"
@@ -486,24 +486,7 @@ TEST_F(FilterExport, AOneLineTextIsOneRunOnItsBaseline) {
 }
 
 TEST_F(FilterExport, APictureIsOneCellArrayOfRowsPaddedToFourPixels) {
-  const tb::Rect frame{0, 0, 10, 33};
-  tb::GWorldPtr scratch = nullptr;
-  ASSERT_EQ(tb::NewGWorld(&scratch, 32, &frame, tb::kNoHandle, nullptr, 0), 0);
-  tb::CGrafPtr port = nullptr;
-  tb::GDHandle device = nullptr;
-  tb::GetGWorld(&port, &device);
-  tb::SetGWorld(scratch, nullptr);
-  tb::PicHandle picture = tb::OpenPicture(&frame);
-  tb::PaintRect(&frame);
-  tb::ClosePicture();
-  tb::SetGWorld(port, device);
-  tb::DisposeGWorld(scratch);
-  auto* tool = dynamic_cast<TPictureTool*>(doc_->toolHandler->FindToolById(kPictureCommand));
-  ASSERT_NE(tool, nullptr);
-  const tb::Handle element = NewPictureElement(*tool, picture, true);
-  tb::KillPicture(picture);
-  ASSERT_TRUE(element);
-  doc_->currentSpace->AddElement(element, false, false, false);
+  ASSERT_TRUE(AddPaintedPicture(tb::Rect{0, 0, 10, 33}, tb::RGBColor{0, 0, 0}));
   const Calls calls = Run(6);
   const CgiCall* cells = First(calls, 107);
   ASSERT_NE(cells, nullptr);
@@ -1035,10 +1018,10 @@ TEST_F(FilterExportFiles, TextsGoOutAsTheCharactersTheyShowInEveryFormat) {
       if (CommandOf(h) != kOneLineTextCommand) continue;
       const TextElement& t = *TextRecord(h);
       const int script = tb::ScriptOfFont(t.font);
-      back.emplace_back(tb::ScriptToUtf8(std::string(reinterpret_cast<const char*>(t.text + 1),
-                                                     t.text[0]),
-                                         script),
-                        script);
+      back.emplace_back(
+          tb::ScriptToUtf8(std::string(reinterpret_cast<const char*>(t.text + 1), t.text[0]),
+                           script),
+          script);
     }
     doc_ = saved;
     gFrontDocument = saved;
@@ -1062,8 +1045,8 @@ TEST_F(FilterExportFiles, TextsGoOutAsTheCharactersTheyShowInEveryFormat) {
   ASSERT_EQ(RunGraphicsFilter(*doc_, eps, false, 7), 0);
   EXPECT_TRUE(alerts_.empty());
   if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is missing";
-  const std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" +
-                              eps.string() + "' 2>/dev/null";
+  const std::string command =
+      "gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" + eps.string() + "' 2>/dev/null";
   std::string shown;
   if (FILE* in = popen(command.c_str(), "r")) {
     char b[4096];

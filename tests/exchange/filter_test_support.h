@@ -14,8 +14,8 @@
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
 #include "document/element_kind.h"
-#include "document/group_tool.h"
 #include "document/element_record.h"
+#include "document/group_tool.h"
 #include "document/layer_handler.h"
 #include "exchange/filters/filter_dispatch.h"
 #include "exchange/filters/filter_driver.h"
@@ -406,6 +406,30 @@ class FilterTest : public threedmf_test::ThreeDMFTest {
   static std::int16_t CommandOf(tb::Handle h) {
     TTool* tool = ToolOfElement(h);
     return tool ? tool->commandNumber : 0;
+  }
+  // A picture element of a picture painted whole in `colour` over
+  // `frame`, added to the drawing at the origin.
+  tb::Handle AddPaintedPicture(const tb::Rect& frame, const tb::RGBColor& colour) {
+    tb::GWorldPtr scratch = nullptr;
+    EXPECT_EQ(tb::NewGWorld(&scratch, 32, &frame, tb::kNoHandle, nullptr, 0), 0);
+    if (!scratch) return {};
+    tb::CGrafPtr port = nullptr;
+    tb::GDHandle device = nullptr;
+    tb::GetGWorld(&port, &device);
+    tb::SetGWorld(scratch, nullptr);
+    tb::PicHandle picture = tb::OpenPicture(&frame);
+    tb::RGBForeColor(&colour);
+    tb::PaintRect(&frame);
+    tb::ClosePicture();
+    tb::SetGWorld(port, device);
+    tb::DisposeGWorld(scratch);
+    auto* tool = dynamic_cast<TPictureTool*>(doc_->toolHandler->FindToolById(kPictureCommand));
+    EXPECT_NE(tool, nullptr);
+    const tb::Handle element = tool ? NewPictureElement(*tool, picture, true) : tb::Handle();
+    tb::KillPicture(picture);
+    EXPECT_TRUE(element);
+    if (element) doc_->currentSpace->AddElement(element, false, false, false);
+    return element;
   }
   static std::vector<std::array<double, 2>> Vertices(tb::Handle h) {
     std::vector<std::array<double, 2>> out;

@@ -142,6 +142,10 @@ TEST(FigureOrientation, Cases) {
       {"hole whose every corner lies on the outer boundary",
        FromRings({{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}, Rect(-1, -1, 1, 1)}),
        {4, -2}},
+      // Its first two corners lie on the outer left side; the third decides.
+      {"hole sharing a side with the outline",
+       FromRings({Rect(0, 0, 10, 10), {{0, 2}, {0, 8}, {5, 5}}}),
+       {100, -15}},
       {"squares sharing a corner", FromRings({Rect(0, 0, 1, 1), Rect(1, 1, 2, 2)}), {1, 1}},
       {"two separate squares, one clockwise",
        FromRings({Reversed(Rect(0, 0, 1, 1)), Rect(5, 5, 7, 7)}),
@@ -219,13 +223,6 @@ TEST(FigureOrientation, PointInPolygonClassification) {
         ClassifyPointAgainstOutline(p.x, p.y, p.shape->vertices.data(), p.shape->VertexCount()),
         p.want)
         << p.x << "," << p.y;
-  const PolygonShape inner = FromRings({Rect(0.5, 0.5, 1, 1)});
-  const PolygonShape onEdge = FromRings({Rect(0, 0, 1, 1)});
-  EXPECT_TRUE(IsOutlineInsideOutline(inner.vertices.data(), 5, v, 5));
-  EXPECT_FALSE(IsOutlineInsideOutline(v, 5, inner.vertices.data(), 5));
-  EXPECT_FALSE(IsOutlineInsideOutline(v, 5, v, 5)) << "every vertex on the boundary";
-  EXPECT_TRUE(IsOutlineInsideOutline(onEdge.vertices.data(), 5, v, 5))
-      << "vertices on the boundary are skipped until one is clearly inside";
 }
 
 }  // namespace

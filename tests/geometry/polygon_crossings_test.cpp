@@ -1,5 +1,6 @@
-// The crossing tests of points and polygons: one table of worked cases for
-// the three tests, nesting, and a check that a test allocates nothing.
+// The crossing test of points and polygons: one table of worked cases, the
+// kernel's outline test on many crossings, and a check that a test allocates
+// nothing.
 #include "geometry/polygon_crossings.h"
 
 #include "core/layout.h"
@@ -70,49 +71,45 @@ struct CrossingCase {
   std::string name;
   const Ring* ring;
   double x, y;
-  int classify;  // ClassifyPointInPolygon
-  bool inside;   // PointInElementPolygon
+  bool inside;
 };
 
 TEST(PolygonCrossings, TableOfCases) {
   static const Ring comb = Comb();
   const CrossingCase cases[] = {
-      {"inside", &kSquare, 5, 5, 1, true},
-      {"outside above", &kSquare, 5, 12, -1, false},
-      {"outside below", &kSquare, 5, -3, -1, false},
-      {"vertical line misses", &kSquare, 15, 5, 0, false},
-      {"on a crossing", &kSquare, 5, 10, 0, false},
-      {"within 1e-10 of a crossing", &kSquare, 5, 10 - 5e-11, 0, true},
-      {"just past the band", &kSquare, 5, 10 - 1e-9, 1, true},
-      // The apex lies on the line: the strict test meets only the base, the
-      // half-open test meets the right side once, so the point is inside.
-      {"vertex on the line", &kTriangle, 5, 2, 0, true},
-      {"vertex on the line, above the apex", &kTriangle, 5, 11, 0, false},
+      {"inside", &kSquare, 5, 5, true},
+      {"outside above", &kSquare, 5, 12, false},
+      {"outside below", &kSquare, 5, -3, false},
+      {"vertical line misses", &kSquare, 15, 5, false},
+      {"on a crossing", &kSquare, 5, 10, false},
+      {"just below a crossing", &kSquare, 5, 10 - 5e-11, true},
+      // The apex lies on the line: the half-open test meets the right side
+      // once, so the point is inside.
+      {"vertex on the line", &kTriangle, 5, 2, true},
+      {"vertex on the line, above the apex", &kTriangle, 5, 11, false},
       // Open: the left side (the closing edge) is missing. x = 5 still
       // meets bottom and top; the point tests close the ring themselves.
-      {"open chain, line through both sides", &kOpenChain, 5, 5, 1, true},
-      {"open chain left of everything", &kOpenChain, -1, 5, 0, false},
-      {"300 crossings, pair 255-256", &comb, 0.5, 254.5, 1, true},
-      {"300 crossings, between pairs", &comb, 0.5, 255.5, -1, false},
-      {"300 crossings, last pair", &comb, 0.5, 298.5, 1, true},
-      {"300 crossings, above them all", &comb, 0.5, 400, -1, false},
+      {"open chain, line through both sides", &kOpenChain, 5, 5, true},
+      {"open chain left of everything", &kOpenChain, -1, 5, false},
+      {"300 crossings, pair 255-256", &comb, 0.5, 254.5, true},
+      {"300 crossings, between pairs", &comb, 0.5, 255.5, false},
+      {"300 crossings, last pair", &comb, 0.5, 298.5, true},
+      {"300 crossings, above them all", &comb, 0.5, 400, false},
   };
   for (const CrossingCase& c : cases) {
     SCOPED_TRACE(c.name);
     const double p[2] = {c.x, c.y};
     const std::int32_t n = std::int32_t(c.ring->size());
-    EXPECT_EQ(ClassifyPointInPolygon(p, c.ring->data(), n), c.classify);
     EXPECT_EQ(PointInElementPolygon(p, c.ring->data(), n), c.inside);
   }
 }
 
-TEST(PolygonCrossings, OpenChainIgnoresTheClosingEdgeOnlyForClassify) {
-  // The bottom and right sides only: as a chain the line x = 5 meets the
-  // bottom alone; closed, the diagonal back to the origin is met as well.
+TEST(PolygonCrossings, AnOpenChainIsClosedBackToItsFirstVertex) {
+  // The bottom and right sides only: closed, the diagonal back to the origin
+  // is met as well as the bottom.
   const Ring twoSides = {V(0, 0), V(10, 0), V(10, 10)};
   const double p[2] = {5, 3};
-  EXPECT_EQ(ClassifyPointInPolygon(p, twoSides.data(), 3), 0) << "one crossing is undecided";
-  EXPECT_TRUE(PointInElementPolygon(p, twoSides.data(), 3)) << "closed back to the first vertex";
+  EXPECT_TRUE(PointInElementPolygon(p, twoSides.data(), 3));
 }
 
 TEST(PolygonCrossings, TheKernelsOutlineTestCountsEveryCrossingToo) {
@@ -123,33 +120,6 @@ TEST(PolygonCrossings, TheKernelsOutlineTestCountsEveryCrossingToo) {
   EXPECT_EQ(ClassifyPointAgainstOutline(0.5, 254.5, comb.data(), n), 1);
   EXPECT_EQ(ClassifyPointAgainstOutline(0.5, 255.5, comb.data(), n), -1);
   EXPECT_EQ(ClassifyPointAgainstOutline(0.5, 298.5, comb.data(), n), 1);
-}
-
-struct NestingCase {
-  std::string name;
-  Ring a, b;
-  bool inside;
-};
-
-TEST(PolygonCrossings, NestedOutlines) {
-  const Ring inner = {V(2, 2), V(8, 2), V(8, 8), V(2, 8), V(2, 2)};
-  const Ring apart = {V(20, 2), V(28, 2), V(28, 8), V(20, 8), V(20, 2)};
-  // Shares the square's left side, then leaves it: the first vertices are on
-  // the boundary and skipped, the third decides.
-  const Ring touching = {V(0, 2), V(0, 8), V(5, 5), V(0, 2)};
-  const NestingCase cases[] = {
-      {"inner in square", inner, kSquare, true},
-      {"square not in inner", kSquare, inner, false},
-      {"apart", apart, kSquare, false},
-      {"skips boundary vertices", touching, kSquare, true},
-      {"every vertex on the boundary", kSquare, kSquare, false},
-  };
-  for (const NestingCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(IsPolygonInsidePolygon(c.a.data(), std::int32_t(c.a.size()), c.b.data(),
-                                     std::int32_t(c.b.size())),
-              c.inside);
-  }
 }
 
 TEST(PolygonCrossings, TestsAllocateNothing) {
@@ -167,14 +137,12 @@ TEST(PolygonCrossings, TestsAllocateNothing) {
   for (int i = 0; i < 50; ++i) {
     const double p[2] = {-1 + i * 0.04, 0.1};
     inside += PointInElementPolygon(p, circle.data(), std::int32_t(circle.size())) ? 1 : 0;
-    inside += ClassifyPointInPolygon(p, circle.data(), std::int32_t(circle.size())) == 1 ? 1 : 0;
   }
   const double q[2] = {0.5, 254.5};
-  inside += IsPolygonInsidePolygon(comb.data(), 1, comb.data(), std::int32_t(comb.size()));
   inside += PointInElementPolygon(q, comb.data(), std::int32_t(comb.size())) ? 1 : 0;
   gCountAllocations = false;
   EXPECT_EQ(gAllocations.load(), 0);
-  EXPECT_GT(inside, 50);
+  EXPECT_GT(inside, 25);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 """Clipboard: a user copies a rectangle and a line and finds them offered on the
 desktop clipboard as the program's elements and as a PNG; pastes them into a
-second running copy; pastes a PNG from another program; copies the 3D view;
+second running copy; pastes a PNG from another program and copies that
+picture out as a metafile with its pixels; copies the 3D view;
 copies typed text and one-line texts out as text, and pastes another
 program's text into a text being typed."""
 
@@ -24,6 +25,23 @@ def clipboard(target, out):
                            stderr=subprocess.DEVNULL, timeout=5)
         except subprocess.TimeoutExpired:
             pass
+    return out
+
+
+def wmf_functions(wmf):
+    """The record functions of a placeable metafile, in order ([] when it
+    is none or a record runs past its end)."""
+    import struct
+    if len(wmf) < 22 + 18 or wmf[:4] != bytes([0xD7, 0xCD, 0xC6, 0x9A]):
+        return []
+    at = 22 + 2 * struct.unpack_from("<H", wmf, 22 + 2)[0]
+    out = []
+    while at + 6 <= len(wmf):
+        words, function = struct.unpack_from("<IH", wmf, at)
+        if words < 3 or at + 2 * words > len(wmf):
+            return []
+        out.append(function)
+        at += 2 * words
     return out
 
 
@@ -113,6 +131,20 @@ for _ in range(int(40 * TIME_FACTOR)):
     if red > 3000:
         break
 s.check("a PNG from another program pastes as a picture", red > 3000, f"{red} red pixels")
+# The pasted picture copied again: the metafile on the clipboard carries its
+# pixels as a bitmap record, which another program draws in red.
+s.key("ctrl+1", "ctrl+a", "ctrl+c")
+time.sleep(1)
+wmf = clipboard("image/x-wmf", s.work / "copied-picture.wmf").read_bytes()
+functions = wmf_functions(wmf)
+s.check("a copied picture's metafile holds its pixels as a stretched bitmap",
+        0x0F43 in functions, f"{len(wmf)} bytes, records {sorted(set(hex(f) for f in functions))}")
+if shutil.which("wmf2gd"):
+    rendered = s.work / "copied-picture-wmf.png"
+    run("wmf2gd", "-t", "png", "-o", str(rendered), str(s.work / "copied-picture.wmf"))
+    red = colour_pixels(rendered, "10000x10000+0+0", "ff0000") if rendered.exists() else 0
+    s.check("another program draws the copied picture's red pixels from the metafile", red > 500,
+            f"{red} red pixels")
 second.terminate()
 time.sleep(0.5)
 second.terminate()

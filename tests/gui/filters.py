@@ -1,6 +1,6 @@
 """Graphics filters: a user imports a CGM and takes it back with Undo, imports
 a PNG, saves the CGM's drawing as CGM and WMF and imports those again and as
-DWF, and saves a drawing as parametric text whose import into a new drawing
+DWF, saves a picture as DWF, and saves a drawing as parametric text whose import into a new drawing
 saves as the same text; saves a point light as parametric text and imports it
 back as a point light; saves black line work on the black screen as GIF and
 as PNG, which hold the same ink at the same size, the far edges' line work
@@ -186,6 +186,40 @@ for f in ("export.cgm", "export.wmf"):
     # Only the new drawing's window: the house behind it has its own square.
     blue = colour_pixels(back, "600x380+40+60", "0000ff")
     s.check(f"the saved {f} imports again with its blue square", blue > 50, f"{blue} blue pixels")
+
+
+def dwf_images(data):
+    """The RGB images of a DWF stream (extended binary opcode 0x0006): the
+    columns, rows and pixel bytes of each."""
+    out = []
+    at = data.find(b"{")
+    while 0 <= at and at + 35 <= len(data):
+        size, op = struct.unpack_from("<IH", data, at + 1)
+        end = at + 4 + size  # the closing brace
+        if op == 6 and end < len(data) and data[end] == ord("}"):
+            cols, rows = struct.unpack_from("<HH", data, at + 7)
+            count = struct.unpack_from("<I", data, at + 31)[0]
+            out.append((cols, rows, data[at + 35:at + 35 + count]))
+            at = data.find(b"{", end + 1)
+        else:
+            at = data.find(b"{", at + 1)
+    return out
+
+
+# A picture saved as DWF: the green block imported into a new drawing goes
+# out as an RGB image whose pixels are the block's green.
+s.new_drawing()
+s.import_file("block.png")
+time.sleep(1.5)
+save_as_type(584, "picture.dwf")  # DWF (*.DWF)
+picture = s.drawings / "picture.dwf"
+data = picture.read_bytes() if picture.exists() else b""
+images = dwf_images(data)
+cells = sum(cols * rows for cols, rows, _ in images)
+green = sum(1 for _, _, pix in images for k in range(0, len(pix) - 2, 3) if pix[k:k + 3] == b"\x00\xc0\x00")
+s.check("Save As DWF writes a picture as an RGB image of its pixels",
+        data.startswith(b"(DWF V00.55)") and images and cells and green > cells // 2,
+        f"{len(data)} bytes, {len(images)} images, {green} of {cells} cells green; files: {s.files()}")
 # LibreOffice 7.4 loads no CGM file at all (neither ours nor plotutils'), so
 # only the metafile goes to it.
 if shutil.which("soffice"):

@@ -3,12 +3,14 @@
 // the selection on its own, the tool bar's Snap box is the snap-to-grid
 // setting, typed coordinates read X before Y, a cancelled dialog keeps
 // the last step undoable, and what a dialog or a menu closed with Escape
-// covered is drawn again at once.
+// covered is drawn again at once; a click near a curved outline lands on
+// it, and exploded pieces are the selection.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -18,12 +20,14 @@
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
+#include "document/vrel_command.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/windows/window_record.h"
 #include "tests/shell/drawing_session.h"
 #include "tools2d/parallel_poly.h"
+#include "tools2d/round_rect.h"
 #include "tools2d/tools2d_unit.h"
 #include "ui/dialogs/entry_fields.h"
 #include "views/tool_bar_strips.h"
@@ -1219,6 +1223,144 @@ TEST_F(DrawingWindowsSessionTest, RevertBringsTheWindowBackAsItStood) {
     d->SetChangeCount(0);
     Key(host::kVK_W, kCtrl);
     ASSERT_EQ(Front(), nullptr);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Shapes drawn with the tools of the Draw menu, then snapped to or taken
+// apart.
+class ShapeSessionTest : public DraftingSessionTest {
+ protected:
+  // Chooses the tool from the Draw menu (confirming the rounded
+  // rectangles' radius dialog) and clicks the points.
+  void DrawShape(fw::CommandNumber command, std::initializer_list<tb::Point> clicks) {
+    const ModalDialogLoop previous =
+        SetModalDialogLoop([](fw::TWindow&) -> fw::IDType { return fw::kOkItem; });
+    ChooseFromMenu(command);
+    SetModalDialogLoop(previous);
+    for (const tb::Point& p : clicks) Click(p);
+  }
+  // The screen point `pixels` further out than the world point `on`, seen
+  // from the world point `from`.
+  tb::Point Outside(const RealPair& from, const RealPair& on, double pixels) {
+    const tb::Point a = ScreenOf(from), b = ScreenOf(on);
+    const double dv = b.v - a.v, dh = b.h - a.h, length = std::hypot(dv, dh);
+    return Offset(b, int(std::lround(pixels * dv / length)),
+                  int(std::lround(pixels * dh / length)));
+  }
+};
+
+// With Snap to Elements on and the grid off, a click a few pixels outside
+// the outline of a rounded rectangle or a circle, where none of its stored
+// points lies, lands on the outline: on a corner's arc, on the circle, on
+// the oval.
+TEST_F(ShapeSessionTest, AClickNearTheOutlineOfACurvedShapeLandsOnIt) {
+  struct Case {
+    const char* shape;
+    fw::CommandNumber command;
+    int clicks;  // 2, or 3 for the circle through three points
+    bool rounded;
+  };
+  const Case cases[] = {
+      {"rounded rectangle by corners", 1862, 2, true},
+      {"rounded rectangle by centre", 1863, 2, true},
+      {"circle by corners", 1880, 2, false},
+      {"oval by centre and corner", 1881, 2, false},
+      {"circle by centre and radius", 1882, 2, false},
+      {"circle through three points", 1883, 3, false},
+  };
+  const double fillet = gPreferences.roundingRadius;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    NewDrawing();
+    SetSwitch(kSnapToGridCommand, false);
+    SetSwitch(kSnapToElementsCommand, true);
+    // Corners as round as the shape allows: their arcs are long.
+    gPreferences.roundingRadius = 1e6;
+    if (c.clicks == 3) {
+      DrawShape(c.command, {At(-100, 0), At(0, 100), At(100, 0)});
+    } else if (c.command == 1882) {
+      DrawShape(c.command, {At(0, 0), At(0, 120)});
+    } else if (c.command == 1863 || c.command == 1881) {
+      DrawShape(c.command, {At(0, 0), At(80, 150)});
+    } else {
+      DrawShape(c.command, {At(-80, -150), At(80, 150)});
+    }
+    gPreferences.roundingRadius = fillet;
+    ASSERT_EQ(ElementCount(), 1);
+    const tb::Handle shape = Last();
+    const ElementRecord& e = *ElementHeader(shape);
+    const RealPair centre{(e.minV + e.maxV) / 2, (e.minH + e.maxH) / 2};
+    const double a = (e.maxV - e.minV) / 2, b = (e.maxH - e.minH) / 2;
+    // The target: the middle of corner 1's arc, or the point of the curve
+    // at 30 degrees; the outline at a point, and the function that is 0 on
+    // the outline there.
+    RealPair from = centre, target;
+    std::function<double(const RealPair&)> off;
+    if (c.rounded) {
+      const double rho = TRRectangle1Tool::EffectiveRadius(shape);
+      ASSERT_GT(rho, 0);
+      from = {e.minV + rho, e.minH + rho};
+      target = {from.first - rho * std::sqrt(0.5), from.second - rho * std::sqrt(0.5)};
+      off = [from, rho](const RealPair& p) {
+        return std::hypot(p.first - from.first, p.second - from.second) - rho;
+      };
+    } else {
+      target = {centre.first + a * std::cos(0.5236), centre.second + b * std::sin(0.5236)};
+      off = [centre, a, b](const RealPair& p) {
+        const double x = (p.first - centre.first) / a, y = (p.second - centre.second) / b;
+        return std::sqrt(x * x + y * y) - 1;
+      };
+    }
+    Key(host::kVK_L, kCtrl);
+    Click(Outside(from, target, 5));
+    TTool* line = Front()->toolHandler->CurrentTool();
+    ASSERT_NE(line, nullptr);
+    ASSERT_GT(line->clickedCount, 0);
+    const RealPair got{line->Points()[0].v, line->Points()[0].h};
+    EXPECT_NEAR(off(got), 0, 1e-9) << "on the outline: " << got.first << ", " << got.second;
+    // Near the target, nowhere else on the outline.
+    const tb::Point seen = ScreenOf(got), wanted = ScreenOf(target);
+    EXPECT_LE(std::abs(seen.v - wanted.v) + std::abs(seen.h - wanted.h), 6);
+    line->ResetClicks();
+    EXPECT_TRUE(alerts_.empty());
+  }
+}
+
+// Modify > Explode takes a rectangle apart into its sides and a rounded
+// rectangle into its corner arcs and sides, and leaves the pieces selected
+// for the next step; the Undo item names the explosion and gives the shape
+// back.
+TEST_F(ShapeSessionTest, ExplodedPiecesAreTheSelection) {
+  struct Case {
+    const char* shape;
+    fw::CommandNumber command;
+    std::int32_t pieces;
+  };
+  const Case cases[] = {{"rectangle", 1860, 4},
+                        {"rounded rectangle by corners", 1862, 8},
+                        {"rounded rectangle by centre", 1863, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    NewDrawing();
+    SetSwitch(kSnapToGridCommand, false);
+    DrawShape(c.command, {At(0, 0), At(80, 150)});
+    ASSERT_EQ(ElementCount(), 1);
+    Key(host::kVK_Escape);
+    Key(host::kVK_A, kCtrl);
+    ASSERT_TRUE(Enabled(kExplodeCommand));
+    // Modify > Explode (the menu scrolls to it).
+    ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(kExplodeCommand));
+    Settle();
+    EXPECT_EQ(ElementCount(), c.pieces);
+    EXPECT_EQ(SelectedCount(), c.pieces) << "every piece selected";
+    EXPECT_EQ(UndoText(), "Undo Explode\tCtrl+Z");
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(ElementCount(), 1) << "Undo gives the shape back";
+    EXPECT_TRUE(alerts_.empty());
   }
 }
 

@@ -608,7 +608,7 @@ TEST_F(ClipboardTest, AttributeEntriesArriveByValueInADrawingWithOtherTables) {
 TEST_F(ClipboardTest, ACopyOfThe3DDisplayIsPicturedAsTheDisplayShowsIt) {
   // The 3D display unit installs its services for this test only.
   previousBinding_ = GetShow3DBinding();
-  previousPlanView_ = GetPlanViewServices();
+  previousPlanView_ = SetPlanViewServices(nullptr);
   previousRenderer_ = SetStandardViewRenderer(nullptr);
   bindingChanged_ = true;
   Show3DUnitInit();

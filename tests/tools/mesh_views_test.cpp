@@ -1,9 +1,8 @@
 // The mesh kind in 2D views: its depth test against the space's limits,
 // picking on projected face edges (cut to the limits when the mesh crosses
 // one), the measurements of reports, the text export's face lines, the
-// edge-sharing and open-path questions, the clipping helpers and the
-// projected edges the exporters take. Damaged records are read only as far
-// as their block holds.
+// open-path question and the clipping helpers. Damaged records are read
+// only as far as their block holds.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +10,6 @@
 
 #include "core/ticks.h"
 #include "core/user_abort.h"
-#include "geometry/polyline_record.h"
 #include "platform/resources/resource_strings.h"
 #include "tests/tools/mesh_support.h"
 #include "tests/tools/tools_test_support.h"
@@ -32,7 +30,6 @@ class MeshViewsTest : public tools_test::ToolsTest {
   void TearDown() override {
     for (tb::Handle& h : owned_) tb::DisposeHandle(h);
     owned_.clear();
-    ClipPointList().clear();
     ToolsTest::TearDown();
   }
   tb::Handle Own(tb::Handle h) {
@@ -273,6 +270,42 @@ TEST_F(MeshViewsTest, AreaAndVolume) {
   // A square of side 4 at height 2 with a centred square hole of side 2.
   const std::vector<Coord3> square = {{{0, 0, 2}}, {{4, 0, 2}}, {{4, 4, 2}}, {{0, 4, 2}},
                                       {{1, 1, 2}}, {{1, 3, 2}}, {{3, 3, 2}}, {{3, 1, 2}}};
+  // A pyramid over the square 0..2 with its apex 3 above the middle, faces
+  // turned outwards.
+  const std::vector<Coord3> pyramid = {
+      {{0, 0, 0}}, {{2, 0, 0}}, {{2, 2, 0}}, {{0, 2, 0}}, {{1, 1, 3}}};
+  const std::vector<FaceSpec> pyramidFaces = {
+      {{1, 4, 3, 2, 1}}, {{1, 2, 5, 1}}, {{2, 3, 5, 2}}, {{3, 4, 5, 3}}, {{4, 1, 5, 4}}};
+  // The points mirrored in z (scale -1) and raised.
+  const auto Moved = [](std::vector<Coord3> points, double dz, double scale) {
+    for (Coord3& p : points) p[2] = scale * p[2] + dz;
+    return points;
+  };
+  // A slab 4 x 4 x 1 with a square hole of side 2 through its middle: its
+  // top and bottom are faces with a hole, the hole has four walls.
+  std::vector<Coord3> slab;
+  for (double z : {0.0, 1.0})
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {4.0, 0.0}, {4.0, 4.0}, {0.0, 4.0}})
+      slab.push_back({{x, y, z}});
+  for (double z : {0.0, 1.0})
+    for (auto [x, y] : {std::pair{1.0, 1.0}, {3.0, 1.0}, {3.0, 3.0}, {1.0, 3.0}})
+      slab.push_back({{x, y, z}});
+  const auto SlabFaces = [](bool holesAsFaces) {
+    std::vector<FaceSpec> f = {
+        {{5, 6, 7, 8, 5}},
+        {holesAsFaces ? std::vector{13, 14, 15, 16, 13} : std::vector{13, 16, 15, 14, 13}, true},
+        {{1, 4, 3, 2, 1}},
+        {holesAsFaces ? std::vector{9, 12, 11, 10, 9} : std::vector{9, 10, 11, 12, 9}, true},
+        {{1, 2, 6, 5, 1}},
+        {{2, 3, 7, 6, 2}},
+        {{3, 4, 8, 7, 3}},
+        {{4, 1, 5, 8, 4}},
+        {{9, 13, 14, 10, 9}},
+        {{10, 14, 15, 11, 10}},
+        {{11, 15, 16, 12, 11}},
+        {{12, 16, 13, 9, 12}}};
+    return f;
+  };
   struct Case {
     const char* name;
     tb::Handle element;
@@ -284,6 +317,19 @@ TEST_F(MeshViewsTest, AreaAndVolume) {
       {"face with a hole", MakeMesh(*tool_, square, {{{1, 2, 3, 4, 1}}, {{5, 6, 7, 8, 5}, true}}),
        12, 0},
       {"the face alone", MakeMesh(*tool_, square, {{{1, 2, 3, 4, 1}}}), 16, 0},
+      {"unit cube", MakeBox(*tool_, {{0, 0, 0}}, {{1, 1, 1}}), 6, 1},
+      {"unit cube far from the origin",
+       MakeBox(*tool_, {{1e6, -1e6, 1e6}}, {{1e6 + 1, 1 - 1e6, 1e6 + 1}}), 6, 1},
+      // Base 2 x 2, height 3: a third of base times height. Its slanted
+      // faces are triangles, whose mean height is not the middle of their
+      // lowest and highest points.
+      {"square pyramid", MakeMesh(*tool_, pyramid, pyramidFaces, true), 4 + 4 * std::sqrt(10.0), 4},
+      {"square pyramid upside down at z 7",
+       MakeMesh(*tool_, Moved(pyramid, 7, -1), pyramidFaces, true), 4 + 4 * std::sqrt(10.0), 4},
+      {"slab with a square hole through it", MakeMesh(*tool_, slab, SlabFaces(false), true), 48,
+       12},
+      {"the same with its holes wound as their faces",
+       MakeMesh(*tool_, slab, SlabFaces(true), true), 48, 12},
   };
   for (const Case& c : cases) {
     Own(c.element);
@@ -295,7 +341,7 @@ TEST_F(MeshViewsTest, AreaAndVolume) {
   }
 }
 
-TEST_F(MeshViewsTest, OpenPathAndSharedEdges) {
+TEST_F(MeshViewsTest, OpenPath) {
   const std::vector<Coord3> points = {{{0, 0, 0}}, {{1, 0, 0}}, {{1, 1, 0}}, {{0, 0, 0}}};
   struct Case {
     const char* name;
@@ -309,11 +355,6 @@ TEST_F(MeshViewsTest, OpenPathAndSharedEdges) {
       {"two faces", MakeMesh(*tool_, points, {{{1, 2}}, {{2, 3}}}), false},
   };
   for (const Case& c : cases) EXPECT_EQ(tool_->IsOpenPath(Own(c.element)), c.open) << c.name;
-
-  EXPECT_TRUE(tool_->AllEdgesShared(Own(MakeBox(*tool_, {{0, 0, 0}}, {{1, 1, 1}}))));
-  for (int skip = 1; skip <= 6; ++skip)
-    EXPECT_FALSE(tool_->AllEdgesShared(Own(MakeBox(*tool_, {{0, 0, 0}}, {{1, 1, 1}}, skip))))
-        << "face " << skip << " missing";
 }
 
 TEST_F(MeshViewsTest, TextExportListsTheFacesTenNumbersToALine) {
@@ -378,40 +419,6 @@ TEST_F(MeshViewsTest, ClippingHelpers) {
     EXPECT_DOUBLE_EQ(s.to[0], c.toV) << c.name;
     EXPECT_EQ(s.from[1], 7.0) << c.name;
   }
-
-  // The clip point list takes points up to its capacity.
-  std::int32_t count = 0;
-  for (int i = 0; i < kClipPointCapacity + 5; ++i) tool_->AppendClipPoint({double(i), 0, 0}, count);
-  EXPECT_EQ(count, kClipPointCapacity);
-  const double last = ClipPointList().back().first;  // out of the packed record
-  EXPECT_EQ(last, double(kClipPointCapacity - 1));
-}
-
-TEST_F(MeshViewsTest, ProjectedEdgesOfABoxInPlan) {
-  tb::Handle box = Own(MakeBox(*tool_, {{0, 0, 0}}, {{2, 1, 1}}));
-  tb::Handle edges = Own(ProjectMeshEdges(*tool_, box));
-  ASSERT_TRUE(edges);
-  SegmentElement s;
-  ASSERT_TRUE(ReadSegmentRecord(
-      std::span<const std::uint8_t>(tb::Deref(edges), std::size_t(tb::GetHandleSize(edges))), s));
-  // 24 face edges; the 8 vertical ones (each in two side faces) project to
-  // a point and are left out.
-  ASSERT_EQ(s.vertices.size(), 32u);
-  for (std::size_t i = 0; i < s.vertices.size(); i += 2) {
-    const Point2DRecord& a = s.vertices[i];
-    const Point2DRecord& b = s.vertices[i + 1];
-    EXPECT_FALSE(a.first == b.first && a.second == b.second);
-    // Every segment runs along a side of the 2 by 1 rectangle.
-    const bool alongV = a.second == b.second && (a.second == 0 || a.second == 1);
-    const bool alongH = a.first == b.first && (a.first == 0 || a.first == 2);
-    EXPECT_TRUE(alongV || alongH) << a.first << "," << a.second << " " << b.first << ","
-                                  << b.second;
-  }
-  // A mesh whose edges all project to points gives none.
-  const std::vector<Coord3> column = {{{1, 1, 0}}, {{1, 1, 1}}};
-  EXPECT_FALSE(Own(ProjectMeshEdges(*tool_, Own(MakeMesh(*tool_, column, {{{1, 2, 1}}})))));
-  // A 2D kind gives none.
-  EXPECT_FALSE(Own(ProjectMeshEdges(*doc_->toolHandler->ToolOfKind(4), box)));
 }
 
 TEST_F(MeshViewsTest, DamagedRecordsAreReadOnlyAsFarAsTheirBlock) {
@@ -441,43 +448,9 @@ TEST_F(MeshViewsTest, DamagedRecordsAreReadOnlyAsFarAsTheirBlock) {
     PickRecord p = PickAt(0.5, 0.0);
     EXPECT_FALSE(tool_->HitTest(h, p)) << c.name;
     EXPECT_FALSE(tool_->IsOpenPath(h)) << c.name;
-    EXPECT_FALSE(tool_->AllEdgesShared(h)) << c.name;
-    EXPECT_FALSE(Own(ProjectMeshEdges(*tool_, h))) << c.name;
     tb::Handle split = Own(tool_->SplitFacesForExport(h));
     EXPECT_EQ(tb::GetHandleSize(split), tb::GetHandleSize(h)) << c.name << ": a plain copy";
     tools_test::Capture([&](std::int16_t s) { tool_->WriteTextGeometry(s, h, 1, 4, 0); });
-  }
-}
-
-TEST_F(MeshViewsTest, CompactLayoutListsAreCheckedAgainstTheBlock) {
-  // Header, 3 vertices of 14 bytes, 1 face over 4 entries.
-  const std::int32_t size = 126 + 14 * 3 + 2 + 8 + 2 * 4;
-  tb::Handle h = Own(tb::NewHandleClear(size));
-  std::uint8_t* b = tb::Deref(h);
-  const std::int16_t n = 3, m = 1;
-  std::memcpy(b + 22, &n, 2);
-  std::memcpy(b + 126 + 42, &m, 2);
-  MeshLoopRecord f;
-  f.first = 1;
-  f.last = 4;
-  std::memcpy(b + 126 + 42 + 2, &f, 8);
-  const std::int16_t entries[4] = {1, 2, 3, 1};
-  std::memcpy(b + 126 + 42 + 10, entries, 8);
-  CompactMeshLists lists;
-  ASSERT_TRUE(tool_->GetCompactMeshLists(h, lists));
-  EXPECT_EQ(lists.vertexCount, 3);
-  EXPECT_EQ(lists.faceCount, 1);
-  EXPECT_EQ(lists.indexCount, 4);
-  EXPECT_EQ(lists.vertices, b + 126);
-  EXPECT_EQ(lists.indices[3], 1);
-  // One byte short of the index list, a vertex count past the block, a
-  // negative one: refused.
-  tb::SetHandleSize(h, size - 1);
-  EXPECT_FALSE(tool_->GetCompactMeshLists(h, lists));
-  tb::SetHandleSize(h, size);
-  for (std::int16_t bad : {std::int16_t(400), std::int16_t(-1)}) {
-    std::memcpy(tb::Deref(h) + 22, &bad, 2);
-    EXPECT_FALSE(tool_->GetCompactMeshLists(h, lists)) << bad;
   }
 }
 

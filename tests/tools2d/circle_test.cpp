@@ -231,6 +231,44 @@ TEST_F(CircleTest, NearestOfTheEightPointsFromTheTop) {
   EXPECT_EQ(out[0], -1);
 }
 
+// Snapping to a circle or an oval finds the nearest point of the curve
+// (or the centre), not the stored points: the corners of kind 13 are no
+// answer, and a point far from everything leaves the best point alone.
+TEST_F(CircleTest, SnappingFindsTheNearestPointOfTheCurve) {
+  struct Case {
+    const char* what;
+    std::int16_t kind;
+    std::vector<ToolPoint> points;
+    ToolPoint at;
+    double tolerance;
+    bool found;
+    ToolPoint best;
+  };
+  const double s = std::sqrt(0.5);
+  const Case cases[] = {
+      {"circle, off the curve", 15, {{0, 0}, {10, 0}}, {11 * s, 11 * s}, 2, true, {10 * s, 10 * s}},
+      {"circle, inside", 16, {{-10, 0}, {10, 0}, {0, 10}}, {0, -9}, 2, true, {0, -10}},
+      {"oval, beside an axis end", 13, {{0, 0}, {4, 2}}, {4.5, 1}, 1, true, {4, 1}},
+      {"oval, at the centre", 14, {{2, 1}, {4, 2}}, {2.1, 1}, 1, true, {2, 1}},
+      {"kind 13's corner is not drawn", 13, {{0, 0}, {4, 2}}, {4.1, 2.1}, 0.2, false, {}},
+      {"too far", 15, {{0, 0}, {10, 0}}, {13, 0}, 2, false, {}},
+      {"flat oval: its line", 13, {{0, 0}, {4, 0}}, {3, 0.5}, 1, true, {3, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ExpectSnap(Circle(c.kind), MakeCircle(c.kind, c.points), c.at, c.tolerance, c.found, c.best);
+  }
+  // On an oval the nearest point is the foot of the curve's normal, not
+  // the point on the ray from the centre.
+  tb::Handle& oval = MakeCircle(13, {{-4, -2}, {4, 2}});
+  const double at[2] = {3, 2};
+  double tolerance = 5, best[2];
+  ASSERT_TRUE(Circle(13).ProjectPointOnElement(oval, at, &tolerance, best));
+  EXPECT_NEAR(best[0] * best[0] / 16 + best[1] * best[1] / 4, 1, 1e-9);
+  for (double t = 0; t < 2 * kPi; t += 0.01)
+    EXPECT_LE(tolerance, std::hypot(4 * std::cos(t) - 3, 2 * std::sin(t) - 2) + 1e-9) << t;
+}
+
 TransformRecord Linear(double m1, double m2, double m3, double m4) {
   TransformRecord r;
   TransformRecordInit(r);

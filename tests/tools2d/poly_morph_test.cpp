@@ -273,24 +273,6 @@ TEST_F(PolyMorphTest, DeletingVerticesKeepsTheirCornersAndDisposesBelowTwo) {
   EXPECT_FALSE(h);
 }
 
-TEST_F(PolyMorphTest, LoadingCornersTakesOnlyABlockOfTheRightSize) {
-  tb::Handle& h = MakeMorph({{0, 0}, {10, 0}, {10, 10}}, {}, 0, 0, 0);
-  for (std::int32_t size : {0, 54 * 3 - 1, 54 * 3 + 54}) {
-    SCOPED_TRACE(size);
-    tb::OwnedHandle block(tb::NewHandleClear(size));
-    const Bytes before(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h));
-    EXPECT_FALSE(LoadPolyMorphCorners(Morph(), h, block.get()));
-    EXPECT_EQ(Bytes(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h)), before);
-  }
-  std::vector<PolyMorphCornerRecord> corners(3);
-  corners[1].type = 1;
-  corners[1].value = 2;
-  tb::OwnedHandle block(tb::NewHandleClear(54 * 3));
-  std::memcpy(tb::Deref(block.get()), corners.data(), 54 * 3);
-  ASSERT_TRUE(LoadPolyMorphCorners(Morph(), h, block.get()));
-  ExpectNear(A(h, 2), {8, 0});  // recomputed at once
-}
-
 TEST_F(PolyMorphTest, TextExportNamesEachRadiusWithItsVertices) {
   tb::Handle& h =
       MakeMorph({{0, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20}, {30, 20}}, {2, 4}, 1, 2, 0);

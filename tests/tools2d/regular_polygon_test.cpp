@@ -44,7 +44,7 @@ class RegularPolygonTest : public Tools2DTest {
   std::vector<ToolPoint> Corners(tb::Handle h) {
     std::vector<ToolPoint> out;
     const auto* r = reinterpret_cast<const RegularPolygonElement*>(tb::Deref(h));
-    for (std::int16_t k = 0; k < TRegPolyTool_1::SideCount(h); ++k) {
+    for (std::int16_t k = 0; k < LastPointOf(h); ++k) {
       Point2DRecord v;
       std::memcpy(&v, reinterpret_cast<const std::uint8_t*>(r->vertices) + 18 * k, sizeof v);
       out.push_back({v.first, v.second});
@@ -142,12 +142,12 @@ TEST_F(RegularPolygonTest, TheThroughPointTurnsThePolygon) {
 
 TEST_F(RegularPolygonTest, ASharedCountBelowThreeBuildsTriangles) {
   EXPECT_EQ(RegularPolygonSideCount(), 6);  // the built-in default
-  EXPECT_EQ(TRegPolyTool_1::SideCount(Build(17, {0, 0}, {1, 0})), 6);
+  EXPECT_EQ(LastPointOf(Build(17, {0, 0}, {1, 0})), 6);
   for (std::int16_t count : {0, 1, 2, -5}) {
     SCOPED_TRACE(count);
     RegularPolygonSideCount() = count;
     tb::Handle& h = Build(17, {0, 0}, {1, 0});
-    EXPECT_EQ(TRegPolyTool_1::SideCount(h), 3);
+    EXPECT_EQ(LastPointOf(h), 3);
     EXPECT_EQ(tb::GetHandleSize(h), 202);
     EXPECT_EQ(RegularPolygonSideCount(), count);  // the setting itself is kept
   }
@@ -263,7 +263,7 @@ TEST_F(RegularPolygonTest, TheParameterViewShowsAndSetsTheSideCount) {
     ASSERT_TRUE(view);
     auto* field = dynamic_cast<fw::TNumberText*>(view->FindSubviewById(fw::MakeID("NumT")));
     ASSERT_TRUE(field);
-    const std::int16_t before = TRegPolyTool_1::SideCount(h);
+    const std::int16_t before = LastPointOf(h);
     Poly(17).ExchangeParamView(1, view, h);
     EXPECT_EQ(field->GetValue(), before);
     struct Entry {
@@ -274,12 +274,12 @@ TEST_F(RegularPolygonTest, TheParameterViewShowsAndSetsTheSideCount) {
       field->SetValue(e.typed, false);
       Poly(17).ExchangeParamView(2, view, h);
       Poly(17).ComputeElementBounds(h);
-      EXPECT_EQ(TRegPolyTool_1::SideCount(h), e.stored);
+      EXPECT_EQ(LastPointOf(h), e.stored);
       EXPECT_EQ(tb::GetHandleSize(h), RegularPolygonRecordSize(e.stored));
       EXPECT_TRUE(Poly(17).IsValidElement(h));
     }
     Poly(17).ExchangeParamView(3, view, h);  // other directions change nothing
-    EXPECT_EQ(TRegPolyTool_1::SideCount(h), 3);
+    EXPECT_EQ(LastPointOf(h), 3);
     view->Free();
   }
 }

@@ -175,6 +175,37 @@ TEST_F(RoundRectTest, ExplodeGivesFourArcsThenFourLinesWithTheAttributes) {
   EXPECT_EQ(List().ElementCount() - before, 8);
 }
 
+// Snapping to a rounded rectangle finds the nearest point of its outline
+// as drawn: on a side, on a corner's arc of the effective radius, or the
+// centre; the sharp corner where a stored point stands is no answer.
+TEST_F(RoundRectTest, SnappingFindsTheNearestPointOfTheOutline) {
+  struct Case {
+    const char* what;
+    double fillet;
+    ToolPoint at;
+    double tolerance;
+    bool found;
+    ToolPoint best;
+  };
+  const double s = std::sqrt(0.5);
+  const Case cases[] = {
+      {"a side", 1, {5, -0.3}, 1, true, {5, 0}},
+      {"a side, inside", 1, {9.8, 2}, 1, true, {10, 2}},
+      {"corner 1's arc", 1, {1 - 1.2 * s, 1 - 1.2 * s}, 1, true, {1 - s, 1 - s}},
+      {"corner 3's arc", 1, {9 + 1.2 * s, 3 + 1.2 * s}, 1, true, {9 + s, 3 + s}},
+      {"the sharp corner is not drawn", 1, {-0.05, -0.05}, 0.2, false, {}},
+      {"the centre", 1, {5.1, 2}, 1, true, {5, 2}},
+      // Stored radius 3, drawn with 2: the short sides are half circles.
+      {"the effective radius", 3, {-0.5, 2}, 1, true, {0, 2}},
+      {"no radius: the sharp corner", 0, {-0.1, -0.1}, 1, true, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetFilletRadius(c.fillet);
+    ExpectSnap(Round(11), Build(11, {0, 0}, {10, 4}), c.at, c.tolerance, c.found, c.best);
+  }
+}
+
 TEST_F(RoundRectTest, PicksAtSidesInsideAndOnTheCorners) {
   SetFilletRadius(1);
   tb::Handle& h = Build(11, {0, 0}, {10, 4});

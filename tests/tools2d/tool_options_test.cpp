@@ -170,7 +170,7 @@ TEST_F(ToolOptionsTest, ChoosingAPolygonToolAsksForTheSideCountEveryTime) {
   });
   ASSERT_TRUE(handler_->SelectToolById(1890, 0));
   EXPECT_EQ(RegularPolygonSideCount(), 8);
-  EXPECT_EQ(TRegPolyTool_1::SideCount(BuildPolygon()), 8);
+  EXPECT_EQ(LastPointOf(BuildPolygon()), 8);
   // Chosen again, by the other construction: the dialog again; cancelled,
   // the count stays.
   ASSERT_TRUE(handler_->SelectToolById(1891, 0));
@@ -206,7 +206,7 @@ TEST_F(ToolOptionsTest, ChoosingAPolygonToolAsksForTheSideCountEveryTime) {
   ASSERT_TRUE(handler_->SelectToolById(1890, 0));
   EXPECT_EQ(shown, (std::vector<std::int32_t>{3}));
   EXPECT_EQ(RegularPolygonSideCount(), 3);
-  EXPECT_EQ(TRegPolyTool_1::SideCount(BuildPolygon()), 3);
+  EXPECT_EQ(LastPointOf(BuildPolygon()), 3);
 }
 
 TEST_F(ToolOptionsTest, ChoosingARoundedRectangleToolAsksForTheRadiusAndRefusesNegativeOnes) {
@@ -289,7 +289,7 @@ TEST_F(ToolOptionsTest, TheSideCountViewTakesTheCountAndChoosesThePolygonTool) {
     view->numberField->SetValue(e.typed, false);
     view->ChangeActivation(false);
     EXPECT_EQ(RegularPolygonSideCount(), e.stored);
-    EXPECT_EQ(TRegPolyTool_1::SideCount(BuildPolygon()), e.built);
+    EXPECT_EQ(LastPointOf(BuildPolygon()), e.built);
   }
   view->Close();
   EXPECT_EQ(kept, nullptr);

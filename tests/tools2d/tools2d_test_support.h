@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <initializer_list>
@@ -151,6 +152,30 @@ inline PickRecord PickAt(double v, double h, double distance) {
   r.pickPoint[1] = h;
   r.pickDistance = distance;
   return r;
+}
+
+// The last point number of an element as its own kind answers it: the side
+// count of a regular polygon.
+inline std::int16_t LastPointOf(tb::Handle element) {
+  return ToolOfElement(element)->LastPointIndex(element);
+}
+
+// The snap of the kind's ProjectPointOnElement from `at` with the
+// tolerance: found or not, and when found the best point and the tolerance
+// lowered to its distance; when not, both left as they were.
+inline void ExpectSnap(const TTool& tool, tb::Handle h, ToolPoint at, double tolerance, bool found,
+                       ToolPoint best) {
+  const double point[2] = {at.v, at.h};
+  double reach = tolerance, out[2] = {-7, -7};
+  EXPECT_EQ(tool.ProjectPointOnElement(h, point, &reach, out), found);
+  if (!found) {
+    EXPECT_EQ(out[0], -7);
+    EXPECT_EQ(reach, tolerance);
+    return;
+  }
+  EXPECT_NEAR(out[0], best.v, 1e-9);
+  EXPECT_NEAR(out[1], best.h, 1e-9);
+  EXPECT_NEAR(reach, std::hypot(at.v - best.v, at.h - best.h), 1e-9);
 }
 
 }  // namespace tools2d_test

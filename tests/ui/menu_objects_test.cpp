@@ -411,4 +411,33 @@ TEST_F(MenuTest, OnA1BitScreenMenuObjectsHaveNoGrayPixel) {
   CDrawPerDevice::SetColorDrawingAvailable(true);
 }
 
+// A face drawn from the cached images looks as the face drawn in full, for
+// each current cell and dimmed or not: the images follow the current item
+// and the dimmed state picks the dimmed image.
+TEST_F(MenuTest, AFaceFromTheCachedImagesLooksAsTheFullDrawing) {
+  auto* control = AddControl(300, fw::VPoint{40, 40});
+  ASSERT_NE(control->MenuObject(), nullptr);
+  const tb::Rect face = GlobalExtent(control);
+  auto draw = [&](bool images) {
+    control->useImages = images ? 1 : 0;
+    control->DrawNow();
+    std::vector<std::uint32_t> pixels;
+    for (int y = face.top; y < face.bottom; ++y)
+      for (int x = face.left; x < face.right; ++x) pixels.push_back(Pixel(x, y));
+    return pixels;
+  };
+  std::vector<std::vector<std::uint32_t>> faces;
+  for (std::int16_t cell : {1, 3, 2}) {
+    for (bool dimmed : {false, true, false}) {
+      control->SetCurrentItem(cell, false);
+      control->DimState(dimmed, false);
+      const std::vector<std::uint32_t> full = draw(false);
+      EXPECT_EQ(draw(true), full) << "cell " << cell << (dimmed ? " dimmed" : "");
+      faces.push_back(full);
+    }
+  }
+  EXPECT_NE(faces[0], faces[1]) << "the dimmed face differs";
+  EXPECT_NE(faces[0], faces[3]) << "another cell shows another picture";
+}
+
 }  // namespace

@@ -621,6 +621,36 @@ TEST_F(SolidPropertiesTest, ALightMeasuresNothingOnThePageAndInTheTotals) {
   EXPECT_EQ(volume[0], shown(2 * 3 * 4, 3).substr(0, kSummaryCellLength));
 }
 
+// The measures of a selected pyramid (base 2 x 2, height 3): its volume is a
+// third of base times height, on the page and in the browser's total.
+TEST_F(SolidPropertiesTest, APyramidShowsAThirdOfBaseTimesHeight) {
+  auto* meshes = dynamic_cast<TTool3D*>(doc_->toolHandler->ToolOfKind(TToolHandler::kMeshKind));
+  ASSERT_NE(meshes, nullptr);
+  space_->DeselectAll(false);
+  tb::Handle pyramid = mesh_views_test::MakeMesh(
+      *meshes, {{{0, 0, 0}}, {{2, 0, 0}}, {{2, 2, 0}}, {{0, 2, 0}}, {{1, 1, 3}}},
+      {{{1, 4, 3, 2, 1}}, {{1, 2, 5, 1}}, {{2, 3, 5, 2}}, {{3, 4, 5, 3}}, {{4, 1, 5, 4}}}, true);
+  space_->AddElement(pyramid, true, true, false);
+  TPropertiesFloatWindow& w = Window();
+  auto& page = Page();
+  page.LoadSelection(true, false);
+  ASSERT_EQ(page.element, pyramid);
+  Press(page, "SiAr");
+  ASSERT_TRUE(w.expanded);
+  auto shown = [&](double value, std::int16_t power) {
+    tb::Str255 t;
+    doc_->layout->FormatAreaOrVolume(value, power, t);
+    return t.Str();
+  };
+  EXPECT_EQ(Text(page, "Volu"), shown(4, 3));
+  TList_of_SEArray root;
+  root.BuildFromDocument(*doc_);
+  std::vector<std::string> volume;
+  root.AddColumnValues(4, volume);
+  ASSERT_EQ(volume.size(), 1u);
+  EXPECT_EQ(volume[0], shown(2 * 3 * 4 + 4, 3).substr(0, kSummaryCellLength));
+}
+
 }  // namespace
 }  // namespace palette_test
 
