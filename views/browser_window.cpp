@@ -170,6 +170,14 @@ void SetCurrentAttributeOnly(TMainDocument& d, std::int16_t n) {
   target->SetCurrentAttributes(c);
 }
 
+// A press in a browser window acts on the front drawing: the attribute
+// commands find it through the target, which the window took when it was
+// activated (a click on its title, say).
+void ReturnTargetFrom(const fw::TView* view) {
+  if (auto* window = dynamic_cast<T3DFloatWindow*>(view ? view->GetWindow() : nullptr))
+    window->ReturnTargetToDocument();
+}
+
 // The layout re-applies its zoom, which redraws every window of the
 // drawing.
 void RedrawDrawing(TMainDocument* d) {
@@ -339,6 +347,7 @@ void TBrowserView::FollowMouse(std::int16_t phase, const fw::VPoint& current) {
   (void)b;
   if (cell == 0) return;
   menu_->SetCurrentCell(cell);
+  ReturnTargetFrom(this);
   RunCellCommand(menu_, menu_->CommandForCell(cell));
   PostRefresh();
 }
@@ -641,6 +650,7 @@ void HandleBrowserControlEvent(TBrowserView* view, fw::EventNumber eventNumber,
   TMainDocument* d = CurrentDrawing();
   auto* control = dynamic_cast<fw::TControl*>(source);
   if (!view || !d || !control || (eventNumber >= 24 && eventNumber <= 27)) return;
+  ReturnTargetFrom(view);
   const fw::IDType id = control->GetIdentifier();
   bool redraw = false;
   TAttributesHandler* table = view->Table();

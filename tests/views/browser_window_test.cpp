@@ -23,6 +23,7 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/hovered_frame.h"
+#include "ui/look/windows.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
 #include "views_test_support.h"
@@ -492,7 +493,8 @@ TEST_F(BrowserWindowTest, EachTearOffHalfHasOneWindowShowingTheKindAskedFor) {
 
 // A torn-off attribute menu shows the cells of its table, as the menu
 // does; a kind button shows another table of its half, and a click on a
-// cell makes that entry the current attribute, as choosing it in the menu.
+// cell makes that entry the current attribute, as choosing it in the menu,
+// also while the window holds the target.
 TEST_F(BrowserWindowTest, ATornOffWindowShowsItsCellsAndAClickedCellApplies) {
   TMainDocument& d = Drawing();
   fw::TWindow* window = PlaceTearOffWindow(d, 1, tb::Point{60, 300});
@@ -527,6 +529,15 @@ TEST_F(BrowserWindowTest, ATornOffWindowShowsItsCellsAndAClickedCellApplies) {
   ASSERT_GE(at.v, 0);
   const std::int32_t command = grid->CommandForCell(cell);
   ASSERT_NE(DocumentCommandTarget(d)->GetCurrentAttributes().pen.lineWeight, command - 4000);
+  // The window in front holds the target (as after a click on its title);
+  // the floating windows give it back to the front drawing as the program
+  // does.
+  const FloatWindowServices saved = GetFloatWindowServices();
+  tb::ScopeExit restore([&] { SetFloatWindowServices(saved); });
+  FloatWindowServices services = saved;
+  services.returnTargetToDocument = [this] { app_.SetTarget(gFrontDocument); };
+  SetFloatWindowServices(services);
+  app_.SetTarget(window);
   view->FollowMouse(2, at);
   while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
   EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().pen.lineWeight, command - 4000);
