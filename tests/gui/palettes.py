@@ -44,6 +44,20 @@ def hold_in_fresh_run(name, x, y):
     return shot
 
 
+def selected_rectangle_in_fresh_run():
+    """A fresh run with the bars and a new drawing holding one rectangle,
+    selected with the selection tool."""
+    s.stop()
+    s.start(bars=True)
+    s.new_drawing(2)
+    s.key("ctrl+r")
+    s.click(560, 460)
+    s.click(720, 560)
+    s.key("ctrl+1")
+    s.click(1000, 300)
+    s.click(560, 510)  # the rectangle's left edge selects it
+
+
 # The tool palette with the palettes shown: a click on its circle cell
 # chooses the circle tool, a drag in a new drawing draws the circle, and
 # Edit > Undo takes it away again.
@@ -156,15 +170,7 @@ s.check("back on the pen colours after other pages, the browser's grid reaches a
 # cell fills the rectangle; the fill colour menu's red cell makes the fill
 # red; a click on the fill swatch opens the attribute browser on its fill
 # pattern page.
-s.stop()
-s.start(bars=True)
-s.new_drawing(2)
-s.key("ctrl+r")
-s.click(560, 460)
-s.click(720, 560)
-s.key("ctrl+1")
-s.click(1000, 300)
-s.click(560, 510)  # the rectangle's left edge selects it
+selected_rectangle_in_fresh_run()
 INSIDE = "140x70+570+470"
 s.move(1000, 800)
 selected = s.shot("rectangle-selected", 1)
@@ -275,15 +281,7 @@ s.check("the release opens the line attributes palette where the outline was", a
 # off the attribute bar opens the fill attributes window; after a click on
 # its title, its red cell fills the selected rectangle red, and Edit > Undo
 # takes the colour back.
-s.stop()
-s.start(bars=True)
-s.new_drawing(2)
-s.key("ctrl+r")
-s.click(560, 460)
-s.click(720, 560)
-s.key("ctrl+1")
-s.click(1000, 300)
-s.click(560, 510)  # the rectangle's left edge selects it
+selected_rectangle_in_fresh_run()
 s.press(376, 53)  # the attribute bar's fill colour menu
 time.sleep(1.2)
 s.move(500, 500, 0.3)

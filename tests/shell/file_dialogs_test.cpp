@@ -1107,8 +1107,9 @@ namespace {
 
 // File > Import (209) and the picture import (779) start on the front
 // drawing's import format: the dialog lists that format's files, so the
-// first file offered (the Down key, then Return) is one of that format; the
-// format of the file chosen becomes the import choice.
+// first file offered (the Down key past the parent folder, then Return) is
+// one of that format; the format of the file chosen becomes the import
+// choice.
 TEST_F(FileDialogsTest, ImportDialogsStartOnTheFrontDrawingsImportFormat) {
   const std::filesystem::path imports = folder_ / "imports";
   std::filesystem::create_directories(imports);
@@ -1146,6 +1147,8 @@ TEST_F(FileDialogsTest, ImportDialogsStartOnTheFrontDrawingsImportFormat) {
         return;
       }
       answered = true;
+      // The list starts with the parent folder, then the files shown.
+      host_->Key(host::kVK_DownArrow);
       host_->Key(host::kVK_DownArrow);
       host_->Key(host::kVK_Return);
     };
