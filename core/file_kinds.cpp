@@ -1,6 +1,8 @@
 #include "core/file_kinds.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -165,6 +167,62 @@ tb::OSErr OpenTempPictureFile(FileSpecRecord* out) {
     if (err == tb::kNoErr) *out = RecordOf(spec);
   }
   return err;
+}
+
+// The copy is made as the program's own file; the type does not matter on
+// this system, where kinds come from names.
+constexpr tb::OSType kCopyCreator = tb::FourCC("Qubr");
+
+tb::OSErr OpenFileInFolder(const FileSpecRecord& source, FileSpecRecord destination,
+                           const tb::Str255* newName) {
+  std::vector<std::uint8_t> buffer(kCopyChunkBytes);
+  const std::string_view name = newName ? newName->View() : source.name.View();
+  destination.name.Assign(name.substr(0, 63));
+  // One file named twice (the names compared as the file system does,
+  // without regard to case): nothing to copy.
+  if (source.vRefNum == destination.vRefNum && source.parID == destination.parID &&
+      tb::EqualString(source.name.View(), destination.name.View(), false, true))
+    return tb::kNoErr;
+  const tb::FSSpec from = tb::ToFSSpec(source), to = tb::ToFSSpec(destination);
+  std::int16_t in = 0, out = 0;
+  tb::OSErr err = tb::FSpOpenDF(from, tb::fsRdPerm, &in);
+  if (err != tb::kNoErr) return err;
+  err = tb::FSpDelete(to);
+  if (err == tb::kFnfErr) err = tb::kNoErr;
+  if (err == tb::kNoErr) err = tb::FSpCreate(to, kCopyCreator, kMaterialLibraryFileKind, 0);
+  if (err == tb::kNoErr) err = tb::FSpOpenDF(to, tb::fsRdWrPerm, &out);
+  std::int32_t length = 0;
+  if (err == tb::kNoErr) err = tb::GetEOF(in, &length);
+  for (std::int32_t done = 0; err == tb::kNoErr && done < length;) {
+    std::int32_t count = std::min(kCopyChunkBytes, length - done);
+    err = tb::FSRead(in, &count, buffer.data());
+    if (err == tb::kNoErr) err = tb::FSWrite(out, &count, buffer.data());
+    done += count;
+  }
+  tb::FSClose(in);
+  if (out != 0) tb::FSClose(out);
+  return err;
+}
+
+std::int16_t ConvertFileToTempPicture(const FileSpecRecord& source, FileSpecRecord* out) {
+  try {
+    std::int16_t ref = 0;
+    if (tb::FSpOpenDF(tb::ToFSSpec(source), tb::fsRdWrPerm, &ref) == tb::kNoErr)
+      return tb::FSClose(ref) == tb::kNoErr ? kFileUsableInPlace : std::int16_t{-1};
+    // A locked or read-only file is read from a copy of its own.
+    FileSpecRecord copy;
+    InitFileSpec(out);
+    if (OpenTempPictureFile(&copy) != tb::kNoErr) return -1;
+    const tb::Str255 name(copy.name.View());
+    if (OpenFileInFolder(source, copy, &name) != tb::kNoErr) {
+      tb::FSpDelete(tb::ToFSSpec(copy));
+      return -1;
+    }
+    *out = copy;
+    return kFileTranslatedToCopy;
+  } catch (const std::exception&) {
+    return -1;
+  }
 }
 
 tb::OSErr OpenNamedSupportFile(FileSpecRecord* out) {

@@ -71,5 +71,20 @@ void MarkExportedFileByKind(fw::TFile* file, std::int16_t kind);
 // Makes a new, empty temporary picture file with a unique name in the
 // temporary folder and names it in `out`; never touches an existing file.
 tb::OSErr OpenTempPictureFile(FileSpecRecord* out);
+// Copies the file of `source` to `destination`, named `newName` when one
+// is given, else as the source; an existing file there is replaced. The data
+// goes over in chunks of kCopyChunkBytes. 0, or the first error (-43 for a
+// missing source); a source and destination naming one file copy nothing.
+inline constexpr std::int32_t kCopyChunkBytes = 131072;
+tb::OSErr OpenFileInFolder(const FileSpecRecord& source, FileSpecRecord destination,
+                           const tb::Str255* newName);
+// The file translation before a picture or drawing is read: 100 when the
+// source can be opened for reading and writing (it is read where it is, the
+// out record untouched); otherwise the source is copied to a new temporary
+// picture file named in `out` and the answer is 200 (the caller reads the
+// copy and deletes it); -1 when neither works.
+inline constexpr std::int16_t kFileUsableInPlace = 100;
+inline constexpr std::int16_t kFileTranslatedToCopy = 200;
+std::int16_t ConvertFileToTempPicture(const FileSpecRecord& source, FileSpecRecord* out);
 // The support file named by 'STR#' 167 item 1 in the program's own folder.
 tb::OSErr OpenNamedSupportFile(FileSpecRecord* out);

@@ -235,24 +235,6 @@ void LimitRectBetweenPalettes(tb::Rect* rect, std::int16_t margin) {
   if (b < rect->bottom) rect->bottom = static_cast<std::int16_t>(b);
 }
 
-void GetUsableScreenRect(tb::Rect* out, bool frame) {
-  if (!out) return;
-  if (frame && gCalls.frameContentRect)
-    *out = gCalls.frameContentRect();
-  else
-    *out = tb::GetDesktopClientRect();
-}
-
-void PinPointToScreen(tb::Rect* rect, bool frame) {
-  if (!rect) return;
-  tb::Rect usable;
-  GetUsableScreenRect(&usable, frame);
-  if (rect->bottom <= rect->top || rect->right <= rect->left)
-    *rect = usable;
-  else
-    MoveRectOntoRect(rect, usable);
-}
-
 void ViewBoundsInWindow(tb::Rect* out, const fw::TView* view) {
   if (!out) return;
   *out = tb::Rect{0, 0, 0, 0};

@@ -41,8 +41,6 @@ struct LookBevelColours {
 };
 
 struct ViewHelperCalls {
-  // The frame window's content rectangle (global).
-  tb::Rect (*frameContentRect)() = nullptr;
   // The bottom edge of the docked top palette and the top edge of the hint
   // palette; false when the palette is not shown.
   bool (*topPaletteBottom)(std::int16_t* bottom) = nullptr;
@@ -87,8 +85,6 @@ struct LongRect {
 };
 void MoveRectInside(LongRect* rect, const LongRect& bounds);
 void LimitRectBetweenPalettes(tb::Rect* rect, std::int16_t margin);
-void GetUsableScreenRect(tb::Rect* out, bool frame);
-void PinPointToScreen(tb::Rect* rect, bool frame);
 void ViewBoundsInWindow(tb::Rect* out, const fw::TView* view);
 bool PointsDiffer(const fw::VPoint& a, const fw::VPoint& b);
 

@@ -189,8 +189,13 @@ inline constexpr std::int16_t kTearOffView1 = 2867;  // attribute kinds 1 to 4
 inline constexpr std::int16_t kTearOffView2 = 2868;  // attribute kinds 5 to 8
 // Opens (or brings forward) the tear-off window of the attribute kind (1
 // to 8) at the point (global, v at least 20; the window 10 pixels below
-// it), its kind's button the only one on. Answers the window.
+// it), its kind's button the only one on and its 'BrVi' view showing that
+// kind. Answers the window.
 fw::TWindow* PlaceTearOffWindow(TMainDocument& document, std::int16_t kind, tb::Point point);
+// Makes the kind (1 to 8, of the window's half) the one a tear-off window
+// shows: its button alone is on and its 'BrVi' view's user value (the page
+// it shows) becomes the kind. Redraws the buttons when asked.
+void SetTearOffWindowKind(fw::TWindow& window, std::int16_t kind, bool redraw);
 // The kind whose button is on in an open tear-off window, 0 when none.
 std::int16_t TearOffWindowKind(fw::TWindow& window);
 

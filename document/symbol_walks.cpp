@@ -381,25 +381,34 @@ std::int16_t TearOffWindowKind(fw::TWindow& window) {
   return 0;
 }
 
+void SetTearOffWindowKind(fw::TWindow& window, std::int16_t kind, bool redraw) {
+  if (kind < 1 || kind > 8) return;
+  const std::int16_t first = kind > 4 ? 5 : 1;
+  for (std::int16_t k = first; k < first + 4; ++k) {
+    if (fw::TCheckBox* b = TearOffButton(window, k)) b->SetState(k == kind, redraw);
+  }
+  if (fw::TView* view = window.FindSubviewById(fw::MakeID("BrVi"))) view->SetUserValue(kind);
+}
+
 fw::TWindow* PlaceTearOffWindow(TMainDocument& d, std::int16_t kind, tb::Point point) {
   if (kind < 1 || kind > 8) return nullptr;
   point.v = std::max<std::int16_t>(point.v, 20);
-  const std::int16_t first = kind > 4 ? 5 : 1;
-  fw::TWindow* window = FindTearOffWindow(d, first);
+  fw::TWindow* window = FindTearOffWindow(d, kind > 4 ? 5 : 1);
   const bool made = window == nullptr;
   if (made) {
-    // View template 2867 or 2868: a floating window whose 'BrVi' view holds
-    // one check box per kind of its half.
+    // View template 2867 or 2868: a floating window whose 'BrVi' view shows
+    // the cells of its current kind, with one check box per kind of its
+    // half. Opening it builds the grid of the kind set here.
     window = fw::NewWindowFromTemplate(kind > 4 ? kTearOffView2 : kTearOffView1);
     if (!window) return nullptr;
   }
-  for (std::int16_t k = first; k < first + 4; ++k) {
-    if (fw::TCheckBox* b = TearOffButton(*window, k)) b->SetState(k == kind, !made);
-  }
+  SetTearOffWindowKind(*window, kind, !made);
   window->MoveToPoint(fw::VPoint{point.v + 10, point.h});
   if (made) {
     window->Open();
   } else {
+    // The open window shows the new kind at the next refresh of the
+    // floating windows.
     window->Select();
   }
   return window;

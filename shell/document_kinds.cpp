@@ -10,6 +10,7 @@
 #include "attributes/material_document.h"
 #include "attributes/material_library_dialogs.h"
 #include "core/app_globals.h"
+#include "core/file_kinds.h"
 #include "core/preferences.h"
 #include "core/reading_flags.h"
 #include "document/exchange_dispatch.h"
@@ -241,11 +242,25 @@ bool TVRelApp::ChooseDocuments(fw::CommandNumber command,
   if (command == 777) {
     prompt = tb::Str255(prompt.Str() + " \"" + SearchedLibraryName() + "\"");
   }
+  // The import dialogs start on the front drawing's import format (the one
+  // of its last import) and list that format's files; the format of the
+  // file chosen becomes the choice.
+  const bool importing = command == 209 || command == 779;
+  ImportFormatChoice& choice = CurrentImportFormatChoice();
+  tb::OSType startType = 0;
+  bool nativeDxf = false;
+  if (importing) {
+    const TMainDocument* front = FrontDrawingDocument();
+    nativeDxf = front && front->IsDrafting2D();
+    choice.format = front ? front->exchangeSettings.importFormat : ExchangeSettings().importFormat;
+    choice.showAll = false;
+    startType = ImportFormatType(choice.format, types, nativeDxf);
+  }
   FileDialogReply reply;
   const char* lastPath = gPreferences.lastOpenPath[0] ? gPreferences.lastOpenPath : nullptr;
   if (p.windowsDialog) {
     RunOpenFileDialog(prompt, types.data(), std::int16_t(types.size()), &reply, p.templateId,
-                      p.hook, p.hookData, lastPath);
+                      p.hook, p.hookData, lastPath, startType);
     CurrentDrawingPreview().Forget();
   } else {
     tb::StandardFileReply standard;
@@ -269,6 +284,10 @@ bool TVRelApp::ChooseDocuments(fw::CommandNumber command,
   if (reply.fileType == Type("TEXT")) {
     chosenFileType_ =
         OfferedTypeForTextFile(path.filename().string(), types.data(), std::int16_t(types.size()));
+  }
+  if (importing) {
+    if (const std::int16_t format = ImportKindForType(chosenFileType_, nativeDxf); format > 0)
+      choice.format = format;
   }
   std::memset(gPreferences.lastOpenPath, 0, sizeof gPreferences.lastOpenPath);
   std::memcpy(gPreferences.lastOpenPath, full.data(),

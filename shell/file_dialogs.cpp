@@ -164,10 +164,24 @@ std::vector<char> BuildFilterList(const tb::OSType* types, std::int16_t typeCoun
   return list;
 }
 
-void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
-                   FileDialogReply* reply, std::int16_t templateId, FileDialogCallback callback,
-                   void* callbackData, const tb::OSType* types, std::int16_t typeCount,
-                   const char* initialDirectory, bool allFiles, bool save) {
+std::uint32_t FilterIndexOfType(const tb::OSType* types, std::int16_t typeCount, tb::OSType type,
+                                bool allFiles, bool save, std::int16_t templateId) {
+  bool all = allFiles;
+  BuildFilterList(types, typeCount, &all, save, templateId);
+  // All files comes first in every open dialog but the drawing dialog's.
+  std::uint32_t index = all && !save && templateId != kOpenPreviewDialogTemplate ? 1 : 0;
+  for (std::int16_t i = 0; i < typeCount; ++i) {
+    if (!tb::FileKindForType(types[i])) continue;
+    ++index;
+    if (types[i] == type) return index;
+  }
+  return 1;
+}
+
+void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName, FileDialogReply* reply,
+                   std::int16_t templateId, FileDialogCallback callback, void* callbackData,
+                   const tb::OSType* types, std::int16_t typeCount, const char* initialDirectory,
+                   bool allFiles, bool save, tb::OSType initialType) {
   *reply = FileDialogReply{};
   SaveScopeRecord scope;
   const bool withScope =
@@ -197,7 +211,10 @@ void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = FrameWindow();
     ofn.lpstrFilter = filters.data();
-    ofn.nFilterIndex = templateId == kExportRenderDialogTemplate ? 4 : 1;
+    ofn.nFilterIndex = templateId == kExportRenderDialogTemplate ? 4
+                       : initialType != 0 ? FilterIndexOfType(types, typeCount, initialType,
+                                                              allFiles, save, templateId)
+                                          : 1;
     ofn.lpstrFile = file;
     ofn.nMaxFile = kFileBufferSize;
     ofn.lpstrTitle = shownTitle.c_str();
@@ -210,8 +227,8 @@ void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
                           (!save && templateId == kStandardOpenDialogId);
     if (!standard) {
       ofn.Flags |= w32::OFN_ENABLETEMPLATE;
-      ofn.lpTemplateName =
-          reinterpret_cast<w32::LPCSTR>(static_cast<std::uintptr_t>(static_cast<std::uint16_t>(templateId)));
+      ofn.lpTemplateName = reinterpret_cast<w32::LPCSTR>(
+          static_cast<std::uintptr_t>(static_cast<std::uint16_t>(templateId)));
     }
     ofn.lCustData = reinterpret_cast<w32::LPARAM>(&run);
 
@@ -270,17 +287,16 @@ void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
 }
 
 void RunSaveFileDialog(const tb::Str255& title, const tb::Str255& initialName,
-                       FileDialogReply* reply, std::int16_t templateId,
-                       FileDialogCallback callback, void* callbackData, const tb::OSType* types,
-                       std::int16_t typeCount, const char* initialDirectory) {
+                       FileDialogReply* reply, std::int16_t templateId, FileDialogCallback callback,
+                       void* callbackData, const tb::OSType* types, std::int16_t typeCount,
+                       const char* initialDirectory) {
   RunFileDialog(title, initialName, reply, templateId, callback, callbackData, types, typeCount,
                 initialDirectory, false, true);
 }
 
 void RunOpenFileDialog(const tb::Str255& title, const tb::OSType* types, std::int16_t typeCount,
-                       FileDialogReply* reply, std::int16_t templateId,
-                       FileDialogCallback callback, void* callbackData,
-                       const char* initialDirectory) {
+                       FileDialogReply* reply, std::int16_t templateId, FileDialogCallback callback,
+                       void* callbackData, const char* initialDirectory, tb::OSType initialType) {
   tb::Str255 shownTitle = title;
   std::int16_t id = templateId;
   if (id != kStandardOpenDialogId) {
@@ -302,7 +318,7 @@ void RunOpenFileDialog(const tb::Str255& title, const tb::OSType* types, std::in
     }
   }
   RunFileDialog(shownTitle, tb::Str255(), reply, id, callback, callbackData, types, typeCount,
-                initialDirectory, templateId != kImportDialogTemplate, false);
+                initialDirectory, templateId != kImportDialogTemplate, false, initialType);
 }
 
 std::filesystem::path GetDialogChosenPath(w32::HWND hookDialog) {

@@ -82,18 +82,22 @@ std::vector<char> BuildFilterList(const tb::OSType* types, std::int16_t typeCoun
 
 // ---- Running the dialogs -------------------------------------------------
 
-void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName,
-                   FileDialogReply* reply, std::int16_t templateId, FileDialogCallback callback,
-                   void* callbackData, const tb::OSType* types, std::int16_t typeCount,
-                   const char* initialDirectory, bool allFiles, bool save);
+void RunFileDialog(const tb::Str255& title, const tb::Str255& initialName, FileDialogReply* reply,
+                   std::int16_t templateId, FileDialogCallback callback, void* callbackData,
+                   const tb::OSType* types, std::int16_t typeCount, const char* initialDirectory,
+                   bool allFiles, bool save, tb::OSType initialType = 0);
 void RunSaveFileDialog(const tb::Str255& title, const tb::Str255& initialName,
-                       FileDialogReply* reply, std::int16_t templateId,
-                       FileDialogCallback callback, void* callbackData, const tb::OSType* types,
-                       std::int16_t typeCount, const char* initialDirectory);
-void RunOpenFileDialog(const tb::Str255& title, const tb::OSType* types, std::int16_t typeCount,
-                       FileDialogReply* reply, std::int16_t templateId,
-                       FileDialogCallback callback, void* callbackData,
+                       FileDialogReply* reply, std::int16_t templateId, FileDialogCallback callback,
+                       void* callbackData, const tb::OSType* types, std::int16_t typeCount,
                        const char* initialDirectory);
+void RunOpenFileDialog(const tb::Str255& title, const tb::OSType* types, std::int16_t typeCount,
+                       FileDialogReply* reply, std::int16_t templateId, FileDialogCallback callback,
+                       void* callbackData, const char* initialDirectory,
+                       tb::OSType initialType = 0);
+// The 1-based entry of a type in the kind list that BuildFilterList makes
+// (all files counted where the list holds it); 1 when the type is not listed.
+std::uint32_t FilterIndexOfType(const tb::OSType* types, std::int16_t typeCount, tb::OSType type,
+                                bool allFiles, bool save, std::int16_t templateId);
 
 // The path the common dialog of a hook dialog has chosen (empty when none).
 std::filesystem::path GetDialogChosenPath(w32::HWND hookDialog);

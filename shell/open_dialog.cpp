@@ -64,6 +64,16 @@ constexpr std::uint16_t Code(w32::UINT notification) {
 }  // namespace
 
 void SetSearchedLibraryName(const std::string& name) { gSearchedLibrary = name; }
+
+ImportFormatChoice& CurrentImportFormatChoice() { return gImportChoice; }
+
+tb::OSType ImportFormatType(std::int16_t format, const std::vector<tb::OSType>& types,
+                            bool nativeDxf) {
+  for (tb::OSType type : types) {
+    if (ImportKindForType(type, nativeDxf) == format) return type;
+  }
+  return 0;
+}
 const std::string& SearchedLibraryName() { return gSearchedLibrary; }
 
 OpenDialogParameters OpenDialogParametersFor(std::int16_t command) {
@@ -205,7 +215,8 @@ void ShowDrawingPreview(DrawingPreviewState& state, const std::filesystem::path&
   // A file that cannot be read shows no picture.
   state.picture = LoadBlockByTypeAndId(path, kBlockPICT, 0);
   ++state.readCount;
-  if (state.dialog) DrawPictureInDialogItem(state.dialog, state.picture, nullptr, kPreviewFrameItem);
+  if (state.dialog)
+    DrawPictureInDialogItem(state.dialog, state.picture, nullptr, kPreviewFrameItem);
 }
 
 std::int32_t DrawingPreviewHook(std::int32_t code, void* window, void* data) {

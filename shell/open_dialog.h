@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files/catalog.h"
 #include "platform/files/file_spec.h"
@@ -21,6 +22,15 @@ struct ImportFormatChoice {
   std::int16_t format = 0;
   bool showAll = false;
 };
+
+// The choice the import dialogs (209 and 779) filter by: set from the front
+// drawing's import format when one opens, and to the format of the file
+// chosen.
+ImportFormatChoice& CurrentImportFormatChoice();
+// The first of the offered types whose import format is `format`; 0 when
+// none is offered.
+tb::OSType ImportFormatType(std::int16_t format, const std::vector<tb::OSType>& types,
+                            bool nativeDxf);
 
 struct OpenDialogParameters {
   std::int16_t templateId = kImportDialogTemplate;

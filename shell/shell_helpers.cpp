@@ -14,7 +14,6 @@
 #include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/script_fonts.h"
-#include "platform/text/mac_roman.h"
 #include "platform/framework/window.h"
 #include "platform/memory/memory.h"
 #include "platform/menus/menu_bar.h"
@@ -29,6 +28,7 @@
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/mac_roman.h"
 #include "platform/win32/platform_layer.h"
 #include "platform/win32/shell_calls.h"
 #include "platform/win32/system_info.h"
@@ -224,23 +224,6 @@ std::int32_t GetDesktopClientRect(tb::Rect* out) {
     *out = tb::Rect{static_cast<std::int16_t>(r.top), static_cast<std::int16_t>(r.left),
                     static_cast<std::int16_t>(r.bottom), static_cast<std::int16_t>(r.right)};
   return 1;
-}
-
-void GetFrameContentRect(tb::Rect* out) {
-  if (!out) return;
-  *out = tb::Rect{0, 0, 0, 0};
-  w32::RECT client{}, window{};
-  if (!Frame() || !w32::GetClientRect(Frame(), &client) || client.right <= client.left ||
-      client.bottom <= client.top || !w32::GetWindowRect(Frame(), &window))
-    return;
-  const int cx = w32::GetSystemMetrics(w32::SM_CXFRAME);
-  const int cy = w32::GetSystemMetrics(w32::SM_CYFRAME);
-  const int windowHeight = window.bottom - window.top;
-  const int clientHeight = client.bottom - client.top;
-  out->left = static_cast<std::int16_t>(window.left + cx);
-  out->right = static_cast<std::int16_t>(window.right - cx);
-  out->bottom = static_cast<std::int16_t>(window.bottom - cy);
-  out->top = static_cast<std::int16_t>(window.top + (windowHeight - clientHeight - cy));
 }
 
 void ReparentToMDIClient(tb::WindowPtr w) {
@@ -497,13 +480,6 @@ void EnableDialogItem(w32::HWND hookDialog, std::int32_t id, bool enable) {
 
 namespace {
 
-tb::Rect FrameContent() {
-  tb::Rect r;
-  GetFrameContentRect(&r);
-  if (r.bottom <= r.top) return tb::GetDesktopClientRect();
-  return r;
-}
-
 bool TopPaletteBottom(std::int16_t* bottom) {
   const StartupBarGeometry& bars = StartupBars();
   if (!bars.topBarShown) return false;
@@ -533,7 +509,6 @@ void InstallShellHelpers() {
   InstallFrameArrangeCalls();
   InstallTextScriptServices();
   ViewHelperCalls calls = GetViewHelperCalls();
-  calls.frameContentRect = &FrameContent;
   calls.topPaletteBottom = &TopPaletteBottom;
   calls.hintPaletteTop = &HintPaletteTop;
   calls.runColourDialog = &RunColorDialog;

@@ -66,7 +66,6 @@ void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, s
 // ---- Windows, frame and MDI --------------------------------------------
 
 std::int32_t GetDesktopClientRect(tb::Rect* out);
-void GetFrameContentRect(tb::Rect* out);
 void ReparentToMDIClient(tb::WindowPtr w);
 void RestoreWindow(tb::WindowPtr w);
 void RestoreFrameIfIconic();

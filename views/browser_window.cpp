@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "attributes/attribute_space.h"
 #include "attributes/attribute_stream.h"
@@ -21,6 +22,7 @@
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
+#include "document/symbol_entries.h"
 #include "platform/events/events.h"
 #include "platform/framework/adorner.h"
 #include "platform/framework/application.h"
@@ -168,6 +170,14 @@ void SetCurrentAttributeOnly(TMainDocument& d, std::int16_t n) {
   target->SetCurrentAttributes(c);
 }
 
+// A press in a browser window acts on the front drawing: the attribute
+// commands find it through the target, which the window took when it was
+// activated (a click on its title, say).
+void ReturnTargetFrom(const fw::TView* view) {
+  if (auto* window = dynamic_cast<T3DFloatWindow*>(view ? view->GetWindow() : nullptr))
+    window->ReturnTargetToDocument();
+}
+
 // The layout re-applies its zoom, which redraws every window of the
 // drawing.
 void RedrawDrawing(TMainDocument* d) {
@@ -252,8 +262,7 @@ void TBrowserView::LookUpSubviews() {
                                 fw::SizeDeterminer::kSizeRelSuperView);
   if (auto* s = dynamic_cast<fw::TScroller*>(scroller))
     if (fw::TScrollBar* bar = s->GetScrollBar(fw::vSel); bar && bar->GetSuperView() == gridFrame)
-      bar->SetSizeDeterminer(fw::SizeDeterminer::kSizeFixed,
-                             fw::SizeDeterminer::kSizeRelSuperView);
+      bar->SetSizeDeterminer(fw::SizeDeterminer::kSizeFixed, fw::SizeDeterminer::kSizeRelSuperView);
 }
 
 void TBrowserView::DoPostCreate() {
@@ -338,6 +347,7 @@ void TBrowserView::FollowMouse(std::int16_t phase, const fw::VPoint& current) {
   (void)b;
   if (cell == 0) return;
   menu_->SetCurrentCell(cell);
+  ReturnTargetFrom(this);
   RunCellCommand(menu_, menu_->CommandForCell(cell));
   PostRefresh();
 }
@@ -640,6 +650,7 @@ void HandleBrowserControlEvent(TBrowserView* view, fw::EventNumber eventNumber,
   TMainDocument* d = CurrentDrawing();
   auto* control = dynamic_cast<fw::TControl*>(source);
   if (!view || !d || !control || (eventNumber >= 24 && eventNumber <= 27)) return;
+  ReturnTargetFrom(view);
   const fw::IDType id = control->GetIdentifier();
   bool redraw = false;
   TAttributesHandler* table = view->Table();
@@ -703,6 +714,14 @@ void HandleBrowserControlEvent(TBrowserView* view, fw::EventNumber eventNumber,
   } else if (id == Id("LiC1") || id == Id("LiC2") || id == Id("LiC3")) {
     AttributeMenuCommand(static_cast<std::int16_t>(7997 + ((id & 0xFF) - '1')));
     redraw = true;
+  } else if ((id >> 8) == (Id("Bt01") >> 8)) {
+    // A kind button of a tear-off attribute window: that kind is shown.
+    const auto kind = static_cast<std::int16_t>((id & 0xFF) - '0');
+    fw::TWindow* window = view->GetWindow();
+    if (window && kind >= 1 && kind <= 8) {
+      SetTearOffWindowKind(*window, kind, true);
+      view->Refresh();
+    }
   } else if ((id >> 8) == (Id("TpC1") >> 8)) {
     const int tab = static_cast<int>((id & 0xFF) - '0');
     for (int i = 0; i < 4; ++i) SetControlOn(view->tabs[i], i + 1 == tab);
@@ -746,9 +765,19 @@ void TBrowsertWindow::Close() {
 TBrowsertWindow* GetAttributeBrowser() { return gAttributeBrowser; }
 
 void RefreshAttributeBrowser() {
-  if (!gAttributeBrowser) return;
-  if (auto* view = dynamic_cast<TBrowserView*>(gAttributeBrowser->FindSubviewById(Id("BrVi"))))
-    view->Refresh();
+  // The browser and the tear-off attribute windows are browser windows
+  // alike; each refresh does its work only when what it shows changed.
+  fw::TApplication* app = fw::GetApplication();
+  if (!app) return;
+  std::vector<TBrowserView*> views;
+  fw::TList& windows = app->GetPaletteList();
+  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
+    auto* window = dynamic_cast<TBrowsertWindow*>(windows.At(i));
+    if (!window) continue;
+    if (auto* view = dynamic_cast<TBrowserView*>(window->FindSubviewById(Id("BrVi"))))
+      views.push_back(view);
+  }
+  for (TBrowserView* view : views) view->Refresh();
 }
 
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page) {
@@ -772,8 +801,13 @@ TBrowsertWindow* ShowAttributeBrowser(std::int32_t page) {
   if (page >= 1 && page <= 8) view->SetUserValue(page);
   gAttributeBrowser = browser;
   browser->Open();
-  view->OnOpened();
   return browser;
+}
+
+void TBrowsertWindow::Open() {
+  T3DFloatWindow::Open();
+  // The view builds the grid of the page it was made with (or given).
+  if (auto* view = dynamic_cast<TBrowserView*>(FindSubviewById(Id("BrVi")))) view->OnOpened();
 }
 
 void TBrowsertWindow::PrepareMenus() {

@@ -142,6 +142,8 @@ class TBrowsertWindow : public T3DFloatWindow {
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
   void PrepareMenus();
+  // Opens the window and builds the grid of its 'BrVi' view's page.
+  void Open() override;
   void Close() override;
 };
 
@@ -153,8 +155,9 @@ class TBrowsertWindow : public T3DFloatWindow {
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page = 0);
 // The open attribute browser window, or null.
 TBrowsertWindow* GetAttributeBrowser();
-// Brings the open browser up to date with the front drawing (its page, its
-// tables and the marks of the current values); nothing when nothing changed.
+// Brings the open browser and the tear-off attribute windows up to date with
+// the front drawing (their pages, tables and the marks of the current
+// values); nothing where nothing changed.
 void RefreshAttributeBrowser();
 
 class TToolBarWindow : public T3DFloatWindow {

@@ -24,6 +24,7 @@
 #include "exchange/dwg_name_lists.h"
 #include "platform/cadkit/toolkit.h"
 #include "platform/failures/failures.h"
+#include "platform/files/file_ops.h"
 #include "platform/files/file_spec.h"
 #include "platform/resources/resource_strings.h"
 
@@ -187,9 +188,23 @@ std::int16_t ImportDwgDrawing(TExpImpAD& t) {
     FreeDwgWorkBuffers();
   };
 
+  // A file that cannot be opened for writing (locked, read-only) is read
+  // from a temporary copy, deleted however the import ends.
+  fs::path source = t.file;
+  FileSpecRecord copy;
+  InitFileSpec(&copy);
+  if (tb::FSSpec spec;
+      tb::PathToFSSpec(t.file, &spec) == tb::kNoErr &&
+      ConvertFileToTempPicture(tb::ToFileSpecRecord(spec), &copy) == kFileTranslatedToCopy) {
+    if (tb::FSpGetFullPath(tb::ToFSSpec(copy), &source) != tb::kNoErr) source = t.file;
+  }
+  tb::ScopeExit dropCopy([&copy] {
+    if (!IsFileSpecEmpty(copy)) tb::FSpDelete(tb::ToFSSpec(copy));
+  });
+
   gLastKitPosition = 0;
   ProgressBegin(200, kDwgLoadProgressItem, 0);
-  t.drawing = cad::DwgLoadFile(t.file.string(), 1, 1);
+  t.drawing = cad::DwgLoadFile(source.string(), 1, 1);
   ProgressEnd(true);
   if (!t.drawing) {
     const std::int16_t error = cad::DwgKitLastError();

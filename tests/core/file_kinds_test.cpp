@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
+#include "platform/files/file_io.h"
 #include "platform/files/file_ops.h"
 #include "platform/files/folder_ids.h"
 
@@ -34,9 +36,9 @@ TEST(FileKinds, ExtensionsOfKindsAndImportTypes) {
     bool raster;
   };
   const ExportCase exports[] = {
-      {1, ".OBX", false}, {4, ".PICT", false}, {8, ".GIF", true},  {12, ".PNG", true},
-      {16, ".EPS", false}, {20, "", true},     {21, "", false},    {29, ".OBT", false},
-      {30, "", false},    {0, "", false},
+      {1, ".OBX", false},  {4, ".PICT", false}, {8, ".GIF", true}, {12, ".PNG", true},
+      {16, ".EPS", false}, {20, "", true},      {21, "", false},   {29, ".OBT", false},
+      {30, "", false},     {0, "", false},
   };
   for (const ExportCase& c : exports) {
     std::string ext;
@@ -143,6 +145,60 @@ TEST_F(FileKindsFolder, TemporaryPicturesNeverReplaceAFile) {
     EXPECT_TRUE(std::filesystem::exists(path));
     std::filesystem::remove(path);
   }
+}
+
+// The copy goes over in chunks: a file of more than two chunks arrives
+// whole under the new name, replacing a file there; the source named twice
+// copies nothing; a missing source answers -43.
+TEST_F(FileKindsFolder, OpenFileInFolderCopiesInChunksUnderTheNewName) {
+  std::string bytes(2 * kCopyChunkBytes + 17, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+  const auto source = folder_ / "files" / "big.dwg";
+  std::ofstream(source, std::ios::binary) << bytes;
+  std::ofstream(folder_ / "files" / "sub" / "copy.dwg") << "older and shorter";
+  FileSpecRecord destination = Record(folder_ / "files" / "sub" / "anything");
+  const tb::Str255 name("copy.dwg");
+  ASSERT_EQ(OpenFileInFolder(Record(source), destination, &name), tb::kNoErr);
+  std::ifstream in(folder_ / "files" / "sub" / "copy.dwg", std::ios::binary);
+  const std::string copied((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(copied, bytes);
+
+  // Without a new name the copy takes the source's.
+  ASSERT_EQ(OpenFileInFolder(Record(folder_ / "files" / "a.obx"),
+                             Record(folder_ / "files" / "sub" / "x"), nullptr),
+            tb::kNoErr);
+  EXPECT_TRUE(std::filesystem::exists(folder_ / "files" / "sub" / "a.obx"));
+
+  const tb::Str255 same("BIG.DWG");
+  EXPECT_EQ(OpenFileInFolder(Record(source), Record(source), &same), tb::kNoErr);
+  EXPECT_EQ(std::filesystem::file_size(source), bytes.size());
+  EXPECT_EQ(OpenFileInFolder(Record(folder_ / "files" / "none.dwg"), destination, &name),
+            tb::kFnfErr);
+}
+
+// A file that can be opened for writing is read where it is; one that
+// cannot (here: held open for writing) is copied to a temporary picture
+// file that the caller reads instead.
+TEST_F(FileKindsFolder, ConvertFileToTempPictureCopiesOnlyAFileItCannotWrite) {
+  const auto source = folder_ / "files" / "b.obx";
+  FileSpecRecord out = Record(folder_ / "files" / "c.obx");
+  EXPECT_EQ(ConvertFileToTempPicture(Record(source), &out), kFileUsableInPlace);
+  EXPECT_EQ(out.name.View(), "c.obx") << "the out record is left alone";
+
+  std::int16_t held = 0;
+  ASSERT_EQ(tb::FSpOpenDF(tb::ToFSSpec(Record(source)), tb::fsRdWrPerm, &held), tb::kNoErr);
+  EXPECT_EQ(ConvertFileToTempPicture(Record(source), &out), kFileTranslatedToCopy);
+  tb::FSClose(held);
+  std::filesystem::path copy;
+  ASSERT_EQ(tb::FSpGetFullPath(tb::ToFSSpec(out), &copy), tb::kNoErr);
+  EXPECT_NE(copy, source);
+  EXPECT_EQ(copy.filename().string().substr(0, 3), "OBX") << "a temporary picture file";
+  std::ifstream in(copy);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "b.obx");
+
+  EXPECT_EQ(ConvertFileToTempPicture(Record(folder_ / "files" / "none.obx"), &out), -1);
 }
 
 }  // namespace

@@ -188,18 +188,6 @@ TEST(ViewHelpersTest, LimitRectBetweenPalettesKeepsClearOfShownPalettesByTheMarg
   }
 }
 
-TEST(ViewHelpersTest, PinPointToScreenFillsAnEmptyRectangleAndMovesOthersOntoTheScreen) {
-  ViewHelperCalls calls;
-  calls.frameContentRect = [] { return tb::Rect{30, 10, 530, 810}; };
-  CallsScope scope(calls);
-  tb::Rect empty{0, 0, 0, 0};
-  PinPointToScreen(&empty, true);
-  EXPECT_EQ(empty, (tb::Rect{30, 10, 530, 810}));
-  tb::Rect off{600, 900, 700, 1000};
-  PinPointToScreen(&off, true);
-  EXPECT_EQ(off, (tb::Rect{430, 710, 530, 810}));
-}
-
 TEST(ViewHelpersTest, PickColourTakesTheChosenColourOnlyWhenConfirmed) {
   static bool confirm = false;
   ViewHelperCalls calls;

@@ -6,7 +6,8 @@ browser, selects it again by its colour from the browser's pop-up and undoes
 the colour; fills a selected rectangle from the tool bar's fill
 pattern and fill colour menus, opens the browser's fill pages from the
 fill swatch and sees the hatch editor's preview follow a typed angle; tears
-the line weight menu off the attribute bar into its palette."""
+the line weight menu off the attribute bar into its palette, and fills a
+rectangle from a cell of the torn-off fill colours."""
 
 import time
 
@@ -41,6 +42,20 @@ def hold_in_fresh_run(name, x, y):
     s.press(x, y)
     time.sleep(1.2)
     return shot
+
+
+def selected_rectangle_in_fresh_run():
+    """A fresh run with the bars and a new drawing holding one rectangle,
+    selected with the selection tool."""
+    s.stop()
+    s.start(bars=True)
+    s.new_drawing(2)
+    s.key("ctrl+r")
+    s.click(560, 460)
+    s.click(720, 560)
+    s.key("ctrl+1")
+    s.click(1000, 300)
+    s.click(560, 510)  # the rectangle's left edge selects it
 
 
 # The tool palette with the palettes shown: a click on its circle cell
@@ -155,15 +170,7 @@ s.check("back on the pen colours after other pages, the browser's grid reaches a
 # cell fills the rectangle; the fill colour menu's red cell makes the fill
 # red; a click on the fill swatch opens the attribute browser on its fill
 # pattern page.
-s.stop()
-s.start(bars=True)
-s.new_drawing(2)
-s.key("ctrl+r")
-s.click(560, 460)
-s.click(720, 560)
-s.key("ctrl+1")
-s.click(1000, 300)
-s.click(560, 510)  # the rectangle's left edge selects it
+selected_rectangle_in_fresh_run()
 INSIDE = "140x70+570+470"
 s.move(1000, 800)
 selected = s.shot("rectangle-selected", 1)
@@ -269,5 +276,26 @@ at = differing_pixels(before, torn, "150x50+600+595")
 elsewhere = differing_pixels(before, torn, "160x60+0+0")
 s.check("the release opens the line attributes palette where the outline was", at > 2000 and elsewhere == 0,
         f"{at} pixels changed there, {elsewhere} at the screen's top-left")
+
+# A cell of a torn-off window, in a fresh run: the fill colour menu dragged
+# off the attribute bar opens the fill attributes window; after a click on
+# its title, its red cell fills the selected rectangle red, and Edit > Undo
+# takes the colour back.
+selected_rectangle_in_fresh_run()
+s.press(376, 53)  # the attribute bar's fill colour menu
+time.sleep(1.2)
+s.move(500, 500, 0.3)
+s.move(600, 600, 0.3)
+s.release()
+s.click(680, 592)  # the fill attributes window's title
+s.click(607, 641)  # its red cell
+s.move(1000, 800)
+red = colour_pixels(s.shot("torn-off-red", 1), INSIDE, "ff0000")
+s.check("after a click on its title, the torn-off window's red cell fills the selected rectangle red",
+        red > 5000, f"{red} red pixels inside")
+s.key("ctrl+z")
+s.move(1000, 800)
+red = colour_pixels(s.shot("torn-off-undone", 1), INSIDE, "ff0000")
+s.check("Edit > Undo takes the torn-off window's colour back", red < 100, f"{red} red pixels inside")
 
 s.finish()

@@ -11,7 +11,11 @@
 #include "core/pen_record.h"
 #include "document/document_commands.h"
 #include "document/element_record.h"
+#include "document/symbol_entries.h"
+#include "platform/quickdraw/geometry.h"
 #include "tests/shell/drawing_session.h"
+#include "ui/menus/menu_object.h"
+#include "views/tool_bar_strips.h"
 
 namespace {
 
@@ -132,6 +136,90 @@ TEST_F(AttributeCellsSessionTest, AFillColourCellFillsAnUnfilledElementSolid) {
     EXPECT_EQ(Element().fillPattern, before.fillPattern) << c.what;
     EXPECT_TRUE(Element().fillColour == before.fillColour) << c.what;
   }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shell_test;
+
+// The middle of a view, on the screen.
+tb::Point ScreenMiddle(fw::TView& view) {
+  const fw::VRect r = view.GetExtent();
+  const fw::VPoint at =
+      view.GetWindow()->GetLocation() +
+      view.LocalToWindow(fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
+  return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
+}
+
+// The line weights menu dragged off the attribute bar opens the line
+// attributes window on the weights; its kind buttons switch the table, and
+// a click on a weight's cell gives the selected line that weight as one
+// undoable step, as the menu's cell does, also once the window was brought
+// to the front by its title.
+TEST_F(AttributeCellsSessionTest, ACellClickedInATornOffWindowSetsTheSelectedLine) {
+  NewDrawing();
+  Draw(host::kVK_L, At(0, -60), At(0, 60));
+  Key(host::kVK_1, kCtrl);  // the selection tool
+  Key(host::kVK_A, kCtrl);
+  TMenuExtentView* bar = CurrentAttributeBar();
+  ASSERT_NE(bar, nullptr);
+  fw::TView* weights = bar->FindSubviewById(fw::MakeID("VW12"));
+  ASSERT_NE(weights, nullptr);
+
+  // Press on the menu, drag far from it and the bar, release.
+  const tb::Point press = ScreenMiddle(*weights);
+  host_->AdvanceTicks(120);
+  host_->MouseDown(press.h, press.v);
+  host_->AdvanceTicks(60);
+  host_->MouseMove(500, 500);
+  host_->MouseMove(600, 600);
+  host_->MouseUp(600, 600);
+  Settle();
+  fw::TWindow* window = Front()->FindFloatWindowByKind(2);
+  ASSERT_NE(window, nullptr) << "the tear-off opened the line attributes window";
+  auto* view = dynamic_cast<TBrowserView*>(window->FindSubviewById(fw::MakeID("BrVi")));
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->Page(), 2);
+  // Its Pen button shows the pen colours, its Weight button the weights
+  // again.
+  for (const fw::IDType button : {fw::MakeID("Bt01"), fw::MakeID("Bt02")}) {
+    fw::TView* b = window->FindSubviewById(button);
+    ASSERT_NE(b, nullptr) << button;
+    Click(ScreenMiddle(*b));
+  }
+  ASSERT_EQ(view->Page(), 2);
+  ASSERT_EQ(TearOffWindowKind(*window), 2);
+  TMenuCObj* grid = view->Grid();
+  ASSERT_NE(grid, nullptr);
+
+  // The cell of weight 3: after the three offset cells.
+  const std::int16_t cell = 3 + 3;
+  tb::Rect r{};
+  bool found = false;
+  const tb::Rect& b = grid->Bounds();
+  for (std::int16_t v = b.top; v < b.bottom && !found; ++v)
+    for (std::int16_t h = b.left; h < b.right && !found; ++h)
+      found = grid->FindCellAt(tb::Point{v, h}, &r) == cell;
+  ASSERT_TRUE(found);
+  const fw::VPoint at =
+      window->GetLocation() +
+      view->LocalToWindow(fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
+  const ElementRecord before = Element();
+  ASSERT_NE(before.pen.lineWeight, 3);
+  // A click on the window's title brings it to the front first.
+  const fw::VPoint corner = window->GetLocation();
+  Click(
+      tb::Point{static_cast<std::int16_t>(corner.v - 5), static_cast<std::int16_t>(corner.h + 60)});
+  Click(tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)});
+  EXPECT_EQ(Element().pen.lineWeight, 3) << "the clicked weight reaches the line";
+  EXPECT_NE(UndoText(), "Undo") << "the Undo item names the change";
+  Front()->RunMenuCommand(fw::cUndo);
+  Settle();
+  EXPECT_EQ(Element().pen.lineWeight, before.pen.lineWeight) << "Undo gives the weight back";
+  window->Close();
   EXPECT_TRUE(alerts_.empty());
 }
 

@@ -17,10 +17,13 @@
 #include "attributes/pen_tables.h"
 #include "context/drawing_context.h"
 #include "core/app_globals.h"
+#include "core/file_kinds.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/object_draw_colours.h"
 #include "document/symbol_entries.h"
+#include "platform/files/file_io.h"
+#include "platform/files/file_spec.h"
 #include "platform/framework/clipboard_manager.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
@@ -604,12 +607,11 @@ TEST_F(DrawingSessionTest, AnExchangeFileThatIsNotImportedOpensNothing) {
     SCOPED_TRACE(c.file.filename().string());
     alerts_.clear();
     const fw::IDType answer = c.answer;
-    const ModalDialogLoop previous =
-        SetModalDialogLoop([answer](fw::TWindow&) { return answer; });
+    const ModalDialogLoop previous = SetModalDialogLoop([answer](fw::TWindow&) { return answer; });
     tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
     fw::TDocument* opened = nullptr;
-    const tb::OSErr err = fw::RunGuarded(
-        [&] { opened = gApplicationObject->OpenOld(kOpenDialogCommand, c.file); });
+    const tb::OSErr err =
+        fw::RunGuarded([&] { opened = gApplicationObject->OpenOld(kOpenDialogCommand, c.file); });
     Settle();
     EXPECT_EQ(err, tb::kNoErr) << "the import has told the user already";
     EXPECT_EQ(opened, nullptr) << "nothing was opened";
@@ -787,6 +789,49 @@ TEST_F(DrawingSessionTest, AnImportReadsIntoThePlanAndGivesTheModeBack) {
   EXPECT_EQ(d->Space(3)->list2D->ElementCount(), 0);
   EXPECT_EQ(d->currentSpace, d->Space(1));
   EXPECT_EQ(d->displayState.documentMode, 2);
+  d->SetChangeCount(0);
+  Key(host::kVK_W, kCtrl);
+  EXPECT_EQ(Front(), nullptr);
+  EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+}
+
+// A DWG file that cannot be opened for writing (here another holder has it
+// open for writing) opens through File > Open all the same: the import reads
+// a temporary copy, which is gone when the import ends; the file itself is
+// untouched.
+TEST_F(DrawingSessionTest, AHeldDwgFileIsImportedFromATemporaryCopy) {
+  InitDwgExchangeUnit();
+  const ModalDialogLoop previous = SetModalDialogLoop([](fw::TWindow&) { return fw::kOkItem; });
+  tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+  const fs::path held = root_ / "held.dwg";
+  fs::copy_file(fs::path(ORB_DXF_FIXTURES) / "dwg/1arc.dwg", held);
+  const auto size = fs::file_size(held);
+  tb::FSSpec spec;
+  ASSERT_EQ(tb::PathToFSSpec(held, &spec), tb::kNoErr);
+  std::int16_t holder = 0;
+  ASSERT_EQ(tb::FSpOpenDF(spec, tb::fsRdWrPerm, &holder), tb::kNoErr);
+  FileSpecRecord probe;
+  ASSERT_EQ(ConvertFileToTempPicture(tb::ToFileSpecRecord(spec), &probe), kFileTranslatedToCopy)
+      << "the file cannot be opened for writing while it is held";
+  fs::path probePath;
+  ASSERT_EQ(tb::FSpGetFullPath(tb::ToFSSpec(probe), &probePath), tb::kNoErr);
+  fs::remove(probePath);
+  // The temporary copies the import may leave, counted in their folder.
+  auto copies = [folder = probePath.parent_path()] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      n += entry.path().filename().string().rfind("OBX", 0) == 0;
+    return n;
+  };
+  const int before = copies();
+
+  ASSERT_NE(gApplicationObject->OpenOld(kOpenDialogCommand, held), nullptr);
+  tb::FSClose(holder);
+  TMainDocument* d = Front();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->currentSpace->list2D->ElementCount(), 1);
+  EXPECT_EQ(copies(), before) << "the copy is deleted after the import";
+  EXPECT_EQ(fs::file_size(held), size);
   d->SetChangeCount(0);
   Key(host::kVK_W, kCtrl);
   EXPECT_EQ(Front(), nullptr);

@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/app_globals.h"
+#include "core/picture_helpers.h"
 #include "core/preferences.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -69,10 +71,14 @@ TEST(FileKindTable, LookupsByTypeNameAndDescription) {
     tb::OSType type;
   };
   const Case names[] = {
-      {"house.obx", tb::FourCC("QBDa")}, {"A.B.OBT", tb::FourCC("QBDt")},
-      {"scan.PICT", tb::FourCC("PICT")}, {"scan.pic", tb::FourCC("PICT")},
-      {"model.3dm", tb::FourCC("3DMF")}, {"notes", 0},
-      {"notes.", 0},                     {"archive.zip", 0},
+      {"house.obx", tb::FourCC("QBDa")},
+      {"A.B.OBT", tb::FourCC("QBDt")},
+      {"scan.PICT", tb::FourCC("PICT")},
+      {"scan.pic", tb::FourCC("PICT")},
+      {"model.3dm", tb::FourCC("3DMF")},
+      {"notes", 0},
+      {"notes.", 0},
+      {"archive.zip", 0},
   };
   for (const Case& c : names) {
     tb::OSType type = 1;
@@ -127,12 +133,14 @@ TEST(FileKindTable, FilterListsOfOpenAndSaveDialogs) {
        {"All Files (*.*)", "Orbidraft files (*.OBX)", "Orbidraft Template (*.OBT)"},
        true},
       // 'TEXT' and a type outside the table ask for all files when opening...
-      {{tb::FourCC("TEXT")}, false, 0, {"All Files (*.*)", "Parametric Text Format (*.PTF)"},
+      {{tb::FourCC("TEXT")},
+       false,
+       0,
+       {"All Files (*.*)", "Parametric Text Format (*.PTF)"},
        false},
       {{tb::FourCC("ZZZZ")}, false, 0, {"All Files (*.*)"}, false},
       // ...but never when saving.
-      {{tb::FourCC("TEXT"), tb::FourCC("ZZZZ")}, true, 0, {"Parametric Text Format (*.PTF)"},
-       true},
+      {{tb::FourCC("TEXT"), tb::FourCC("ZZZZ")}, true, 0, {"Parametric Text Format (*.PTF)"}, true},
   };
   for (const Case& c : cases) {
     bool all = c.allFiles;
@@ -346,8 +354,8 @@ TEST_F(FileDialogsTest, OpenRefusesAFileOfAnotherKindAndShowsTheDialogAgain) {
   std::string nameShownAgain;
   CaptureAlerts();
   onIdle_ = [&] {
-    const auto shown = static_cast<std::size_t>(
-        std::count(log.codes.begin(), log.codes.end(), kCallbackInitDone));
+    const auto shown =
+        static_cast<std::size_t>(std::count(log.codes.begin(), log.codes.end(), kCallbackInitDone));
     if (shown == answered) return;
     answered = shown;
     if (shown == 1) Snapshot("file_dialog_open_import");
@@ -1040,7 +1048,8 @@ int RedPixels(host::HeadlessHost& host, const tb::Rect& area) {
   tb::PresentScreen();
   int n = 0;
   for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) n += (host.Screen().At(x, y) & 0xFFFFFF) == 0xFF0000;
+    for (int x = area.left; x < area.right; ++x)
+      n += (host.Screen().At(x, y) & 0xFFFFFF) == 0xFF0000;
   return n;
 }
 
@@ -1090,6 +1099,72 @@ TEST_F(FileDialogsTest, TheSelectedDrawingsPreviewIsDrawnInItsFrame) {
   EXPECT_EQ(before, 0);
   EXPECT_GT(shown, 100) << "the red square shows in the preview frame";
   EXPECT_FALSE(CurrentDrawingPreview().picture);
+}
+
+}  // namespace
+
+namespace {
+
+// File > Import (209) and the picture import (779) start on the front
+// drawing's import format: the dialog lists that format's files, so the
+// first file offered (the Down key past the parent folder, then Return) is
+// one of that format; the format of the file chosen becomes the import
+// choice.
+TEST_F(FileDialogsTest, ImportDialogsStartOnTheFrontDrawingsImportFormat) {
+  const std::filesystem::path imports = folder_ / "imports";
+  std::filesystem::create_directories(imports);
+  for (const char* n : {"a.dxf", "b.tif", "pic.bmp"}) std::ofstream(imports / n) << n;
+  struct Case {
+    std::int16_t command;
+    std::int16_t format;  // the drawing's last import
+    const char* first;    // the file the dialog offers first
+    std::int16_t chosen;  // the choice afterwards
+  };
+  const Case cases[] = {
+      {209, 17, "pic.bmp", 17},
+      {209, 13, "b.tif", 13},
+      {779, 17, "pic.bmp", 17},
+      {779, 13, "b.tif", 13},
+  };
+  TVRelApp app;
+  CaptureAlerts();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + " " + c.first);
+    TMainDocument* d = DrawingWithLines(0);
+    gFrontDocument = d;
+    tb::ScopeExit release([&] {
+      gFrontDocument = nullptr;
+      d->Free();
+    });
+    d->exchangeSettings.importFormat = c.format;
+    std::strncpy(gPreferences.lastOpenPath, imports.c_str(), sizeof gPreferences.lastOpenPath - 1);
+    bool answered = false;
+    onIdle_ = [&] {
+      tb::DialogPtr dialog = tb::FrontWindow();
+      if (!dialog) return;
+      if (dialog != tb::CurrentFileDialog() || answered) {
+        host_->Key(host::kVK_Escape);  // the import's own questions
+        return;
+      }
+      answered = true;
+      // The list starts with the parent folder, then the files shown.
+      host_->Key(host::kVK_DownArrow);
+      host_->Key(host::kVK_DownArrow);
+      host_->Key(host::kVK_Return);
+    };
+    if (c.command == 209) {
+      tb::CatchFailure([&] { d->RunMenuCommand(209); });
+    } else {
+      tb::PicHandle picture = tb::kNoHandle;
+      tb::Str63 name;
+      ImportImageAsPicture(&picture, &name);
+      if (picture) tb::KillPicture(picture);
+    }
+    onIdle_ = nullptr;
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(std::filesystem::path(gPreferences.lastOpenPath).filename(), c.first);
+    EXPECT_EQ(CurrentImportFormatChoice().format, c.chosen);
+  }
 }
 
 }  // namespace

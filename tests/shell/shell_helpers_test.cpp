@@ -323,24 +323,6 @@ TEST_F(ShellWindowsTest, TheNextWindowTakesTheStyleOnceAndTheOneAfterItDoesNot) 
   for (tb::WindowPtr w : {first, second, modal, plain}) tb::DisposeWindow(w);
 }
 
-TEST_F(ShellWindowsTest, GetFrameContentRectIsTheFrameLessItsSizingBorders) {
-  tb::Rect r;
-  GetFrameContentRect(&r);
-  w32::RECT window{}, client{};
-  w32::GetWindowRect(gFrameWindow, &window);
-  w32::GetClientRect(gFrameWindow, &client);
-  const int cx = w32::GetSystemMetrics(w32::SM_CXFRAME),
-            cy = w32::GetSystemMetrics(w32::SM_CYFRAME);
-  EXPECT_EQ(r.left, window.left + cx);
-  EXPECT_EQ(r.right, window.right - cx);
-  EXPECT_EQ(r.bottom, window.bottom - cy);
-  EXPECT_EQ(r.top, window.top + ((window.bottom - window.top) - (client.bottom - client.top) - cy));
-  // Without a frame: all zero.
-  gFrameWindow = nullptr;
-  GetFrameContentRect(&r);
-  EXPECT_EQ(r, (tb::Rect{0, 0, 0, 0}));
-}
-
 TEST_F(ShellWindowsTest, TheTooltipItemOfTheMenuBarFollowsItsCommand) {
   tb::MenuHandle menu = tb::NewMenu(129, "Window");
   tb::AppendMenuItemText(menu, "Show Tooltips");

@@ -11,6 +11,8 @@
 #include "context/drawing_resources.h"
 #include "core/alerts.h"
 #include "core/scratch_buffer.h"
+#include "document/symbol_entries.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/dialog.h"
 #include "platform/menus/menu_items.h"
 #include "platform/menus/menu_look.h"
@@ -21,6 +23,7 @@
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/hovered_frame.h"
+#include "ui/look/windows.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
 #include "views_test_support.h"
@@ -136,8 +139,8 @@ TEST_F(BrowserWindowTest, TheActionPopUpOffersOnlyItsFourActions) {
     std::int16_t menu;
     const char* first;
   };
-  const Case cases[] = {{1, 1, 100, "New Entry..."}, {1, 5, 101, "New Fill..."},
-                        {2, 8, 102, "New Material..."}};
+  const Case cases[] = {
+      {1, 1, 100, "New Entry..."}, {1, 5, 101, "New Fill..."}, {2, 8, 102, "New Material..."}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
     Drawing(c.mode);
@@ -441,6 +444,104 @@ TEST_F(BrowserWindowTest, MaterialCellsApplyTheirMaterial) {
   }
 }
 
+// The tear-off attribute windows: one floating window for kinds 1 to 4 and
+// one for kinds 5 to 8, made once and reused, placed below the point with
+// only the button of the kind asked for on, showing that kind's page.
+TEST_F(BrowserWindowTest, EachTearOffHalfHasOneWindowShowingTheKindAskedFor) {
+  TMainDocument& d = Drawing();
+  std::vector<fw::TWindow*> opened;
+  tb::ScopeExit close([&] {
+    for (fw::TWindow* w : opened) w->Close();
+  });
+  auto pageOf = [](fw::TWindow* w) {
+    auto* view = dynamic_cast<TBrowserView*>(w->FindSubviewById(fw::MakeID("BrVi")));
+    return view ? view->Page() : -1;
+  };
+  fw::TWindow* lines = PlaceTearOffWindow(d, 2, tb::Point{5, 300});
+  ASSERT_NE(lines, nullptr);
+  opened.push_back(lines);
+  EXPECT_EQ(TearOffWindowKind(*lines), 2);
+  EXPECT_EQ(pageOf(lines), 2);
+  EXPECT_EQ(lines->GetLocation().v, 30) << "raised to 20, then 10 below";
+  EXPECT_EQ(lines->GetLocation().h, 300);
+
+  fw::TWindow* fills = PlaceTearOffWindow(d, 5, tb::Point{100, 40});
+  ASSERT_NE(fills, nullptr);
+  opened.push_back(fills);
+  EXPECT_NE(fills, lines);
+  EXPECT_EQ(TearOffWindowKind(*fills), 5);
+
+  // Kind 6 reuses the open window of kinds 5 to 8 and turns on its second
+  // button alone.
+  EXPECT_EQ(PlaceTearOffWindow(d, 6, tb::Point{200, 50}), fills);
+  EXPECT_EQ(TearOffWindowKind(*fills), 6);
+  EXPECT_EQ(pageOf(fills), 6);
+  int on = 0;
+  for (fw::IDType id :
+       {fw::MakeID("Bt05"), fw::MakeID("Bt06"), fw::MakeID("Bt07"), fw::MakeID("Bt08")})
+    on += dynamic_cast<fw::TCheckBox*>(fills->FindSubviewById(id))->IsOn();
+  EXPECT_EQ(on, 1);
+  EXPECT_EQ(fills->GetLocation().v, 210);
+  EXPECT_EQ(TearOffWindowKind(*lines), 2) << "the other half is untouched";
+  EXPECT_EQ(PlaceTearOffWindow(d, 9, tb::Point{0, 0}), nullptr);
+  // The windows are found by the kind they show, and by no other.
+  EXPECT_EQ(d.FindFloatWindowByKind(2), lines);
+  EXPECT_EQ(d.FindFloatWindowByKind(6), fills);
+  for (std::int16_t other : {0, 1, 5, 9})
+    EXPECT_EQ(d.FindFloatWindowByKind(other), nullptr) << other;
+}
+
+// A torn-off attribute menu shows the cells of its table, as the menu
+// does; a kind button shows another table of its half, and a click on a
+// cell makes that entry the current attribute, as choosing it in the menu,
+// also while the window holds the target.
+TEST_F(BrowserWindowTest, ATornOffWindowShowsItsCellsAndAClickedCellApplies) {
+  TMainDocument& d = Drawing();
+  fw::TWindow* window = PlaceTearOffWindow(d, 1, tb::Point{60, 300});
+  ASSERT_NE(window, nullptr);
+  tb::ScopeExit close([&] { window->Close(); });
+  auto* view = dynamic_cast<TBrowserView*>(window->FindSubviewById(fw::MakeID("BrVi")));
+  ASSERT_NE(view, nullptr);
+  ASSERT_NE(view->Grid(), nullptr) << "the window shows the pen colours";
+  EXPECT_EQ(view->BuiltPage(), 1);
+  EXPECT_EQ(view->Grid()->CellCount(), DocumentAttributeTables(d)->Colours().CountEntries());
+
+  // The weights button: the line weights (three offset cells, then one cell
+  // per weight).
+  auto* weights = dynamic_cast<fw::TControl*>(window->FindSubviewById(fw::MakeID("Bt02")));
+  ASSERT_NE(weights, nullptr);
+  weights->SetValue(1, false);
+  HandleBrowserControlEvent(view, fw::mHit, weights);
+  EXPECT_EQ(TearOffWindowKind(*window), 2);
+  EXPECT_EQ(view->Page(), 2);
+  TMenuCObj* grid = view->Grid();
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(view->BuiltPage(), 2);
+  EXPECT_EQ(grid->CellCount(), DocumentAttributeTables(d)->LineWeights().CountEntries() + 3);
+
+  // A click on the cell of the last weight.
+  const std::int16_t cell = grid->CellCount();
+  fw::VPoint at{-1, -1};
+  const tb::Rect& b = grid->Bounds();
+  for (std::int16_t v = b.top; v < b.bottom && at.v < 0; ++v)
+    for (std::int16_t h = b.left; h < b.right && at.v < 0; ++h)
+      if (grid->FindCellAt(tb::Point{v, h}, nullptr) == cell) at = fw::VPoint{v, h};
+  ASSERT_GE(at.v, 0);
+  const std::int32_t command = grid->CommandForCell(cell);
+  ASSERT_NE(DocumentCommandTarget(d)->GetCurrentAttributes().pen.lineWeight, command - 4000);
+  // The window in front holds the target (as after a click on its title);
+  // the floating windows give it back to the front drawing as the program
+  // does.
+  const FloatWindowServices saved = GetFloatWindowServices();
+  tb::ScopeExit restore([&] { SetFloatWindowServices(saved); });
+  FloatWindowServices services = saved;
+  services.returnTargetToDocument = [this] { app_.SetTarget(gFrontDocument); };
+  SetFloatWindowServices(services);
+  app_.SetTarget(window);
+  view->FollowMouse(2, at);
+  while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+  EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().pen.lineWeight, command - 4000);
+}
 
 // The trash on the materials page deletes a material that only a light
 // names: a light takes no material, so it is no user of one and keeps its
