@@ -522,10 +522,6 @@ void TLayOut::LayOutWorldPointsToScreenF(std::int32_t count, const Point2DRecord
   }
 }
 
-tb::Point TLayOut::LayOutViewCentreToScreen() const {
-  return LayOutWorldToScreenPoint(LayOutPointToPlane(ViewCentre()));
-}
-
 double TLayOut::LayOutScreenToWorldLength(double pixels) const {
   return pixels * pixelLengthSecond;
 }

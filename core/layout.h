@@ -379,7 +379,6 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   RealPair LayOutWorldToScreenPointF(const RealPair& world) const;
   void LayOutWorldPointsToScreenF(std::int32_t count, const Point2DRecord* points,
                                   RealPair* out) const;
-  tb::Point LayOutViewCentreToScreen() const;
   double LayOutScreenToWorldLength(double pixels) const;
   std::int32_t LayOutWorldToScreenLength(double length) const;
   double LayOutWorldToScreenLengthF(double length) const;
