@@ -215,10 +215,6 @@ void SetAlertParams(const tb::Str255& p1, const tb::Str255& p2, const tb::Str255
   gParams[2] = p3;
 }
 
-const tb::Str255& AlertParam(int index) {
-  return (index >= 1 && index <= 3) ? gParams[index - 1] : kEmpty;
-}
-
 void SubstituteAlertParams(tb::Str255& message) {
   std::string text = message.Str();
   static const char* const kMarkers[3] = {"^1", "^2", "^3"};

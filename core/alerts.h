@@ -21,8 +21,6 @@ inline constexpr std::int16_t kMemoryMessageAfter = 41;
 
 // Sets the three parameters for the next alert.
 void SetAlertParams(const tb::Str255& p1, const tb::Str255& p2, const tb::Str255& p3);
-// The parameter 1..3 now (empty for any other number).
-const tb::Str255& AlertParam(int index);
 
 // Puts each non-empty parameter in place of the first "^1", "^2", "^3" of
 // the message (cut to 255 characters) and then empties all three.

@@ -75,9 +75,3 @@ double SegmentAngle(const RealPair& p, const RealPair& q) {
 double AngleBetweenPoints(const RealPair& p, const RealPair& q) {
   return SouthAngle(p, q, 1.0, kPi / 2, kPi, 2 * kPi);
 }
-
-void SinCosOfAngle(double& cosine, double& sine, const double* angle, bool degrees) {
-  const double a = degrees ? *angle / kDegreesPerRadian : *angle;
-  cosine = std::cos(a);
-  sine = std::sin(a);
-}

@@ -13,5 +13,3 @@ double VectorAngle(const double* u, const double* w);
 double SegmentAngle(const RealPair& p, const RealPair& q);
 // The same in radians, in (0, 2π]: south 2π, east π/2, north π, west 3π/2.
 double AngleBetweenPoints(const RealPair& p, const RealPair& q);
-// The cosine and sine of the angle; with `degrees` the angle is in degrees.
-void SinCosOfAngle(double& cosine, double& sine, const double* angle, bool degrees);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/quickdraw/sound.h"
 #include "platform/text/byte_order.h"
 
 namespace {
@@ -42,9 +43,6 @@ constexpr std::uint32_t FourCharCode(const char (&s)[5]) {
          (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
 }
 
-void NoBeep() {}
-AlertBeepProc gAlertBeep = NoBeep;
-
 double ScaleOfSize(double size) {
   if (!(size > 0) || !std::isfinite(size)) return 1e-9;
   return std::pow(10.0, std::round(std::log10(size)) - 9);
@@ -53,9 +51,7 @@ double ScaleOfSize(double size) {
 }  // namespace
 
 void FlipThreeReals(void* p) { FlipReals(Bytes(p), 3); }
-void FlipFourReals(void* p) { FlipReals(Bytes(p), 4); }
 void FlipSixReals(void* p) { FlipReals(Bytes(p), 6); }
-void FlipShortTriple(void* p) { FlipShorts(Bytes(p), 3); }
 
 bool FlipCountedShortTriples(std::span<std::uint8_t> block) {
   if (block.size() < 2) return false;
@@ -68,11 +64,6 @@ bool FlipCountedShortTriples(std::span<std::uint8_t> block) {
   for (int i = 0; i < count; ++i)
     FlipShorts(block.data() + 2 + kCountedShortTripleEntrySize * i, 3);
   return true;
-}
-
-void FlipEightByteValue(void* p) {
-  tb::SwapHalfWiseAt(Bytes(p));
-  tb::SwapHalfWiseAt(Bytes(p) + 4);
 }
 
 void FlipShortAndLong(void* p) {
@@ -143,17 +134,11 @@ bool FlipResourceLists(tb::FlipDirection direction, std::uint32_t resourceType,
     return true;
   }
   DebugMessageHook("Recurso no swap");
-  gAlertBeep();
+  tb::SysBeep(2);
   return true;
 }
 
 void DebugMessageHook(std::string_view) {}
-
-AlertBeepProc SetFlipAlertBeep(AlertBeepProc proc) {
-  AlertBeepProc old = gAlertBeep;
-  gAlertBeep = proc ? proc : NoBeep;
-  return old;
-}
 
 double PrecisionScaleOfPair(const double pair[2]) {
   return ScaleOfSize(std::max(std::fabs(pair[0]), std::fabs(pair[1])));

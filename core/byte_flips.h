@@ -19,16 +19,12 @@ inline constexpr std::size_t kSpaceRecordFlipSize = 230;
 inline constexpr std::size_t kCountedShortTripleEntrySize = 8;
 
 void FlipThreeReals(void* p);
-void FlipFourReals(void* p);
 void FlipSixReals(void* p);
-void FlipShortTriple(void* p);
 // A 16-bit count (flipped first, then used) and that many 8-byte entries,
 // each with its first three 16-bit values flipped and its last two bytes
 // left alone. Answers false, flipping nothing, when the block is too short
 // for the count it holds.
 bool FlipCountedShortTriples(std::span<std::uint8_t> block);
-// Two toolbox points: the four 16-bit coordinates of a rectangle.
-void FlipEightByteValue(void* p);
 // A 16-bit value and the 32-bit value after it.
 void FlipShortAndLong(void* p);
 
@@ -46,7 +42,8 @@ void FlipSpaceRecord(void* element);
 
 // Flips a resource of one of the program's own types loaded from a file of
 // the other byte order. Answers false, when the data is too short for what
-// it claims to hold; types it does not know are left alone.
+// it claims to hold; types it does not know are left alone, with the alert
+// beep.
 // `direction` says which order the data is in now: from the file's order to
 // the host's (counts read after swapping) or back (counts read before).
 bool FlipResourceLists(tb::FlipDirection direction, std::uint32_t resourceType,
@@ -54,10 +51,6 @@ bool FlipResourceLists(tb::FlipDirection direction, std::uint32_t resourceType,
 
 // Where diagnostic texts go; does nothing on this platform.
 void DebugMessageHook(std::string_view text);
-// The alert beep the resource flipper sounds for a type it cannot flip.
-// Replaceable, so that the sound service (or a test) can take it over.
-using AlertBeepProc = void (*)();
-AlertBeepProc SetFlipAlertBeep(AlertBeepProc proc);
 
 // 10^(round(log10(size)) − 9): a tolerance nine decimal orders below the size.
 // A size of 0 (or not a number) gives the tolerance of a size of 1, 1e-9.

@@ -62,12 +62,6 @@ FileSpecRecord RecordOf(const tb::FSSpec& spec) { return tb::ToFileSpecRecord(sp
 
 void InitFileSpec(FileSpecRecord* record) { *record = FileSpecRecord{}; }
 
-bool IsFileSpecEmpty(const FileSpecRecord& record) { return record.name.Empty(); }
-
-void CopyFileSpec(FileSpecRecord* destination, const FileSpecRecord& source) {
-  *destination = source;
-}
-
 // ---- Kinds and names -----------------------------------------------------
 
 bool ExtensionForFileKind(tb::OSType kind, std::string* extension) {

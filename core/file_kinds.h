@@ -26,17 +26,6 @@ inline constexpr tb::OSType kDxfFileKind = tb::FourCC("DXF ");
 
 // Volume 0, folder 0, empty name.
 void InitFileSpec(FileSpecRecord* record);
-inline void ClearFileSpec(FileSpecRecord* record) { InitFileSpec(record); }
-inline void InitNamedRecordEmpty(FileSpecRecord* record) { InitFileSpec(record); }
-inline void InitNameRecord(FileSpecRecord* record) { InitFileSpec(record); }
-// True when the record names no file.
-bool IsFileSpecEmpty(const FileSpecRecord& record);
-inline bool IsRecordFlagClear(const FileSpecRecord& record) { return IsFileSpecEmpty(record); }
-// Volume, folder and the whole name.
-void CopyFileSpec(FileSpecRecord* destination, const FileSpecRecord& source);
-inline void CopyFileSpecRecord(FileSpecRecord* destination, const FileSpecRecord& source) {
-  CopyFileSpec(destination, source);
-}
 
 // ---- Kinds and names -----------------------------------------------------
 

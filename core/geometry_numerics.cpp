@@ -8,13 +8,6 @@
 
 #include "core/view_transform.h"
 
-Point2DRecord& MakePoint2DRecord(double first, double second, Point2DRecord& out) {
-  out.first = first;
-  out.second = second;
-  out.flag = 0;
-  return out;
-}
-
 namespace {
 
 bool ValidKind(std::int16_t kind) { return kind >= 1 && kind <= 6; }

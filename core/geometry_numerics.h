@@ -11,8 +11,6 @@
 // has coordinates (u, v) and a depth d:
 //   kinds 1, 2: 3D (u, v, d);  kinds 3, 4: (d, v, u);  kinds 5, 6: (v, d, u).
 
-Point2DRecord& MakePoint2DRecord(double first, double second, Point2DRecord& out);
-
 // The 3D point of the plane point (u, v) at depth d, mapped through the
 // current view transform when it is active. A kind outside 1..6 gives
 // (0, 0, 0) before the transform.

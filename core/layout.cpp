@@ -33,7 +33,6 @@ LayOutPreferencesProc gPreferencesProc = nullptr;
 void SnapWithTheChain(TLayOut& layout, RealPair& point) { SnapWorldPoint(layout, point); }
 
 SnapWorldPointProc gSnapProc = &SnapWithTheChain;
-PixelScaleProc gPixelScaleProc = nullptr;
 
 constexpr std::string_view kLayOutRecordName = "layout block 'LV01'";
 constexpr std::int32_t kReferenceBlockSize = kReferencePointCapacity * 16;
@@ -125,10 +124,6 @@ UnitSuffixesOff::~UnitSuffixesOff() {
 
 SnapWorldPointProc SetSnapWorldPointProc(SnapWorldPointProc proc) {
   return std::exchange(gSnapProc, proc);
-}
-
-PixelScaleProc SetPixelScaleProc(PixelScaleProc proc) {
-  return std::exchange(gPixelScaleProc, proc);
 }
 
 void AxisSignsForOrientation(std::int16_t signs[2], std::int16_t space) {
@@ -527,10 +522,6 @@ void TLayOut::LayOutWorldPointsToScreenF(std::int32_t count, const Point2DRecord
   }
 }
 
-tb::Point TLayOut::LayOutViewCentreToScreen() const {
-  return LayOutWorldToScreenPoint(LayOutPointToPlane(ViewCentre()));
-}
-
 double TLayOut::LayOutScreenToWorldLength(double pixels) const {
   return pixels * pixelLengthSecond;
 }
@@ -631,7 +622,6 @@ double TLayOut::LayOutSetZoomScale(double scale, bool refresh) {
   gSnapTolerance = LayOutScreenToWorldLength(4.0);
   LayOutFitDisplayPrecision();
   LayOutUpdateCoordinateDisplay();
-  UpdateAttachedContextScale();
   if (view && view->HasSuperView() && refresh) {
     if (view->IsShownOnScreen())
       LayOutZoomToFit(view, true, true, true);
@@ -802,8 +792,9 @@ void TLayOut::LayOutZoomToFit(TLayOutView* target, bool across, bool down, bool 
 }
 
 void TLayOut::LayOutUpdateCoordinateDisplay() {
-  if (document && gPixelScaleProc)
-    gPixelScaleProc(document, pixelLengthSecond, pixelLengthFirst, drawingScale, viewScale);
+  // The coordinate read-out formats from the layout itself; what keeps its
+  // own copy of the factors is the document's drawing context.
+  if (document) UpdateAttachedContextScale();
 }
 
 void TLayOut::AttachDrawingContext(TPixelScaleReceiver* context) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/plane_geometry.h"
 #include "core/record_reading.h"
 #include "core/stream_stack.h"
 
@@ -45,15 +46,13 @@ void SetHorizontalPlane(TLimitPlane& plane, double height) {
 }
 
 bool PlaneFromThreePoints(PlaneRecord& plane, const Coord3& p, const Coord3& q, const Coord3& r) {
-  const double u[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-  const double v[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-  // n = v × u in (first, second, third) components.
-  const double nf = v[1] * u[2] - v[2] * u[1];
-  const double ns = v[2] * u[0] - v[0] * u[2];
-  const double nt = v[0] * u[1] - v[1] * u[0];
-  plane.a = ns;
-  plane.b = nf;
-  plane.c = nt;
+  const Coord3 u{{q[0] - p[0], q[1] - p[1], q[2] - p[2]}};
+  const Coord3 v{{r[0] - p[0], r[1] - p[1], r[2] - p[2]}};
+  Coord3 n;
+  CrossProduct3D(u, v, n);
+  plane.a = n[1];
+  plane.b = n[0];
+  plane.c = n[2];
   if (plane.a == 0 && plane.b == 0 && plane.c == 0) {
     plane.d = 0;
     return false;

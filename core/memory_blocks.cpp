@@ -61,33 +61,6 @@ tb::Ptr FreeFixedBlock(tb::Ptr p) {
   return nullptr;
 }
 
-tb::PixPatHandle FreeBlockChain(tb::PixPatHandle pattern) {
-  if (!pattern) return tb::kNoHandle;
-  if (auto* pp = tb::DerefAs<tb::PixPat>(pattern);
-      pp && tb::GetHandleSize(pattern) >= static_cast<tb::Size>(sizeof(tb::PixPat))) {
-    tb::DisposeHandle(tb::Handle(pp->patMap));
-    pp->patMap = 0;
-  }
-  tb::DisposePixPat(pattern);
-  return tb::kNoHandle;
-}
-
-tb::Handle ReleaseResourceHandle(tb::Handle resource) {
-  if (resource) tb::ReleaseResource(resource);
-  return tb::kNoHandle;
-}
-
-tb::Handle DetachResourceHandle(tb::Handle resource) {
-  if (resource) tb::DetachResource(resource);
-  return tb::kNoHandle;
-}
-
-tb::OSErr DuplicateBlock(tb::Handle* h) {
-  if (!*h) return tb::kNoErr;
-  tb::FailOSErr(tb::HandToHand(h));
-  return tb::kNoErr;
-}
-
 void EnsureBlockSize(tb::Handle h, std::int32_t count, std::int32_t elementSize) {
   const std::int64_t needed = static_cast<std::int64_t>(count) * elementSize;
   if (needed > INT32_MAX || needed < 0) tb::Failure(tb::kMemFullErr);
@@ -114,7 +87,5 @@ tb::Size AvailableMemoryAtLeast() {
   const std::int64_t best = std::max(temporary, block);
   return static_cast<tb::Size>(std::clamp<std::int64_t>(best, kMinimumAvailableMemory, INT32_MAX));
 }
-
-double RequiredFreeMemory() { return static_cast<double>(AvailableMemoryAtLeast()); }
 
 tb::Size FreeMemoryTotal() { return tb::GetMemoryStatistics().figure[1]; }

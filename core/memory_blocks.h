@@ -33,19 +33,7 @@ tb::OSErr TryAllocFixedBlock(tb::Ptr* out, tb::Size size);
 
 tb::Handle FreeBlock(tb::Handle h);
 tb::Ptr FreeFixedBlock(tb::Ptr p);
-// Frees the pixel pattern's pixel-map block, clears that field, then frees
-// the pattern itself.
-tb::PixPatHandle FreeBlockChain(tb::PixPatHandle pattern);
 
-// Resources.
-tb::Handle ReleaseResourceHandle(tb::Handle resource);
-// Makes the loaded resource an ordinary block owned by the caller, who frees
-// it later with FreeBlock. Answers null.
-tb::Handle DetachResourceHandle(tb::Handle resource);
-
-// Replaces *h with a new copy of its block (nothing for null); raises the
-// memory manager's code when the copy fails. Answers 0.
-tb::OSErr DuplicateBlock(tb::Handle* h);
 // Grows the block to exactly count × elementSize bytes when it is smaller;
 // a large enough block is never shrunk. Raises on a memory error.
 void EnsureBlockSize(tb::Handle h, std::int32_t count, std::int32_t elementSize);
@@ -58,7 +46,6 @@ tb::Size LargestFreeBlock();
 // temporary memory and the largest block less the system's reserve, never
 // less than 1,024,000 bytes.
 tb::Size AvailableMemoryAtLeast();
-double RequiredFreeMemory();
 // Free memory in total.
 tb::Size FreeMemoryTotal();
 

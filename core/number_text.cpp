@@ -15,10 +15,6 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 char ToUpperAscii(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
-bool IsAsciiLetter(char c) { return IsUpperAscii(ToUpperAscii(c)); }
-
-bool IsUpperAscii(char c) { return c >= 'A' && c <= 'Z'; }
-
 bool IsDecimalSeparatorChar(char c) { return !IsDigit(c) && c != '\0' && c != '-'; }
 
 bool IsThousandsSeparatorChar(char c) { return !IsDigit(c) && c != '-'; }

@@ -20,8 +20,6 @@ inline constexpr std::int16_t kNumberTextInvalid = 4;
 
 bool IsDigit(char c);
 char ToUpperAscii(char c);
-bool IsAsciiLetter(char c);
-bool IsUpperAscii(char c);
 // Any character that is not a digit, not the zero character and not '-'.
 bool IsDecimalSeparatorChar(char c);
 // Any character that is not a digit and not '-' (the zero character: no

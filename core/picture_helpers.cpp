@@ -98,21 +98,11 @@ std::int32_t PercentToComponent(std::int32_t percent) {
   return static_cast<std::int32_t>(static_cast<std::int64_t>(percent) * 65535 / 100);
 }
 
-void MakeColourAndInverseBytes(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                               std::uint8_t* outRed, std::uint8_t* outGreen,
-                               std::uint8_t* outBlue) {
-  *outRed = static_cast<std::uint8_t>(255 - red);
-  *outGreen = static_cast<std::uint8_t>(255 - green);
-  *outBlue = static_cast<std::uint8_t>(255 - blue);
-}
-
 void PresetColourByIndex(std::int32_t index, tb::RGBColor& colour) {
   const std::int32_t n = index % 22;
   if (n <= 0) return;
   colour = kPresetColours[n];
 }
-
-std::uint32_t ClipboardKindCode() { return 0x4F624472u; }  // 'ObDr'
 
 std::int16_t ClampScaleFactor(double size) {
   if (std::isnan(size) || size < 1.5) {
@@ -485,11 +475,6 @@ std::int16_t RequireQuickTime3() {
   std::int16_t version = 0;
   if (QuickTimeVersionHigh(&version) != 0) return -1;
   return version >= 0x0300 ? 0 : -1;
-}
-
-std::int16_t QuickTimeVRAvailableFor(std::int32_t* value) {
-  if (value) *value = 0;
-  return kSelectorUndefined;
 }
 
 bool QuickDraw3DAvailable() { return gThreeDExchangeRegistered; }

@@ -37,12 +37,7 @@
 std::int32_t ComponentToPercent(std::int32_t component);
 // percent × 65535 / 100.
 std::int32_t PercentToComponent(std::int32_t percent);
-// Each out byte is 255 minus its input byte.
-void MakeColourAndInverseBytes(std::uint8_t red, std::uint8_t green, std::uint8_t blue,
-                               std::uint8_t* outRed, std::uint8_t* outGreen, std::uint8_t* outBlue);
 void PresetColourByIndex(std::int32_t index, tb::RGBColor& colour);
-// The program's private clipboard kind, 'ObDr'.
-std::uint32_t ClipboardKindCode();
 
 // ---- Styled text
 
@@ -138,9 +133,6 @@ std::int16_t RequireQuickTime3();
 // The presence query: 0 with 0x0300 in `version` when movies can be
 // written, else -5551 with 0.
 std::int16_t QuickTimeVersionHigh(std::int16_t* version);
-// The panorama movie query: this system plays no panorama movies, so -5551
-// and 0.
-std::int16_t QuickTimeVRAvailableFor(std::int32_t* value);
 // Whether the program's own 3DMF exchange registered itself at start-up.
 bool QuickDraw3DAvailable();
 inline bool QuickDraw3DInstalled() { return QuickDraw3DAvailable(); }

@@ -95,24 +95,8 @@ void ExtendRealRectByPoint(double second, double first, RealRect& rect) {
   if (second > rect.maxSecond) rect.maxSecond = second;
 }
 
-void ExtendBox3DByPoint(const Coord3& point, RealBox3D& box) {
-  for (int i = 0; i < 3; ++i) {
-    if (point[i] < box.min[i]) box.min[i] = point[i];
-    if (point[i] > box.max[i]) box.max[i] = point[i];
-  }
-}
-
 bool Points2DEqual(const RealPair& p, const RealPair& q) {
   return p.first == q.first && p.second == q.second;
-}
-
-bool Points3DEqual(const Coord3& p, const Coord3& q) {
-  return p[0] == q[0] && p[1] == q[1] && p[2] == q[2];
-}
-
-RealPair& CopyPoint2D(RealPair& destination, const RealPair& source) {
-  destination = source;
-  return destination;
 }
 
 bool PerpendicularFoot(const RealPair& a, const RealPair& b, RealPair& point) {

@@ -33,10 +33,7 @@ void CrossProduct3D(const Coord3& u, const Coord3& v, Coord3& out);
 // Scales the (non-zero) vector to the length.
 void ScaleVectorToLength(double& x, double& y, double length);
 void ExtendRealRectByPoint(double second, double first, RealRect& rect);
-void ExtendBox3DByPoint(const Coord3& point, RealBox3D& box);
 bool Points2DEqual(const RealPair& p, const RealPair& q);
-bool Points3DEqual(const Coord3& p, const Coord3& q);
-RealPair& CopyPoint2D(RealPair& destination, const RealPair& source);
 
 // The point becomes the foot of its perpendicular on the line a-b; false
 // (the point kept) when a equals b.

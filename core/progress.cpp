@@ -269,12 +269,6 @@ void StatusSetFieldIfChanged(const tb::Str255& text, const tb::Rect& update) {
   if (update.bottom > update.top && update.right > update.left) gHost->ValidateRect(update);
 }
 
-void StatusSetField(bool force, const tb::Rect& update) {
-  if (!gHost) return;
-  ClearStatus(force, false);
-  if (update.bottom > update.top && update.right > update.left) gHost->ValidateRect(update);
-}
-
 void StatusShowFreeMemory() {
   if (!gHost) return;
   ProgressState& s = S();

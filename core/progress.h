@@ -38,10 +38,10 @@ void ProgressEnd(bool force);
 // The status message field of the hint palette. False without a host.
 bool StatusShowMessage(const tb::Str255& text);
 void StatusClearMessage(bool force);
-// The same two while the hint view is being redrawn: the field is set without
-// a redraw and `update` (when not empty) is taken out of the pending update.
+// The message set while the hint view is being redrawn: the field is set
+// without a redraw and `update` (when not empty) is taken out of the pending
+// update.
 void StatusSetFieldIfChanged(const tb::Str255& text, const tb::Rect& update);
-void StatusSetField(bool force, const tb::Rect& update);
 void StatusShowFreeMemory();
 // The text now shown in the status field.
 std::string StatusCurrentText();

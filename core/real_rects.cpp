@@ -70,13 +70,6 @@ void GrowRealRect(RealRect& r, double d2, double d1) {
 
 void ShrinkRealRect(RealRect& r, double d2, double d1) { GrowRealRect(r, -d2, -d1); }
 
-void OffsetRealRect(RealRect& r, const double* d2, const double* d1) {
-  r.minSecond += *d2;
-  r.maxSecond += *d2;
-  r.minFirst += *d1;
-  r.maxFirst += *d1;
-}
-
 void ExtendBoxByBox(const double point[2], RealRect& r) {
   if (r.maxFirst < point[0]) r.maxFirst = point[0];
   if (r.minFirst > point[0]) r.minFirst = point[0];
@@ -86,5 +79,3 @@ void ExtendBoxByBox(const double point[2], RealRect& r) {
 
 double DegreesToRadians(double degrees) { return degrees * kDegreesToRadians; }
 double RadiansToDegrees(double radians) { return radians * kRadiansToDegrees; }
-double Hypotenuse(const double* x, const double* y) { return std::sqrt(*y * *y + *x * *x); }
-double ArcTangentOf(double x) { return std::atan(x); }

@@ -29,7 +29,6 @@ bool IntersectRealRects(const RealRect& a, const RealRect& b, RealRect& out);
 // Second-coordinate edges move out by d2, first-coordinate edges by d1.
 void GrowRealRect(RealRect& r, double d2, double d1);
 void ShrinkRealRect(RealRect& r, double d2, double d1);
-void OffsetRealRect(RealRect& r, const double* d2, const double* d1);
 // Grows the rectangle so that it holds the point (first, second).
 void ExtendBoxByBox(const double point[2], RealRect& r);
 
@@ -37,6 +36,3 @@ inline constexpr double kDegreesToRadians = 0.017453292519943295;
 inline constexpr double kRadiansToDegrees = 57.29577951308232;
 double DegreesToRadians(double degrees);
 double RadiansToDegrees(double radians);
-// √(y² + x²).
-double Hypotenuse(const double* x, const double* y);
-double ArcTangentOf(double x);

@@ -241,17 +241,6 @@ void StreamFlushToFile(std::int16_t file) {
   StreamCheckResult(tb::FSWrite(file, &count, tb::Deref(gCurrent.buffer)));
 }
 
-void StreamReadWholeFile(std::int16_t file) {
-  if (file != 0 && gCurrent.buffer) {
-    std::int32_t count = gCurrent.length;
-    StreamCheckResult(tb::FSRead(file, &count, tb::Deref(gCurrent.buffer)));
-  }
-  gCurrent.position = 0;
-  gCurrent.windowStart = 0;
-  gCurrent.windowEnd = gCurrent.length;
-  gCurrent.refillFile = 0;
-}
-
 tb::Handle StreamWriteInBlocks(StreamSink* sink, tb::Handle block, std::int32_t expected) {
   if (!sink || !block || tb::GetHandleSize(block) <= 0)
     tb::Failure(tb::kParamErr, 0, "a sink context without its sink or block");

@@ -78,8 +78,6 @@ void StreamReadBytes(std::int16_t file, std::int32_t& count, void* destination);
 // Writes the buffer's first `position` bytes to the file; in a context with a
 // sink, hands the bytes not yet handed over to the sink.
 void StreamFlushToFile(std::int16_t file);
-// Reads `length` bytes of the file into the buffer; position 0.
-void StreamReadWholeFile(std::int16_t file);
 // Makes `block` the buffer of the current read context, over the next
 // `length` bytes of the file from its mark, read a block's size at a time
 // as the reads reach them (a single read larger than the block grows it).

@@ -21,16 +21,6 @@ void MakeTickNumberName(tb::Str255& out) {
   out.Assign(std::to_string(std::uint64_t(CurrentTicks()) + counter));
 }
 
-void CopyPascalString(const std::uint8_t* source, std::uint8_t* destination) {
-  std::memmove(destination, source, std::size_t(source[0]) + 1);
-}
-
-void CopyPascalStringCharsFirst(const std::uint8_t* source, std::uint8_t* destination) {
-  const std::uint8_t n = source[0];
-  std::memmove(destination + 1, source + 1, n);
-  destination[0] = n;
-}
-
 void ReduceFractionByTwos(std::int32_t& numerator, std::int32_t& denominator) {
   if (denominator == 0) return;
   while (numerator % 2 == 0 && denominator % 2 == 0) {

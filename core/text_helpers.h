@@ -16,10 +16,6 @@ void AppendCStringToStr15(tb::Str15& text, const char* cString);
 // The decimal text of (ticks since start + a counter that grows by one on
 // every call): a name that differs on every call.
 void MakeTickNumberName(tb::Str255& out);
-// Copy a length-prefixed text, length byte included; the second copies the
-// characters first and the length byte last.
-void CopyPascalString(const std::uint8_t* source, std::uint8_t* destination);
-void CopyPascalStringCharsFirst(const std::uint8_t* source, std::uint8_t* destination);
 // Halves both while both are even (a zero denominator is left alone).
 void ReduceFractionByTwos(std::int32_t& numerator, std::int32_t& denominator);
 

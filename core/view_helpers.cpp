@@ -137,34 +137,6 @@ fw::TView* CreateViewsFromTemplate(tb::ResID id, fw::TDocument* owner) {
   return fw::CreateViewsFromTemplate(id, nullptr, owner);
 }
 
-void FocusView(FocusHolder* out, fw::TView* view, bool forget) {
-  if (out) out->view = fw::GetFocusedView();
-  if (!view) return;
-  if (forget) fw::ResetFocus();
-  view->FocusForDrawing();
-}
-
-void RestoreFocus(FocusHolder* holder) {
-  if (!holder || !holder->view) return;
-  holder->view->FocusForDrawing();
-  holder->view = nullptr;
-}
-
-void SavePortAndClip(ClipHolder* holder, const tb::Rect* rect) {
-  if (!holder) return;
-  holder->region = tb::NewRgn();
-  if (holder->region) tb::GetClip(holder->region);
-  if (rect) tb::ClipRect(rect);
-}
-
-void RestorePortAndClip(ClipHolder* holder) {
-  if (!holder || !holder->region) return;
-  const tb::Rect bounds = tb::GetRegionBounds(holder->region);
-  tb::ClipRect(&bounds);
-  tb::DisposeRgn(holder->region);
-  holder->region = tb::RgnHandle{};
-}
-
 void SetPointDecimalSeparators(SeparatorHolder* holder) {
   if (holder) holder->saved = tb::GetNumberSeparators();
   tb::SetNumberSeparators(tb::kPointSeparators);
@@ -175,17 +147,6 @@ void RestoreDecimalSeparators(SeparatorHolder* holder) {
 }
 
 // ---- Placing windows and rectangles -------------------------------------
-
-void CentreDialogOnScreen(tb::WindowPtr w, bool horizontally, bool vertically) {
-  if (!w) return;
-  const tb::Rect screen = tb::GetScreenPort()->portRect;
-  const tb::Rect content = tb::GetWindowContentRect(w);
-  const int width = content.right - content.left, height = content.bottom - content.top;
-  int h = content.left, v = content.top;
-  if (horizontally) h = (screen.left + screen.right) / 2 - width / 2;
-  if (vertically) v = (screen.top + screen.bottom) / 2 - height / 2;
-  tb::MoveWindow(w, static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), false);
-}
 
 namespace {
 
@@ -250,12 +211,6 @@ bool PointsDiffer(const fw::VPoint& a, const fw::VPoint& b) {
 }
 
 // ---- Menus and keys -----------------------------------------------------
-
-std::int16_t FunctionKeyToKeyCode(std::int16_t functionKey) {
-  static constexpr std::int16_t kCodes[15] = {122, 120, 99,  118, 96,  97,  98, 100,
-                                              101, 109, 103, 111, 105, 107, 113};
-  return functionKey >= 1 && functionKey <= 15 ? kCodes[functionKey - 1] : 0;
-}
 
 void RemoveMnemonicAmpersands(std::string& text, bool pad) {
   std::size_t removed = 0;
@@ -467,59 +422,6 @@ void DrawBevelFrame(const tb::Rect& rect, bool pressed, bool draw) {
   else
     DrawEdges(r, c.dark, c.light);
   tb::RGBForeColor(&saved);
-}
-
-void DrawColourSwatch(const tb::Rect& rect, const tb::RGBColor& colour, bool contrast) {
-  tb::RGBColor saved;
-  tb::GetForeColor(&saved);
-  tb::RGBForeColor(&colour);
-  tb::PaintRect(&rect);
-  if (contrast) {
-    tb::RGBColor variant = colour;
-    ContrastAgainstBackground(CurrentLayOutPreferences(), variant);
-    if (!(variant == colour)) {
-      // The lower-left half: top-left, bottom-left, bottom-right.
-      tb::PolyHandle triangle = tb::OpenPoly();
-      tb::MoveTo(rect.left, rect.top);
-      tb::LineTo(rect.left, rect.bottom);
-      tb::LineTo(rect.right, rect.bottom);
-      tb::LineTo(rect.left, rect.top);
-      tb::ClosePoly();
-      tb::RGBForeColor(&variant);
-      tb::PaintPoly(triangle);
-      tb::KillPoly(triangle);
-    }
-  }
-  tb::RGBForeColor(&saved);
-}
-
-void DrawSmallMarkBitmap(std::int16_t left, std::int16_t top) {
-  static std::uint8_t kBits[18] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                   0x08, 0x00, 0x04, 0x00, 0xA0, 0x00, 0x10, 0x00, 0x00};
-  const tb::BitMap bits{kBits, 2, tb::Rect{0, 0, 9, 9}};
-  tb::GrafPtr port = tb::GetQDPort();
-  std::int16_t mode = tb::srcCopy;
-  switch (port->pnMode) {
-    case 9:
-    case 13:
-      mode = tb::srcOr;
-      break;
-    case 10:
-    case 14:
-      mode = tb::srcXor;
-      break;
-    case 11:
-    case 15:
-      mode = tb::srcBic;
-      break;
-    default:
-      mode = tb::srcCopy;
-      break;
-  }
-  const tb::Rect src{0, 0, 9, 9};
-  const tb::Rect dst{top, left, static_cast<std::int16_t>(top + 9),
-                     static_cast<std::int16_t>(left + 9)};
-  tb::CopyBits(bits, tb::GetPortBitMapForCopyBits(port), &src, &dst, mode, tb::kNoHandle);
 }
 
 // ---- View trees -----------------------------------------------------------

@@ -57,18 +57,6 @@ const ViewHelperCalls& GetViewHelperCalls();
 
 fw::TView* CreateViewsFromTemplate(tb::ResID id, fw::TDocument* owner);
 
-struct FocusHolder {
-  fw::TView* view = nullptr;
-};
-void FocusView(FocusHolder* out, fw::TView* view, bool forget);
-void RestoreFocus(FocusHolder* holder);
-
-struct ClipHolder {
-  tb::RgnHandle region{};
-};
-void SavePortAndClip(ClipHolder* holder, const tb::Rect* rect);
-void RestorePortAndClip(ClipHolder* holder);
-
 struct SeparatorHolder {
   tb::NumberSeparators saved;
 };
@@ -77,7 +65,6 @@ void RestoreDecimalSeparators(SeparatorHolder* holder);
 
 // ---- Placing windows and rectangles -------------------------------------
 
-void CentreDialogOnScreen(tb::WindowPtr w, bool horizontally, bool vertically);
 void MoveRectOntoRect(tb::Rect* rect, const tb::Rect& bounds);
 struct LongRect {
   std::int32_t top = 0, left = 0, bottom = 0, right = 0;
@@ -92,7 +79,6 @@ bool PointsDiffer(const fw::VPoint& a, const fw::VPoint& b);
 
 // A pop-up menu at a point is the menus layer's tb::PopUpMenuSelect: the
 // menu id in the high half of its answer, the item in the low half.
-std::int16_t FunctionKeyToKeyCode(std::int16_t functionKey);
 void StripMenuMetaChars(std::string& text);
 void IndexedStringStripped(std::int16_t listId, std::int16_t index, std::string& out);
 void ItemTextStripped(tb::MenuHandle menu, std::int16_t item, std::string& out);
@@ -139,5 +125,3 @@ void SetViewTreeEnabled(fw::TView* view, bool enabled);
 
 bool PickColour(tb::RGBColor* colour);
 void DrawBevelFrame(const tb::Rect& rect, bool pressed, bool draw);
-void DrawColourSwatch(const tb::Rect& rect, const tb::RGBColor& colour, bool contrast);
-void DrawSmallMarkBitmap(std::int16_t left, std::int16_t top);

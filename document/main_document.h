@@ -58,10 +58,10 @@ static_assert(sizeof(DisplayStateBlock) == 10);
 
 #pragma pack(pop)
 
-// The choices of the last import or export; the second field is the save
-// scope.
+// The choices of the last import or export; the first field is the format
+// index of the last export, the second the save scope.
 struct ExchangeSettings {
-  std::int16_t kind = 0;
+  std::int16_t kind = 1;
   std::int16_t saveScope = 1;
   // The format's options as the export dialogs leave them: a colour
   // limit, a quality, the resolution in dots per inch, a flag word and a

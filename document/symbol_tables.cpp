@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/byte_flips.h"
 #include "core/reading_flags.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
@@ -105,8 +106,7 @@ void ReadNamedRecord(std::int16_t file, NamedEntryRecord& record) {
   sf::ReadRaw(file, &record, kNamedRecordSize);
   record.definition = 0;
   if (ReadingOtherByteOrder()) {
-    record.volume = std::int16_t(tb::SwapTwoBytes(std::uint16_t(record.volume)));
-    record.directory = tb::ReverseFourBytes(record.directory);
+    FlipShortAndLong(&record);  // the volume and the directory
     record.modificationDate = tb::ReverseFourBytes(record.modificationDate);
   }
 }

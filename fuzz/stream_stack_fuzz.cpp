@@ -15,6 +15,13 @@ namespace {
 
 using namespace tb;
 
+// Reads the read context's bytes from the file into its buffer as the reads
+// reach them, the way the undo file's reader takes its records.
+void ReadContextFromFile(std::int16_t file) {
+  const StreamContext context = StreamCurrentContext();
+  if (context.buffer) (void)StreamReadFileInBlocks(file, context.length, context.buffer);
+}
+
 void Put(std::int16_t file, std::int32_t n, const void* data) { StreamWriteBytes(file, n, data); }
 template <class T>
 void PutValue(std::int16_t file, T v) {
@@ -91,7 +98,7 @@ void ReadBlock(std::int16_t file) {
   std::int32_t bodySize = 0, four = 4;
   StreamCheckResult(FSRead(file, &four, &bodySize));
   StreamScope read(file, bodySize, kStreamRead);
-  StreamReadWholeFile(file);
+  ReadContextFromFile(file);
   Str31 name;
   std::int32_t n = sizeof name;
   StreamReadBytes(file, n, &name);

@@ -43,15 +43,6 @@ constexpr fw::IDType kBottomBarId = fw::MakeID("LBCB");
 constexpr fw::IDType kHorizontalStripId = fw::MakeID("CtSH");
 constexpr fw::IDType kVerticalStripId = fw::MakeID("CtSV");
 
-fw::VRect MoveRectInside(const fw::VRect& r, const fw::VRect& bounds) {
-  fw::VRect out = r;
-  if (out.right > bounds.right) out = out.Offset(fw::VPoint{0, bounds.right - out.right});
-  if (out.bottom > bounds.bottom) out = out.Offset(fw::VPoint{bounds.bottom - out.bottom, 0});
-  if (out.left < bounds.left) out = out.Offset(fw::VPoint{0, bounds.left - out.left});
-  if (out.top < bounds.top) out = out.Offset(fw::VPoint{bounds.top - out.top, 0});
-  return out;
-}
-
 const char* ModeName(std::int16_t mode) {
   switch (mode) {
     case 1:
@@ -124,7 +115,11 @@ void TContrainedWindow::SetFrameWithin(const fw::VRect& frame, const fw::VRect& 
   fw::VRect r = frame;
   r.right = r.left + std::max(frame.right - frame.left, minimum.h);
   r.bottom = r.top + std::max(frame.bottom - frame.top, minimum.v);
-  if (!bounds.IsEmpty()) r = MoveRectInside(r, bounds);
+  if (!bounds.IsEmpty()) {
+    LongRect moved{r.top, r.left, r.bottom, r.right};
+    MoveRectInside(&moved, LongRect{bounds.top, bounds.left, bounds.bottom, bounds.right});
+    r = fw::VRect{moved.top, moved.left, moved.bottom, moved.right};
+  }
   ApplyFrameRect(r);
   if (redraw) ForceRedraw();
 }

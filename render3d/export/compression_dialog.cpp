@@ -10,10 +10,12 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
 #include "platform/media/movie_writer.h"
+#include "platform/failures/failures.h"
 #include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
-#include "render3d/show3d.h"
+#include "platform/resources/resource_manager.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 
@@ -26,6 +28,7 @@ constexpr fw::IDType kDepthItem = fw::MakeID("Dpth");
 constexpr fw::IDType kFrameRateItem = fw::MakeID("FrRt");
 constexpr fw::IDType kKeyFrameItem = fw::MakeID("KeyR");
 constexpr fw::IDType kPreviewItem = fw::MakeID("Prev");
+constexpr std::int16_t kSamplePictureId = 12800;
 
 }  // namespace
 
@@ -127,9 +130,13 @@ bool RunWalkCompressionDialog(WalkCompression& settings) {
   params.depth = settings.depth;
   params.frameRate = settings.frameRate;
   params.keyFrameRate = settings.keyFrameRate;
-  const tb::PicHandle test =
-      gCurrentShow3D ? tb::PicHandle(gCurrentShow3D->renderedPicture) : tb::PicHandle{};
-  if (!RunCompressionSettingsDialog(params, test)) return false;
+  // The same sample for every movie: the losses of the choices show on a
+  // known picture. It is a resource, freed when the dialog is done.
+  const tb::PicHandle sample = tb::GetPicture(kSamplePictureId);
+  tb::ScopeExit release([&] {
+    if (sample) tb::ReleaseResource(sample);
+  });
+  if (!RunCompressionSettingsDialog(params, sample)) return false;
   settings.codecType = params.codecType;
   settings.spatialQuality = params.spatialQuality;
   settings.depth = params.depth;

@@ -53,7 +53,7 @@ bool RunCompressionSettingsDialog(render3d::CompressionParams& params, tb::PicHa
 
 struct WalkCompression;
 // The dialog on the walk-through movie's compression settings, with the
-// current display's rendering as the test picture.
+// program's sample picture ('PICT' 12800) as the test picture.
 bool RunWalkCompressionDialog(WalkCompression& settings);
 
 // Shows a picture scaled into its extent, or an empty frame without one.

@@ -54,7 +54,6 @@ TEST_F(AlertsTest, ParametersAreSubstitutedOnceAndEmptiedAfterwards) {
     AlertOk(message);
     EXPECT_EQ(shown.back().message, c.shown) << c.message;
     EXPECT_EQ(message.Str(), c.shown) << "changed in place";
-    for (int i = 1; i <= 3; ++i) EXPECT_TRUE(AlertParam(i).Empty());
   }
   // A second alert without new parameters shows none.
   tb::Str255 again("^1");

@@ -1,5 +1,7 @@
 #include "core/byte_flips.h"
 
+#include "platform/quickdraw/sound.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -41,10 +43,7 @@ TEST(ByteFlips, EveryFlipReversesExactlyItsFieldsAndTwiceIsIdentity) {
   const auto header = Join(Fields(4, 8, 4), Fields(38, 2, 1), Fields(48, 2, 1));
   const FlipCase cases[] = {
       {"FlipThreeReals", FlipThreeReals, 24, Fields(0, 8, 3)},
-      {"FlipFourReals", FlipFourReals, 32, Fields(0, 8, 4)},
       {"FlipSixReals", FlipSixReals, 48, Fields(0, 8, 6)},
-      {"FlipShortTriple", FlipShortTriple, 6, Fields(0, 2, 3)},
-      {"FlipEightByteValue", FlipEightByteValue, 8, Fields(0, 2, 4)},
       {"FlipShortAndLong", FlipShortAndLong, 6, Join(Fields(0, 2, 1), Fields(2, 4, 1))},
       {"FlipElementHeader", FlipElementHeader, kElementHeaderSize, header},
       {"FlipSpaceHeader", FlipSpaceHeader, kElementHeaderSize,
@@ -82,14 +81,6 @@ TEST(ByteFlips, KnownValuesToKnownBytes) {
   FlipShortAndLong(sl);
   const std::uint8_t want[6] = {0x12, 0x34, 0x0A, 0x0B, 0x0C, 0x0D};
   EXPECT_EQ(std::memcmp(sl, want, 6), 0);
-
-  // A rectangle (top 1, left 2, bottom 3, right 4) read in the other order.
-  std::uint8_t rect[8] = {0, 1, 0, 2, 0, 3, 0, 4};
-  FlipEightByteValue(rect);
-  std::int16_t r[4];
-  std::memcpy(r, rect, 8);
-  EXPECT_EQ(r[0], 1);
-  EXPECT_EQ(r[3], 4);
 }
 
 TEST(ByteFlips, CountedTriplesUseTheCountAfterItsFlip) {
@@ -126,8 +117,6 @@ std::uint32_t Code(const char (&s)[5]) {
          (std::uint32_t(std::uint8_t(s[2])) << 8) | std::uint32_t(std::uint8_t(s[3]));
 }
 
-int gBeeps = 0;
-
 TEST(FlipResourceLists, HintListsMenusAndUnknownTypes) {
   // One hint entry: two shorts and five strings ("ab", "", "c", "", "").
   std::vector<std::uint8_t> hls = {0x00, 0x01, 0x00, 0x10, 0x00, 0x20, 2,
@@ -162,16 +151,16 @@ TEST(FlipResourceLists, HintListsMenusAndUnknownTypes) {
   ASSERT_TRUE(FlipResourceLists(tb::FlipDirection::kToFile, Code("HLS#"), roundTrip));
   EXPECT_EQ(roundTrip, two);
 
-  gBeeps = 0;
-  AlertBeepProc old = SetFlipAlertBeep([] { ++gBeeps; });
+  // A type it does not know is left alone and sounds the alert beep; one it
+  // knows to hold nothing to swap is silent.
+  tb::ResetBeepCount();
   std::vector<std::uint8_t> rid = Counting(6), other = Counting(6);
   EXPECT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("RID#"), rid));
-  EXPECT_EQ(gBeeps, 0);
+  EXPECT_EQ(tb::BeepCount(), 0);
   EXPECT_TRUE(FlipResourceLists(tb::FlipDirection::kToHost, Code("XXXX"), other));
-  EXPECT_EQ(gBeeps, 1);
+  EXPECT_EQ(tb::BeepCount(), 1);
   EXPECT_EQ(rid, Counting(6));
   EXPECT_EQ(other, Counting(6));
-  SetFlipAlertBeep(old);
 }
 
 TEST(PrecisionScale, NineOrdersBelowTheSize) {

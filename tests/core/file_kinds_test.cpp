@@ -79,21 +79,15 @@ TEST(FileKinds, NamesAndExtensions) {
   EXPECT_EQ(pname.View(), "a.b");
 }
 
-TEST(FileKinds, FileSpecRecordsCopyWhollyAndAreEmptyWithoutAName) {
+TEST(FileKinds, InitFileSpecLeavesARecordThatNamesNoFile) {
   FileSpecRecord a;
   a.vRefNum = -2;
   a.parID = 5;
   a.name.Assign("Plan.OBX");
-  FileSpecRecord empty;
-  EXPECT_TRUE(IsFileSpecEmpty(empty));
-  EXPECT_FALSE(IsFileSpecEmpty(a));
-  CopyFileSpec(&empty, a);
-  EXPECT_EQ(std::int16_t{empty.vRefNum}, -2);
-  EXPECT_EQ(std::int32_t{empty.parID}, 5);
-  EXPECT_EQ(empty.name.View(), "Plan.OBX");
-  InitFileSpec(&empty);
-  EXPECT_TRUE(IsFileSpecEmpty(empty));
-  EXPECT_EQ(std::int32_t{empty.parID}, 0);
+  InitFileSpec(&a);
+  EXPECT_TRUE(a.name.Empty());
+  EXPECT_EQ(std::int16_t{a.vRefNum}, 0);
+  EXPECT_EQ(std::int32_t{a.parID}, 0);
 }
 
 class FileKindsFolder : public testing::Test {

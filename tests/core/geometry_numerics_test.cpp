@@ -39,15 +39,6 @@ void ExpectCoords(const Coord3& got, const Coord3& want, double tol, const char*
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], tol) << what << " component " << i;
 }
 
-TEST(PointRecords, MakeClearsTheFlag) {
-  Point2DRecord p;
-  p.flag = 7;
-  MakePoint2DRecord(1.5, -2.5, p);
-  EXPECT_EQ(p.first, 1.5);
-  EXPECT_EQ(p.second, -2.5);
-  EXPECT_EQ(p.flag, 0);
-}
-
 TEST(PlaneMapping, TableOfKindsWithoutTransform) {
   struct {
     std::int16_t kind;

@@ -332,15 +332,6 @@ TEST_F(LayOutAngles, AngleHelpersAtTheQuadrantBoundaries) {
     EXPECT_NEAR(AngleBetweenPoints({0, 0}, s.q), s.radians, 1e-15)
         << s.q.first << " " << s.q.second;
   }
-
-  double c = 0, s = 0;
-  const double ninety = 90;
-  SinCosOfAngle(c, s, &ninety, true);
-  EXPECT_NEAR(c, 0, 1e-15);
-  EXPECT_EQ(s, 1);
-  const double half = kPi;
-  SinCosOfAngle(c, s, &half, false);
-  EXPECT_EQ(c, -1);
 }
 
 }  // namespace

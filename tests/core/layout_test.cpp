@@ -515,7 +515,8 @@ TEST_F(LayOutTest, ZoomToFitCentresTheViewOnTheViewCentre) {
     EXPECT_EQ(layout->view, &view);
     EXPECT_EQ(view.focus, 0);
     // The view centre now lies at the middle of the view.
-    const tb::Point c = layout->LayOutViewCentreToScreen();
+    const tb::Point c =
+        layout->LayOutWorldToScreenPoint(layout->LayOutPointToPlane(layout->ViewCentre()));
     EXPECT_NEAR(c.v, 200, 1);
     EXPECT_NEAR(c.h, 300, 1);
     // The extent spans the frame about the middle of the view, the bars'
@@ -555,7 +556,8 @@ TEST_F(LayOutTest, RecentringTakesTheMiddleOfTheView) {
   layout->view = &view;
   layout->viewCentre[2] = 7;
   layout->LayOutRecentreOnView();
-  const tb::Point c = layout->LayOutViewCentreToScreen();
+  const tb::Point c =
+      layout->LayOutWorldToScreenPoint(layout->LayOutPointToPlane(layout->ViewCentre()));
   EXPECT_EQ(c, (tb::Point{200, 300}));
   EXPECT_EQ(layout->ViewCentre()[2], 7);
   layout->view = nullptr;

@@ -88,26 +88,10 @@ TEST(MemoryBlocks, EnsureBlockSizeRaisesWhenMemoryRunsOutAndKeepsTheBlock) {
   FreeBlock(h);
 }
 
-TEST(MemoryBlocks, DuplicateBlockGivesAnIndependentCopy) {
-  tb::Handle original = AllocBlock(4);
-  std::memcpy(tb::Deref(original), "abcd", 4);
-  tb::Handle copy = original;
-  EXPECT_EQ(DuplicateBlock(&copy), 0);
-  ASSERT_NE(copy, original);
-  tb::Deref(copy)[0] = 'z';
-  EXPECT_EQ(tb::Deref(original)[0], 'a');
-  tb::Handle none;
-  EXPECT_EQ(DuplicateBlock(&none), 0);
-  EXPECT_FALSE(none);
-  FreeBlock(copy);
-  FreeBlock(original);
-}
-
 TEST(MemoryBlocks, AvailableMemoryNeverReportsLessThanTheFloor) {
   {
     tb::ScopedMemoryLimit limit(5000);
     EXPECT_EQ(AvailableMemoryAtLeast(), kMinimumAvailableMemory);
-    EXPECT_EQ(RequiredFreeMemory(), 1024000.0);
     EXPECT_LE(FreeMemoryTotal(), 5000);
   }
   {
@@ -119,9 +103,6 @@ TEST(MemoryBlocks, AvailableMemoryNeverReportsLessThanTheFloor) {
 TEST(MemoryBlocks, FreeFormsAcceptNull) {
   EXPECT_FALSE(FreeBlock(tb::kNoHandle));
   EXPECT_EQ(FreeFixedBlock(nullptr), nullptr);
-  EXPECT_FALSE(ReleaseResourceHandle(tb::kNoHandle));
-  EXPECT_FALSE(DetachResourceHandle(tb::kNoHandle));
-  EXPECT_FALSE(FreeBlockChain(tb::kNoHandle));
 }
 
 // ---- Scratch buffer -------------------------------------------------------

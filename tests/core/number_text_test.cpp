@@ -27,10 +27,6 @@ TEST_F(NumberText, CharacterClasses) {
   EXPECT_EQ(ToUpperAscii('q'), 'Q');
   EXPECT_EQ(ToUpperAscii('1'), '1');
   EXPECT_EQ(ToUpperAscii(char(0x8A)), char(0x8A));  // accented letters stay
-  EXPECT_TRUE(IsAsciiLetter('z'));
-  EXPECT_FALSE(IsAsciiLetter('_'));
-  EXPECT_TRUE(IsUpperAscii('Z'));
-  EXPECT_FALSE(IsUpperAscii('z'));
   for (char c : {',', '.', ' ', '\''}) {
     EXPECT_TRUE(IsDecimalSeparatorChar(c)) << c;
     EXPECT_TRUE(IsThousandsSeparatorChar(c)) << c;
@@ -310,17 +306,6 @@ TEST(TextHelpers, NumbersNamesAndCopies) {
   MakeTickNumberName(b);
   EXPECT_NE(a.Str(), b.Str());  // the same tick, still two names
   SetTickSource(old);
-
-  const std::uint8_t src[] = {3, 'a', 'b', 'c', 'z'};
-  std::uint8_t dst[5] = {9, 9, 9, 9, 9};
-  CopyPascalString(src, dst);
-  EXPECT_EQ(dst[0], 3);
-  EXPECT_EQ(dst[3], 'c');
-  EXPECT_EQ(dst[4], 9);
-  std::uint8_t dst2[5] = {};
-  CopyPascalStringCharsFirst(src, dst2);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(dst2 + 1), 3), "abc");
-  EXPECT_EQ(dst2[0], 3);
 
   const struct {
     std::int32_t n, d, rn, rd;

@@ -407,9 +407,6 @@ TEST(MediaChecks, PresentAndHidden) {
   media::HideMediaLibrary(false);
   EXPECT_EQ(media::MovieWriterAvailable(), writer);
 
-  std::int32_t vr = -1;
-  EXPECT_NE(QuickTimeVRAvailableFor(&vr), 0);
-  EXPECT_EQ(vr, 0);
   // The shell's file check and the media check answer from one flag.
   EXPECT_FALSE(QuickDraw3DAvailable());
   EXPECT_FALSE(QuickDraw3DInstalled());

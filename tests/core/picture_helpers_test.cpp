@@ -28,14 +28,6 @@ TEST(ColourPercent, ConvertsBothWays) {
     EXPECT_EQ(PercentToComponent(c.percent), c.component) << c.percent;
 }
 
-TEST(ColourPercent, InverseBytes) {
-  std::uint8_t r = 1, g = 1, b = 1;
-  MakeColourAndInverseBytes(0, 128, 255, &r, &g, &b);
-  EXPECT_EQ(r, 255);
-  EXPECT_EQ(g, 127);
-  EXPECT_EQ(b, 0);
-}
-
 TEST(PresetColour, WalksTheTableModulo22) {
   const tb::RGBColor start{1, 2, 3};
   struct Case {
@@ -51,8 +43,6 @@ TEST(PresetColour, WalksTheTableModulo22) {
     EXPECT_EQ(colour, c.expected) << c.index;
   }
 }
-
-TEST(ClipboardKind, IsObDr) { EXPECT_EQ(ClipboardKindCode(), 0x4F624472u); }
 
 TEST(ClampScaleFactor, ClampsRoundsAndCounts) {
   struct Case {

@@ -106,19 +106,9 @@ TEST(PlaneGeometry, VectorsBoxesAndEquality) {
   RealRect r{0, 0, 1, 1};
   ExtendRealRectByPoint(5, -2, r);  // second, first
   EXPECT_EQ(r, (RealRect{-2, 0, 1, 5}));
-  RealBox3D box;
-  ExtendBox3DByPoint(Coord3{{-1, 2, 3}}, box);
-  EXPECT_EQ(box.min[0], -1);
-  EXPECT_EQ(box.max[1], 2);
-  EXPECT_EQ(box.max[2], 3);
 
   EXPECT_TRUE(Points2DEqual({1, 2}, {1, 2}));
   EXPECT_FALSE(Points2DEqual({1, 2}, {1, 2.0000001}));
-  EXPECT_TRUE(Points3DEqual(Coord3{{1, 2, 3}}, Coord3{{1, 2, 3}}));
-  EXPECT_FALSE(Points3DEqual(Coord3{{1, 2, 3}}, Coord3{{1, 2, 4}}));
-  RealPair d;
-  EXPECT_EQ(&CopyPoint2D(d, {7, 8}), &d);
-  EXPECT_EQ(d, (RealPair{7, 8}));
 }
 
 TEST(PlaneGeometry, PlanesAndLimitPlaneRecords) {

@@ -57,28 +57,22 @@ TEST(RealRects, BuildingUnionAndIntersection) {
   EXPECT_EQ(u.max[2], 4);
 }
 
-TEST(RealRects, GrowShrinkOffsetAndExtend) {
+TEST(RealRects, GrowShrinkAndExtend) {
   RealRect r{0, 0, 10, 20};
   GrowRealRect(r, 2, 1);  // second coordinate by 2, first by 1
   EXPECT_EQ(r, (RealRect{-1, -2, 11, 22}));
   ShrinkRealRect(r, 2, 1);
   EXPECT_EQ(r, (RealRect{0, 0, 10, 20}));
-  const double d2 = 5, d1 = -3;
-  OffsetRealRect(r, &d2, &d1);
-  EXPECT_EQ(r, (RealRect{-3, 5, 7, 25}));
   const double inside[2] = {0, 10}, outside[2] = {30, -4};
   ExtendBoxByBox(inside, r);
-  EXPECT_EQ(r, (RealRect{-3, 5, 7, 25}));
+  EXPECT_EQ(r, (RealRect{0, 0, 10, 20}));
   ExtendBoxByBox(outside, r);
-  EXPECT_EQ(r, (RealRect{-3, -4, 30, 25}));
+  EXPECT_EQ(r, (RealRect{0, -4, 30, 20}));
 }
 
-TEST(RealRects, AngleFactorsAndHypotenuse) {
+TEST(RealRects, AngleFactors) {
   EXPECT_DOUBLE_EQ(DegreesToRadians(180), std::numbers::pi);
   EXPECT_DOUBLE_EQ(RadiansToDegrees(std::numbers::pi / 2), 90);
-  const double x = 3, y = 4;
-  EXPECT_DOUBLE_EQ(Hypotenuse(&x, &y), 5);
-  EXPECT_DOUBLE_EQ(ArcTangentOf(1), std::numbers::pi / 4);
 }
 
 }  // namespace

@@ -23,6 +23,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Reads the read context's bytes from the file into its buffer as the reads
+// reach them, the way the undo file's reader takes its records.
+void ReadContextFromFile(std::int16_t file) {
+  const StreamContext context = StreamCurrentContext();
+  if (context.buffer) (void)StreamReadFileInBlocks(file, context.length, context.buffer);
+}
+
 // A scratch folder (and configuration folder) per test, and open files that
 // are closed again at the end.
 class StreamStack : public ::testing::Test {
@@ -171,11 +178,11 @@ TEST_F(StreamStack, NestedReadOfAFileAndAMemoryBlock) {
   ASSERT_EQ(tb::SetFPos(file, tb::fsFromStart, 0), 0);
 
   // The size comes through the caller's (closed) context, straight from the
-  // file; then the body is read whole into memory.
+  // file; then the body is read through the context.
   const auto bodySize = GetValue<std::int32_t>(file);
   ASSERT_EQ(bodySize, n - 4);
   StreamScope read(file, bodySize, kStreamRead);
-  StreamReadWholeFile(file);
+  ReadContextFromFile(file);
   ASSERT_TRUE(StreamCurrentContext().buffer);
   tb::Str31 name;
   std::int32_t len = sizeof name;
@@ -390,7 +397,7 @@ TEST_F(StreamStack, TransfersPastTheLengthFailWithCodeOneAndStayBalanced) {
       StreamScope scope(file, 8, k.write ? kStreamWrite : kStreamRead);
       noMemory.reset();
       ASSERT_EQ(bool(StreamCurrentContext().buffer), k.buffered) << k.name;
-      if (!k.write) StreamReadWholeFile(file);
+      if (!k.write) ReadContextFromFile(file);
       std::int32_t two = 2;
       k.write ? StreamWriteBytes(file, two, data) : StreamReadBytes(file, two, data);
       std::int32_t ten = 10;
@@ -436,7 +443,7 @@ TEST_F(StreamStack, ShortFileBodyFailsWithTheFileCode) {
   ASSERT_EQ(tb::SetFPos(file, tb::fsFromStart, 0), 0);
   try {
     StreamScope read(file, 100, kStreamRead);  // a damaged size field
-    StreamReadWholeFile(file);
+    ReadContextFromFile(file);
     ADD_FAILURE() << "no failure";
   } catch (const tb::FailureError& f) {
     EXPECT_EQ(f.code(), tb::kEofErr);
@@ -467,7 +474,7 @@ TEST_F(StreamStack, DamagedSizeFieldsStopWithACode) {
   // What the file does hold is read.
   {
     StreamScope read(file, 4, kStreamRead);
-    StreamReadWholeFile(file);
+    ReadContextFromFile(file);
     EXPECT_EQ(GetValue<std::int32_t>(file), 0x64636261);
   }
 }
@@ -566,7 +573,7 @@ TEST_F(StreamStack, ProgressOfSmallFieldsIsReportedInRunsAndFillsTheBar) {
     ASSERT_EQ(tb::SetFPos(file, tb::fsFromStart, 0), 0);
     {
       StreamScope scope(file, kBody, reading ? kStreamRead : kStreamWrite);
-      if (reading) StreamReadWholeFile(file);
+      if (reading) ReadContextFromFile(file);
       testing_core::gTicks += 31;
       gClockReads = 0;
       const TickSource recording = SetTickSource([] {

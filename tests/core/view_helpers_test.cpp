@@ -90,13 +90,6 @@ TEST(ViewHelpersTest, StripMenuMetaCharsCutsTheAtPrefixTheShortcutAndTheMarks) {
   }
 }
 
-TEST(ViewHelpersTest, FunctionKeysOneTo15HaveCodesAndOthersZero) {
-  const std::int16_t expected[17] = {0,   122, 120, 99,  118, 96,  97,  98, 100,
-                                     101, 109, 103, 111, 105, 107, 113, 0};
-  for (std::int16_t n = 0; n <= 16; ++n) EXPECT_EQ(FunctionKeyToKeyCode(n), expected[n]) << n;
-  EXPECT_EQ(FunctionKeyToKeyCode(-1), 0);
-}
-
 TEST(ViewHelpersTest, PointsDifferByMoreThanTwoInEitherCoordinate) {
   struct Case {
     fw::VPoint a, b;
@@ -208,41 +201,6 @@ TEST(ViewHelpersTest, PickColourTakesTheChosenColourOnlyWhenConfirmed) {
 
 // ---- Menu letters ---------------------------------------------------------
 
-TEST(ViewHelpersTest, CentreDialogOnScreenMovesTheChosenAxesWithoutRaisingTheWindow) {
-  host::Install(std::make_unique<host::HeadlessHost>(800, 600));
-  tb::ResetEvents();
-  tb::InitWindows();
-  const tb::Rect screen = tb::GetScreenPort()->portRect;
-  const int middleH = (screen.left + screen.right) / 2, middleV = (screen.top + screen.bottom) / 2;
-  struct Case {
-    bool horizontally, vertically;
-  };
-  for (const Case c :
-       {Case{true, false}, Case{false, true}, Case{true, true}, Case{false, false}}) {
-    SCOPED_TRACE(std::to_string(c.horizontally) + std::to_string(c.vertically));
-    // A content of 201 by 101 pixels: the halves are cut toward zero.
-    const tb::Rect bounds{60, 30, 161, 231};
-    tb::WindowPtr dialog =
-        tb::NewCWindow(nullptr, &bounds, "D", true, tb::noGrowDocProc, tb::kInFront, false, 0);
-    const tb::Rect otherBounds{300, 500, 340, 560};
-    tb::WindowPtr front =
-        tb::NewCWindow(nullptr, &otherBounds, "F", true, tb::noGrowDocProc, tb::kInFront, false, 0);
-    CentreDialogOnScreen(dialog, c.horizontally, c.vertically);
-    const tb::Rect now = tb::GetWindowContentRect(dialog);
-    EXPECT_EQ(now.left, c.horizontally ? middleH - 100 : bounds.left);
-    EXPECT_EQ(now.top, c.vertically ? middleV - 50 : bounds.top);
-    EXPECT_EQ(now.right - now.left, 201);
-    EXPECT_EQ(now.bottom - now.top, 101);
-    EXPECT_EQ(tb::FrontWindow(), front);
-    tb::DisposeWindow(front);
-    tb::DisposeWindow(dialog);
-  }
-  CentreDialogOnScreen(nullptr, true, true);  // no window: nothing
-  tb::ShutDownWindows();
-  tb::ResetEvents();
-  host::Uninstall();
-}
-
 TEST_F(MenuFixture, AssignMenuLettersKeepsMarksAndTakesFreeCapitalsFirst) {
   struct Case {
     std::vector<std::string> items;
@@ -349,37 +307,6 @@ class OffscreenFixture : public ::testing::Test {
   tb::GDHandle savedDevice_ = nullptr;
 };
 
-TEST_F(OffscreenFixture, TheSmallMarkIsCopiedInTheModeOfThePortsPen) {
-  // The mark's rows are big-endian 16-bit words; of its 9 columns only
-  // column 8 of row 6 (byte 0xA0 of "00 A0") is set.
-  struct Case {
-    std::int16_t penMode;
-    bool backgroundBlack;  // the field under the mark before drawing
-    bool markBlack;        // a set pixel afterwards
-    bool clearBlack;       // a clear pixel of the mark afterwards
-  };
-  const Case cases[] = {
-      {8, true, true, false},                          // copy: clear pixels whiten
-      {12, true, true, false}, {9, true, true, true},  // or: the field stays
-      {10, true, false, true},                         // exclusive-or: set pixels invert
-      {11, true, false, true},                         // bit-clear: set pixels whiten
-      {0, true, true, false},                          // any other: copy
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.penMode);
-    const tb::Rect all{0, 0, 20, 20};
-    if (c.backgroundBlack) tb::PaintRect(&all);
-    tb::PenMode(c.penMode);
-    DrawSmallMarkBitmap(2, 3);
-    tb::PenNormal();
-    EXPECT_EQ(Black(2 + 8, 3 + 6), c.markBlack);
-    EXPECT_EQ(Black(2 + 0, 3 + 0), c.clearBlack);
-    EXPECT_EQ(Black(2 + 10, 3 + 6), true);  // beyond the 9 columns: untouched
-    EXPECT_EQ(Black(1, 3), true);           // left of the mark: untouched
-    tb::EraseRect(&all);
-  }
-}
-
 TEST_F(OffscreenFixture, BevelFramesLightTheEdgesThePressStateSays) {
   auto colour = [](int h, int v) {
     tb::RGBColor c;
@@ -402,67 +329,6 @@ TEST_F(OffscreenFixture, BevelFramesLightTheEdgesThePressStateSays) {
     EXPECT_EQ(colour(11, 5), c.bottomRight);  // right edge, one pixel in
     EXPECT_EQ(colour(12, 5), 0);              // the last column is left alone
   }
-}
-
-TEST_F(OffscreenFixture, ASwatchOfTheBackgroundColourShowsItsContrastInTheLowerLeftHalf) {
-  // The drawing background is black and its colours are in use.
-  static const auto kPreferences = [] {
-    LayOutPreferences p;
-    p.useWindowColours = true;
-    p.backgroundColour = tb::RGBColor{0, 0, 0};
-    return p;
-  };
-  const LayOutPreferencesProc previous = SetLayOutPreferencesProc(kPreferences);
-  auto at = [](int h, int v) {
-    tb::RGBColor c;
-    tb::GetCPixel(static_cast<std::int16_t>(h), static_cast<std::int16_t>(v), &c);
-    return c;
-  };
-  const tb::RGBColor black{0, 0, 0}, white{0xFFFF, 0xFFFF, 0xFFFF}, red{0xFFFF, 0, 0};
-  const tb::RGBColor green{0, 0xFFFF, 0}, pen{0, 0, 0xFFFF};
-  struct Case {
-    tb::RGBColor colour;
-    bool contrast;
-    tb::RGBColor lowerLeft;
-  };
-  for (const Case& c :
-       {Case{black, true, white}, Case{black, false, black}, Case{red, true, red}}) {
-    SCOPED_TRACE(std::to_string(c.colour.red) + (c.contrast ? " contrast" : ""));
-    const tb::Rect all{0, 0, 20, 20};
-    tb::RGBForeColor(&green);
-    tb::PaintRect(&all);
-    tb::RGBForeColor(&pen);
-    DrawColourSwatch(tb::Rect{2, 2, 12, 12}, c.colour, c.contrast);
-    EXPECT_EQ(at(3, 10), c.lowerLeft);  // below the diagonal
-    EXPECT_EQ(at(10, 3), c.colour);     // above it
-    EXPECT_EQ(at(13, 6), green);        // outside the swatch
-    tb::RGBColor after;
-    tb::GetForeColor(&after);
-    EXPECT_EQ(after, pen);
-  }
-  SetLayOutPreferencesProc(previous);
-}
-
-TEST_F(OffscreenFixture, RestorePortAndClipLeavesTheBoundingRectangleOfTheSavedClip) {
-  tb::RgnHandle l = tb::NewRgn();
-  tb::RgnHandle a = tb::NewRgn();
-  const tb::Rect r1{0, 0, 5, 5}, r2{10, 10, 15, 15};
-  tb::RectRgn(l, &r1);
-  tb::RectRgn(a, &r2);
-  tb::UnionRgn(l, a, l);
-  tb::SetClip(l);
-  ClipHolder holder;
-  const tb::Rect inner{2, 2, 4, 4};
-  SavePortAndClip(&holder, &inner);
-  tb::RgnHandle now = tb::NewRgn();
-  tb::GetClip(now);
-  EXPECT_EQ(tb::GetRegionBounds(now), inner);
-  RestorePortAndClip(&holder);
-  tb::GetClip(now);
-  EXPECT_EQ(tb::GetRegionBounds(now), (tb::Rect{0, 0, 15, 15}));
-  EXPECT_FALSE(holder.region);
-  RestorePortAndClip(&holder);  // a cleared holder does nothing
-  for (tb::RgnHandle h : {l, a, now}) tb::DisposeRgn(h);
 }
 
 }  // namespace

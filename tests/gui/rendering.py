@@ -7,7 +7,7 @@ and a walk movie along a clicked path."""
 import shutil
 import time
 
-from driver import BOX_3DMF, Session, differing_pixels, light_pixels, pixel, run
+from driver import BOX_3DMF, Session, colour_pixels, differing_pixels, light_pixels, pixel, run
 
 s = Session("rendering")
 s.copy_in(BOX_3DMF, "box.3dmf")
@@ -103,7 +103,18 @@ s.key("ctrl+4")
 time.sleep(1.5)
 before = s.shot("before-compression-dialog", 1)
 s.menu((18, 9), (50, 246))  # File > Movie Compression...
-n = differing_pixels(before, s.shot("compression-dialog", 1), "500x300+390+360")
+shown = s.shot("compression-dialog", 1)
+n = differing_pixels(before, shown, "500x300+390+360")
+# Its preview shows the program's sample picture: a yellow sun and a red
+# block on a cyan sky, with no 3D rendering made yet.
+def more(colour):
+    return (colour_pixels(shown, "1280x1024+0+0", colour) -
+            colour_pixels(before, "1280x1024+0+0", colour))
+
+
+sun, block = more("FFFF00"), more("FF0000")
+s.check("The compression dialog previews the sample picture", sun > 300 and block > 1000,
+        f"{sun} more yellow and {block} more red pixels than before it opened")
 s.key("Return")
 m = differing_pixels(before, s.shot("after-compression-dialog", 1), "500x300+390+360")
 s.check("File > Movie Compression... shows the compression dialog and OK closes it", n > 5000 and m < 200,

@@ -192,7 +192,10 @@ TEST_F(CompressionDialogTest, TheMovieSettingsCommandRunsTheDialogOnTheMoviesSet
   typed = Typed{};
   typed.codecItem = 1;  // JPEG
   typed.depthItem = 6;  // 4 greys
+  snapshot = "compression_sample_dialog.png";
   ASSERT_TRUE(RunWalkCompressionDialog(settings));
+  // The program's sample picture is previewed, with no 3D display open.
+  EXPECT_TRUE(shown.previewHasPicture);
   EXPECT_EQ(shown.codecItem, 1);
   EXPECT_EQ(settings.codecType, kCompressorTypes[0]);
   EXPECT_EQ(settings.depth, 34);
