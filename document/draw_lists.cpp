@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "context/drawing_context.h"
@@ -20,6 +21,7 @@
 #include "document/object_draw_colours.h"
 #include "document/output_render.h"
 #include "platform/failures/failures.h"
+#include "platform/framework/view.h"
 #include "platform/memory/prefetch.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -504,18 +506,44 @@ void TLayerHandler::DrawWorldRectNow(const RealRect& rect) {
 
 // ---- Pending feedback ------------------------------------------------------------
 
+namespace {
+
+// Draws into a drawing view, whichever port was current (the arrow moves
+// from a mouse move, a menu command or another window): the view is focused
+// for the scope and the port, origin and clip are given back at its end.
+class FeedbackViewFocus {
+ public:
+  explicit FeedbackViewFocus(TLayOutView* view) {
+    if (auto* shown = dynamic_cast<fw::TView*>(view)) {
+      saved_.emplace();
+      shown->FocusForDrawing();
+    }
+  }
+
+ private:
+  std::optional<fw::FocusSaver> saved_;
+};
+
+}  // namespace
+
 void TLayerHandler::SetFeedbackRect2D(const RealPair& p1, const RealPair& p2) {
   ClearFeedback2D();
   feedbackSegment[0][0] = p1.first;
   feedbackSegment[0][1] = p1.second;
   feedbackSegment[1][0] = p2.first;
   feedbackSegment[1][1] = p2.second;
-  if (layout) DrawFeedback2D(layout->view, false);
+  if (!layout) return;
+  FeedbackViewFocus focus(layout->view);
+  DrawFeedback2D(layout->view, false);
 }
 
 void TLayerHandler::ClearFeedback2D() {
   if (!feedbackView2D) return;
-  DrawFeedback2D(static_cast<TLayOutView*>(feedbackView2D), true);
+  {
+    auto* view = static_cast<TLayOutView*>(feedbackView2D);
+    FeedbackViewFocus focus(view);
+    DrawFeedback2D(view, true);
+  }
   feedbackSegment[1][0] = feedbackSegment[0][0];
   feedbackSegment[1][1] = feedbackSegment[0][1];
   feedbackView2D = nullptr;

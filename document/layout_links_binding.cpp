@@ -102,11 +102,9 @@ bool TDocumentLayOutLinks::VisibleWorldRect(RealRect& rect) const {
 }
 
 void TDocumentLayOutLinks::ClearFeedback2D() {
-  if (TLayerHandler* space = CurrentSpace()) {
-    space->feedbackSegment[0][0] = space->feedbackSegment[0][1] = 0;
-    space->feedbackSegment[1][0] = space->feedbackSegment[1][1] = 0;
-    space->feedbackView2D = nullptr;
-  }
+  // The arrow shown is drawn away, not only forgotten: drawn in
+  // exclusive-or, nothing else would take it off the screen.
+  if (TLayerHandler* space = CurrentSpace()) space->ClearFeedback2D();
 }
 
 // ---- Document ------------------------------------------------------------------

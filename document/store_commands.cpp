@@ -201,6 +201,9 @@ void TLayerHandler::Project3DList() {
 }
 
 void TLayerHandler::ResetFeedback() {
+  // The arrow shown goes from the screen before it is forgotten: drawn in
+  // exclusive-or, nothing else would take it away.
+  ClearFeedback2D();
   feedbackBox = RealBox3D{};
   feedbackSegment[0][0] = feedbackSegment[0][1] = 0;
   feedbackSegment[1][0] = feedbackSegment[1][1] = 0;

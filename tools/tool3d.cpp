@@ -486,8 +486,10 @@ void TTool3D::ApplyCurrentMaterial(tb::Handle element) {
     f->mappingType = static_cast<std::int16_t>(toolHandler->mappingKind);
     f->mappingRadius = toolHandler->textureRadius;
   }
-  const std::int16_t xSign = layout ? layout->firstAxisSign : -1;
-  const std::int16_t ySign = layout ? layout->secondAxisSign : 1;
+  // The layout's first axis is the vertical one (y), its second the
+  // horizontal one (x).
+  const std::int16_t xSign = layout ? layout->secondAxisSign : 1;
+  const std::int16_t ySign = layout ? layout->firstAxisSign : -1;
   double origin[2], u[2], v[2];
   if (toolHandler && toolHandler->texturePlacing) {
     // The stored frame: the texture origin and the point one radius along

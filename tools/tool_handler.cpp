@@ -295,12 +295,11 @@ void TToolHandler::UpdateCoordinateMonitor(std::int16_t what, const ToolPoint& p
   TTool* t = CurrentTool();
   if (what == 2 && gPreferences.showVertices && t && t->HasClickedPoints() && t->showMeasurement &&
       layerHandler) {
+    // The arrow from the reference point to the mouse moves on the screen
+    // now: the old one is drawn away and the new one drawn.
     ToolPoint from;
     NearestPointOfCurrentTool(from, 0);
-    layerHandler->feedbackSegment[0][0] = from.v;
-    layerHandler->feedbackSegment[0][1] = from.h;
-    layerHandler->feedbackSegment[1][0] = point.v;
-    layerHandler->feedbackSegment[1][1] = point.h;
+    layerHandler->SetFeedbackRect2D({from.v, from.h}, {point.v, point.h});
   }
 }
 

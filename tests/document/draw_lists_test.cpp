@@ -263,6 +263,14 @@ TEST_F(DrawLists, FeedbackArrowIsDrawnAndErasedByExclusiveOr) {
   EXPECT_EQ(Pixels(), blank);
   store_->ClearFeedback2D();
 
+  // Forgetting the feedback (a tool's use ends, the window is left) takes
+  // the arrow off the screen first; moved, the old arrow goes.
+  store_->SetFeedbackRect2D(World(100, 100), World(300, 100));
+  store_->SetFeedbackRect2D(World(120, 200), World(250, 150));
+  store_->ResetFeedback();
+  EXPECT_EQ(store_->feedbackView2D, nullptr);
+  EXPECT_EQ(Pixels(), blank);
+
   // The 3D rectangle likewise; cleared it no longer qualifies.
   const RealPair a = World(50, 50), b = World(150, 120);
   RealRect rect;

@@ -154,7 +154,7 @@ TEST_F(DocumentTest, ActivateSpaceSwitchesOnlyWithAnActiveView) {
   d.documentViews[0] = &view;
   int marker = 0;
   d.selectionObject = &marker;
-  d.Space(1)->feedbackView2D = &marker;
+  d.Space(1)->feedbackView2D = &view;
   d.ActivateSpace(3);
   EXPECT_EQ(d.currentSpace, d.Space(3));
   EXPECT_EQ(d.layout->currentSpace, 3);

@@ -11,7 +11,9 @@ circle with the intersection key; starts lines on a circle's outline and
 on a rounded corner with Snap to Elements; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
-to draw at the zoom of a new drawing."""
+to draw at the zoom of a new drawing; and while a line is begun, an arrow
+from its first point follows the mouse and leaves no trace once the tool
+is left."""
 
 import re
 import time
@@ -569,6 +571,38 @@ s.check("a selection frame held below the drawing scrolls it", moved > 100,
 n = differing_pixels(clean, after, track)
 s.check("the selection frame dragged over the scroll bar leaves no trace on it", n < 5,
         f"{n} pixels of the bar's track changed where the frame passed")
+
+# The measuring arrow, in a fresh run: with the line tool's first point
+# placed (the grid keeps it on row 506), an arrow points from it to the
+# mouse and moves with it: its head's strokes rise above the row where the
+# rubber band runs. Once another tool is chosen nothing of the arrow stays,
+# and a redraw (F5) finds the screen as it was before the line was begun.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.move(1000, 900)
+MEASURED = "700x60+350+476"
+clean = s.shot("measure-before", 0.5)
+s.key("ctrl+l")
+s.click(400, 506)
+s.move(600, 506, 0.3)
+s.move(800, 506, 0.3)
+arrow = s.shot("measure-arrow", 0.5)
+head = differing_pixels(clean, arrow, "60x4+760+501")
+old_head = differing_pixels(clean, arrow, "60x4+560+501")
+s.check("an arrow points from the first point to the mouse", head >= 3,
+        f"{head} pixels changed above the row beside the mouse")
+s.check("the arrow follows the mouse: its old head is gone", old_head == 0,
+        f"{old_head} pixels changed above the row where the mouse was before")
+s.key("ctrl+1")
+s.move(1000, 900)
+left = differing_pixels(clean, s.shot("measure-ended", 0.5), MEASURED)
+s.check("choosing another tool leaves nothing of the arrow on the screen", left == 0,
+        f"{left} pixels changed along the arrow's way")
+s.key("F5")
+left = differing_pixels(clean, s.shot("measure-redrawn", 0.5), MEASURED)
+s.check("a redraw afterwards finds the screen as it was", left == 0,
+        f"{left} pixels changed along the arrow's way after the redraw")
 
 # The View menu's grid presets, in a fresh run: Grid 3 (6") draws four
 # times the dots of Grid 2 (1'), and Grid 5 (1"), under 3 pixels apart at

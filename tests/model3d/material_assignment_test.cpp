@@ -143,6 +143,54 @@ TEST_F(MaterialAssignmentTest, TheMaterialCommandAssignsToTheSelectedSolids) {
   EXPECT_EQ(MeshFieldsOf(doc_->Space(1)->list3D->ElementAt(0))->material, 2);
 }
 
+// The mapping frame the material command gives a unit box seen from the
+// top (x to the right, y up): from the box's bounds the planar frame starts
+// at the top-left corner with U one size down and V one size to the right;
+// a cylindrical one starts at the centre; a frame placed by the texture
+// direction tool starts at its origin with V along its direction and U a
+// quarter turn clockwise from it.
+TEST_F(MaterialAssignmentTest, TheMaterialCommandSetsTheMappingFrame) {
+  struct Case {
+    const char* name;
+    std::int32_t mappingKind;
+    bool placed;
+    Point3DRecord origin, u, v;  // y, x, z, as the element stores them
+  };
+  const Case cases[] = {
+      {"planar, from the bounds", 3, false, {1, 0, 0}, {0, 0, 0}, {1, 1, 0}},
+      {"cylindrical, from the bounds", 4, false, {0.5, 0.5, 0}, {-0.5, 0.5, 0}, {0.5, 1.5, 0}},
+      {"planar, placed frame", 3, true, {3, 2, 0}, {1.75, 2, 0}, {3, 3.25, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    doc_->Space(1)->DeselectAll(false);
+    AddBox(0, true);
+    const std::int32_t box = doc_->Space(1)->list3D->ElementCount() - 1;
+    handler_->mappingKind = c.mappingKind;
+    handler_->texturePlacing = c.placed ? 1 : 0;
+    handler_->textureRadius = 1.25;
+    // Plane coordinates: vertical first. Origin x 2, y 3; direction +x.
+    handler_->textureOrigin[0] = 3;
+    handler_->textureOrigin[1] = 2;
+    handler_->textureDirection[0] = 0;
+    handler_->textureDirection[1] = 1;
+    AnswerRadius("1.25", fw::kOkItem);
+    DoDocumentAttributesCommand(*doc_, 28001);
+    const Mesh3DFields f = Fields(box);
+    ASSERT_EQ(f.material, 2);
+    const std::pair<const char*, std::pair<Point3DRecord, Point3DRecord>> points[] = {
+        {"origin", {f.mappingOrigin, c.origin}},
+        {"U", {f.mappingU, c.u}},
+        {"V", {f.mappingV, c.v}},
+    };
+    for (const auto& [label, got] : points) {
+      EXPECT_NEAR(got.first.first, got.second.first, 1e-12) << label << " y";
+      EXPECT_NEAR(got.first.second, got.second.second, 1e-12) << label << " x";
+      EXPECT_NEAR(got.first.third, got.second.third, 1e-12) << label << " z";
+    }
+  }
+}
+
 // The line and fill commands reach a solid through its kind, which keeps
 // what it does not take: its material and mapping stay as they were.
 TEST_F(MaterialAssignmentTest, LineAndFillCommandsLeaveASolidsMaterialAndMapping) {

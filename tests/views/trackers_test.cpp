@@ -2,7 +2,9 @@
 // through the trackers; the snap menu, undo, Tab and the numeric entry;
 // auto-scroll distances; the current view; the dash editor's tracker.
 #include "attributes/dash_editor.h"
+#include "context/drawing_resources.h"
 #include "core/layout.h"
+#include "core/scratch_buffer.h"
 #include "platform/host/keys.h"
 #include "ui/look_colors.h"
 #include "ui/menus/pallete.h"
@@ -17,6 +19,10 @@ class TrackersTest : public ViewsTest {
  protected:
   void SetUp() override {
     ViewsTest::SetUp();
+    // The drawing context's buffers, which the program makes at start-up:
+    // the measuring arrow that follows the mouse draws through them.
+    InitScratchBuffer(&GlobalScratchBuffer());
+    InitDrawingTables();
     doc_ = &NewDocument();
     window_ = &OpenDrawing(*doc_);
     tool_ = &InstallTool(*doc_);

@@ -325,6 +325,58 @@ TEST_P(TrackingFeedbackTest, TheBandFollowsTheMouseAndNothingOfItStays) {
       << "the screen after the gesture is what a full redraw draws";
 }
 
+// With the measurement preference on, an arrow points from the last
+// clicked point to the mouse while a figure is drawn: it moves with the
+// mouse, a redraw of the view shows it as it was, and when the tool's use
+// ends nothing of it is left: the screen is the one before the tool was
+// used.
+using MeasuringArrowTest = TrackingFeedbackTest;
+
+TEST_F(MeasuringArrowTest, TheArrowFollowsTheMouseAndNothingOfItStays) {
+  constexpr std::int16_t kPolylineTool = 1840;
+  const std::uint8_t measuring = gPreferences.showVertices;
+  tb::ScopeExit restore([&] { gPreferences.showVertices = measuring; });
+  gPreferences.showVertices = 1;
+  Choose(kPolylineTool);
+  const host::FrameBuffer before = Shown();
+  // Whether a frame differs from `before` beside the arrow's head for the
+  // mouse at `at`, below the first point: the head's two strokes run back
+  // from the mouse either side of the shaft, where the band of the figure,
+  // on the shaft's column, never comes.
+  auto headShows = [&](const host::FrameBuffer& frame, fw::VPoint at) {
+    const fw::VPoint g = Screen(at);
+    for (int dh : {-4, -3, -2, 2, 3, 4})
+      for (int dv = -9; dv <= -3; ++dv)
+        if (frame.At(g.h + dh, g.v + dv) != before.At(g.h + dh, g.v + dv)) return true;
+    return false;
+  };
+  const fw::VPoint first{-150, -20}, near{-40, -20}, far{100, -20};
+  Click(first);
+  Move(near);
+  Run();
+  const host::FrameBuffer atNear = Shown();
+  EXPECT_TRUE(headShows(atNear, near)) << "the arrow points at the mouse";
+  Move(far);
+  Run();
+  const host::FrameBuffer atFar = Shown();
+  watch_->WriteFrame(atFar, PngPath("measuring_arrow"));
+  EXPECT_TRUE(headShows(atFar, far)) << "the arrow follows the mouse";
+  EXPECT_FALSE(headShows(atFar, near)) << "the arrow's old head is gone";
+
+  window_->ForceRedraw();
+  Run();
+  EXPECT_EQ(Difference(atFar, Shown()), "none") << "a redraw shows the arrow as it was";
+
+  // Choosing the selection tool ends the use; the arrow goes with the band.
+  Choose(kSelectionTool);
+  host_->WritePng(PngPath("measuring_arrow_end"));
+  EXPECT_EQ(Difference(before, Shown()), "none") << "nothing of the arrow or the band is left";
+  window_->ForceRedraw();
+  Run();
+  EXPECT_EQ(Difference(before, Shown()), "none")
+      << "a redraw afterwards finds the screen as it was";
+}
+
 INSTANTIATE_TEST_SUITE_P(Gestures, TrackingFeedbackTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
