@@ -62,6 +62,8 @@ FileSpecRecord RecordOf(const tb::FSSpec& spec) { return tb::ToFileSpecRecord(sp
 
 void InitFileSpec(FileSpecRecord* record) { *record = FileSpecRecord{}; }
 
+bool IsFileSpecEmpty(const FileSpecRecord& record) { return record.name.Empty(); }
+
 // ---- Kinds and names -----------------------------------------------------
 
 bool ExtensionForFileKind(tb::OSType kind, std::string* extension) {

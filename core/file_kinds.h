@@ -26,6 +26,8 @@ inline constexpr tb::OSType kDxfFileKind = tb::FourCC("DXF ");
 
 // Volume 0, folder 0, empty name.
 void InitFileSpec(FileSpecRecord* record);
+// True when the record names no file.
+bool IsFileSpecEmpty(const FileSpecRecord& record);
 
 // ---- Kinds and names -----------------------------------------------------
 

@@ -72,7 +72,8 @@ tb::Handle ReadElementStream(TToolHandler& tools, const std::uint8_t* bytes, std
   tb::Handle element = tb::kNoHandle;
   try {
     StreamScope scope(1, size, kStreamRead, false);
-    StreamAttachHandle(copy);
+    // The context made its own buffer for the length; the copy replaces it.
+    tb::DisposeHandle(StreamAttachHandle(copy));
     tools.ReadElement(1, &element);
     if (StreamGetPosition(1) != size)
       tb::Failure(1, 0, "the element stream does not end at its size");

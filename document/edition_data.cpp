@@ -109,7 +109,8 @@ bool ReadSectionNativeBlock(TMainDocument& document, tb::Handle block, NativeEdi
     tb::FailNIL(copy);
     std::memcpy(tb::Bytes(copy).data(), bytes.data() + 46, static_cast<std::size_t>(e));
     StreamScope scope(1, e, kStreamRead, false);
-    StreamAttachHandle(copy);
+    // The context made its own buffer for the length; the copy replaces it.
+    tb::DisposeHandle(StreamAttachHandle(copy));
     tools.ReadElement(1, &element);
     if (StreamGetPosition(1) != e) tb::Failure(1, 0, "the element stream does not end at its size");
   } catch (const tb::FailureError&) {

@@ -11,6 +11,7 @@
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
+#include "platform/memory/memory.h"
 #include "document_test_support.h"
 
 namespace {
@@ -141,6 +142,21 @@ TEST_F(EditionDataTest, DamagedBlocksAreRefusedWhole) {
     tb::DisposeHandle(block);
   }
   tb::DisposeHandle(good);
+  Dispose(group);
+}
+
+TEST_F(EditionDataTest, ReadingABlockBackLeavesNoBlockBehind) {
+  TMainDocument& d = NewDocument();
+  tb::Handle group = TwoLineGroup(d);
+  tb::Handle block = WriteSectionNativeData(d, group);
+  const std::int64_t before = tb::LiveHandleCount();
+  for (int round = 0; round < 3; ++round) {
+    NativeEditionContent content;
+    ASSERT_TRUE(ReadSectionNativeBlock(d, block, content));
+    Dispose(content.element);
+  }
+  EXPECT_EQ(tb::LiveHandleCount(), before);
+  tb::DisposeHandle(block);
   Dispose(group);
 }
 

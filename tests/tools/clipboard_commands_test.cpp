@@ -254,6 +254,11 @@ TEST_F(ClipboardTest, ElementsBlockIsFramedAndReadsBackIntoEqualElements) {
 
   TMyClipBoardView second;
   ASSERT_TRUE(second.ReadElementsBlock(b));
+  // Reading the block again replaces what was read and keeps no block of
+  // its reading behind.
+  const std::int64_t live = tb::LiveHandleCount();
+  ASSERT_TRUE(second.ReadElementsBlock(b));
+  EXPECT_EQ(tb::LiveHandleCount(), live);
   EXPECT_EQ(SeeGroup(second.content2D), SeeGroup(clip->content2D));
   EXPECT_EQ(SeeGroup(second.content3D), SeeGroup(clip->content3D));
   EXPECT_EQ(BytesOf(second.attributeTables), BytesOf(clip->attributeTables));
