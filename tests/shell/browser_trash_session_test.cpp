@@ -148,14 +148,6 @@ class BrowserTrashSessionTest : public DrawingSessionTest {
         if (fw::TView* v = window->FindSubviewById(id)) return v;
     return nullptr;
   }
-  static tb::Point ScreenOf(fw::TView& v, const fw::VPoint& local) {
-    const fw::VPoint at = v.GetWindow()->GetLocation() + v.LocalToWindow(local);
-    return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
-  }
-  static tb::Point MiddleOf(fw::TView& v) {
-    const fw::VRect r = v.GetVisibleRect();
-    return ScreenOf(v, fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
-  }
 
   // Opens the browser on the page as the user does: the menu item and a
   // tab for the pen pages, the tool bar's fill swatch for the fill pattern

@@ -604,12 +604,11 @@ TEST_F(DrawingSessionTest, AnExchangeFileThatIsNotImportedOpensNothing) {
     SCOPED_TRACE(c.file.filename().string());
     alerts_.clear();
     const fw::IDType answer = c.answer;
-    const ModalDialogLoop previous =
-        SetModalDialogLoop([answer](fw::TWindow&) { return answer; });
+    const ModalDialogLoop previous = SetModalDialogLoop([answer](fw::TWindow&) { return answer; });
     tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
     fw::TDocument* opened = nullptr;
-    const tb::OSErr err = fw::RunGuarded(
-        [&] { opened = gApplicationObject->OpenOld(kOpenDialogCommand, c.file); });
+    const tb::OSErr err =
+        fw::RunGuarded([&] { opened = gApplicationObject->OpenOld(kOpenDialogCommand, c.file); });
     Settle();
     EXPECT_EQ(err, tb::kNoErr) << "the import has told the user already";
     EXPECT_EQ(opened, nullptr) << "nothing was opened";
@@ -923,14 +922,6 @@ TEST_F(DrawingSessionTest, ATornOffAttributeMenuOpensTheDrawingsTearOffWindow) {
 namespace {
 
 using namespace shell_test;
-
-// The screen point at the middle of a view of a window.
-tb::Point MiddleOf(fw::TView& view) {
-  const fw::VPoint size = view.GetSize();
-  const fw::VPoint at =
-      view.GetWindow()->GetLocation() + view.LocalToWindow(fw::VPoint{size.v / 2, size.h / 2});
-  return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
-}
 
 // File > Preferences...: a number typed into a field of the Tool page is
 // kept when the user turns to the General page before pressing OK, and the
