@@ -155,14 +155,6 @@ void TAttributesHandler::Init(TLayOut* owner) {
   InitEntries();
 }
 
-bool TAttributesHandler::ElementUsesIndex(TAttributeSpace& space, tb::Handle element,
-                                          std::int16_t n) {
-  std::vector<std::uint8_t> buffer = EntryBuffer();
-  const std::int16_t absolute = static_cast<std::int16_t>(n < 0 ? -n : n);
-  GetEntry(absolute, buffer.data());
-  return ElementUsesEntry(space, element, n, buffer.data());
-}
-
 bool TAttributesHandler::AnythingUses(TAttributeSpace& space, std::int16_t n, const void* entry) {
   const auto uses = [&](tb::Handle element) { return ElementUsesEntry(space, element, n, entry); };
   return space.ForEachElement(uses) || space.ForEachNamedEntryElement(uses);

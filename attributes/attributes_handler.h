@@ -138,7 +138,6 @@ class TAttributesHandler : public TGenericAttributesHandler {
                                 std::int16_t /*n*/, const void* /*entry*/) {
     return false;
   }
-  bool ElementUsesIndex(TAttributeSpace& space, tb::Handle element, std::int16_t n);
 
  protected:
   // Puts the built-in entries in place (Init's last step).

@@ -322,10 +322,6 @@ const DrawingViewQueries* SetDrawingViewQueries(const DrawingViewQueries* querie
 
 bool IntervalElapsed() { return UserAbortRequested(); }
 
-void DrawElementAndHandles(tb::Handle element) {
-  if (TTool* tool = ToolOfElement(element)) DrawWithHandles(*tool, element);
-}
-
 void DrawPickCross(TLayerHandler* /*store*/, tb::Point p, bool exclusiveOr) {
   if (OutputModeFlag) return;
   tb::PenNormal();

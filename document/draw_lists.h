@@ -21,10 +21,6 @@ const RealRect& WorldClipRect();
 // The list being drawn by DrawElementList, or null between redraws.
 TLayerG* CurrentDrawingList();
 
-// Draws the element through its kind and then, unless drawing goes to a
-// picture or another off-screen output, its selection handles.
-void DrawElementAndHandles(tb::Handle element);
-
 // The redraw's stop poll: true when the redraw must stop (Escape was seen
 // since the last event fetch). Reads the keyboard at most every 60 ticks.
 bool IntervalElapsed();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <numeric>
 
 #include "core/byte_flips.h"
 #include "geometry/engine_tolerance.h"
@@ -370,40 +369,6 @@ void RemoveOwnInteriorStretches(const ShapeLineIndex& own, std::int32_t figureFi
     }
   }
   b.assign(merged.begin(), merged.end());
-}
-
-void SortCrossings(std::vector<BooleanCrossingRecord>& records) {
-  const size_t n = records.size();
-  if (n < 2) return;
-  double pMin = records[0].position, pMax = pMin, sMin = records[0].second, sMax = sMin;
-  for (const BooleanCrossingRecord& r : records) {
-    pMin = std::min(pMin, r.position), pMax = std::max(pMax, r.position);
-    sMin = std::min(sMin, r.second), sMax = std::max(sMax, r.second);
-  }
-  const bool byPosition = pMax - pMin > sMax - sMin;
-  static std::vector<std::int32_t> order;  // kept between calls: one thread, no reentry
-  static std::vector<BooleanCrossingRecord> sorted;
-  order.resize(n);
-  std::iota(order.begin(), order.end(), 0);
-  // The exchange sort this replaces swaps equal keys too, which leaves equal
-  // keys in reverse of their order in the list.
-  std::sort(order.begin(), order.end(), [&](std::int32_t i, std::int32_t j) {
-    const BooleanCrossingRecord &a = records[size_t(i)], &b = records[size_t(j)];
-    if (byPosition) {
-      if (a.position != b.position) return a.position < b.position;
-      if (a.side != b.side) return a.side < b.side;
-    } else if (a.second != b.second) {
-      return a.second < b.second;
-    }
-    return i > j;
-  });
-  sorted.resize(n);
-  for (size_t i = 0; i < n; ++i) sorted[i] = records[size_t(order[i])];
-  std::copy(sorted.begin(), sorted.end(), records.begin());
-}
-
-void CompactCrossings(std::vector<BooleanCrossingRecord>& records) {
-  std::erase_if(records, [](const BooleanCrossingRecord& r) { return r.keep == 0; });
 }
 
 // The events are read against the line moved an infinitesimal step to its

@@ -86,10 +86,6 @@ bool CollectEdgeCrossings(const ShapeLineIndex& other, std::vector<BooleanCrossi
 // the pieces inside are.
 void RemoveOwnInteriorStretches(const ShapeLineIndex& own, std::int32_t figureFirst,
                                 bool keepOutside, std::vector<double>& b);
-// Key ascending (positions when they spread wider than the second
-// coordinates, then sides; else the second coordinates), equal keys in
-// reverse of their order in the list.
-void SortCrossings(std::vector<BooleanCrossingRecord>& records);
 // Replaces the events by the stretches of the line inside the shape, as
 // pairs of crossings in order: stretches along the shape's boundary count when
 // the flag of the side the shape lies on is set.
@@ -99,7 +95,6 @@ void ClassifyCrossings(bool leftSideCounts, bool rightSideCounts, bool keepOutsi
 // range (lo, hi) limits the pairs first. False when b reached the capacity.
 bool MergeIntervals(const double* clip, std::vector<BooleanCrossingRecord>& a,
                     std::vector<double>& b);
-void CompactCrossings(std::vector<BooleanCrossingRecord>& records);
 void EmitOutsidePieces(const std::vector<double>& b);
 void EmitInsidePieces(const std::vector<double>& b);
 void EmitEdgePiece(double t0, double t1);

@@ -150,7 +150,6 @@ void SolidMesh::LoopsNearPlane(const double normal[3], const double centroid[3],
   tree_->LoopsNearPlane(normal, centroid, q, out);
 }
 
-
 bool ReadSolidMesh(tb::Handle element, SolidMesh& out) {
   MeshLists l;
   if (!element || !GetMeshLists(element, l)) return false;
@@ -240,16 +239,6 @@ void FacePlane(const MeshLists& lists, std::int32_t f, double centroid[3], doubl
   }
   if (box && !boxStarted)
     for (int a = 0; a < 6; ++a) box[a] = 0;
-}
-
-void FacePlane(tb::Handle element, std::int32_t f, double centroid[3], double normal[3],
-               double* box) {
-  MeshLists lists;
-  if (!element || !GetMeshLists(element, lists)) {
-    for (int a = 0; a < 3; ++a) centroid[a] = normal[a] = 0;
-    return;
-  }
-  FacePlane(lists, f, centroid, normal, box);
 }
 
 bool IntersectThreePlanes(const double c1[3], const double n1[3], const double c2[3],
@@ -354,12 +343,6 @@ void SnapVerticesToFacePlanes(MeshLists& lists) {
     if (IntersectThreePlanes(c(0), n(0), c(1), n(1), c(2), n(2), p))
       v.x = p[0], v.y = p[1], v.z = p[2];
   }
-}
-
-void SnapVerticesToFacePlanes(tb::Handle element) {
-  MeshLists lists;
-  if (!element || !GetMeshLists(element, lists)) return;
-  SnapVerticesToFacePlanes(lists);
 }
 
 // ---- Sections ------------------------------------------------------------------

@@ -61,8 +61,6 @@ const MeshVertex* VertexAtIndex(const MeshLists& lists, std::int32_t i);
 // seen from above gives (0, 0, −1).
 void FacePlane(const MeshLists& lists, std::int32_t f, double centroid[3], double normal[3],
                double* box);
-void FacePlane(tb::Handle element, std::int32_t f, double centroid[3], double normal[3],
-               double* box);
 
 // The point where the three planes n_i · p = n_i · c_i meet, written into
 // `vertex` (a coordinate without a sound divisor keeps its value). False,
@@ -75,7 +73,6 @@ bool IntersectThreePlanes(const double c1[3], const double n1[3], const double c
 // Moves every vertex used by exactly three loops, one of which has more than
 // five index positions, onto the meeting point of their faces' planes.
 void SnapVerticesToFacePlanes(MeshLists& lists);
-void SnapVerticesToFacePlanes(tb::Handle element);
 
 // The cross-section of the solid by the current face plane (Boolean3D())
 // with the tie flags sectionLeft and sectionRight: stretches where the

@@ -680,11 +680,6 @@ void UnregisterPaletteView(fw::TView* view) {
   if (fw::TList* list = PaletteList(); list && view && list->Contains(view)) list->Delete(view);
 }
 
-bool IsRegisteredPaletteView(const fw::TView* view) {
-  fw::TList* list = PaletteList();
-  return list && view && list->Contains(view);
-}
-
 TCommandMenuControl::TCommandMenuControl() {
   showCurrentCell = true;
   RegisterPaletteView(this);

@@ -238,4 +238,3 @@ class TLineHeadsPelMControl : public TpelMenuControl {
 // the drawing, tool or mode changes).
 void RegisterPaletteView(fw::TView* view);
 void UnregisterPaletteView(fw::TView* view);
-bool IsRegisteredPaletteView(const fw::TView* view);

@@ -29,8 +29,6 @@ std::int16_t ClampPreset(std::int32_t n) {
 
 }  // namespace
 
-void TMyGridView::SetLayout(TLayOut* l) { layout = l; }
-
 void TMyGridView::DoPostCreate() {
   TMyDialView::DoPostCreate();
   if (auto* d = dynamic_cast<TMainDocument*>(gFrontDocument)) layout = d->layout;

@@ -27,8 +27,6 @@ class TMyGridView : public TMyDialView, public GridSettingsView {
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
 
-  // Binds the view to a layout (the set-up takes the front document's).
-  void SetLayout(TLayOut* layout);
   // The presets and the current preset copied from the layout.
   void LoadGridPresets();
   // Reads the fields and stores every preset with positive spacings in the

@@ -77,10 +77,6 @@ bool DrawingOffers(std::int16_t command) {
 
 }  // namespace
 
-const PaletteGroupSpec (&DraftPaletteRows())[6][2] { return kDraftRows; }
-const PaletteGroupSpec (&BuildPaletteRows())[6][2] { return kBuildRows; }
-const PaletteGroupSpec (&Show3DPaletteRows())[2][2] { return kShow3DRows; }
-
 // ---- The palettes ----------------------------------------------------------------------
 
 void TDraftPallete::Init() {

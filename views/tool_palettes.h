@@ -62,11 +62,6 @@ class TShow3DPallete : public TPallete {
   bool IsCommandAvailable(std::int16_t command) const override;
 };
 
-// The groups of each palette, row by row (two groups a row).
-const PaletteGroupSpec (&DraftPaletteRows())[6][2];
-const PaletteGroupSpec (&BuildPaletteRows())[6][2];
-const PaletteGroupSpec (&Show3DPaletteRows())[2][2];
-
 class TPalleteView : public fw::TView {
   ORB_FW_DECLARE_CLASS(TPalleteView)
  public:

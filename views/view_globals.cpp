@@ -13,9 +13,7 @@ void SetModifierCopies(std::uint16_t modifiers) {
 
 void ClearModifierCopies() { SetModifierCopies(0); }
 
-bool ShiftKeyDown() { return ShiftKeyFlag != 0; }
 bool CommandKeyDown() { return gCommandKeyFlag != 0; }
-bool OptionKeyDown() { return gOptionKeyFlag != 0; }
 void SetCommandKeyDown(bool down) { gCommandKeyFlag = down ? 1 : 0; }
 
 void RefreshModifierCopiesFromQueue() {

@@ -25,9 +25,7 @@ inline bool IsContextPress(std::uint16_t modifiers) {
 // The copies of the modifier keys (the tools' flags of tools/tool_flags.h).
 void SetModifierCopies(std::uint16_t modifiers);
 void ClearModifierCopies();
-bool ShiftKeyDown();
 bool CommandKeyDown();
-bool OptionKeyDown();
 void SetCommandKeyDown(bool down);
 // Refreshes the copies from the modifiers of the next pending event (the
 // live modifiers, which follow the events as they are taken).

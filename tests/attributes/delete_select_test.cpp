@@ -125,13 +125,21 @@ TEST_F(DeleteAndSelect, PatternsAndHatchesKeepTheirRangesOfTheFillField) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// Whether the element uses entry n, asked as the in-use test of a deletion
+// asks: with the entry's value.
+bool Uses(TAttributesHandler& table, TAttributeSpace& space, tb::Handle element, std::int16_t n) {
+  std::vector<std::uint8_t> entry = table.EntryBuffer();
+  table.GetEntry(n, entry.data());
+  return table.ElementUsesEntry(space, element, n, entry.data());
+}
+
 TEST_F(DeleteAndSelect, HeadsColoursAndClassesAnswerForTheirOwnFields) {
   TAttributeTables t(nullptr);
   FakeSpace space;
   tb::Handle line = space.Add2D(MakeElement(1, 1, 0, 3, 5));
-  EXPECT_TRUE(t.LineHeads().ElementUsesIndex(space, line, 3));
-  EXPECT_TRUE(t.LineHeads().ElementUsesIndex(space, line, 5));
-  EXPECT_FALSE(t.LineHeads().ElementUsesIndex(space, line, 4));
+  EXPECT_TRUE(Uses(t.LineHeads(), space, line, 3));
+  EXPECT_TRUE(Uses(t.LineHeads(), space, line, 5));
+  EXPECT_FALSE(Uses(t.LineHeads(), space, line, 4));
   t.LineHeads().ReplaceInElement(space, line, 3, 9);
   EXPECT_EQ(ReadElementAttributes(line).pen.startHead, 9);
   EXPECT_EQ(ReadElementAttributes(line).pen.endHead, 5);
@@ -152,7 +160,7 @@ TEST_F(DeleteAndSelect, HeadsColoursAndClassesAnswerForTheirOwnFields) {
        {ColourCase{0, 193, true}, ColourCase{2, 193, false}, ColourCase{6, 193, true},
         ColourCase{0, 194, false}, ColourCase{2, 2, true}}) {
     t.Colours().SetColourSelector(c.selector);
-    EXPECT_EQ(t.Colours().ElementUsesIndex(space, line, c.n), c.uses) << c.selector << " " << c.n;
+    EXPECT_EQ(Uses(t.Colours(), space, line, c.n), c.uses) << c.selector << " " << c.n;
   }
   t.Colours().SetColourSelector(0);
   EXPECT_FALSE(t.Colours().DeleteEntry(193, space));

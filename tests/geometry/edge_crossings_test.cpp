@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,44 +30,6 @@ class EdgeCrossings : public ::testing::Test {
 };
 
 PolygonShape Diamond() { return shapes::FromRings({{{0, -1}, {1, 0}, {0, 1}, {-1, 0}}}); }
-
-// The exchange sort the engine's sort stands for: for each record, every
-// later one that must precede it (key less or equal) is swapped in.
-void ExchangeSort(std::vector<BooleanCrossingRecord>& r) {
-  double pMin = r[0].position, pMax = pMin, sMin = r[0].second, sMax = sMin;
-  for (const auto& x : r)
-    pMin = std::min(pMin, x.position), pMax = std::max(pMax, x.position),
-    sMin = std::min(sMin, x.second), sMax = std::max(sMax, x.second);
-  const bool byPosition = pMax - pMin > sMax - sMin;
-  for (size_t i = 0; i < r.size(); ++i)
-    for (size_t j = i + 1; j < r.size(); ++j) {
-      const bool precedes = byPosition
-                                ? (r[j].position < r[i].position ||
-                                   (r[j].position == r[i].position && r[j].side <= r[i].side))
-                                : r[j].second <= r[i].second;
-      if (precedes) std::swap(r[i], r[j]);
-    }
-}
-
-TEST_F(EdgeCrossings, SortGivesTheExchangeSortsOrder) {
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<int> small(0, 3), kind(0, 3), count(2, 40);
-  for (int trial = 0; trial < 300; ++trial) {
-    std::vector<BooleanCrossingRecord> records(size_t(count(rng)));
-    const bool secondKey = trial % 5 == 0;
-    for (size_t i = 0; i < records.size(); ++i) {
-      records[i].position = secondKey ? 1.0 : small(rng);
-      records[i].second = secondKey ? small(rng) : 0;
-      records[i].side = small(rng) % 3;
-      records[i].kind = kind(rng);
-      records[i].keep = std::int16_t(i);  // identifies the record
-    }
-    std::vector<BooleanCrossingRecord> want = records;
-    ExchangeSort(want);
-    SortCrossings(records);
-    for (size_t i = 0; i < records.size(); ++i) ASSERT_EQ(records[i].keep, want[i].keep) << trial;
-  }
-}
 
 TEST_F(EdgeCrossings, EventsOfOneEdgeLine) {
   const PolygonShape diamond = Diamond();

@@ -69,8 +69,10 @@ TEST_F(SolidSectionTest, FacePlanesAsATable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     tb::Handle h = Build(c.mesh);
+    MeshLists lists;
+    ASSERT_TRUE(GetMeshLists(h, lists));
     double centroid[3], normal[3], box[6];
-    FacePlane(h, 1, centroid, normal, box);
+    FacePlane(lists, 1, centroid, normal, box);
     for (int a = 0; a < 3; ++a) {
       EXPECT_NEAR(centroid[a], c.centroid[a], 1e-15) << a;
       EXPECT_NEAR(normal[a], c.normal[a], 1e-15) << a;
@@ -137,10 +139,10 @@ TEST_F(SolidSectionTest, SnappingMovesOnlyCornersOfThreeFacesWithALargeOne) {
     std::vector<std::array<double, 6>> planes;
     for (std::int32_t f = 1; f <= before.faceCount; ++f) {
       std::array<double, 6> p;
-      FacePlane(h, f, p.data(), p.data() + 3, nullptr);
+      FacePlane(before, f, p.data(), p.data() + 3, nullptr);
       planes.push_back(p);
     }
-    SnapVerticesToFacePlanes(h);
+    SnapVerticesToFacePlanes(before);
     MeshLists l;
     ASSERT_TRUE(GetMeshLists(h, l));
     const MeshVertex v = l.vertices[5];
@@ -154,9 +156,9 @@ TEST_F(SolidSectionTest, SnappingMovesOnlyCornersOfThreeFacesWithALargeOne) {
   {
     SCOPED_TRACE("four faces meet at the corner");
     tb::Handle h = Build(Prism(lift, true));
-    SnapVerticesToFacePlanes(h);
     MeshLists l;
     ASSERT_TRUE(GetMeshLists(h, l));
+    SnapVerticesToFacePlanes(l);
     const MeshVertex v = l.vertices[5];
     EXPECT_EQ(v.z, 1 + lift);
     EXPECT_EQ(v.x, std::cos(0.0));
@@ -169,7 +171,7 @@ TEST_F(SolidSectionTest, SnappingMovesOnlyCornersOfThreeFacesWithALargeOne) {
     l.vertices[l.vertexCount - 1].z += lift;  // one corner off its planes
     const auto before =
         std::vector<std::uint8_t>(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h));
-    SnapVerticesToFacePlanes(h);
+    SnapVerticesToFacePlanes(l);
     EXPECT_EQ(std::vector<std::uint8_t>(tb::Deref(h), tb::Deref(h) + tb::GetHandleSize(h)), before);
   }
 }

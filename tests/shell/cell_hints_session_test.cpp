@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "core/progress.h"
+#include "document/element_kind.h"
 #include "platform/dialogs/tooltips.h"
+#include "platform/framework/window.h"
 #include "platform/quickdraw/geometry.h"
 #include "shell/shortcuts.h"
 #include "shell/startup_windows.h"
 #include "tests/shell/drawing_session.h"
-#include "platform/framework/window.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/menus/menu_control.h"
 #include "ui/menus/menu_object.h"

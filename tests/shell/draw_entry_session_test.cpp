@@ -17,6 +17,7 @@
 #include "platform/framework/control.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/text_view.h"
+#include "platform/quickdraw/geometry.h"
 #include "platform/textedit/te_types.h"
 #include "tests/shell/drawing_session.h"
 #include "tools/in_dial_view.h"
@@ -353,11 +354,13 @@ TEST_P(ResumedBandSessionTest, TheResumedBandStartsWhereTheViewNowShowsTheLastPo
     // Where the last point shows now, in screen pixels.
     TWorkView& v = View();
     const tb::Point local = Layout().LayOutWorldToScreenPoint(last);
-    const fw::VPoint now = v.GetWindow()->GetLocation() + v.LocalToWindow(fw::VPoint{local.v, local.h});
+    const fw::VPoint now =
+        v.GetWindow()->GetLocation() + v.LocalToWindow(fw::VPoint{local.v, local.h});
     const tb::Point after{static_cast<std::int16_t>(now.v), static_cast<std::int16_t>(now.h)};
     const tb::Rect view = ViewRect();
     ASSERT_TRUE(tb::PtInRect(after, &view)) << "the last point stays in sight";
-    ASSERT_GT(std::abs(after.v - before.v) + std::abs(after.h - before.h), 20) << "the view changed";
+    ASSERT_GT(std::abs(after.v - before.v) + std::abs(after.h - before.h), 20)
+        << "the view changed";
 
     // The pixels about the point's old place, as the view shows them now.
     const auto around = [&](tb::Point p) {

@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-#include "tools2d/po_step_view.h"
 #include "core/alerts.h"
 #include "core/layout.h"
 #include "core/preferences.h"
@@ -58,6 +57,7 @@
 #include "shell/window_procedures.h"
 #include "tests/common/display_box.h"
 #include "tools/tools_unit.h"
+#include "tools2d/po_step_view.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "ui/dialogs/modal_runner.h"
@@ -249,6 +249,17 @@ class DrawingSessionTest : public testing::Test {
     tb::Str255 text;
     tb::GetMenuItemText(tb::GetMenuHandle(kEditMenu), 1, &text);
     return ShownText(text.Str());
+  }
+
+  // The screen point of a point of a view, and of the middle of its
+  // visible part.
+  static tb::Point ScreenOf(fw::TView& v, const fw::VPoint& local) {
+    const fw::VPoint at = v.GetWindow()->GetLocation() + v.LocalToWindow(local);
+    return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
+  }
+  static tb::Point MiddleOf(fw::TView& v) {
+    const fw::VRect r = v.GetVisibleRect();
+    return ScreenOf(v, fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
   }
 
   // ---- The front drawing ------------------------------------------------------

@@ -969,14 +969,6 @@ namespace {
 
 using namespace shell_test;
 
-// The screen point at the middle of a view of a window.
-tb::Point MiddleOf(fw::TView& view) {
-  const fw::VPoint size = view.GetSize();
-  const fw::VPoint at =
-      view.GetWindow()->GetLocation() + view.LocalToWindow(fw::VPoint{size.v / 2, size.h / 2});
-  return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
-}
-
 // File > Preferences...: a number typed into a field of the Tool page is
 // kept when the user turns to the General page before pressing OK, and the
 // dialog shows it when opened again.

@@ -35,13 +35,6 @@ class PropertiesSessionTest : public DrawingSessionTest {
     SetCoordinatesEditedProc(nullptr);
     DrawingSessionTest::TearDown();
   }
-  // The screen point in the middle of a view.
-  static tb::Point MiddleOf(fw::TView& v) {
-    const fw::VRect r = v.GetVisibleRect();
-    const fw::VPoint at = v.GetWindow()->GetLocation() +
-                          v.LocalToWindow(fw::VPoint{(r.top + r.bottom) / 2, (r.left + r.right) / 2});
-    return tb::Point{static_cast<std::int16_t>(at.v), static_cast<std::int16_t>(at.h)};
-  }
   static std::string NameOf(tb::Handle element) {
     const ElementRecord* e = ElementHeader(element);
     return e ? std::string(reinterpret_cast<const char*>(e->name + 1), e->name[0]) : "(gone)";
@@ -58,7 +51,8 @@ TEST_F(PropertiesSessionTest, AClickInTheDrawingTakesTheKeysBackFromAField) {
   ASSERT_EQ(ElementCount(), 1);
   TLayerG& list = *Front()->currentSpace->list2D;
   tb::Handle rectangle = tb::kNoHandle;
-  for (std::int32_t i = 0; i < list.ElementCount() && !rectangle; ++i) rectangle = list.ElementAt(i);
+  for (std::int32_t i = 0; i < list.ElementCount() && !rectangle; ++i)
+    rectangle = list.ElementAt(i);
   Key(host::kVK_1, kCtrl);  // the selection tool
   ChooseFromMenu(MenuItemCommand(3, "Properties Window"));
   TPropertiesFloatWindow* window = GetPropertiesWindow();
@@ -66,7 +60,8 @@ TEST_F(PropertiesSessionTest, AClickInTheDrawingTakesTheKeysBackFromAField) {
   Click(MiddleOf(*window->tabs[1]));  // the Class tab
   auto* classPage = dynamic_cast<TClassPropertiesView*>(window->page);
   ASSERT_TRUE(classPage && classPage->ClassPage());
-  auto* field = dynamic_cast<fw::TEditText*>(classPage->ClassPage()->FindSubviewById(EditItemId(0)));
+  auto* field =
+      dynamic_cast<fw::TEditText*>(classPage->ClassPage()->FindSubviewById(EditItemId(0)));
   ASSERT_NE(field, nullptr);
   Click(MiddleOf(*field));
   auto* editView = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
