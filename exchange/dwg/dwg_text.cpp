@@ -237,8 +237,8 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   auto appendUnicode = [&](char32_t cp) {
     std::string bytes = tb::UnicodeToScriptChar(script(), cp);
     if (bytes.empty()) {
-      for (int s : {tb::kGreekScript, tb::kCyrillicScript, tb::kJapaneseScript,
-                    tb::kSimpChineseScript, tb::kTradChineseScript, tb::kKoreanScript}) {
+      for (int s : tb::kScriptsInTrialOrder) {
+        if (s == tb::kRomanScript) continue;
         bytes = tb::UnicodeToScriptChar(s, cp);
         if (bytes.empty()) continue;
         if (script() == tb::kRomanScript) romanFont = style.font;
