@@ -508,7 +508,8 @@ std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text, std::int16_t
     if (!font && runScript != tb::kRomanScript) {
       const std::string_view bytes(run.text);
       for (std::size_t i = 0; i < bytes.size();) {
-        const char32_t cp = tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
+        const char32_t cp =
+            tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
         const int mac = tb::UnicodeToMacRoman(cp);
         if (mac >= 0)
           plain.push_back(static_cast<char>(mac));

@@ -166,8 +166,7 @@ const DoubleByteTables& TablesOf(const DoubleByteSet& set) {
         char* op = reinterpret_cast<char*>(out);
         std::size_t il = 2, ol = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 ||
-            ol != 4)
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || ol != 4)
           continue;
         const char32_t cp = out[0] | out[1] << 8 | out[2] << 16 | char32_t(out[3]) << 24;
         if (cp == 0 || cp > 0xFFFF) continue;

@@ -32,8 +32,8 @@ inline constexpr int kSimpChineseScript = 25;
 // The scripts with a character set here, in the order a text from elsewhere
 // tries them: the first whose set holds a character takes it.
 inline constexpr int kScriptsInTrialOrder[] = {
-    kRomanScript,  kGreekScript,   kCyrillicScript, kJapaneseScript, kSimpChineseScript,
-    kTradChineseScript, kKoreanScript, kHebrewScript, kArabicScript, kThaiScript};
+    kRomanScript,       kGreekScript,  kCyrillicScript, kJapaneseScript, kSimpChineseScript,
+    kTradChineseScript, kKoreanScript, kHebrewScript,   kArabicScript,   kThaiScript};
 
 // The script whose character set reads the bytes of `script`: the script
 // itself when it has one here, otherwise Roman.

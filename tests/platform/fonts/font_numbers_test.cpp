@@ -121,7 +121,11 @@ TEST_F(FontNumbers, ScriptFontsGetNumbersInTheirScriptsRange) {
     int script;
     int first;
   };
-  const Case cases[] = {{1, 16384}, {6, 16384 + 5 * 512}, {7, 16384 + 6 * 512}};
+  const Case cases[] = {{1, 16384},
+                        {5, 16384 + 4 * 512},
+                        {6, 16384 + 5 * 512},
+                        {7, 16384 + 6 * 512},
+                        {21, 16384 + 20 * 512}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     const std::int16_t n = tb::FontNumberInScript("DejaVu Sans", c.script);
@@ -137,7 +141,7 @@ TEST_F(FontNumbers, ScriptFontsGetNumbersInTheirScriptsRange) {
   // The Roman script, and scripts without a character set of their own,
   // keep the Roman number.
   EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 0), roman);
-  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 4), roman);
+  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 10), roman);
   EXPECT_EQ(tb::FontNumberInScript("Times", 0), tb::times);
   EXPECT_EQ(tb::FontNumberInScript("No Such Family Anywhere", 6), 0);
   // Names still answer their Roman numbers; new Roman families go after the

@@ -46,8 +46,14 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
     EXPECT_EQ(tb::ScriptToUtf8(c.bytes, c.script), c.utf8);
   }
   // What the script has no code for is replaced.
-  EXPECT_EQ(tb::Utf8ToScript("a\xE6\x97\xA5" "b", tb::kGreekScript), "a?b");
-  EXPECT_EQ(tb::Utf8ToScript("a\xCE\xB1" "b", tb::kCyrillicScript, '_'), "a_b");
+  EXPECT_EQ(tb::Utf8ToScript("a\xE6\x97\xA5"
+                             "b",
+                             tb::kGreekScript),
+            "a?b");
+  EXPECT_EQ(tb::Utf8ToScript("a\xCE\xB1"
+                             "b",
+                             tb::kCyrillicScript, '_'),
+            "a_b");
   EXPECT_EQ(tb::Utf8ToScript("\xD0\x96", tb::kRomanScript), "?");
   EXPECT_EQ(tb::UnicodeToScriptChar(tb::kGreekScript, U'\u0416'), "");
   // Each right-to-left or Thai set holds none of the others' letters.
@@ -121,7 +127,9 @@ TEST(ScriptText, TwoByteCharactersAreNeverSplit) {
   EXPECT_FALSE(tb::IsLeadByte(tb::kRomanScript, 0x93));
 
   // "A日b": A, a two-byte character, b.
-  const std::string text = "A\x93\xFA" "b";
+  const std::string text =
+      "A\x93\xFA"
+      "b";
   std::size_t i = 0;
   EXPECT_EQ(tb::NextScriptChar(tb::kJapaneseScript, text, i), 'A');
   EXPECT_EQ(tb::NextScriptChar(tb::kJapaneseScript, text, i), 0x93FA);
