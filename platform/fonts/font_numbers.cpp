@@ -124,8 +124,8 @@ class NameTable {
       if (end != line.c_str() + sp || n < kFirstTableFontNumber || n > 32767) continue;
       std::string mac = Utf8ToMacRoman(line.substr(sp + 1));
       const std::string key = KeyOf(mac, ScriptOfFont(static_cast<std::int16_t>(n)));
-      if (mac.size() > 255 || byNumber_.count(static_cast<std::int16_t>(n)) || byName_.count(key) ||
-          IsClassicNumber(static_cast<int>(n)))
+      if (mac.size() > 255 || byNumber_.count(static_cast<std::int16_t>(n)) ||
+          byName_.count(key) || IsClassicNumber(static_cast<int>(n)))
         continue;
       byNumber_[static_cast<std::int16_t>(n)] = mac;
       byName_[key] = static_cast<std::int16_t>(n);
