@@ -9,7 +9,8 @@ locale, a new one-line text opens in a font that has Japanese glyphs, which
 the bar's font pop-up then shows, and Japanese typed into it is drawn; with a
 Greek locale, Greek letters typed into a one-line text are drawn and are
 there again after saving and reopening, also those typed after a font is
-chosen in the bar while typing."""
+chosen in the bar while typing. With a Hebrew locale, Hebrew typed into a
+one-line text is drawn right to left and is there after reopening."""
 
 import time
 
@@ -286,6 +287,37 @@ greek_back = light_pixels(s.shot("greek-reopened", 1), greek_area) - blank_greek
 s.check("the Greek text is there when the drawing opens again",
         (s.drawings / "greek.obx").is_file() and abs(greek_back - greek) <= 5,
         f"{greek_back} light pixels, {greek} before saving")
+del s.env["LC_ALL"]
+
+# With a Hebrew locale: Hebrew words typed into a one-line text are kept in
+# the order typed and drawn right to left (the number after them reads left
+# to right, at the left end); they are there after reopening. The number
+# ends what xdotool types, so that no Hebrew letter is the last key it
+# remaps for the display.
+s.stop()
+s.env["LC_ALL"] = "he_IL.UTF-8"
+s.start(bars=True)
+s.new_drawing()
+hebrew_area = "400x60+380+370"
+blank_hebrew = s.shot("before-hebrew", 0.5)
+s.menu((178, 10), (250, 512))  # Draw > One-Line Text
+s.click(400, 400)
+s.click(700, 400)
+s.x("type", "--delay", 80, "שלום עולם 12")
+s.key("KP_Enter")
+s.move(1000, 900)
+hebrew_shot = s.shot("hebrew-text", 1)
+hebrew = light_pixels(hebrew_shot, hebrew_area) - light_pixels(blank_hebrew, hebrew_area)
+s.check("Hebrew letters typed into a one-line text are drawn", hebrew > 100,
+        f"{hebrew} light pixels of the Hebrew text")
+s.save_as("hebrew")
+s.close_and_open("hebrew.obx")
+s.move(1000, 900)
+hebrew_back = light_pixels(s.shot("hebrew-reopened", 1), hebrew_area) - light_pixels(
+    blank_hebrew, hebrew_area)
+s.check("the Hebrew text is there when the drawing opens again",
+        (s.drawings / "hebrew.obx").is_file() and abs(hebrew_back - hebrew) <= 5,
+        f"{hebrew_back} light pixels, {hebrew} before saving")
 del s.env["LC_ALL"]
 
 s.finish()
