@@ -1,6 +1,7 @@
 #include "platform/fonts/font_numbers.h"
 
 #include "platform/fonts/script_fonts.h"
+#include "tests/platform/fonts/fresh_font_table.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,27 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points the configuration folder at a fresh temporary folder.
-class FontNumbers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orb-fontnum-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    tb::ReloadFontNumberTable();
-  }
-  void TearDown() override {
-    if (old_.empty())
-      unsetenv("XDG_CONFIG_HOME");
-    else
-      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    tb::ReloadFontNumberTable();
-    fs::remove_all(dir_);
-  }
-  std::string dir_, old_;
-};
+// Each test with a font-number table of its own.
+class FontNumbers : public FreshFontTable {};
 
 TEST_F(FontNumbers, ClassicNamesKeepClassicNumbers) {
   struct Case {

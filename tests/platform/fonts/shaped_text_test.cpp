@@ -1,10 +1,8 @@
 #include "platform/fonts/shaped_text.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,10 +11,9 @@
 #include "platform/fonts/script_fonts.h"
 #include "platform/fonts/text_mask.h"
 #include "platform/text/script_text.h"
+#include "tests/platform/fonts/fresh_font_table.h"
 
 namespace shaped_text_test {
-
-namespace fs = std::filesystem;
 
 std::span<const std::uint8_t> Bytes(std::string_view s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -34,24 +31,8 @@ Pixels InkOf(const tb::TextMask& m, int shift = 0) {
 
 // The glyphs are drawn in fonts of the scripts' ranges, whose numbers live
 // in a table in the configuration folder: a fresh one for each test.
-class ShapedText : public ::testing::Test {
+class ShapedText : public FreshFontTable {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orb-shaped-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    tb::ReloadFontNumberTable();
-  }
-  void TearDown() override {
-    if (old_.empty())
-      unsetenv("XDG_CONFIG_HOME");
-    else
-      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    tb::ReloadFontNumberTable();
-    fs::remove_all(dir_);
-  }
   static tb::FontSpec Spec(int script, std::int16_t size = 32) {
     tb::FontSpec s;
     s.font = tb::FontNumberInScript("DejaVu Sans", script);
@@ -62,7 +43,6 @@ class ShapedText : public ::testing::Test {
   static tb::TextMask Draw(const tb::FontSpec& spec, int script, std::string_view utf8) {
     return tb::RenderTextMask(spec, Bytes(tb::Utf8ToScript(utf8, script)));
   }
-  std::string dir_, old_;
 };
 
 // A Hebrew word is stored first letter first and drawn right to left: shin
