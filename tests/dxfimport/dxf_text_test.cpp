@@ -75,11 +75,13 @@ TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
       {"\\\\ \\{ \\}", "\\ { }"},
       {"{braces}", "braces"},
       {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
-      // Fewer than four digits, or a code no character set here holds,
-      // stay text; one of another script's set is in it (Shift-JIS here).
+      // Fewer than four digits, or a code no character set here holds
+      // (Devanagari), stay text; one of another script's set is in it
+      // (Shift-JIS, Windows 1256 here).
       {"\\U+00E", "\\U+00E"},
-      {"\\U+0628", "\\U+0628"},
+      {"\\U+0915", "\\U+0915"},
       {"\\U+4E2D", "\x92\x86"},
+      {"\\U+0628", "\xC8"},
       {"\\Xab", "Xab"},
       {"end\\", "end"},
       {"\\A1;\\S1/2;\\T1.1;x", "x"},
