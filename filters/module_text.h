@@ -18,8 +18,11 @@ namespace modtext {
 // not start a whole, shortest sequence is one U+FFFD.
 inline char32_t NextUtf8(std::string_view s, std::size_t& i) {
   const auto b = static_cast<std::uint8_t>(s[i]);
-  const int extra = b < 0x80 ? 0 : b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2
-                              : b >= 0xF0 && b < 0xF5 ? 3 : -1;
+  const int extra = b < 0x80                ? 0
+                    : b >= 0xC2 && b < 0xE0 ? 1
+                    : b >= 0xE0 && b < 0xF0 ? 2
+                    : b >= 0xF0 && b < 0xF5 ? 3
+                                            : -1;
   if (extra < 0 || i + std::size_t(extra) >= s.size()) {
     ++i;
     return 0xFFFD;
@@ -129,6 +132,12 @@ inline std::string CodePageToUtf8(std::string_view bytes, const char* codePage) 
     }
     out.append(buf, std::size_t(op - buf));
   }
+  // A letter held back for a point that might follow (Windows 1255) comes
+  // out at the end.
+  char* op = buf;
+  std::size_t ol = sizeof buf;
+  if (iconv(cd, nullptr, nullptr, &op, &ol) != static_cast<std::size_t>(-1))
+    out.append(buf, std::size_t(op - buf));
   iconv_close(cd);
   return out;
 }

@@ -3,17 +3,45 @@
 // (millimetres, as points of 1/72 inch) with its bounding box; lines,
 // polygons and polygon sets, rectangles, circles, ellipses, filled figures
 // and texts (by font family name, through the system's FreeType fonts) are
-// drawn with their widths and colours; cell arrays become images.
+// drawn with their widths and colours; cell arrays become images. A text
+// with right-to-left letters is put in the order it shows (Arabic letters in
+// their joined forms) before cairo draws it left to right.
 #include <cairo-ps.h>
 #include <cairo.h>
+#include <fribidi.h>
 
 #include <cmath>
 
 #include "filters/export_support.h"
+#include "filters/module_text.h"
 
 namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
+
+// A UTF-8 text in the order its characters show, left to right: the text is
+// kept in reading order, so Hebrew and Arabic stretches are turned round
+// (FriBidi) and Arabic letters take their joined presentation forms. A text
+// without right-to-left letters is returned as it is.
+std::string VisualOrder(const std::string& utf8) {
+  std::vector<FriBidiChar> logical;
+  bool rightToLeft = false;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t cp = modtext::NextUtf8(utf8, i);
+    rightToLeft = rightToLeft || FRIBIDI_IS_RTL(fribidi_get_bidi_type(cp));
+    logical.push_back(cp);
+  }
+  if (!rightToLeft) return utf8;
+  std::vector<FriBidiChar> visual(logical.size());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_log2vis(logical.data(), static_cast<FriBidiStrIndex>(logical.size()), &direction,
+                      visual.data(), nullptr, nullptr, nullptr) == 0)
+    return utf8;
+  std::string out;
+  for (FriBidiChar cp : visual)
+    if (cp != 0xFEFF && cp != 0x200B) modtext::AppendUtf8(out, cp);
+  return out;
+}
 
 using exportmod::N;
 using exportmod::R;
@@ -194,7 +222,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
         cairo_rotate(cr, -std::atan2(p.text_.base[1], p.text_.base[0]));
         cairo_move_to(cr, 0, 0);
         p.SetColour(p.textColour_);
-        cairo_show_text(cr, c.texts[0].c_str());
+        cairo_show_text(cr, VisualOrder(c.texts[0]).c_str());
         cairo_restore(cr);
         break;
       }

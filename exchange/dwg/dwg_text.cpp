@@ -237,8 +237,8 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   auto appendUnicode = [&](char32_t cp) {
     std::string bytes = tb::UnicodeToScriptChar(script(), cp);
     if (bytes.empty()) {
-      for (int s : {tb::kGreekScript, tb::kCyrillicScript, tb::kJapaneseScript,
-                    tb::kSimpChineseScript, tb::kTradChineseScript, tb::kKoreanScript}) {
+      for (int s : tb::kScriptsInTrialOrder) {
+        if (s == tb::kRomanScript) continue;
         bytes = tb::UnicodeToScriptChar(s, cp);
         if (bytes.empty()) continue;
         if (script() == tb::kRomanScript) romanFont = style.font;
@@ -508,7 +508,8 @@ std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text, std::int16_t
     if (!font && runScript != tb::kRomanScript) {
       const std::string_view bytes(run.text);
       for (std::size_t i = 0; i < bytes.size();) {
-        const char32_t cp = tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
+        const char32_t cp =
+            tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
         const int mac = tb::UnicodeToMacRoman(cp);
         if (mac >= 0)
           plain.push_back(static_cast<char>(mac));

@@ -127,8 +127,12 @@ bool DwgCodePageCharToCode(std::int16_t page, std::string_view ch, std::uint32_t
   std::uint32_t out32 = 0;
   char* op = reinterpret_cast<char*>(&out32);
   std::size_t ol = 4;
-  if (iconv(c->toCode, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || ol != 0)
+  if (iconv(c->toCode, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) return false;
+  // Some pages (Windows 1255) hold a letter back until they know whether a
+  // point follows: the end of the input lets it out.
+  if (ol != 0 && iconv(c->toCode, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1))
     return false;
+  if (ol != 0) return false;
   code = out32;
   return true;
 }

@@ -7,8 +7,11 @@
 #include <tuple>
 
 #include "platform/failures/failures.h"
+#include "platform/fonts/font_languages.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/font_substitution.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/fonts/shaped_text.h"
 
 namespace tb {
 namespace {
@@ -115,6 +118,13 @@ const FaceSelection& SelectFace(std::int16_t fontNum, Style face) {
   if (!m.face) m = MatchFace(std::string(kFallbackFamily), wantBold, wantItalic);
   if (!m.face) Failure(kResNotFound, 0, "no font could be loaded for " + family);
   Match fb = MatchFace(std::string(kFallbackFamily), wantBold, wantItalic);
+  // A Hebrew, Arabic or Thai font whose family lacks the script's letters
+  // falls back to the family fontconfig finds for the script's language.
+  if (const char* language = ShapedScriptLanguage(ScriptOfFont(fontNum));
+      language && !FamilyCoversLanguage(name, language)) {
+    const Match forLanguage = MatchFace(FamilyForLanguage(language), wantBold, wantItalic);
+    if (forLanguage.face) fb = forLanguage;
+  }
 
   FaceSelection sel;
   sel.face = m.face;

@@ -7,6 +7,7 @@
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/font_substitution.h"
 #include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/shaped_text.h"
 #include "platform/fonts/style_extra.h"
 
 namespace tb {
@@ -55,13 +56,17 @@ std::int16_t ScriptCharAdvance(const FontSpec& spec, std::uint16_t code) {
 }
 
 std::int32_t TextAdvance(const FontSpec& spec, std::span<const std::uint8_t> text) {
+  if (IsShapedFont(spec.font))
+    return static_cast<std::int32_t>(ShapeText(spec, text).advance >> 16);
   std::int32_t sum = 0;
-  for (std::size_t i = 0; i < text.size();) sum += ScriptCharAdvance(spec, NextGlyphCode(spec.font, text, i));
+  for (std::size_t i = 0; i < text.size();)
+    sum += ScriptCharAdvance(spec, NextGlyphCode(spec.font, text, i));
   return sum;
 }
 
 void FlushFontCaches() {
   FlushGlyphCache();
+  FlushShapingFonts();
   CloseAllFaces();
 }
 

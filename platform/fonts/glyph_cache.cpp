@@ -24,10 +24,15 @@ constexpr std::size_t kMaxCachedBytes = 24u << 20;
 // Glyphs with bigger bitmaps are rendered each time and never cached.
 constexpr std::size_t kMaxCachedGlyphBytes = 256u << 10;
 
+// What a cache entry's code names: a character of the font's script, or a
+// glyph index of the selected face or of its fallback (shaped text).
+enum class CodeKind : std::uint8_t { kCharacter, kFaceGlyph, kFallbackGlyph };
+
 struct Key {
   std::int16_t font;
   Style face;
-  std::uint16_t code;
+  std::uint32_t code;
+  CodeKind kind;
   std::int32_t width26, height26;
   bool mono;
   bool operator==(const Key&) const = default;
@@ -37,6 +42,7 @@ struct KeyHash {
     std::size_t h = static_cast<std::uint16_t>(k.font);
     h = h * 131 + k.face;
     h = h * 65537 + k.code;
+    h = h * 3 + static_cast<std::size_t>(k.kind);
     h = h * 1000003 + static_cast<std::uint32_t>(k.width26);
     h = h * 1000003 + static_cast<std::uint32_t>(k.height26);
     return h * 2 + (k.mono ? 1 : 0);
@@ -60,18 +66,11 @@ std::int32_t ClampSize26(double px) {
   return static_cast<std::int32_t>(std::clamp(v, 64.0, kMaxPixelSize * 64.0));
 }
 
-Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch, bool mono) {
+// The glyph `index` of `face` (the selection's face or its fallback), with
+// the selection's synthesized bold and italic.
+Glyph RenderIndex(const FaceSelection& sel, FT_Face face, FT_UInt index, const PixelSize& ps,
+                  bool mono) {
   Glyph g;
-  if (ch == 0) return g;
-  FT_Face face = sel.face;
-  FT_UInt index = FT_Get_Char_Index(face, ch);
-  if (index == 0 && sel.fallback != face) {
-    FT_UInt fbIndex = FT_Get_Char_Index(sel.fallback, ch);
-    if (fbIndex != 0) {
-      face = sel.fallback;
-      index = fbIndex;
-    }
-  }
   SetFaceSize(face, ps.width26, ps.height26);
   if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP) != 0) return g;
   FT_GlyphSlot slot = face->glyph;
@@ -110,6 +109,37 @@ Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch, bool mo
   return g;
 }
 
+Glyph Render(const FaceSelection& sel, const PixelSize& ps, char32_t ch, bool mono) {
+  if (ch == 0) return Glyph{};
+  FT_Face face = sel.face;
+  FT_UInt index = FT_Get_Char_Index(face, ch);
+  if (index == 0 && sel.fallback != face) {
+    FT_UInt fbIndex = FT_Get_Char_Index(sel.fallback, ch);
+    if (fbIndex != 0) {
+      face = sel.fallback;
+      index = fbIndex;
+    }
+  }
+  return RenderIndex(sel, face, index, ps, mono);
+}
+
+// The cached glyph of a key, rendered by `render` when missing.
+template <typename RenderFn>
+const Glyph& CachedGlyph(const Key& key, RenderFn render) {
+  auto& cache = Cache();
+  auto it = cache.find(key);
+  if (it != cache.end()) return it->second;
+  Glyph g = render();
+  const std::size_t bytes = g.alpha.size() + sizeof(Glyph);
+  if (bytes > kMaxCachedGlyphBytes) {
+    Uncached() = std::move(g);
+    return Uncached();
+  }
+  if (gCachedBytes + bytes > kMaxCachedBytes) FlushGlyphCache();
+  gCachedBytes += bytes;
+  return cache.emplace(key, std::move(g)).first->second;
+}
+
 }  // namespace
 
 PixelSize ScaledPixelSize(const FontSpec& spec) {
@@ -136,7 +166,8 @@ char32_t GlyphCharacter(std::uint8_t code) {
 
 char32_t GlyphCharacter(std::int16_t font, std::uint16_t code) {
   const int script = TextScriptOf(ScriptOfFont(font));
-  if (script == kRomanScript) return code > 0xFF ? 0 : GlyphCharacter(static_cast<std::uint8_t>(code));
+  if (script == kRomanScript)
+    return code > 0xFF ? 0 : GlyphCharacter(static_cast<std::uint8_t>(code));
   if (code < 0x20 || code == 0x7F) return 0;
   return ScriptCharToUnicode(script, code);
 }
@@ -147,22 +178,26 @@ std::uint16_t NextGlyphCode(std::int16_t font, std::span<const std::uint8_t> tex
 }
 
 const Glyph& GetGlyph(const FontSpec& spec, std::uint16_t code, bool mono) {
-  PixelSize ps = ScaledPixelSize(spec);
-  Style face = spec.face & (kFaceBold | kFaceItalic);
-  Key key{spec.font, face, code, ps.width26, ps.height26, mono};
-  auto& cache = Cache();
-  auto it = cache.find(key);
-  if (it != cache.end()) return it->second;
-  const FaceSelection& sel = SelectFace(spec.font, face);
-  Glyph g = Render(sel, ps, GlyphCharacter(spec.font, code), mono);
-  const std::size_t bytes = g.alpha.size() + sizeof(Glyph);
-  if (bytes > kMaxCachedGlyphBytes) {
-    Uncached() = std::move(g);
-    return Uncached();
-  }
-  if (gCachedBytes + bytes > kMaxCachedBytes) FlushGlyphCache();
-  gCachedBytes += bytes;
-  return cache.emplace(key, std::move(g)).first->second;
+  const PixelSize ps = ScaledPixelSize(spec);
+  const Style face = spec.face & (kFaceBold | kFaceItalic);
+  const Key key{spec.font, face, code, CodeKind::kCharacter, ps.width26, ps.height26, mono};
+  return CachedGlyph(key, [&] {
+    return Render(SelectFace(spec.font, face), ps, GlyphCharacter(spec.font, code), mono);
+  });
+}
+
+const Glyph& GetGlyphAtIndex(const FontSpec& spec, std::uint32_t index, bool fromFallback,
+                             bool mono) {
+  const PixelSize ps = ScaledPixelSize(spec);
+  const Style face = spec.face & (kFaceBold | kFaceItalic);
+  const Key key{spec.font,  face,
+                index,      fromFallback ? CodeKind::kFallbackGlyph : CodeKind::kFaceGlyph,
+                ps.width26, ps.height26,
+                mono};
+  return CachedGlyph(key, [&] {
+    const FaceSelection& sel = SelectFace(spec.font, face);
+    return RenderIndex(sel, fromFallback ? sel.fallback : sel.face, index, ps, mono);
+  });
 }
 
 void FlushGlyphCache() {

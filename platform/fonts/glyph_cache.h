@@ -36,6 +36,11 @@ PixelSize ScaledPixelSize(const FontSpec& spec);
 // none (0), thin strokes kept; the same placement and advance.
 const Glyph& GetGlyph(const FontSpec& spec, std::uint16_t code, bool mono = false);
 
+// The glyph `index` of the font's selected face, or of the face that stands
+// in for it when `fromFallback` (glyphs chosen by shaping a text).
+const Glyph& GetGlyphAtIndex(const FontSpec& spec, std::uint32_t index, bool fromFallback,
+                             bool mono = false);
+
 // The Unicode character drawn for a character of the font's script (one
 // byte, or lead * 256 + trail); 0 for codes that draw nothing.
 char32_t GlyphCharacter(std::int16_t font, std::uint16_t code);

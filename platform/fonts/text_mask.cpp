@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/shaped_text.h"
 #include "platform/fonts/style_extra.h"
 
 namespace tb {
@@ -25,6 +26,36 @@ std::int64_t CharStep(const FontSpec& spec, std::uint16_t c, const TextLayout& l
 }
 
 std::int64_t FloorPx(std::int64_t fixed) { return fixed >> 16; }
+
+// The run shaped, for the scripts drawn through shaping.
+ShapedRun Shape(const FontSpec& spec, std::span<const std::uint8_t> text,
+                const TextLayout& layout) {
+  const double sx = ScaleH(spec);
+  return ShapeText(spec, text, std::llround(layout.charExtra * sx),
+                   std::llround(layout.spaceExtra * sx));
+}
+
+// Calls fn(pen, glyph, rise) for each glyph of the run in drawing order: the
+// pen position in 16.16 pixels and how far the glyph is raised above the
+// baseline in pixels. Answers the pen position after the run.
+template <typename Fn>
+std::int64_t ForEachGlyph(const FontSpec& spec, std::span<const std::uint8_t> text,
+                          const TextLayout& layout, bool mono, Fn fn) {
+  if (IsShapedFont(spec.font)) {
+    const ShapedRun run = Shape(spec, text, layout);
+    for (const ShapedGlyph& g : run.glyphs)
+      fn(g.pen + (static_cast<std::int64_t>(g.dx) << 16),
+         GetGlyphAtIndex(spec, g.index, g.fromFallback, mono), g.dy);
+    return run.advance;
+  }
+  std::int64_t pos = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::uint16_t c = NextGlyphCode(spec.font, text, i);
+    if (GlyphCharacter(spec.font, c) != 0) fn(pos, GetGlyph(spec, c, mono), 0);
+    pos += CharStep(spec, c, layout);
+  }
+  return pos;
+}
 
 // The mask after the outline and shadow faces: the shape's rim (and for a
 // shadow, its rim shifted one pixel down and right) without its inside.
@@ -155,9 +186,34 @@ void UnturnedLimit(const TextLayout& layout, std::int32_t& l, std::int32_t& t, s
 
 std::int64_t TextRunAdvance(const FontSpec& spec, std::span<const std::uint8_t> text,
                             const TextLayout& layout) {
+  if (IsShapedFont(spec.font)) return Shape(spec, text, layout).advance;
   std::int64_t pos = 0;
-  for (std::size_t i = 0; i < text.size();) pos += CharStep(spec, NextGlyphCode(spec.font, text, i), layout);
+  for (std::size_t i = 0; i < text.size();)
+    pos += CharStep(spec, NextGlyphCode(spec.font, text, i), layout);
   return pos;
+}
+
+std::vector<std::int32_t> TextByteLocations(const FontSpec& spec,
+                                            std::span<const std::uint8_t> text,
+                                            const TextLayout& layout) {
+  // The room each byte's character takes, in 16.16, then summed.
+  std::vector<std::int64_t> room(text.size(), 0);
+  if (IsShapedFont(spec.font)) {
+    for (const ShapedGlyph& g : Shape(spec, text, layout).glyphs)
+      if (g.offset < room.size()) room[g.offset] += g.step;
+  } else {
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t at = i;
+      room[at] = CharStep(spec, NextGlyphCode(spec.font, text, i), layout);
+    }
+  }
+  std::vector<std::int32_t> locations(text.size() + 1, 0);
+  std::int64_t pen = 0;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    pen += room[k];
+    locations[k + 1] = static_cast<std::int32_t>(FloorPx(pen));
+  }
+  return locations;
 }
 
 TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text,
@@ -171,23 +227,18 @@ TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text
   const std::int32_t ulThick = std::max(1, (sizePx + 6) / 12);
 
   // Pass 1: the box of all the ink.
-  std::int64_t pos = 0;
   std::int32_t minX = std::numeric_limits<std::int32_t>::max(), minY = minX;
   std::int32_t maxX = std::numeric_limits<std::int32_t>::min(), maxY = maxX;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::uint16_t c = NextGlyphCode(spec.font, text, i);
-    if (GlyphCharacter(spec.font, c) != 0) {
-      const Glyph& g = GetGlyph(spec, c);
-      if (g.width > 0 && g.height > 0) {
-        std::int32_t x = static_cast<std::int32_t>(FloorPx(pos)) + g.left;
+  const std::int64_t pos = ForEachGlyph(
+      spec, text, layout, false, [&](std::int64_t pen, const Glyph& g, std::int32_t rise) {
+        if (g.width <= 0 || g.height <= 0) return;
+        const std::int32_t x = static_cast<std::int32_t>(FloorPx(pen)) + g.left;
+        const std::int32_t y = -(g.top + rise);
         minX = std::min(minX, x);
         maxX = std::max(maxX, x + g.width);
-        minY = std::min(minY, -g.top);
-        maxY = std::max(maxY, -g.top + g.height);
-      }
-    }
-    pos += CharStep(spec, c, layout);
-  }
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y + g.height);
+      });
   const std::int32_t runEnd = static_cast<std::int32_t>(FloorPx(pos));
   if (hasUnderline && runEnd > 0) {
     minX = std::min(minX, 0);
@@ -218,24 +269,20 @@ TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text
   m.alpha.assign(static_cast<std::size_t>(m.width) * m.height, 0);
 
   // Pass 2: the glyphs' coverage, the brighter one winning where they meet.
-  pos = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const std::uint16_t c = NextGlyphCode(spec.font, text, i);
-    if (GlyphCharacter(spec.font, c) != 0) {
-      const Glyph& g = GetGlyph(spec, c, !layout.smoothed);
-      std::int32_t ox = static_cast<std::int32_t>(FloorPx(pos)) + g.left - m.left;
-      std::int32_t oy = -g.top - m.top;
-      // Only the part of the glyph inside the mask (the mask may be limited).
-      std::int32_t x0 = std::max(0, -ox), x1 = std::min(g.width, m.width - ox);
-      std::int32_t y0 = std::max(0, -oy), y1 = std::min(g.height, m.height - oy);
-      for (std::int32_t y = y0; y < y1; ++y) {
-        const std::uint8_t* srow = g.alpha.data() + static_cast<std::size_t>(y) * g.width;
-        std::uint8_t* drow = m.alpha.data() + static_cast<std::size_t>(oy + y) * m.width + ox;
-        for (std::int32_t x = x0; x < x1; ++x) drow[x] = std::max(drow[x], srow[x]);
-      }
-    }
-    pos += CharStep(spec, c, layout);
-  }
+  ForEachGlyph(
+      spec, text, layout, !layout.smoothed,
+      [&](std::int64_t pen, const Glyph& g, std::int32_t rise) {
+        const std::int32_t ox = static_cast<std::int32_t>(FloorPx(pen)) + g.left - m.left;
+        const std::int32_t oy = -(g.top + rise) - m.top;
+        // Only the part of the glyph inside the mask (the mask may be limited).
+        const std::int32_t x0 = std::max(0, -ox), x1 = std::min(g.width, m.width - ox);
+        const std::int32_t y0 = std::max(0, -oy), y1 = std::min(g.height, m.height - oy);
+        for (std::int32_t y = y0; y < y1; ++y) {
+          const std::uint8_t* srow = g.alpha.data() + static_cast<std::size_t>(y) * g.width;
+          std::uint8_t* drow = m.alpha.data() + static_cast<std::size_t>(oy + y) * m.width + ox;
+          for (std::int32_t x = x0; x < x1; ++x) drow[x] = std::max(drow[x], srow[x]);
+        }
+      });
   if (hasUnderline && runEnd > 0) {
     for (std::int32_t y = std::max(1, m.top); y < std::min(1 + ulThick, m.top + m.height); ++y)
       for (std::int32_t x = std::max(0, m.left); x < std::min(runEnd, m.left + m.width); ++x)

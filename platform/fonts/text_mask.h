@@ -54,4 +54,13 @@ TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text
 std::int64_t TextRunAdvance(const FontSpec& spec, std::span<const std::uint8_t> text,
                             const TextLayout& layout = {});
 
+// The pen offset, in whole pixels, of each character boundary of the run in
+// the order the bytes are stored: entry k is where byte k starts, entry n the
+// run's end. A right-to-left or joined run gives each character the room of
+// the glyphs it turned into, so the entries end at the drawn width; a byte
+// inside a character (or a mark that takes no room) repeats the entry before.
+std::vector<std::int32_t> TextByteLocations(const FontSpec& spec,
+                                            std::span<const std::uint8_t> text,
+                                            const TextLayout& layout = {});
+
 }  // namespace tb

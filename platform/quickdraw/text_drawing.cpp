@@ -146,6 +146,19 @@ std::int16_t TextWidth(const void* textBuf, std::int16_t firstByte, std::int16_t
   return Measure(byteCount, static_cast<const std::uint8_t*>(textBuf) + firstByte);
 }
 
+void MeasureText(std::int16_t count, const void* textAddr, std::int16_t* charLocs) {
+  if (!charLocs) return;
+  charLocs[0] = 0;
+  CGrafPort* port = Port();
+  if (!port || count <= 0 || !textAddr) return;
+  TextLayout layout;
+  layout.spaceExtra = port->spExtra;
+  layout.charExtra = port->chExtra;
+  const std::vector<std::int32_t> locations =
+      TextByteLocations(PortFontSpec(*port), Span(textAddr, count), layout);
+  for (std::size_t k = 0; k < locations.size(); ++k) charLocs[k] = Clamp16(locations[k]);
+}
+
 void GetFontInfo(FontInfo* info) {
   CGrafPort* port = Port();
   if (!port || !info) return;

@@ -30,6 +30,11 @@ void DrawText(const void* textBuf, std::int16_t firstByte, std::int16_t byteCoun
 std::int16_t CharWidth(std::uint8_t ch);
 std::int16_t StringWidth(const Str255& s);
 std::int16_t TextWidth(const void* textBuf, std::int16_t firstByte, std::int16_t byteCount);
+// The pen offset of each byte boundary of the text in the port's font:
+// `charLocs` gets count + 1 entries, from 0 to the width the text draws in.
+// Right-to-left and joined text give each character the room of the glyphs
+// it becomes, in the order the bytes are stored.
+void MeasureText(std::int16_t count, const void* textAddr, std::int16_t* charLocs);
 
 void GetFontInfo(FontInfo* info);
 

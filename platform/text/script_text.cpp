@@ -54,9 +54,58 @@ constexpr std::array<char16_t, 128> kMacCyrillic = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x20AC,  // F8
 };
 
+// The one-byte sets that the system's converter holds: their script, the
+// converter's name and another name it may go by.
+struct SingleByteSet {
+  int script;
+  const char* iconvName;
+  const char* otherName;
+};
+
+constexpr SingleByteSet kSingleByteSets[] = {
+    {kArabicScript, "CP1256", "WINDOWS-1256"},
+    {kHebrewScript, "CP1255", "WINDOWS-1255"},
+    {kThaiScript, "CP874", "WINDOWS-874"},
+};
+
+// The Unicode characters of the codes 0x80..0xFF of a one-byte set, read
+// once through iconv, one byte at a time (the Hebrew converter would join a
+// letter and the point after it into one character); 0 where a code names
+// none.
+const std::array<char16_t, 128>& HighHalfOf(const SingleByteSet& set) {
+  static std::array<char16_t, 128> tables[std::size(kSingleByteSets)];
+  static std::once_flag once[std::size(kSingleByteSets)];
+  const std::size_t k = static_cast<std::size_t>(&set - kSingleByteSets);
+  std::call_once(once[k], [&set, &t = tables[k]] {
+    t.fill(0);
+    iconv_t cd = iconv_open("UTF-32LE", set.iconvName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-32LE", set.otherName);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+      char in[1] = {static_cast<char>(b)};
+      unsigned char out[16] = {};
+      char* ip = in;
+      char* op = reinterpret_cast<char*>(out);
+      std::size_t il = 1, ol = sizeof out;
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0) continue;
+      // A letter held back for a point that might follow comes out here.
+      if (iconv(cd, nullptr, nullptr, &op, &ol) == static_cast<std::size_t>(-1)) continue;
+      if (sizeof out - ol != 4) continue;
+      const char32_t cp = out[0] | out[1] << 8 | out[2] << 16 | char32_t(out[3]) << 24;
+      if (cp == 0 || cp > 0xFFFF) continue;
+      t[static_cast<std::size_t>(b - 0x80)] = static_cast<char16_t>(cp);
+    }
+    iconv_close(cd);
+  });
+  return tables[k];
+}
+
 const std::array<char16_t, 128>* HighHalf(int script) {
   if (script == kGreekScript) return &kMacGreek;
   if (script == kCyrillicScript) return &kMacCyrillic;
+  for (const SingleByteSet& set : kSingleByteSets)
+    if (set.script == script) return &HighHalfOf(set);
   return nullptr;
 }
 
@@ -117,8 +166,7 @@ const DoubleByteTables& TablesOf(const DoubleByteSet& set) {
         char* op = reinterpret_cast<char*>(out);
         std::size_t il = 2, ol = sizeof out;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 ||
-            ol != 4)
+        if (iconv(cd, &ip, &il, &op, &ol) == static_cast<std::size_t>(-1) || il != 0 || ol != 4)
           continue;
         const char32_t cp = out[0] | out[1] << 8 | out[2] << 16 | char32_t(out[3]) << 24;
         if (cp == 0 || cp > 0xFFFF) continue;
@@ -199,8 +247,7 @@ void SetKeyboardScript(int script) { gKeyboardScript = TextScriptOf(script); }
 int KeyboardScript() { return gKeyboardScript; }
 
 int TextScriptOf(int script) {
-  if (script == kGreekScript || script == kCyrillicScript || DoubleByteSetOf(script))
-    return script;
+  if (HighHalf(script) || DoubleByteSetOf(script)) return script;
   return kRomanScript;
 }
 
@@ -278,8 +325,7 @@ std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
 }
 
 int FirstScriptHolding(std::string_view utf8) {
-  for (int script : {kRomanScript, kGreekScript, kCyrillicScript, kJapaneseScript,
-                     kSimpChineseScript, kTradChineseScript, kKoreanScript}) {
+  for (int script : kScriptsInTrialOrder) {
     if (ScriptToUtf8(Utf8ToScript(utf8, script), script) == utf8) return script;
   }
   return -1;

@@ -3,8 +3,11 @@
 // for the Roman script, Mac Greek, Mac Cyrillic, and the two-byte sets of
 // Japanese (Shift-JIS), traditional Chinese (Big Five), Korean (EUC-KR) and
 // simplified Chinese (GB 2312), where a lead byte and the trail byte after it
-// are one character. Scripts without a character set of their own here read
-// their bytes as Mac Roman.
+// are one character, and the one-byte sets of Arabic (Windows code page
+// 1256), Hebrew (1255) and Thai (874). Hebrew and Arabic bytes are kept in
+// logical order (the order they are typed and read); drawing puts them right
+// to left. Scripts without a character set of their own here read their
+// bytes as Mac Roman.
 #pragma once
 
 #include <cstddef>
@@ -19,9 +22,18 @@ inline constexpr int kRomanScript = 0;
 inline constexpr int kJapaneseScript = 1;
 inline constexpr int kTradChineseScript = 2;
 inline constexpr int kKoreanScript = 3;
+inline constexpr int kArabicScript = 4;
+inline constexpr int kHebrewScript = 5;
 inline constexpr int kGreekScript = 6;
 inline constexpr int kCyrillicScript = 7;
+inline constexpr int kThaiScript = 21;
 inline constexpr int kSimpChineseScript = 25;
+
+// The scripts with a character set here, in the order a text from elsewhere
+// tries them: the first whose set holds a character takes it.
+inline constexpr int kScriptsInTrialOrder[] = {
+    kRomanScript,       kGreekScript,  kCyrillicScript, kJapaneseScript, kSimpChineseScript,
+    kTradChineseScript, kKoreanScript, kHebrewScript,   kArabicScript,   kThaiScript};
 
 // The script whose character set reads the bytes of `script`: the script
 // itself when it has one here, otherwise Roman.
@@ -49,9 +61,8 @@ std::string UnicodeToScriptChar(int script, char32_t cp);
 std::string ScriptToUtf8(std::string_view bytes, int script);
 std::string Utf8ToScript(std::string_view utf8, int script, char replacement = '?');
 
-// The first script whose character set holds every character of a UTF-8
-// text: Roman, then Greek, Cyrillic, Japanese, simplified Chinese,
-// traditional Chinese and Korean; -1 when none holds them all.
+// The first script (in the trial order) whose character set holds every
+// character of a UTF-8 text; -1 when none holds them all.
 int FirstScriptHolding(std::string_view utf8);
 
 // The offset of the character boundary at or before `offset` (an offset

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/fonts/script_fonts.h"
+#include "platform/fonts/shaped_text.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/text/script_text.h"
 #include "platform/textedit/te_internal.h"
@@ -151,6 +152,16 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
     std::int32_t j = i + 1;
     while (j < len && model.perChar[j] == model.perChar[i]) ++j;
     port.Use(model.styles[model.perChar[i]], false);
+    // A right-to-left or joined run is measured whole: each character gets
+    // the room of the glyphs it becomes, so the widths add up to what the
+    // run draws. Carets and selections keep to the stored order.
+    if (!te.widthHook && IsShapedFont(model.styles[model.perChar[i]].stFont)) {
+      std::vector<std::int16_t> locs(static_cast<std::size_t>(j - i) + 1, 0);
+      MeasureText(static_cast<std::int16_t>(j - i), text + i, locs.data());
+      for (std::int32_t c = i; c < j; ++c) lay.widths[c] = locs[c + 1 - i] - locs[c - i];
+      i = j;
+      continue;
+    }
     for (std::int32_t c = i; c < j; ++c) {
       const std::int16_t n = (c + 1 < len && lay.trail[c + 1]) ? 2 : 1;
       lay.widths[c] = te.widthHook ? te.widthHook(static_cast<std::int16_t>(c), n, text, hTE)

@@ -110,6 +110,12 @@ WindowsCharset CharsetOf(int script) {
       return {134, "CP936"};
     case tb::kTradChineseScript:
       return {136, "CP950"};
+    case tb::kHebrewScript:
+      return {177, "CP1255"};
+    case tb::kArabicScript:
+      return {178, "CP1256"};
+    case tb::kThaiScript:
+      return {222, "CP874"};
     default:
       return {U_ANSI_CHARSET, nullptr};
   }

@@ -75,11 +75,13 @@ TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
       {"\\\\ \\{ \\}", "\\ { }"},
       {"{braces}", "braces"},
       {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
-      // Fewer than four digits, or a code no character set here holds,
-      // stay text; one of another script's set is in it (Shift-JIS here).
+      // Fewer than four digits, or a code no character set here holds
+      // (Devanagari), stay text; one of another script's set is in it
+      // (Shift-JIS, Windows 1256 here).
       {"\\U+00E", "\\U+00E"},
-      {"\\U+0628", "\\U+0628"},
+      {"\\U+0915", "\\U+0915"},
       {"\\U+4E2D", "\x92\x86"},
+      {"\\U+0628", "\xC8"},
       {"\\Xab", "Xab"},
       {"end\\", "end"},
       {"\\A1;\\S1/2;\\T1.1;x", "x"},
@@ -490,7 +492,8 @@ TEST_F(DxfImportTest, AnMTextFollowsItsDirection) {
 
 namespace {
 
-// Texts in fonts of the Greek, Cyrillic and Japanese scripts: their
+// Texts in fonts of the Greek, Cyrillic, Japanese, Hebrew, Arabic and Thai
+// scripts: their
 // characters go to the file in the drawing's code page, or as "\U+" codes
 // where the page has none, and come back in the script's character set with
 // the font's number in that script. Roman texts are written as before.
@@ -498,8 +501,8 @@ TEST_F(DwgTextDecodeTest, TextsOfOtherScriptsGoOutAsUnicodeAndComeBackInTheirScr
   struct Case {
     int script;
     const char* utf8;
-    const char* page;       // the drawing's code page
-    const char* escaped;    // the file's text in that page
+    const char* page;     // the drawing's code page
+    const char* escaped;  // the file's text in that page
   };
   const Case cases[] = {
       {tb::kGreekScript, "\xCE\x91\xCE\xB2 x", "ANSI_1252", "\\U+0391\\U+03B2 x"},
@@ -508,6 +511,13 @@ TEST_F(DwgTextDecodeTest, TextsOfOtherScriptsGoOutAsUnicodeAndComeBackInTheirScr
       {tb::kCyrillicScript, "\xD0\x96\xD1\x83\xD0\xBA", "ANSI_1251", "\xC6\xF3\xEA"},
       // 本 has the trail byte of "{": it never reads as a brace.
       {tb::kJapaneseScript, "\xE6\x97\xA5\xE6\x9C\xAC", "ANSI_1252", "\\U+65E5\\U+672C"},
+      // Hebrew and Arabic in reading order, and Thai.
+      {tb::kHebrewScript, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1", "ANSI_1252",
+       "\\U+05E9\\U+05DC\\U+05D5\\U+05DD 1"},
+      {tb::kHebrewScript, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 1", "ANSI_1255", "\xF9\xEC\xE5\xED 1"},
+      {tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "ANSI_1256", "\xD3\xE1\xC7\xE3"},
+      {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "ANSI_1252", "\\U+0E2A\\U+0E31"},
+      {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "ANSI_874", "\xCA\xD1"},
   };
   const std::int16_t roman = tb::FontNumberOf("DejaVu Sans");
   ASSERT_NE(roman, 0);

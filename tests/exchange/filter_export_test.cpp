@@ -963,8 +963,9 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
 // A text goes out as the characters it shows, whatever its font's script:
 // the engine gets UTF-8, each module writes its format's character set
 // (a metafile in the code page and character set that hold the text;
-// CGM and HP-GL in Latin-1), and an import puts the characters back in
-// the script that holds them, the font taking its number there.
+// CGM and HP-GL in Latin-1; PostScript draws right-to-left text in the order
+// it shows), and an import puts the characters back in the script that
+// holds them, the font taking its number there.
 TEST_F(FilterExportFiles, TextsGoOutAsTheCharactersTheyShowInEveryFormat) {
   SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
   struct Text {
@@ -975,7 +976,11 @@ TEST_F(FilterExportFiles, TextsGoOutAsTheCharactersTheyShowInEveryFormat) {
   const Text texts[] = {{"Caf\xC3\xA9 \xC2\xB1", tb::kRomanScript, "Caf\xC3\xA9 \xC2\xB1"},
                         {"\xCE\xB1\xCE\xB2\xCE\xB3", tb::kGreekScript, "???"},
                         {"\xD0\x96\xD0\xB8\xD0\xBB", tb::kCyrillicScript, "???"},
-                        {"\xE6\x97\xA5\xE6\x9C\xAC", tb::kJapaneseScript, "??"}};
+                        {"\xE6\x97\xA5\xE6\x9C\xAC", tb::kJapaneseScript, "??"},
+                        // Hebrew and Arabic, kept in reading order, and Thai.
+                        {"\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", tb::kHebrewScript, "????"},
+                        {"\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", tb::kArabicScript, "????"},
+                        {"\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1", tb::kThaiScript, "???"}};
   double y = 0.1;
   for (const Text& t : texts) {
     const tb::Handle h = Add(kOneLineTextCommand, {{y, 0.1}, {y, 0.2}});
@@ -1054,6 +1059,9 @@ TEST_F(FilterExportFiles, TextsGoOutAsTheCharactersTheyShowInEveryFormat) {
     pclose(in);
   }
   EXPECT_NE(shown.find("Caf\xC3\xA9"), std::string::npos) << shown;
+  // The Hebrew word is drawn right to left: its last letter comes first on
+  // the page.
+  EXPECT_NE(shown.find("\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9"), std::string::npos) << shown;
 }
 
 // Elements drawn alike share their pen and fill in the CGM: LINE COLOUR,

@@ -9,13 +9,29 @@ locale, a new one-line text opens in a font that has Japanese glyphs, which
 the bar's font pop-up then shows, and Japanese typed into it is drawn; with a
 Greek locale, Greek letters typed into a one-line text are drawn and are
 there again after saving and reopening, also those typed after a font is
-chosen in the bar while typing."""
+chosen in the bar while typing. With a Hebrew locale, Hebrew typed into a
+one-line text is drawn right to left and is there after reopening."""
 
 import time
 
 from driver import Session, differing_pixels, light_pixels, run
 
 s = Session("text")
+
+
+def start_in_locale(locale):
+    """A fresh run with the bars shown, under the locale, with a new drawing."""
+    s.stop()
+    s.env["LC_ALL"] = locale
+    s.start(bars=True)
+    s.new_drawing()
+
+
+def place_one_line_text(v):
+    """Draw > One-Line Text, placed by two clicks on the row."""
+    s.menu((178, 10), (250, 512))
+    s.click(400, v)
+    s.click(700, v)
 
 
 def undo_item_width(shot):
@@ -60,9 +76,7 @@ s.start(bars=False)
 s.new_drawing()
 text_area = "300x60+390+460"
 n0 = light_pixels(s.shot("before-text"), text_area)
-s.menu((178, 10), (250, 512))  # Draw > One-Line Text
-s.click(400, 500)
-s.click(700, 500)
+place_one_line_text(500)
 s.x("type", "--delay", 60, "Orbidraft")
 s.key("KP_Enter")
 s.move(900, 800)
@@ -91,9 +105,7 @@ s.check("the saved text is there when the drawing opens again",
 # the edit in freed memory).
 second_area = "300x60+390+600"
 n4 = light_pixels(s.shot("before-second-text"), second_area)
-s.menu((178, 10), (250, 512))  # Draw > One-Line Text
-s.click(400, 640)
-s.click(700, 640)
+place_one_line_text(640)
 s.x("type", "--delay", 60, "Orbidraft")
 n5 = light_pixels(s.shot("second-text-typed"), second_area)
 s.key("ctrl+z")
@@ -146,9 +158,7 @@ s.new_drawing()
 size_popup = "40x16+206+22"
 shown_12 = s.shot("bar-12", 0.5)
 for row, choose in ((400, False), (600, True)):
-    s.menu((178, 10), (250, 512))  # Draw > One-Line Text
-    s.click(400, row)
-    s.click(700, row)
+    place_one_line_text(row)
     s.x("type", "--delay", 60, "Orbidraft")
     if choose:
         s.click(228, 30)  # the size pop-up
@@ -207,15 +217,10 @@ s.check("a font chosen from the bar's font list stays shown in the pop-up", n > 
 # With the locale naming Japanese, in a fresh run with the bars shown: the
 # one-line text opens in the font fontconfig names for Japanese, and the
 # bar's font pop-up shows it instead of the bar's own font.
-s.stop()
-s.env["LC_ALL"] = "ja_JP.UTF-8"
-s.start(bars=True)
-s.new_drawing()
+start_in_locale("ja_JP.UTF-8")
 font_popup = "110x16+8+22"
 shown_before = s.shot("bar-font-roman", 0.5)
-s.menu((178, 10), (250, 512))  # Draw > One-Line Text
-s.click(400, 400)
-s.click(700, 400)
+place_one_line_text(400)
 s.x("type", "--delay", 60, "Orbidraft")
 shown_open = s.shot("bar-font-japanese", 0.5)
 changed = differing_pixels(shown_before, shown_open, font_popup)
@@ -229,9 +234,7 @@ s.check("the text typed in that font is drawn", typed > 60, f"{typed} light pixe
 # A second text of Japanese characters only: they are kept and drawn.
 japanese_area = "400x60+380+570"
 blank_japanese = light_pixels(shot, japanese_area)
-s.menu((178, 10), (250, 512))  # Draw > One-Line Text
-s.click(400, 600)
-s.click(700, 600)
+place_one_line_text(600)
 s.x("type", "--delay", 80, "日本語テキスト")
 s.key("KP_Enter")
 s.move(1000, 900)
@@ -243,15 +246,10 @@ del s.env["LC_ALL"]
 
 # With a Greek locale: Greek letters typed into a one-line text are kept
 # and drawn, and are there after saving and reopening.
-s.stop()
-s.env["LC_ALL"] = "el_GR.UTF-8"
-s.start(bars=True)
-s.new_drawing()
+start_in_locale("el_GR.UTF-8")
 greek_area = "400x60+380+370"
 blank_greek = light_pixels(s.shot("before-greek", 0.5), greek_area)
-s.menu((178, 10), (250, 512))  # Draw > One-Line Text
-s.click(400, 400)
-s.click(700, 400)
+place_one_line_text(400)
 s.x("type", "--delay", 80, "Αβγδε ΣΩ")
 s.key("KP_Enter")
 s.move(1000, 900)
@@ -262,9 +260,7 @@ s.check("Greek letters typed into a one-line text are drawn", greek > 100,
 # while typing, then six letters more: all eight are kept and drawn.
 second_area = "400x60+380+570"
 blank_second = light_pixels(s.shot("before-second-greek", 0.5), second_area)
-s.menu((178, 10), (250, 512))  # Draw > One-Line Text
-s.click(400, 600)
-s.click(700, 600)
+place_one_line_text(600)
 s.x("type", "--delay", 80, "Αβ")
 s.click(60, 30)  # the font pop-up
 time.sleep(0.5)
@@ -286,6 +282,32 @@ greek_back = light_pixels(s.shot("greek-reopened", 1), greek_area) - blank_greek
 s.check("the Greek text is there when the drawing opens again",
         (s.drawings / "greek.obx").is_file() and abs(greek_back - greek) <= 5,
         f"{greek_back} light pixels, {greek} before saving")
+del s.env["LC_ALL"]
+
+# With a Hebrew locale: Hebrew words typed into a one-line text are kept in
+# the order typed and drawn right to left (the number after them reads left
+# to right, at the left end); they are there after reopening. The number
+# ends what xdotool types, so that no Hebrew letter is the last key it
+# remaps for the display.
+start_in_locale("he_IL.UTF-8")
+hebrew_area = "400x60+380+370"
+blank_hebrew = s.shot("before-hebrew", 0.5)
+place_one_line_text(400)
+s.x("type", "--delay", 80, "שלום עולם 12")
+s.key("KP_Enter")
+s.move(1000, 900)
+hebrew_shot = s.shot("hebrew-text", 1)
+hebrew = light_pixels(hebrew_shot, hebrew_area) - light_pixels(blank_hebrew, hebrew_area)
+s.check("Hebrew letters typed into a one-line text are drawn", hebrew > 100,
+        f"{hebrew} light pixels of the Hebrew text")
+s.save_as("hebrew")
+s.close_and_open("hebrew.obx")
+s.move(1000, 900)
+hebrew_back = light_pixels(s.shot("hebrew-reopened", 1), hebrew_area) - light_pixels(
+    blank_hebrew, hebrew_area)
+s.check("the Hebrew text is there when the drawing opens again",
+        (s.drawings / "hebrew.obx").is_file() and abs(hebrew_back - hebrew) <= 5,
+        f"{hebrew_back} light pixels, {hebrew} before saving")
 del s.env["LC_ALL"]
 
 s.finish()

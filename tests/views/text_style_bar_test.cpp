@@ -94,10 +94,10 @@ class TextStyleBarTest : public ViewsTest {
   }
   // Places a text with the tool: the one-line text by two clicks along the
   // middle row, the block by one click.
-  void Place(std::int16_t tool, int dv = 0) {
+  void Place(std::int16_t tool, int dv = 0, int dh = 0) {
     ASSERT_TRUE(handler_->SelectToolById(tool, 0));
-    Click(-120, dv);
-    Click(tool == kOneLineTool ? 120 : -120, dv);
+    Click(dh - 120, dv);
+    Click(dh + (tool == kOneLineTool ? 120 : -120), dv);
   }
   void Type(const std::string& text) {
     host_->TypeText(text);
@@ -454,8 +454,8 @@ TEST_F(TextStyleBarTest, ABlockReopenedInAnotherScriptTypesInThatScript) {
     std::int16_t height = 0, ascent = 0;
     tb::TEGetStyle(k, &style, &height, &ascent, te);
     const bool greek = k >= at && k < at + 2;
-    EXPECT_EQ(style.tsFont, greek ? tb::FontNumberInScript("Geneva", tb::kGreekScript)
-                                  : FontNumber("Geneva"))
+    EXPECT_EQ(style.tsFont,
+              greek ? tb::FontNumberInScript("Geneva", tb::kGreekScript) : FontNumber("Geneva"))
         << k;
   }
   handler_->CancelTool(false);
@@ -466,8 +466,8 @@ TEST_F(TextStyleBarTest, ABlockReopenedInAnotherScriptTypesInThatScript) {
   InstallTextScriptCalls(TextScriptCalls{});
 }
 
-// Texts typed in Greek, Cyrillic, Japanese, Korean and Chinese (the
-// locale's script) are kept
+// Texts typed in Greek, Cyrillic, Japanese, Korean, Chinese, Hebrew, Arabic
+// and Thai (the locale's script) are kept
 // in the script's character set, in the font's number for the script: typed
 // through the tools, a two-byte character deleted whole by Backspace,
 // characters the script cannot hold left out, drawn with the font's glyphs,
@@ -480,8 +480,8 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
   struct Case {
     const char* locale;
     int script;
-    const char* typed;     // typed into the text
-    const char* kept;      // what the text keeps (UTF-8)
+    const char* typed;  // typed into the text
+    const char* kept;   // what the text keeps (UTF-8)
     const char* afterBackspace;
   };
   const Case cases[] = {
@@ -502,13 +502,35 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
        "\xED\x95\x9C\xEA\xB5\xAD\xEC\x96\xB4", "\xED\x95\x9C\xEA\xB5\xAD"},
       {"zh_CN.UTF-8", tb::kSimpChineseScript, "\xE4\xB8\xAD\xE6\x96\x87\xD8\xA8\xE5\xAD\x97",
        "\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97", "\xE4\xB8\xAD\xE6\x96\x87"},
+      // "שלום עולם" (kept in the order typed) and a Thai letter Windows 1255
+      // lacks.
+      {"he_IL.UTF-8", tb::kHebrewScript,
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xE0\xB8\xAA\xD7\x9D",
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D",
+       "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xD7\xA2\xD7\x95\xD7\x9C"},
+      // "سلام نص" and a Hebrew letter Windows 1256 lacks.
+      {"ar_EG.UTF-8", tb::kArabicScript,
+       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\xD7\xA9 \xD9\x86\xD8\xB5",
+       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD9\x86\xD8\xB5",
+       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD9\x86"},
+      // "สวัสดี", its vowel and tone marks bytes of their own, and an Arabic
+      // letter Windows 874 lacks; Backspace takes the last mark.
+      {"th_TH.UTF-8", tb::kThaiScript,
+       "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xD8\xB3\xE0\xB8\x94\xE0\xB8\xB5",
+       "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",
+       "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94"},
   };
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(::testing::TempDir()) / "script_texts";
   fs::remove_all(folder);
   fs::create_directories(folder);
-  int dv = -220;
+  int dv = -220, dh = -150;
   for (const Case& c : cases) {
+    // Two columns of texts: the right-to-left and Thai ones on the right.
+    if (c.script == tb::kHebrewScript) {
+      dv = -220;
+      dh = 150;
+    }
     for (std::int16_t tool : {kOneLineTool, kTextBlockTool}) {
       SCOPED_TRACE(std::string(c.locale) + (tool == kOneLineTool ? " one line" : " block"));
       ::setenv("LC_ALL", c.locale, 1);
@@ -517,7 +539,7 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
       fonts_->SetCurrentItemByText("Geneva", false);
       // Each text on a row of its own, clear of the others.
       dv += 44;
-      Place(tool, dv);
+      Place(tool, dv, dh);
       ASSERT_TRUE(Editing(tool));
       Type(c.typed);
       const std::string kept = tb::Utf8ToScript(c.kept, c.script);
@@ -547,15 +569,15 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
       EXPECT_EQ(ScriptOfText(*kind, element), c.script);
 
       // Drawn with glyphs of the font: every character has ink.
-      const std::int16_t font = tb::FontNumberInScript(
-          tb::FontNameOf(handler_->textFont), tb::WritingSystemOfLocale(c.locale).script);
+      const std::int16_t font = tb::FontNumberInScript(tb::FontNameOf(handler_->textFont),
+                                                       tb::WritingSystemOfLocale(c.locale).script);
       EXPECT_EQ(handler_->textFont, font);
       EXPECT_EQ(tb::ScriptOfFont(font), c.script);
       tb::FontSpec spec;
       spec.font = font;
       spec.size = 24;
-      const std::span<const std::uint8_t> bytes(
-          reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+      const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                                text.size());
       for (std::size_t i = 0; i < bytes.size();) {
         const std::uint16_t code = tb::NextGlyphCode(font, bytes, i);
         if (code == ' ') continue;
@@ -565,7 +587,8 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
       }
 
       // Saved and reopened: the same bytes in the same font.
-      const fs::path path = folder / (std::to_string(c.script) + "-" + std::to_string(tool) + ".OBX");
+      const fs::path path =
+          folder / (std::to_string(c.script) + "-" + std::to_string(tool) + ".OBX");
       doc_->GetFile()->Specify(path);
       doc_->SaveDrawingFile(kSaveCommand);
       auto* reopened = new TMainDocument();

@@ -1,6 +1,7 @@
 #include "platform/fonts/font_numbers.h"
 
 #include "platform/fonts/script_fonts.h"
+#include "tests/platform/fonts/fresh_font_table.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,27 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Points the configuration folder at a fresh temporary folder.
-class FontNumbers : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/orb-fontnum-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    old_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
-    setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
-    tb::ReloadFontNumberTable();
-  }
-  void TearDown() override {
-    if (old_.empty())
-      unsetenv("XDG_CONFIG_HOME");
-    else
-      setenv("XDG_CONFIG_HOME", old_.c_str(), 1);
-    tb::ReloadFontNumberTable();
-    fs::remove_all(dir_);
-  }
-  std::string dir_, old_;
-};
+// Each test with a font-number table of its own.
+class FontNumbers : public FreshFontTable {};
 
 TEST_F(FontNumbers, ClassicNamesKeepClassicNumbers) {
   struct Case {
@@ -121,7 +103,11 @@ TEST_F(FontNumbers, ScriptFontsGetNumbersInTheirScriptsRange) {
     int script;
     int first;
   };
-  const Case cases[] = {{1, 16384}, {6, 16384 + 5 * 512}, {7, 16384 + 6 * 512}};
+  const Case cases[] = {{1, 16384},
+                        {5, 16384 + 4 * 512},
+                        {6, 16384 + 5 * 512},
+                        {7, 16384 + 6 * 512},
+                        {21, 16384 + 20 * 512}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     const std::int16_t n = tb::FontNumberInScript("DejaVu Sans", c.script);
@@ -137,7 +123,7 @@ TEST_F(FontNumbers, ScriptFontsGetNumbersInTheirScriptsRange) {
   // The Roman script, and scripts without a character set of their own,
   // keep the Roman number.
   EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 0), roman);
-  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 4), roman);
+  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 10), roman);
   EXPECT_EQ(tb::FontNumberInScript("Times", 0), tb::times);
   EXPECT_EQ(tb::FontNumberInScript("No Such Family Anywhere", 6), 0);
   // Names still answer their Roman numbers; new Roman families go after the

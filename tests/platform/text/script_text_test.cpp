@@ -31,6 +31,14 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
       {tb::kSimpChineseScript, "\xE4\xB8\xAD\xE6\x96\x87 a", "\xD6\xD0\xCE\xC4 a"},
       {tb::kTradChineseScript, "\xE4\xB8\xAD\xE6\x96\x87 a", "\xA4\xA4\xA4\xE5 a"},
       {tb::kRomanScript, "Caf\xC3\xA9", "Caf\x8E"},
+      // Windows 1255, in logical order: שָלום 1 (shin, qamats, lamed, vav,
+      // final mem), the point a byte of its own.
+      {tb::kHebrewScript, "\xD7\xA9\xD6\xB8\xD7\x9C\xD7\x95\xD7\x9D 1", "\xF9\xC8\xEC\xE5\xED 1"},
+      // Windows 1256: سلام (seen, lam, alef, meem) and the Arabic comma.
+      {tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\xD8\x8C", "\xD3\xE1\xC7\xE3\xA1"},
+      // Windows 874: สวัสดี, the vowel and tone marks bytes of their own.
+      {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",
+       "\xCA\xC7\xD1\xCA\xB4\xD5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -38,27 +46,72 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
     EXPECT_EQ(tb::ScriptToUtf8(c.bytes, c.script), c.utf8);
   }
   // What the script has no code for is replaced.
-  EXPECT_EQ(tb::Utf8ToScript("a\xE6\x97\xA5" "b", tb::kGreekScript), "a?b");
-  EXPECT_EQ(tb::Utf8ToScript("a\xCE\xB1" "b", tb::kCyrillicScript, '_'), "a_b");
+  EXPECT_EQ(tb::Utf8ToScript("a\xE6\x97\xA5"
+                             "b",
+                             tb::kGreekScript),
+            "a?b");
+  EXPECT_EQ(tb::Utf8ToScript("a\xCE\xB1"
+                             "b",
+                             tb::kCyrillicScript, '_'),
+            "a_b");
   EXPECT_EQ(tb::Utf8ToScript("\xD0\x96", tb::kRomanScript), "?");
   EXPECT_EQ(tb::UnicodeToScriptChar(tb::kGreekScript, U'\u0416'), "");
+  // Each right-to-left or Thai set holds none of the others' letters.
+  EXPECT_EQ(tb::Utf8ToScript("\xD7\xA9\xD8\xB3\xE0\xB8\xAA", tb::kHebrewScript), "\xF9??");
+  EXPECT_EQ(tb::Utf8ToScript("\xD7\xA9\xD8\xB3\xE0\xB8\xAA", tb::kArabicScript), "?\xD3?");
+  EXPECT_EQ(tb::Utf8ToScript("\xD7\xA9\xD8\xB3\xE0\xB8\xAA", tb::kThaiScript), "??\xCA");
 }
 
-// Every code of a single-byte script reads back as itself, and the Roman
-// script is Mac Roman byte for byte.
+// The script chosen for a text that comes from elsewhere: the first whose
+// set holds all of it.
+TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
+  const struct {
+    const char* utf8;
+    int script;
+  } cases[] = {
+      {"abc \xC3\xA9", tb::kRomanScript},
+      {"\xCE\xB1\xCE\xB2", tb::kGreekScript},
+      {"\xE6\x97\xA5", tb::kJapaneseScript},
+      {"\xD7\xA9\xD7\x9C 12", tb::kHebrewScript},
+      {"\xD8\xB3\xD9\x84", tb::kArabicScript},
+      {"\xE0\xB8\xAA\xE0\xB8\xB1", tb::kThaiScript},
+      {"\xD7\xA9\xD8\xB3", -1},  // Hebrew and Arabic: no one set holds both
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(tb::FirstScriptHolding(c.utf8), c.script);
+  }
+}
+
+// Every code of a single-byte script reads back as itself (the codes a
+// Windows set leaves unnamed read as the replacement character), and the
+// Roman script is Mac Roman byte for byte.
 TEST(ScriptText, SingleByteScriptsKeepEveryCode) {
   std::string all;
   for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
-  for (int script : {tb::kGreekScript, tb::kCyrillicScript}) {
+  for (int script : {tb::kGreekScript, tb::kCyrillicScript, tb::kArabicScript}) {
     SCOPED_TRACE(script);
     EXPECT_EQ(tb::Utf8ToScript(tb::ScriptToUtf8(all, script), script), all);
   }
+  for (int script : {tb::kHebrewScript, tb::kThaiScript}) {
+    SCOPED_TRACE(script);
+    int named = 0;
+    for (int c = 1; c < 256; ++c) {
+      const char32_t cp = tb::ScriptCharToUnicode(script, static_cast<std::uint16_t>(c));
+      if (cp == 0) continue;
+      ++named;
+      EXPECT_EQ(tb::UnicodeToScriptChar(script, cp), std::string(1, static_cast<char>(c)));
+    }
+    EXPECT_GT(named, 128 + 80);  // the Hebrew letters and points, the Thai letters and marks
+  }
+  // An unnamed code of Windows 874 reads as the replacement character.
+  EXPECT_EQ(tb::ScriptToUtf8("a\xFC", tb::kThaiScript), "a\xEF\xBF\xBD");
   EXPECT_EQ(tb::ScriptToUtf8(all, tb::kRomanScript), tb::MacRomanToUtf8(all));
   for (int c = 0; c < 256; ++c)
     EXPECT_EQ(tb::ScriptCharToUnicode(tb::kRomanScript, static_cast<std::uint16_t>(c)),
               tb::MacRomanToUnicode(static_cast<std::uint8_t>(c)));
   // Scripts without a character set here read their bytes as Mac Roman.
-  for (int script : {4, 5, 21}) {  // Arabic, Hebrew, Thai
+  for (int script : {10, 30}) {  // Gurmukhi, and a number no script has
     EXPECT_EQ(tb::TextScriptOf(script), tb::kRomanScript);
     EXPECT_EQ(tb::ScriptToUtf8("\x8E", script), "\xC3\xA9");
   }
@@ -74,7 +127,9 @@ TEST(ScriptText, TwoByteCharactersAreNeverSplit) {
   EXPECT_FALSE(tb::IsLeadByte(tb::kRomanScript, 0x93));
 
   // "A日b": A, a two-byte character, b.
-  const std::string text = "A\x93\xFA" "b";
+  const std::string text =
+      "A\x93\xFA"
+      "b";
   std::size_t i = 0;
   EXPECT_EQ(tb::NextScriptChar(tb::kJapaneseScript, text, i), 'A');
   EXPECT_EQ(tb::NextScriptChar(tb::kJapaneseScript, text, i), 0x93FA);

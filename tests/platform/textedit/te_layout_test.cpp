@@ -2,6 +2,11 @@
 // word-break and width hooks, and scrolling.
 #include "te_test_support.h"
 
+#include "platform/fonts/font_manager.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/text/script_text.h"
+#include "tests/platform/fonts/fresh_font_table.h"
+
 namespace tb {
 namespace {
 
@@ -42,6 +47,36 @@ TEST_F(TELayout, LinesWrapAtWordsWithinTheDestinationWidth) {
   TERecOf(h)->crOnly = 0;
   Set(h, std::string(80, 'm'));
   EXPECT_GT(TERecOf(h)->nLines, 1);
+}
+
+// An Arabic line is drawn joined and right to left: its characters' widths
+// are the room their joined glyphs take, so the caret after the last one
+// stands where the drawn line ends, and the carets keep the stored order.
+TEST_F(TELayout, JoinedRightToLeftTextMeasuresWhatItDraws) {
+  TempFontTable table;
+  TEHandle h = Make(false);
+  const std::int16_t arabic = FontNumberInScript("DejaVu Sans", kArabicScript);
+  ASSERT_NE(arabic, 0);
+  TERecOf(h)->txFont = arabic;
+  TERecOf(h)->txSize = 24;
+  const std::string text =
+      Utf8ToScript("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB3\xD9\x84", kArabicScript);
+  Set(h, text);
+  ASSERT_EQ(TERecOf(h)->nLines, 1);
+  FontSpec spec;
+  spec.font = arabic;
+  spec.size = 24;
+  const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  const int drawn = TextAdvance(spec, bytes);
+  const int n = static_cast<int>(text.size());
+  EXPECT_EQ(TEGetPoint(static_cast<std::int16_t>(n), h).h - TEGetPoint(0, h).h, drawn);
+  int isolated = 0;
+  for (int k = 0; k < n; ++k) {
+    isolated += TextAdvance(spec, bytes.subspan(static_cast<std::size_t>(k), 1));
+    EXPECT_LE(TEGetPoint(static_cast<std::int16_t>(k), h).h,
+              TEGetPoint(static_cast<std::int16_t>(k + 1), h).h);
+  }
+  EXPECT_LT(drawn, isolated);  // joined forms take less room than the letters alone
 }
 
 TEST_F(TELayout, ReturnsAndEmptyTextHaveLines) {

@@ -182,6 +182,10 @@ TEST_F(MetafileBitsTest, TextsOfOtherScriptsGoOutInTheirCodePages) {
       {tb::kGreekScript, "\xCE\x91\xCE\xB2\xCE\xB3", "\xC1\xE2\xE3", 161},
       {tb::kCyrillicScript, "\xD0\x96\xD1\x83\xD0\xBA", "\xC6\xF3\xEA", 204},
       {tb::kJapaneseScript, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", 128},
+      // Hebrew and Arabic in reading order, as the display's text calls take them.
+      {tb::kHebrewScript, "\xD7\xA9\xD7\x9C\xD7\x95", "\xF9\xEC\xE5", 177},
+      {tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7", "\xD3\xE1\xC7", 178},
+      {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "\xCA\xD1", 222},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);

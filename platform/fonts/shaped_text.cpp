@@ -1,0 +1,192 @@
+#include "platform/fonts/shaped_text.h"
+
+#include <fribidi.h>
+#include <hb-ft.h>
+#include <hb.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "platform/fonts/font_faces.h"
+#include "platform/fonts/glyph_cache.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/fonts/style_extra.h"
+#include "platform/text/script_text.h"
+
+namespace tb {
+namespace {
+
+// HarfBuzz fonts over the FreeType faces, one each, made once and let go
+// when the program ends.
+struct FontTable {
+  std::map<FT_Face, hb_font_t*> fonts;
+  ~FontTable() {
+    for (auto& [face, font] : fonts) hb_font_destroy(font);
+  }
+};
+std::map<FT_Face, hb_font_t*>& ShapingFonts() {
+  static FontTable table;
+  return table.fonts;
+}
+
+// The HarfBuzz font of a face at the pixel size, glyphs loaded as the glyph
+// cache loads them (hinted outlines) so that advances agree.
+hb_font_t* ShapingFont(FT_Face face, const PixelSize& ps) {
+  SetFaceSize(face, ps.width26, ps.height26);
+  hb_font_t*& font = ShapingFonts()[face];
+  if (!font) {
+    font = hb_ft_font_create_referenced(face);
+    hb_ft_font_set_load_flags(font, FT_LOAD_DEFAULT | FT_LOAD_NO_BITMAP);
+  }
+  hb_ft_font_changed(font);
+  return font;
+}
+
+// One stretch of characters of one embedding level, in logical order.
+struct LevelRun {
+  std::size_t from, to;
+  FriBidiLevel level;
+};
+
+// The stretches of equal level in visual order: from the highest level down
+// to the lowest odd one, each sequence of stretches at that level or above is
+// reversed.
+std::vector<LevelRun> VisualRuns(const std::vector<FriBidiLevel>& levels) {
+  std::vector<LevelRun> runs;
+  for (std::size_t i = 0; i < levels.size();) {
+    std::size_t j = i;
+    while (j < levels.size() && levels[j] == levels[i]) ++j;
+    runs.push_back({i, j, levels[i]});
+    i = j;
+  }
+  if (runs.empty()) return runs;
+  FriBidiLevel highest = 0, lowestOdd = 255;
+  for (const LevelRun& r : runs) {
+    highest = std::max(highest, r.level);
+    if (r.level % 2) lowestOdd = std::min(lowestOdd, r.level);
+  }
+  for (int level = highest; level >= lowestOdd && level > 0; --level) {
+    for (std::size_t i = 0; i < runs.size();) {
+      if (runs[i].level < level) {
+        ++i;
+        continue;
+      }
+      std::size_t j = i;
+      while (j < runs.size() && runs[j].level >= level) ++j;
+      std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i),
+                   runs.begin() + static_cast<std::ptrdiff_t>(j));
+      i = j;
+    }
+  }
+  return runs;
+}
+
+// How many of the characters beyond ASCII the face has a glyph for.
+std::size_t Covered(FT_Face face, const std::vector<char32_t>& chars) {
+  std::size_t n = 0;
+  for (char32_t c : chars)
+    if (c >= 0x80 && FT_Get_Char_Index(face, c) != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+bool IsShapedScript(int script) { return ShapedScriptLanguage(script) != nullptr; }
+
+const char* ShapedScriptLanguage(int script) {
+  switch (TextScriptOf(script)) {
+    case kHebrewScript:
+      return "he";
+    case kArabicScript:
+      return "ar";
+    case kThaiScript:
+      return "th";
+    default:
+      return nullptr;
+  }
+}
+
+bool IsShapedFont(std::int16_t font) { return IsShapedScript(ScriptOfFont(font)); }
+
+ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
+                    std::int64_t charExtra, std::int64_t spaceExtra) {
+  ShapedRun out;
+  // The characters that draw, in logical order.
+  std::vector<char32_t> chars;
+  std::vector<std::size_t> offsets;
+  chars.reserve(text.size());
+  offsets.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t at = i;
+    const char32_t c = GlyphCharacter(spec.font, NextGlyphCode(spec.font, text, i));
+    if (c == 0) continue;
+    chars.push_back(c);
+    offsets.push_back(at);
+  }
+  if (chars.empty()) return out;
+
+  const FaceSelection& sel = SelectFace(spec.font, spec.face & (kFaceBold | kFaceItalic));
+  const bool useFallback =
+      sel.fallback != sel.face && Covered(sel.face, chars) < Covered(sel.fallback, chars);
+  const PixelSize ps = ScaledPixelSize(spec);
+  hb_font_t* font = ShapingFont(useFallback ? sel.fallback : sel.face, ps);
+
+  // Levels of the run as a paragraph of its own, its direction from its
+  // first strong letter.
+  const auto n = static_cast<FriBidiStrIndex>(chars.size());
+  std::vector<FriBidiChar> fchars(chars.begin(), chars.end());
+  std::vector<FriBidiCharType> types(chars.size());
+  std::vector<FriBidiBracketType> brackets(chars.size());
+  std::vector<FriBidiLevel> levels(chars.size(), 0);
+  fribidi_get_bidi_types(fchars.data(), n, types.data());
+  fribidi_get_bracket_types(fchars.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                          levels.data()) == 0)
+    std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+
+  const std::int32_t boldExtra26 = sel.synthBold ? 64 : 0;
+  const std::int32_t styleExtra = StyleExtraWidth(spec.face);
+  hb_buffer_t* buffer = hb_buffer_create();
+  std::int64_t pen = 0;
+  for (const LevelRun& run : VisualRuns(levels)) {
+    hb_buffer_clear_contents(buffer);
+    // The whole text is context, so that letters join across stretches.
+    hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(chars.data()),
+                        static_cast<int>(chars.size()), static_cast<unsigned>(run.from),
+                        static_cast<int>(run.to - run.from));
+    hb_buffer_set_direction(buffer, run.level % 2 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned count = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    for (unsigned k = 0; k < count; ++k) {
+      ShapedGlyph g;
+      g.index = info[k].codepoint;
+      g.fromFallback = useFallback;
+      g.pen = pen;
+      g.dx = static_cast<std::int32_t>(std::lround(pos[k].x_offset / 64.0));
+      g.dy = static_cast<std::int32_t>(std::lround(pos[k].y_offset / 64.0));
+      g.offset = offsets[info[k].cluster];
+      if (pos[k].x_advance != 0) {
+        const std::int32_t px = (pos[k].x_advance + boldExtra26 + 32) >> 6;
+        g.step = (static_cast<std::int64_t>(std::max(0, px + styleExtra)) << 16) + charExtra;
+        if (chars[info[k].cluster] == U' ') g.step += spaceExtra;
+      }
+      pen += g.step;
+      out.glyphs.push_back(g);
+    }
+  }
+  hb_buffer_destroy(buffer);
+  out.advance = pen;
+  return out;
+}
+
+void FlushShapingFonts() {
+  for (auto& [face, font] : ShapingFonts()) hb_font_destroy(font);
+  ShapingFonts().clear();
+}
+
+}  // namespace tb

@@ -1,0 +1,54 @@
+// Text of the scripts whose letters change with their neighbours or run right
+// to left: Hebrew, Arabic and Thai. Their runs are kept in logical order;
+// here a run's characters are put in visual order (FriBidi, the Unicode
+// bidirectional algorithm, with the direction of the run's first strong
+// letter) and each stretch of one direction is shaped by HarfBuzz with the
+// FreeType face the glyph cache draws with: Arabic letters take their
+// joined forms, Thai and Hebrew marks sit over or under their base. The
+// glyphs come out left to right with their pen positions, so drawing and
+// measuring read the same layout. Each glyph's advance is rounded to whole
+// pixels, as the other scripts' characters are. Other scripts never pass
+// through here, and their drawing stays as it was.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/fonts/font_manager.h"
+
+namespace tb {
+
+// True for the scripts drawn through shaping.
+bool IsShapedScript(int script);
+// The language fontconfig names the script's glyphs by ("he", "ar", "th");
+// null for the other scripts.
+const char* ShapedScriptLanguage(int script);
+// True when the font's script is one of them.
+bool IsShapedFont(std::int16_t font);
+
+struct ShapedGlyph {
+  std::uint32_t index = 0;    // glyph index in the face
+  bool fromFallback = false;  // of the face that stands in for the font
+  std::int64_t pen = 0;       // pen position before the glyph, 16.16 pixels
+  std::int32_t dx = 0;        // the glyph's offset from the pen, whole pixels
+  std::int32_t dy = 0;        //   (dy up)
+  std::size_t offset = 0;     // byte offset of the character it draws
+  std::int64_t step = 0;      // how far it moves the pen, 16.16 pixels
+};
+
+struct ShapedRun {
+  std::vector<ShapedGlyph> glyphs;  // left to right
+  std::int64_t advance = 0;         // 16.16 pixels
+};
+
+// The run's glyphs. `charExtra` is added after every glyph that takes room,
+// `spaceExtra` after each space (16.16 pixels, already scaled). Control codes
+// and codes the character set leaves unnamed draw nothing and take no room.
+ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
+                    std::int64_t charExtra = 0, std::int64_t spaceExtra = 0);
+
+// Lets go of the shaping fonts (before the faces close).
+void FlushShapingFonts();
+
+}  // namespace tb

@@ -1,0 +1,132 @@
+#include "platform/fonts/shaped_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/fonts/font_numbers.h"
+#include "platform/fonts/script_fonts.h"
+#include "platform/fonts/text_mask.h"
+#include "platform/text/script_text.h"
+#include "tests/platform/fonts/fresh_font_table.h"
+
+namespace shaped_text_test {
+
+std::span<const std::uint8_t> Bytes(std::string_view s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The ink of a mask as a set of pixels relative to the pen.
+using Pixels = std::vector<std::pair<int, int>>;
+Pixels InkOf(const tb::TextMask& m, int shift = 0) {
+  Pixels out;
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x)
+      if (m.At(x, y) > 96) out.emplace_back(m.left + x + shift, m.top + y);
+  return out;
+}
+
+// The glyphs are drawn in fonts of the scripts' ranges, whose numbers live
+// in a table in the configuration folder: a fresh one for each test.
+class ShapedText : public FreshFontTable {
+ protected:
+  static tb::FontSpec Spec(int script, std::int16_t size = 32) {
+    tb::FontSpec s;
+    s.font = tb::FontNumberInScript("DejaVu Sans", script);
+    s.size = size;
+    return s;
+  }
+  // The text (UTF-8) in the script's character set, drawn.
+  static tb::TextMask Draw(const tb::FontSpec& spec, int script, std::string_view utf8) {
+    return tb::RenderTextMask(spec, Bytes(tb::Utf8ToScript(utf8, script)));
+  }
+};
+
+// A Hebrew word is stored first letter first and drawn right to left: shin
+// then vav comes out as vav at the pen and shin after it, exactly the two
+// letters drawn one after the other in that order.
+TEST_F(ShapedText, HebrewRunsRightToLeft) {
+  const tb::FontSpec spec = Spec(tb::kHebrewScript);
+  ASSERT_NE(spec.font, 0);
+  const std::string_view shin = "\xD7\xA9", vav = "\xD7\x95";
+  const tb::TextMask word = Draw(spec, tb::kHebrewScript, std::string(shin) + std::string(vav));
+  const tb::TextMask s = Draw(spec, tb::kHebrewScript, shin);
+  const tb::TextMask v = Draw(spec, tb::kHebrewScript, vav);
+  ASSERT_FALSE(s.Empty());
+  ASSERT_FALSE(v.Empty());
+  EXPECT_EQ(word.advanceH, s.advanceH + v.advanceH);
+
+  Pixels visual = InkOf(v);
+  for (const auto& p : InkOf(s, static_cast<int>(v.advanceH))) visual.push_back(p);
+  Pixels logical = InkOf(s);
+  for (const auto& p : InkOf(v, static_cast<int>(s.advanceH))) logical.push_back(p);
+  std::sort(visual.begin(), visual.end());
+  std::sort(logical.begin(), logical.end());
+  Pixels drawn = InkOf(word);
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_EQ(drawn, visual);
+  EXPECT_NE(drawn, logical);
+
+  // Digits inside Hebrew keep their own order: "12" after the word reads
+  // left to right, left of the word.
+  const tb::ShapedRun run =
+      tb::ShapeText(spec, Bytes(tb::Utf8ToScript("\xD7\xA9 12", tb::kHebrewScript)));
+  ASSERT_EQ(run.glyphs.size(), 4u);
+  EXPECT_LT(run.glyphs[0].pen, run.glyphs[1].pen);
+  EXPECT_EQ(run.glyphs[3].pen + (static_cast<std::int64_t>(s.advanceH) << 16), run.advance);
+}
+
+// Arabic letters join: seen and lam drawn as one word are their joined
+// forms, not the isolated letters side by side, and the measured width is
+// the drawn width.
+TEST_F(ShapedText, ArabicLettersJoin) {
+  const tb::FontSpec spec = Spec(tb::kArabicScript);
+  const std::string_view seen = "\xD8\xB3", lam = "\xD9\x84";
+  const tb::TextMask word = Draw(spec, tb::kArabicScript, std::string(seen) + std::string(lam));
+  const tb::TextMask s = Draw(spec, tb::kArabicScript, seen);
+  const tb::TextMask l = Draw(spec, tb::kArabicScript, lam);
+  // Isolated letters side by side, right to left: lam at the pen, seen after.
+  Pixels apart = InkOf(l);
+  for (const auto& p : InkOf(s, static_cast<int>(l.advanceH))) apart.push_back(p);
+  std::sort(apart.begin(), apart.end());
+  Pixels drawn = InkOf(word);
+  std::sort(drawn.begin(), drawn.end());
+  EXPECT_NE(drawn, apart);
+  EXPECT_LT(word.advanceH, s.advanceH + l.advanceH);  // joined forms are narrower
+  const std::string bytes =
+      tb::Utf8ToScript(std::string(seen) + std::string(lam), tb::kArabicScript);
+  EXPECT_EQ(tb::TextAdvance(spec, Bytes(bytes)), static_cast<std::int32_t>(word.advanceH));
+  EXPECT_EQ(tb::TextRunAdvance(spec, Bytes(bytes)),
+            static_cast<std::int64_t>(word.advanceH * 65536));
+}
+
+// A Thai vowel mark sits over its base and takes no room; the family that
+// lacks Thai letters falls back to one that has them.
+TEST_F(ShapedText, ThaiMarksStackOnTheirBase) {
+  const tb::FontSpec spec = Spec(tb::kThaiScript);
+  const std::string_view so = "\xE0\xB8\xAA", ii = "\xE0\xB8\xB5";  // ส, sara ii
+  const tb::TextMask base = Draw(spec, tb::kThaiScript, so);
+  const tb::TextMask both = Draw(spec, tb::kThaiScript, std::string(so) + std::string(ii));
+  EXPECT_EQ(both.advanceH, base.advanceH);
+  EXPECT_LT(both.top, base.top);  // the mark's ink rises above the letter
+  EXPECT_LE(both.left + both.width, base.left + base.width + 2);
+  const tb::ShapedRun run = tb::ShapeText(
+      spec, Bytes(tb::Utf8ToScript(std::string(so) + std::string(ii), tb::kThaiScript)));
+  ASSERT_EQ(run.glyphs.size(), 2u);
+  for (const tb::ShapedGlyph& g : run.glyphs) EXPECT_NE(g.index, 0u);  // no empty boxes
+}
+
+// Control codes and unnamed codes draw nothing and take no room, as in the
+// other scripts; an empty run is empty.
+TEST_F(ShapedText, ControlCodesTakeNoRoom) {
+  const tb::FontSpec spec = Spec(tb::kHebrewScript);
+  EXPECT_TRUE(tb::ShapeText(spec, Bytes("")).glyphs.empty());
+  EXPECT_EQ(tb::ShapeText(spec, Bytes("\x01\x0D")).advance, 0);
+  const std::string shin = tb::Utf8ToScript("\xD7\xA9", tb::kHebrewScript);
+  EXPECT_EQ(tb::TextAdvance(spec, Bytes(shin + "\x0D")), tb::TextAdvance(spec, Bytes(shin)));
+}
+
+}  // namespace shaped_text_test
