@@ -54,14 +54,6 @@ void TLayerOrderList::Read(std::int16_t file) {
   for (std::int32_t v : values) InsertLast(v);
 }
 
-void LayerOrderMoveTo(TLayerOrderList& order, std::int32_t a, std::int32_t b) {
-  const fw::ArrayIndex from = order.PositionOf(a);
-  const fw::ArrayIndex to = order.PositionOf(b);
-  if (from == 0 || to == 0 || from == to) return;
-  order.AtDelete(from);
-  order.InsertBefore(to, a);
-}
-
 // ---- TLayerStateList -----------------------------------------------------------
 
 TLayerStateList::TLayerStateList() { IDynamicArray(8, sizeof(LayerState)); }

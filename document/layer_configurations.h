@@ -32,9 +32,6 @@ class TLayerOrderList : public fw::TLongintList {
   virtual void Read(std::int16_t file);
 };
 
-// Moves layer a to the position layer b held before the removal.
-void LayerOrderMoveTo(TLayerOrderList& order, std::int32_t a, std::int32_t b);
-
 #pragma pack(push, 2)
 struct LayerState {
   std::int16_t layer = 0;

@@ -432,8 +432,6 @@ fw::TWindow* TVRelApp::GetSymbolLibraryWindow() const {
   return manager ? manager->GetWindow() : nullptr;
 }
 
-T3DFloatLayerWindow* TVRelApp::GetLayerFloatWindow() const { return GetLayersPaletteWindow(); }
-
 void TVRelApp::ShowLayerFloatWindow() {
   // Made from view 1008 the first time, brought to the front afterwards.
   ShowLayersPalette(FrontDrawingDocument());

@@ -16,24 +16,7 @@ std::vector<std::int32_t> Values(const TLayerOrderList& order) {
   return v;
 }
 
-TEST_F(LayerConfigurationsTest, OrderMovesKeepTheirEnds) {
-  struct Case {
-    const char* name;
-    std::int32_t a, b;
-    std::vector<std::int32_t> expected;
-  };
-  // Start: 10 20 30 40 50.
-  const Case cases[] = {
-      {"down past b", 20, 50, {10, 30, 40, 50, 20}},
-      {"up before b", 50, 20, {10, 50, 20, 30, 40}},
-      {"unknown layer", 99, 20, {10, 20, 30, 40, 50}},
-  };
-  for (const Case& c : cases) {
-    TLayerOrderList order;
-    for (std::int32_t v : {10, 20, 30, 40, 50}) order.InsertLast(v);
-    LayerOrderMoveTo(order, c.a, c.b);
-    EXPECT_EQ(Values(order), c.expected) << c.name;
-  }
+TEST_F(LayerConfigurationsTest, OrderSwapsStopAtTheEnds) {
   TLayerOrderList order;
   for (std::int32_t v : {1, 2, 3}) order.InsertLast(v);
   EXPECT_FALSE(order.MoveUpOrDown(1, true));

@@ -604,12 +604,11 @@ TEST_F(DrawingSessionTest, AnExchangeFileThatIsNotImportedOpensNothing) {
     SCOPED_TRACE(c.file.filename().string());
     alerts_.clear();
     const fw::IDType answer = c.answer;
-    const ModalDialogLoop previous =
-        SetModalDialogLoop([answer](fw::TWindow&) { return answer; });
+    const ModalDialogLoop previous = SetModalDialogLoop([answer](fw::TWindow&) { return answer; });
     tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
     fw::TDocument* opened = nullptr;
-    const tb::OSErr err = fw::RunGuarded(
-        [&] { opened = gApplicationObject->OpenOld(kOpenDialogCommand, c.file); });
+    const tb::OSErr err =
+        fw::RunGuarded([&] { opened = gApplicationObject->OpenOld(kOpenDialogCommand, c.file); });
     Settle();
     EXPECT_EQ(err, tb::kNoErr) << "the import has told the user already";
     EXPECT_EQ(opened, nullptr) << "nothing was opened";
@@ -1169,7 +1168,7 @@ TEST_F(DrawingSessionTest, TheLayerPaletteItemsShowThePaletteOfTheFrontDrawing) 
   NewDrawing();
   TMainDocument* first = Front();
   ChooseFromMenu(15651);  // View > Layer Palette
-  T3DFloatLayerWindow* w = gApplicationObject->GetLayerFloatWindow();
+  T3DFloatLayerWindow* w = GetLayersPaletteWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->IsShown());
   const std::int32_t layers = first->currentSpace->list2D->LayerOrderCount();
@@ -1184,7 +1183,7 @@ TEST_F(DrawingSessionTest, TheLayerPaletteItemsShowThePaletteOfTheFrontDrawing) 
   NewDrawing();
   ASSERT_NE(Front(), first);
   ChooseFromMenu(15650);  // View > Mode Palette
-  EXPECT_EQ(gApplicationObject->GetLayerFloatWindow(), w) << "one palette";
+  EXPECT_EQ(GetLayersPaletteWindow(), w) << "one palette";
   EXPECT_EQ(w->layerList->document, Front());
 }
 
