@@ -21,6 +21,7 @@
 #include "document/undo_file.h"
 #include "document/update_area.h"
 #include "platform/failures/failures.h"
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/picture_files.h"
 #include "platform/quickdraw/picture_playback.h"
@@ -28,7 +29,6 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/sound.h"
 #include "platform/resources/resource_strings.h"
-#include "platform/fonts/script_fonts.h"
 #include "platform/scrap/scrap.h"
 #include "platform/scrap/scrap_text_script.h"
 #include "platform/text/pstring.h"
@@ -162,10 +162,6 @@ TClipboardDocument* MakeClipboardDocument() {
   return d;
 }
 
-bool IsClipboardDocument(const fw::TDocument* document) {
-  return dynamic_cast<const TClipboardDocument*>(document) != nullptr;
-}
-
 void SetClipboardServices(const ClipboardServices& services) { gServices = services; }
 const ClipboardServices& CurrentClipboardServices() { return gServices; }
 
@@ -233,9 +229,7 @@ tb::Rect TMyClipBoardView::ContentExtent() const {
 void TMyClipBoardView::PaintContent(const tb::Rect&) {
   if (!picture) return;
   tb::PenNormal();
-  tb::Rect frame = tb::GetPictureFrame(picture);
-  tb::OffsetRect(&frame, static_cast<std::int16_t>(-frame.left),
-                 static_cast<std::int16_t>(-frame.top));
+  const tb::Rect frame = ContentExtent();
   tb::DrawPicture(picture, &frame);
 }
 

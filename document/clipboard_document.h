@@ -65,8 +65,6 @@ extern TClipboardDocument* gClipboardDocument;
 extern RealRect gLastPastedBounds;
 // Makes the clipboard document (once; later calls answer the same one).
 TClipboardDocument* MakeClipboardDocument();
-// True for the clipboard document; drawing documents answer false.
-bool IsClipboardDocument(const fw::TDocument* document);
 
 // What the clipboard needs of the layers above the document: pictures made
 // into picture elements and back, the re-recording of a foreign picture,

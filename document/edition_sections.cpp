@@ -152,21 +152,10 @@ void SetEditionRecordAlias(tb::Handle record, tb::Handle alias) {
   SetFieldAt<std::uint32_t>(record, 16, alias.id);
 }
 
-std::string EditionRecordPath(tb::Handle record) {
-  const tb::Handle alias = EditionRecordAlias(record);
-  if (!alias) return {};
-  const auto bytes = tb::Bytes(alias);
-  return std::string(bytes.begin(), bytes.end());
-}
-
 void DisposeEditionRecord(tb::Handle record) {
   if (!record) return;
   if (tb::Handle alias = EditionRecordAlias(record)) tb::DisposeHandle(alias);
   tb::DisposeHandle(record);
-}
-
-tb::Handle DuplicateEditionRecord(tb::Handle record, std::int32_t identifier) {
-  return NewEditionRecord(EditionRecordKind(record), identifier, EditionRecordPath(record));
 }
 
 DrawingSectionRecord* SectionRecordOf(fw::TSection* section) {
@@ -189,18 +178,6 @@ void TVRELDesignator::CopyFrom(const fw::TSectionDesignator& other) {
     code = d->code;
     value = d->value;
   }
-}
-
-void TVRELDesignator::SaveToStream(std::int16_t file) const {
-  std::int32_t n = 4;
-  std::uint32_t c = code;
-  StreamWriteBytes(file, n, &c);
-}
-
-void TVRELDesignator::LoadFromStream(std::int16_t file) {
-  Configure();
-  std::int32_t n = 4;
-  StreamReadBytes(file, n, &code);
 }
 
 void RegisterVRELDesignator() {

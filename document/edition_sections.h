@@ -76,11 +76,8 @@ std::int32_t EditionRecordId(tb::Handle record);
 fw::SectionKind EditionRecordKind(tb::Handle record);
 tb::Handle EditionRecordAlias(tb::Handle record);
 void SetEditionRecordAlias(tb::Handle record, tb::Handle alias);
-std::string EditionRecordPath(tb::Handle record);
 // Frees the record and its alias.
 void DisposeEditionRecord(tb::Handle record);
-// An independent copy of the record (its alias too) with a new identifier.
-tb::Handle DuplicateEditionRecord(tb::Handle record, std::int32_t identifier);
 
 // The program's record of a section: the store that holds its frame, the
 // frame (none until it is made), the format it was last read from, its
@@ -104,8 +101,6 @@ class TVRELDesignator : public fw::TSectionDesignator {
   // Configures it anew: store, frame and word cleared, code '????'.
   void Configure(TLayerHandler* store = nullptr, tb::Handle frame = tb::kNoHandle);
   void CopyFrom(const fw::TSectionDesignator& other) override;
-  void SaveToStream(std::int16_t file) const;
-  void LoadFromStream(std::int16_t file);
 
   TLayerHandler* store = nullptr;
   tb::Handle frame;

@@ -235,21 +235,6 @@ void FinishToolWithOptions(TMainDocument& document, std::int16_t action) {
   if (hooks) hooks->FinishTool(*tools);
 }
 
-tb::Handle FindElementInSpaces(TMainDocument& document, std::int32_t n) {
-  if (n < 1) return tb::kNoHandle;
-  std::int32_t seen = 0;
-  return WalkGroupsOfSpaces(document, [&](tb::Handle) { return ++seen == n; });
-}
-
-std::int32_t CountElementsInSpaces(TMainDocument& document) {
-  std::int32_t seen = 0;
-  WalkGroupsOfSpaces(document, [&](tb::Handle) {
-    ++seen;
-    return false;
-  });
-  return seen;
-}
-
 tb::Handle FindElementByName(TMainDocument& document, tb::Handle excluded, std::int32_t& position,
                              std::string_view name) {
   std::int32_t seen = 0;

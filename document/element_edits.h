@@ -47,12 +47,8 @@ void LinkElementsIntoPolyline(TMainDocument& document, const tb::Handle* element
 // numeric entry first; other actions do nothing.
 void FinishToolWithOptions(TMainDocument& document, std::int16_t action);
 
-// The groups of the second kind (IsGroupType2) of the six 2D lists, in
-// space and list order: the n-th (1-based; none when out of range) and
-// their number.
-tb::Handle FindElementInSpaces(TMainDocument& document, std::int32_t n);
-std::int32_t CountElementsInSpaces(TMainDocument& document);
-// The first of those groups other than `excluded` whose
+// The first of the groups of the second kind (IsGroupType2) of the six 2D
+// lists, in space and list order, other than `excluded` whose
 // name equals `name` ignoring case; its running position (1-based) in
 // `position`. None when there is none.
 tb::Handle FindElementByName(TMainDocument& document, tb::Handle excluded, std::int32_t& position,

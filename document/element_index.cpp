@@ -84,8 +84,6 @@ void NoteElementBoundsChanged(tb::Handle element) {
   gMoved.push_back(element.id);
 }
 
-std::uint64_t ElementsChangeStamp() { return gChangeStamp; }
-
 bool ElementIndex::NeedsBuild(const TLayerG& list) const {
   return !built_ || stamp_ != gChangeStamp || elementCount_ != list.ElementCount();
 }

@@ -40,8 +40,6 @@ void NoteElementSelected(tb::Handle element);
 std::uint64_t SelectionCensusStamp();
 // The handle ids noted since the census stamp last moved (one may repeat).
 const std::vector<std::uint32_t>& ElementsNotedSelected();
-// The current change stamp (it only grows).
-std::uint64_t ElementsChangeStamp();
 
 class ElementIndex {
  public:

@@ -196,8 +196,6 @@ class TLayerG : public fw::TObject {
   void ObjectListBeginByLayerBackward();
   bool ObjectListPrevByLayer(tb::Handle* out);
   void AdvanceLayerBackward(bool visibleAndUnlockedOnly);
-  void DrawElementsInLayerOrder(UpdateArea* area);
-  void DrawLayerElements(std::int16_t layer, UpdateArea* area);
 
   // ---- Layers ----
   bool CreateLayer(std::int16_t* layer, bool useGiven);
@@ -213,7 +211,6 @@ class TLayerG : public fw::TObject {
   bool AskLayerPassword(std::int16_t layer, bool clearOnSuccess);
   // How many layers to add (dialog 1009); 0 when cancelled.
   std::int16_t RunAddLayersDialog();
-  std::int16_t RunLayerNumberDialog();
   bool FindFirstFreeLayer(std::int16_t* layer) const;
   bool LayerIsDefined(std::int16_t layer) const;
   bool LayerIsVisible(std::int16_t layer) const;

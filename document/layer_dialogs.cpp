@@ -111,5 +111,3 @@ std::int16_t TLayerG::RunAddLayersDialog() {
   if (RunModalDialogView(window) != fw::kOkItem) return 0;
   return static_cast<std::int16_t>(number->GetValue());
 }
-
-std::int16_t TLayerG::RunLayerNumberDialog() { return RunAddLayersDialog(); }

@@ -271,7 +271,6 @@ class TLayerHandler : public fw::TObject {
   void TogglePageBreaks();
   void DisposeAllElements(bool with3D);
   void DisposeLists(bool with3D);
-  void ClearStreamPositions();
   // Every element of the 3D list gets its 2D rectangle for the current view.
   void Project3DList();
   // Resets the pending feedback marks to their resting values.

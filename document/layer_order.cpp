@@ -1,9 +1,7 @@
 // The layer order of an element list: the walks through the list layer by
 // layer, drawing in layer order, and applying a layer configuration.
 #include "core/alerts.h"
-#include "core/user_abort.h"
 #include "document/document_parts.h"
-#include "document/draw_lists.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/element_record.h"
@@ -164,38 +162,6 @@ bool TLayerG::ObjectListPrevByLayer(tb::Handle* out) {
     }
   }
   return false;
-}
-
-// ---- Drawing -----------------------------------------------------------------------
-
-void TLayerG::DrawElementsInLayerOrder(UpdateArea* area) {
-  if (!active) return;
-  gListBeingDrawn = this;
-  for (std::int32_t p = LayerOrderCount(); p >= 1; --p) {
-    const std::int32_t layer = LayerOrderAt(static_cast<std::int16_t>(p));
-    if (LayerIsVisible(static_cast<std::int16_t>(layer))) {
-      DrawLayerElements(static_cast<std::int16_t>(layer), area);
-    }
-  }
-}
-
-void TLayerG::DrawLayerElements(std::int16_t layer, UpdateArea* area) {
-  if (!ValidLayer(layer)) return;
-  RebuildLayerLists();
-  const LayerRecord& r = layers[layer];
-  // Elements outside the process-wide world clip (the update rectangle of
-  // the redraw under way) are not drawn.
-  const RealRect rect = WorldClipRect();
-  for (std::int32_t i = 0; i < r.elementCount; ++i) {
-    if (UserAbortRequested()) return;
-    const tb::Handle h(Slots(tb::Handle(r.layerBlock))[i]);
-    const ElementRecord* e = ElementHeader(h);
-    if (!e || e->hidden) continue;
-    TTool* t = ToolOfElement(h);
-    if (!t || !t->IntersectsRect(h, rect)) continue;
-    DrawElementNow(h);
-    if (area) BlitRedrawBufferThrottled();
-  }
 }
 
 // ---- Applying a configuration ---------------------------------------------------------

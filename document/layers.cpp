@@ -40,8 +40,8 @@ bool TLayerG::CreateLayer(std::int16_t* layer, bool useGiven) {
     if (!FindFirstFreeLayer(&n)) return false;
   }
   if (!ValidLayer(n)) return false;
+  LayerSetDefined(n, true);
   LayerRecord& r = layers[n];
-  r.defined = 1;
   r.password.Assign("");
   LayerSetDefaultColour(n);
   r.visible = 1;
@@ -64,8 +64,7 @@ bool TLayerG::CreateLayer(std::int16_t* layer, bool useGiven) {
 
 std::int16_t TLayerG::LayerUsage(std::int16_t layer) {
   if (!ValidLayer(layer)) return kLayerFree;
-  RebuildLayerLists();
-  if (layers[layer].elementCount > 0) return kLayerHoldsElements;
+  if (LayerElementCount(layer) > 0) return kLayerHoldsElements;
   if (layer == currentLayer) return kLayerIsCurrent;
   if (LayerHasPassword(layer)) return kLayerHasPassword;
   return kLayerFree;
@@ -74,7 +73,7 @@ std::int16_t TLayerG::LayerUsage(std::int16_t layer) {
 std::int16_t TLayerG::DeleteLayer(std::int16_t layer) {
   const std::int16_t usage = LayerUsage(layer);
   if (usage != kLayerFree || !ValidLayer(layer)) return usage;
-  layers[layer].defined = 0;
+  LayerSetDefined(layer, false);
   if (masterOrder) masterOrder->Delete(layer);
   for (fw::ArrayIndex i = 1; configs && i <= configs->Count(); ++i) {
     TLayerConfig* c = configs->ConfigAt(i);

@@ -264,13 +264,22 @@ void ResetDefaultBarControls() { DefaultHooks().Controls() = DocumentBarControls
 
 // ---- Menu-bar lists --------------------------------------------------------------------
 
+namespace {
+
+// A count that passes the list's length, or a negative one: the list is
+// damaged and is not read at all, rather than read past its end.
+bool ListReadable(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() < 2) return false;
+  const std::int16_t count = ReadI16(bytes.data());
+  return count >= 0 && 2 + 2 * static_cast<std::size_t>(count) <= bytes.size();
+}
+
+}  // namespace
+
 std::vector<std::int16_t> ListedCommands(std::span<const std::uint8_t> bytes) {
   std::vector<std::int16_t> out;
-  if (bytes.size() < 2) return out;
+  if (!ListReadable(bytes)) return out;
   const std::int16_t count = ReadI16(bytes.data());
-  // A count that passes the list's length: the list is damaged and is not
-  // read at all, rather than read past its end.
-  if (count < 0 || 2 + 2 * static_cast<std::size_t>(count) > bytes.size()) return out;
   out.reserve(static_cast<std::size_t>(count));
   for (std::int16_t i = 0; i < count; ++i) {
     const std::int16_t entry = ReadI16(&bytes[2 + 2 * static_cast<std::size_t>(i)]);
@@ -280,13 +289,8 @@ std::vector<std::int16_t> ListedCommands(std::span<const std::uint8_t> bytes) {
 }
 
 bool EnableListedCommands(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() < 2) return false;
-  const std::int16_t count = ReadI16(bytes.data());
-  if (count < 0 || 2 + 2 * static_cast<std::size_t>(count) > bytes.size()) return false;
-  for (std::int16_t i = 0; i < count; ++i) {
-    const std::int32_t entry = ReadI16(&bytes[2 + 2 * static_cast<std::size_t>(i)]);
-    Enable(entry < 0 ? -entry : entry, true);
-  }
+  if (!ListReadable(bytes)) return false;
+  for (std::int16_t command : ListedCommands(bytes)) Enable(command, true);
   return true;
 }
 

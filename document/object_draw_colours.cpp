@@ -22,10 +22,6 @@ bool DocumentShowsSingleColour(const TMainDocument& document) {
   return document.displayState.reserved != 0;
 }
 
-void SetDocumentDrawsLayerColours(TMainDocument& document, bool on) {
-  document.displayState.thirdDisplayFlag = on ? 1 : 0;
-}
-
 void SetDocumentShowsSingleColour(TMainDocument& document, bool on) {
   document.displayState.reserved = on ? 1 : 0;
 }

@@ -34,7 +34,6 @@ inline constexpr tb::RGBColor kLockedLayerGrey{0x8888, 0x8888, 0x8888};
 bool DocumentGreysLockedLayers(const TMainDocument& document);
 bool DocumentDrawsLayerColours(const TMainDocument& document);
 bool DocumentShowsSingleColour(const TMainDocument& document);
-void SetDocumentDrawsLayerColours(TMainDocument& document, bool on);
 void SetDocumentShowsSingleColour(TMainDocument& document, bool on);
 
 // The fill value, pen colour and fill colour to draw `element` with (of the

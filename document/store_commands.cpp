@@ -31,10 +31,6 @@ void ProjectBounds(tb::Handle* element, void*) {
   if (TTool* tool = ToolOfElement(*element)) tool->ProjectBoundsTo2D(*element);
 }
 
-void ClearScratch(tb::Handle* element, void*) {
-  if (ElementRecord* e = ElementHeader(*element)) e->scratch = 0;
-}
-
 }  // namespace
 
 bool TLayerHandler::SetCurrentLayer(std::int16_t layer) {
@@ -189,11 +185,6 @@ void TLayerHandler::DisposeLists(bool with3D) {
   planes = nullptr;
   if (axes) axes->Free();
   axes = nullptr;
-}
-
-void TLayerHandler::ClearStreamPositions() {
-  if (list2D) list2D->ObjectListForEach(ClearScratch, nullptr);
-  if (list3D) list3D->ObjectListForEach(ClearScratch, nullptr);
 }
 
 void TLayerHandler::Project3DList() {

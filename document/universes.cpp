@@ -13,7 +13,6 @@
 #include "document/undo_file.h"
 #include "platform/failures/failures.h"
 #include "platform/resources/resource_strings.h"
-#include "platform/text/mac_roman_case.h"
 
 ORB_FW_DEFINE_CLASS(TLayersUniverseList, TSortedDynamicArray)
 
@@ -27,8 +26,6 @@ constexpr std::int16_t kUnnamedOriginItem = 4;
 constexpr std::int16_t kWorldOriginItem = 25;
 constexpr std::int32_t kOriginRecordSize = 80;
 constexpr std::int32_t kSavedViewRecordSize = 134;
-
-std::string gDefaultUniverseName;
 
 std::string ListText(std::int16_t item) {
   tb::Str255 text;
@@ -86,13 +83,9 @@ class SpaceRestorer {
 
 void TLayersUniverseList::Initialize() { IDynamicArray(4, kUniverseRecordSize); }
 
-void SetDefaultUniverseName(std::string_view name) {
-  gDefaultUniverseName = std::string(name.substr(0, 31));
-}
-
 void LayerUniverseRecordInit(LayerUniverseRecord& record) {
+  // No name: the commands that make a universe name it.
   record = LayerUniverseRecord{};
-  SetViewName(record.view, gDefaultUniverseName);
 }
 
 void LayerUniverseRecordDone(LayerUniverseRecord&) {}
@@ -205,15 +198,6 @@ void AppendUniverse(TLayersUniverseList& list, const LayerUniverseRecord& record
 }
 
 void DeleteUniverseAt(TLayersUniverseList& list, std::int32_t n) { list.AtDelete(n); }
-
-std::int32_t FindUniverseByName(const TLayersUniverseList& list, std::string_view name) {
-  LayerUniverseRecord record;
-  for (std::int32_t n = 1; n <= list.GetSize(); ++n) {
-    list.AtGet(n, &record);
-    if (tb::EqualIgnoringCase(ViewName(record.view), name)) return n;
-  }
-  return 0;
-}
 
 void WriteLayerUniverse(const LayerUniverseRecord& record, TMainDocument& /*document*/,
                         std::int16_t file, bool writeSpaces) {

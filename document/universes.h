@@ -50,9 +50,6 @@ class TLayersUniverseList : public fw::TSortedDynamicArray {
   void Initialize();
 };
 
-// The name new universes get; at most 31 characters are used.
-void SetDefaultUniverseName(std::string_view name);
-
 void LayerUniverseRecordInit(LayerUniverseRecord& record);
 void LayerUniverseRecordDone(LayerUniverseRecord& record);
 // The record's spaces, origin list and saved-view list (null when none).
@@ -82,8 +79,6 @@ void ReplaceUniverseAt(TLayersUniverseList& list, std::int32_t n,
                        const LayerUniverseRecord& record);
 void AppendUniverse(TLayersUniverseList& list, const LayerUniverseRecord& record);
 void DeleteUniverseAt(TLayersUniverseList& list, std::int32_t n);
-// The first universe whose name equals the text, ignoring case; 0 when none.
-std::int32_t FindUniverseByName(const TLayersUniverseList& list, std::string_view name);
 
 // The stream form of one universe. The spaces are written when asked and
 // the record owns them.

@@ -134,7 +134,6 @@ class TVRelApp : public fw::TApplication {
   virtual void UpdateSymbolLibraryWindow(bool force);
   std::int32_t SymbolLibraryRedraws() const { return symbolLibraryRedraws_; }
   // The floating layer window (view 1008) and its refresh.
-  T3DFloatLayerWindow* GetLayerFloatWindow() const;
   virtual void ShowLayerFloatWindow();
   virtual void UpdateLayerFloatWindow(bool force);
   const std::vector<fw::TWindow*>& PopupWindows() const { return popupWindows_; }

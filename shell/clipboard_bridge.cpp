@@ -60,9 +60,9 @@ bool SetBlock(UINT format, const void* bytes, std::size_t n) {
 std::string ClipboardTextOf(const std::uint8_t* text, std::int32_t length) {
   std::string out;
   // In the character set of the script the scrap's text is in.
-  const std::string utf8 = tb::ScriptToUtf8(
-      {reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)},
-      tb::ScrapTextScript());
+  const std::string utf8 =
+      tb::ScriptToUtf8({reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)},
+                       tb::ScrapTextScript());
   out.reserve(utf8.size() + 16);
   for (char c : utf8) {
     out.push_back(c);
@@ -74,8 +74,8 @@ std::string ClipboardTextOf(const std::uint8_t* text, std::int32_t length) {
 std::int32_t PutText(const void* data, std::int32_t length) {
   const auto* text = static_cast<const std::uint8_t*>(data);
   const std::string out = ClipboardTextOf(text, length);
-  // The block is length + expansion + 1 bytes: the converted text and its
-  // zero byte exactly.
+  // The block is sized from the converted text itself (UTF-8 with CR LF
+  // grows by a varying amount), plus its zero byte.
   return SetBlock(CF_TEXT, out.c_str(), out.size() + 1) ? 1 : 0;
 }
 
@@ -319,10 +319,6 @@ UINT NativeElementsFormat() {
 }
 
 UINT MacPictFormat() { return RegisterClipboardFormatA("Mac-PICT"); }
-
-std::int32_t TextExpansionBytes(const std::uint8_t* text, std::int32_t length) {
-  return static_cast<std::int32_t>(ClipboardTextOf(text, length).size()) - length;
-}
 
 std::int32_t BitmapScrapSizeEstimate(std::int32_t width, std::int32_t height) {
   return ((width * 3 + 3) & ~3) * height + 50;

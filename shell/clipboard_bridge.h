@@ -37,11 +37,6 @@ std::int32_t ClipboardCallback(std::int32_t operation, w32::UINT format, std::in
 w32::UINT NativeElementsFormat();
 w32::UINT MacPictFormat();
 
-// The extra bytes the text conversion writes beyond the text's own length
-// (the clipboard's text is UTF-8 with CR LF; the scrap's is Mac Roman with
-// CR): the exact difference, so the block never overflows.
-std::int32_t TextExpansionBytes(const std::uint8_t* text, std::int32_t length);
-
 // The size answer for a bitmap of the size (a 24-bit picture's estimate).
 std::int32_t BitmapScrapSizeEstimate(std::int32_t width, std::int32_t height);
 

@@ -107,23 +107,7 @@ std::uint8_t CharsetForUserLanguage() {
   }
 }
 
-void GetLocaleSeparators(char* decimal, char* thousands) {
-  char text[8];
-  if (decimal && w32::GetLocaleInfoA(w32::LOCALE_USER_DEFAULT, w32::LOCALE_SDECIMAL, text, 8))
-    *decimal = text[0];
-  if (thousands && w32::GetLocaleInfoA(w32::LOCALE_USER_DEFAULT, w32::LOCALE_STHOUSAND, text, 8))
-    *thousands = text[0];
-}
-
 bool IsDBCSSystem() { return w32::GetSystemMetrics(w32::SM_DBCSENABLED) != 0; }
-
-bool IsDoubleByteFont(std::int16_t fontNumber) {
-  tb::TextFont(fontNumber);
-  w32::HDC dc = w32::CurrentPortDC();
-  // The DC follows the port's font while none is selected into it.
-  const w32::DWORD info = w32::GetFontLanguageInfo(dc);
-  return info != 0 && info != w32::GCP_ERROR && (info & w32::GCP_DBCS) != 0;
-}
 
 namespace {
 int CollectTahomaWeight(const w32::LOGFONTA* font, const void*, w32::DWORD, w32::LPARAM data) {
@@ -150,8 +134,6 @@ void MakeUIFontNumber(float scale) {
   TahomaFontNumber = tb::FontNumberOf("Tahoma");
   TahomaFontSize = static_cast<std::int16_t>(scale * 12.0f);
 }
-
-std::int16_t InterfaceFontNumber() { return w32::InterfaceFontNumber(); }
 
 w32::HFONT CreateRotatedFont(w32::HDC dc, const char* face, std::int32_t size, std::uint32_t style,
                              double degrees) {
@@ -217,25 +199,6 @@ void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, s
 }
 
 // ---- Windows, frame and MDI --------------------------------------------
-
-std::int32_t GetDesktopClientRect(tb::Rect* out) {
-  const w32::RECT r = DesktopRect();
-  if (out)
-    *out = tb::Rect{static_cast<std::int16_t>(r.top), static_cast<std::int16_t>(r.left),
-                    static_cast<std::int16_t>(r.bottom), static_cast<std::int16_t>(r.right)};
-  return 1;
-}
-
-void ReparentToMDIClient(tb::WindowPtr w) {
-  if (w32::HWND h = w32::NativeWindowOf(w)) w32::SetParent(h, gClientWindow);
-}
-
-void RestoreWindow(tb::WindowPtr w) {
-  w32::HWND h = w32::NativeWindowOf(w);
-  if (!h) return;
-  if (w32::IsIconic(h)) w32::ShowWindow(h, w32::SW_RESTORE);
-  w32::ShowWindow(h, w32::SW_RESTORE);
-}
 
 void RestoreFrameIfIconic() {
   if (Frame() && w32::IsIconic(Frame())) w32::ShowWindow(Frame(), w32::SW_RESTORE);
@@ -337,19 +300,7 @@ void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool
                     w32::SWP_NOSIZE | w32::SWP_NOZORDER | w32::SWP_NOACTIVATE);
 }
 
-bool EscapePressed() { return IsForegroundProcess() && w32::GetAsyncKeyState(w32::VK_ESCAPE) != 0; }
-
 void ShowWaitCursor() { w32::SetCursor(w32::LoadCursorA(nullptr, w32::IDC_WAIT)); }
-
-// ---- Next window style -------------------------------------------------
-
-// The frame owns every window of our layer, so the record's owner stays 0.
-void UseToolBarWindowStyle() { w32::UseToolBarWindowStyle(); }
-void UseFloatingWindowStyle(bool closeBox, bool resizable) {
-  w32::UseFloatingWindowStyle(closeBox, resizable);
-}
-void UseModalWindowStyle() { w32::UseModalWindowStyle(); }
-void UsePopupBorderStyle() { w32::UsePopupBorderStyle(); }
 
 // ---- Modal suppression and floating palettes ----------------------------
 

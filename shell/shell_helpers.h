@@ -48,15 +48,11 @@ void InstallFileDialogFilter();
 // ---- Locale and fonts --------------------------------------------------
 
 std::uint8_t CharsetForUserLanguage();
-void GetLocaleSeparators(char* decimal, char* thousands);
+// Whether the user's language is written with double-byte characters.
 bool IsDBCSSystem();
-bool IsDoubleByteFont(std::int16_t fontNumber);
 // Bit 2: a face of weight 400; bit 4: one of weight 700.
 std::uint32_t TahomaWeights();
 void MakeUIFontNumber(float scale);
-// The platform's interface font: fontconfig's match for the user's language
-// on a double-byte system, the system font otherwise.
-std::int16_t InterfaceFontNumber();
 w32::HFONT CreateRotatedFont(w32::HDC dc, const char* face, std::int32_t size, std::uint32_t style,
                              double degrees);
 void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, std::int32_t length,
@@ -65,9 +61,6 @@ void DrawRotatedText(std::int16_t x, std::int16_t y, const std::uint8_t* text, s
 
 // ---- Windows, frame and MDI --------------------------------------------
 
-std::int32_t GetDesktopClientRect(tb::Rect* out);
-void ReparentToMDIClient(tb::WindowPtr w);
-void RestoreWindow(tb::WindowPtr w);
 void RestoreFrameIfIconic();
 void ArrangeMDIIcons();
 void TileMDIVertically();
@@ -89,15 +82,8 @@ std::int16_t FontInKeyboardScript(std::int16_t font);
 void InstallTextScriptServices();
 void CenterNativeWindow(w32::HWND hwnd, bool horizontally, bool vertically, bool relativeToFrame);
 void KeepRectInside(w32::RECT* rect, const w32::RECT& bounds);
-bool EscapePressed();
+// The system's wait cursor, shown by long operations until their end.
 void ShowWaitCursor();
-
-// ---- Next window style -------------------------------------------------
-
-void UseToolBarWindowStyle();
-void UseFloatingWindowStyle(bool closeBox, bool resizable);
-void UseModalWindowStyle();
-void UsePopupBorderStyle();
 
 // ---- Modal suppression and floating palettes ----------------------------
 

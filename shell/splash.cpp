@@ -3,9 +3,7 @@
 #include "core/alerts.h"
 #include "platform/dialogs/dialogs.h"
 #include "platform/events/events.h"
-#include "platform/fonts/font_faces.h"
 #include "platform/fonts/font_numbers.h"
-#include "platform/fonts/font_substitution.h"
 #include "platform/host/host.h"
 #include "platform/quickdraw/devices.h"
 #include "platform/quickdraw/drawing.h"
@@ -13,8 +11,11 @@
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/textedit/textedit.h"
+#include "platform/win32/platform_layer.h"
+#include "platform/win32/shell_calls.h"
 #include "platform/windows/window_manager.h"
 #include "shell/program_main.h"
+#include "shell/shell_helpers.h"
 
 namespace {
 
@@ -75,8 +76,13 @@ void SplashTextDrawProc(tb::DialogPtr dialog, std::int16_t item) {
     tb::Handle h;
     tb::Rect box{};
     tb::GetDialogItem(dialog, item, &type, &h, &box);
+    // Tahoma has no glyphs for a double-byte language: the system's
+    // interface font draws the line there.
     std::int16_t font = 0;
-    tb::GetFNum(tb::Str255("Tahoma"), &font);
+    if (IsDBCSSystem())
+      font = w32::InterfaceFontNumber();
+    else
+      tb::GetFNum(tb::Str255("Tahoma"), &font);
     tb::TextFont(font);
     tb::TextFace(tb::normal);
     tb::TextSize(11);
@@ -92,6 +98,8 @@ tb::DialogPtr ShowSplashDialog(bool wait) {
   tb::GrafPtr saved = nullptr;
   tb::GetPort(&saved);
   tb::DialogPtr dialog = nullptr;
+  // An owned pop-up with a border, in front of every window.
+  w32::UsePopupBorderStyle();
   // A missing or damaged splash is skipped.
   tb::CatchFailure([&] {
     dialog = tb::GetNewDialog(kSplashDialogId, nullptr, reinterpret_cast<tb::WindowPtr>(-1));
@@ -139,13 +147,8 @@ void CloseSplashDialog(tb::DialogPtr dialog) {
 }
 
 bool TahomaFontComplete() {
-  const std::string family = tb::InstalledFamilyFor("Tahoma");
-  if (!tb::IsInstalledFamily(family)) return false;
-  std::int16_t font = 0;
-  tb::GetFNum(tb::Str255("Tahoma"), &font);
-  bool complete = false;
-  tb::CatchFailure([&] { complete = !tb::SelectFace(font, tb::bold).synthBold; });
-  return complete;
+  constexpr std::uint32_t kNormalAndBold = 2 | 4;
+  return (TahomaWeights() & kNormalAndBold) == kNormalAndBold;
 }
 
 void CheckTahomaFont() {

@@ -20,6 +20,7 @@
 #include "platform/windows/window_manager.h"
 #include "shell/app_menus.h"
 #include "shell/application.h"
+#include "shell/shell_helpers.h"
 #include "shell/shortcuts.h"
 #include "shell/window_procedures.h"
 #include "tools/in_dial_view.h"
@@ -209,10 +210,7 @@ std::string THintView::RunMessage(std::int16_t n) {
   return s.Str();
 }
 
-void THintView::ShowWaitCursor() {
-  if (tb::CursHandle watch = tb::GetCursor(tb::watchCursor))
-    tb::SetCursor(tb::DerefAs<tb::Cursor>(watch));
-}
+void THintView::ShowWaitCursor() { ::ShowWaitCursor(); }
 
 void THintView::RedrawWindow() { ShowNow(); }
 
@@ -433,8 +431,6 @@ fw::TWindow* TVRelApp::GetSymbolLibraryWindow() const {
   TIndxLibDialogView* manager = SymbolLibraryManager();
   return manager ? manager->GetWindow() : nullptr;
 }
-
-T3DFloatLayerWindow* TVRelApp::GetLayerFloatWindow() const { return GetLayersPaletteWindow(); }
 
 void TVRelApp::ShowLayerFloatWindow() {
   // Made from view 1008 the first time, brought to the front afterwards.

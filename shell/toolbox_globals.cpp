@@ -98,7 +98,3 @@ bool InitToolboxLayer() {
   MessageBoxA(nullptr, message, caption, 0x10 /* MB_ICONHAND */);
   return false;
 }
-
-int LoadStringInto(int, w32::HINSTANCE module, int, std::uint32_t id, char* buffer, int size) {
-  return LoadStringA(module, id, buffer, size);
-}

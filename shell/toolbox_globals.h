@@ -76,5 +76,4 @@ bool InitToolboxLayer();
 // The message string id for a toolbox-layer failure answer.
 std::uint32_t InitFailureStringId(std::int16_t answer);
 
-int LoadStringInto(int, w32::HINSTANCE module, int, std::uint32_t id, char* buffer, int size);
 inline std::uint32_t PassThroughId(std::uint32_t id) { return id; }

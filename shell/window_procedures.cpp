@@ -28,7 +28,6 @@ w32::HWND gFrameWindow = nullptr;
 std::string gHelpPath;
 w32::HWND gNextClipboardViewer = nullptr;
 std::uint32_t gPortFlags = 0;
-w32::DWORD gMainThreadId = 1;
 
 std::int32_t gInSizeMove = 0;
 std::int32_t gApplicationActive = 0;
@@ -544,11 +543,6 @@ bool StartFloatingWindowSizing(HWND hwnd, UINT, LRESULT hitTest, LPARAM lParam, 
   const WPARAM command = w32::SC_SIZE + static_cast<WPARAM>(hitTest - w32::HTLEFT + 1);
   w32::PostMessageA(hwnd, w32::WM_SYSCOMMAND, command, lParam);
   return true;
-}
-
-bool IsForegroundProcess() {
-  HWND front = w32::GetForegroundWindow();
-  return front && w32::GetWindowThreadProcessId(front, nullptr) == gMainThreadId;
 }
 
 void LayoutMDIClient() {

@@ -20,7 +20,6 @@ extern std::string gHelpPath;     // "Orbidraft.HLP" beside the program
 extern std::string gProfilePath;  // the profile file the frame placement is saved to
 extern w32::HWND gNextClipboardViewer;
 extern std::uint32_t gPortFlags;  // bit 1: the frame holds an MDI client
-extern w32::DWORD gMainThreadId;
 inline constexpr std::uint32_t kPortFlagMdi = 0x1;
 
 // State of the procedures (all 0 at start).
@@ -60,7 +59,6 @@ bool MenuItemOfSelection(w32::HMENU menu, std::int16_t item, std::int16_t* menuI
 bool StartFloatingWindowSizing(w32::HWND hwnd, w32::UINT msg, w32::LRESULT hitTest,
                                w32::LPARAM lParam, bool mdiChild);
 bool ModalSuppressionActive();
-bool IsForegroundProcess();
 void LayoutMDIClient();
 // -1 keeps the current value; both lay the client out again.
 void SetMDIClientTopMargin(std::int16_t pixels);

@@ -219,12 +219,9 @@ void TPublisherTool::AfterReadElement(tb::Handle element, std::int16_t file) {
 
 void TPublisherTool::SwapElementByteOrder(tb::Handle element) {
   TTool::SwapElementByteOrder(element);  // header and the three vertices
-  std::uint8_t* p = tb::Bytes(element).data();
   if (tb::GetHandleSize(element) < kEditionFrameSize) return;
-  std::int32_t id;
-  std::memcpy(&id, p + kFrameSectionIdOffset, 4);
-  id = tb::ReverseFourBytes(id);
-  std::memcpy(p + kFrameSectionIdOffset, &id, 4);
+  SetFrameSectionId(element, tb::ReverseFourBytes(FrameSectionId(element)));
+  std::uint8_t* p = tb::Bytes(element).data();
   tb::ReverseEightBytesAt(reinterpret_cast<double*>(p + kFrameZoomMadeOffset));
   tb::ReverseEightBytesAt(reinterpret_cast<double*>(p + kFrameZoomScaledOffset));
 }

@@ -10,6 +10,7 @@
 #include "document/attribute_handover.h"
 #include "document/element_edits.h"
 #include "document/element_kind.h"
+#include "document/element_placement.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
 #include "document/main_document.h"
@@ -64,19 +65,6 @@ RealRect ElementWorldRect(TTool& tool, tb::Handle element, std::int16_t planeKin
   rect.minFirst = std::min(box.min[b], box.max[b]);
   rect.maxFirst = std::max(box.min[b], box.max[b]);
   return rect;
-}
-
-void MoveElementBy(TTool& tool, tb::Handle element, double dFirst, double dSecond) {
-  TransformRecord record;
-  TransformRecordInit(record);
-  record.code = 1;  // move
-  record.v = dFirst;
-  record.h = dSecond;
-  tb::Handle h = element;
-  tool.SetSelected(h, 1);
-  tool.ApplyTransform(&h, record, nullptr, nullptr);
-  tool.SetSelected(h, 0);
-  tool.ComputeElementBounds(h);
 }
 
 void DrawReferenceMark(TLayOut& layout, tb::Handle element, std::int16_t kind,
@@ -189,7 +177,8 @@ void DrawElementsInView(tb::Handle element, TDrawElementInView& view, const tb::
   const RealRect world = layout.LayOutScreenRectToWorld(target);
   const RealRect own = ElementWorldRect(*tool, element, layout.currentSpace);
   const RealPair to = Centre(world), from = Centre(own);
-  MoveElementBy(*tool, element, to.first - from.first, to.second - from.second);
+  const double by[3] = {to.first - from.first, to.second - from.second, 0.0};
+  OffsetElementsBy(element, by);
   if (context) {
     const tb::Rect grown{
         Short(target.top - kPreviewCullMargin), Short(target.left - kPreviewCullMargin),

@@ -72,6 +72,30 @@ TEST_F(DrawLists, HiddenElementsAndLayersAreNotDrawnAndSelectedOnesShowHandles) 
   }
 }
 
+// In layer order the layer further back in the order is drawn first, so
+// that it ends up underneath; otherwise the list's own order holds.
+TEST_F(DrawLists, InLayerOrderTheLayerFurtherBackDrawsFirst) {
+  TLayerG& list = *store_->list2D;
+  std::int16_t back = 0, front = 0;
+  ASSERT_TRUE(list.CreateLayer(&back, false));
+  ASSERT_TRUE(list.CreateLayer(&front, false));  // a new layer comes first in the order
+  ASSERT_LT(list.LayerOrderPositionOf(front), list.LayerOrderPositionOf(back));
+  ASSERT_TRUE(list.SetCurrentLayer(front));
+  tb::Handle onFront = AddLine(*line2D_, 20, 20, 120, 20, kRed);
+  ASSERT_TRUE(list.SetCurrentLayer(back));
+  tb::Handle onBack = AddLine(*line2D_, 20, 40, 120, 40, kRed);
+  const struct {
+    std::uint8_t layerOrder;
+    std::vector<tb::Handle> drawn;
+  } cases[] = {{0, {onFront, onBack}}, {1, {onBack, onFront}}};
+  for (const auto& c : cases) {
+    doc_->displayState.layerOrder = c.layerOrder;
+    line2D_->drawn.clear();
+    DrawAll();
+    EXPECT_EQ(line2D_->drawn, c.drawn) << "layer order " << int(c.layerOrder);
+  }
+}
+
 TEST_F(DrawLists, EscapeStopsTheListTheOtherListAndLaterRedrawsOfTheEvent) {
   for (int i = 0; i < 200; ++i) AddLine(*line3D_, 10, 10 + i, 390, 10 + i, kBlue);
   for (int i = 0; i < 50; ++i) AddLine(*line2D_, 10, 250 + i % 40, 390, 250 + i % 40, kRed);

@@ -96,8 +96,8 @@ TEST_P(NewDocumentSetUp, IsComplete) {
   GetLayerUniverse(*d.universes, 2, second);
   for (int n = 1; n <= 6; ++n) EXPECT_EQ(UniverseSpace(first, n), d.Space(std::int16_t(n)));
   EXPECT_EQ(UniverseSpace(second, 1), nullptr);
-  EXPECT_EQ(FindUniverseByName(*d.universes, "MAIN UNIVERSE"), 1);
-  EXPECT_EQ(FindUniverseByName(*d.universes, "working universe"), 2);
+  EXPECT_EQ(FindUniverseByExactName(*d.universes, "Main universe"), 1);
+  EXPECT_EQ(FindUniverseByExactName(*d.universes, "Working universe"), 2);
   ASSERT_NE(UniverseOrigins(first), nullptr);
   EXPECT_EQ(UniverseOrigins(first)->Count(), 2);
   EXPECT_EQ(d.layout->originMemories, UniverseOrigins(first));

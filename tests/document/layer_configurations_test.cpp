@@ -16,7 +16,7 @@ std::vector<std::int32_t> Values(const TLayerOrderList& order) {
   return v;
 }
 
-TEST_F(LayerConfigurationsTest, OrderMovesKeepTheirEnds) {
+TEST_F(LayerConfigurationsTest, OrderSwapsStopAtTheEnds) {
   TLayerOrderList order;
   for (std::int32_t v : {1, 2, 3}) order.InsertLast(v);
   EXPECT_FALSE(order.MoveUpOrDown(1, true));

@@ -158,10 +158,10 @@ TEST_F(LayerPasswordTest, TheLayerNumberDialogAnswersTheNumberOrZero) {
   TLayerG& list = NewList();
   host_->TypeText("12");
   host_->Key(host::kVK_Return);
-  EXPECT_EQ(list.RunLayerNumberDialog(), 12);
+  EXPECT_EQ(list.RunAddLayersDialog(), 12);
   host_->TypeText("7");
   host_->Key(host::kVK_Escape);
-  EXPECT_EQ(list.RunLayerNumberDialog(), 0);
+  EXPECT_EQ(list.RunAddLayersDialog(), 0);
   EXPECT_EQ(tb::FrontWindow(), nullptr);
 }
 
@@ -259,16 +259,6 @@ TEST_F(LayersTest, WalksFollowTheLayerOrderBothWays) {
   Tool().SetSelected(list.ElementAt(3), 1);  // d
   EXPECT_EQ(forward(false, &TLayerG::ObjectListNextSelectedInLayer), "d");
 
-  // Drawing goes bottom up: the layer at the higher position first, so
-  // that it ends up underneath.
-  DrawnElementsLog().clear();
-  list.DrawElementsInLayerOrder(nullptr);
-  std::string drawn;
-  for (tb::Handle d : DrawnElementsLog()) drawn += Letter(d);
-  EXPECT_EQ(drawn, "badcef");
-  EXPECT_EQ(gListBeingDrawn, &list);
-  gListBeingDrawn = nullptr;
-
   list.ObjectListDisposeAll();
   TLayerG& bare = NewList();
   bare.MasterOrder()->DeleteAll();
@@ -310,29 +300,6 @@ TEST_F(LayersTest, TheLayersInTheWalkHoldTheWalksElements) {
   EXPECT_EQ(kept, "abce");
   std::sort(walk.begin(), walk.end());
   EXPECT_EQ(walk, kept);
-  list.ObjectListDisposeAll();
-}
-
-// The layer-ordered drawing leaves out what lies outside the world clip
-// of the redraw under way.
-TEST_F(LayersTest, LayerOrderedDrawingSkipsElementsOutsideTheWorldClip) {
-  TLayerG& list = NewList();
-  Named(list, 0, 'a');
-  tb::Handle far = AddLine(list, 0, 100, 100);
-  ElementHeader(far)->name[0] = 1;
-  ElementHeader(far)->name[1] = std::uint8_t('z');
-  auto* store = new TLayerHandler();
-  RealRect previous;
-  store->SetWorldClip(previous, RealRect{-5, -5, 5, 5}, 0);
-  DrawnElementsLog().clear();
-  list.DrawElementsInLayerOrder(nullptr);
-  RealRect mine;
-  store->SetWorldClip(mine, previous, 0);
-  store->Free();
-  gListBeingDrawn = nullptr;
-  std::string drawn;
-  for (tb::Handle d : DrawnElementsLog()) drawn += Letter(d);
-  EXPECT_EQ(drawn, "a");
   list.ObjectListDisposeAll();
 }
 

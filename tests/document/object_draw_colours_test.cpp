@@ -164,7 +164,7 @@ TEST_F(ObjectDrawColoursTest, RulesFillAdjustmentAndContrast) {
         kLayer, (c.settings & kLayerColours) && (c.settings & kContrast) ? kWhite : kLayerColour);
     d.displayState.greyLockedLayers = (c.settings & kGreyOption) ? 1 : 0;
     SetDocumentShowsSingleColour(d, (c.settings & kSingleOption) != 0);
-    SetDocumentDrawsLayerColours(d, (c.settings & kLayerColours) != 0);
+    d.displayState.thirdDisplayFlag = (c.settings & kLayerColours) ? 1 : 0;
     gSingleColourDisplayEnabled = (c.settings & kSinglePreference) != 0;
     d.drawingContext->colourByWeight = (c.settings & kByWeight) != 0;
     PictureExportRecordedFlag = (c.settings & kPictureExport) != 0;

@@ -29,13 +29,14 @@ TEST_F(DocumentTest, UniverseListKeepsItsRecordsInOrder) {
   AppendUniverse(list, Named("Mid"));
   EXPECT_EQ(UniverseCount(list, false), 5);
   EXPECT_EQ(UniverseCount(list, true), 3);
-  EXPECT_EQ(FindUniverseByName(list, "alpha"), 4);  // appended order, any case
-  EXPECT_EQ(FindUniverseByName(list, "Zeta"), 3);
-  EXPECT_EQ(FindUniverseByName(list, "none"), 0);
+  EXPECT_EQ(FindUniverseByExactName(list, "Alpha"), 4);  // appended order
+  EXPECT_EQ(FindUniverseByExactName(list, "alpha"), 0);  // names match exactly
+  EXPECT_EQ(FindUniverseByExactName(list, "Zeta"), 3);
+  EXPECT_EQ(FindUniverseByExactName(list, "none"), 0);
   ReplaceUniverseAt(list, 4, Named("Beta"));
-  EXPECT_EQ(FindUniverseByName(list, "Beta"), 4);
+  EXPECT_EQ(FindUniverseByExactName(list, "Beta"), 4);
   DeleteUniverseAt(list, 3);
-  EXPECT_EQ(FindUniverseByName(list, "Beta"), 3);
+  EXPECT_EQ(FindUniverseByExactName(list, "Beta"), 3);
   EXPECT_EQ(UniverseCount(list, false), 4);
 
   // A new record: identity view, no spaces, no lists.

@@ -90,9 +90,6 @@ TEST_F(ClipboardBridgeTest, TextGoesOutWithCrLfAndAZeroByte) {
     EmptyClipboard();
     EXPECT_EQ(Put(tb::kScrapText, c.scrap), 1);
     EXPECT_EQ(BlockOf(CF_TEXT), c.block);
-    const auto* t = reinterpret_cast<const std::uint8_t*>(c.scrap.data());
-    EXPECT_EQ(c.scrap.size() + TextExpansionBytes(t, std::int32_t(c.scrap.size())) + 1,
-              c.block.size());
   }
   // One line of 20,000 characters goes out whole, with no break added.
   EmptyClipboard();

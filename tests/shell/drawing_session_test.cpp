@@ -1206,7 +1206,7 @@ TEST_F(DrawingSessionTest, TheLayerPaletteItemsShowThePaletteOfTheFrontDrawing) 
   NewDrawing();
   TMainDocument* first = Front();
   ChooseFromMenu(15651);  // View > Layer Palette
-  T3DFloatLayerWindow* w = gApplicationObject->GetLayerFloatWindow();
+  T3DFloatLayerWindow* w = GetLayersPaletteWindow();
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->IsShown());
   const std::int32_t layers = first->currentSpace->list2D->LayerOrderCount();
@@ -1221,7 +1221,7 @@ TEST_F(DrawingSessionTest, TheLayerPaletteItemsShowThePaletteOfTheFrontDrawing) 
   NewDrawing();
   ASSERT_NE(Front(), first);
   ChooseFromMenu(15650);  // View > Mode Palette
-  EXPECT_EQ(gApplicationObject->GetLayerFloatWindow(), w) << "one palette";
+  EXPECT_EQ(GetLayersPaletteWindow(), w) << "one palette";
   EXPECT_EQ(w->layerList->document, Front());
 }
 

@@ -99,7 +99,7 @@ TEST_F(FloatingWindowsTest, AfterTheLastDrawingClosesTheLayerWindowsListsAreEmpt
   app.UpdateLayerFloatWindow(true);  // no window: nothing
   TMainDocument& d = NewDrawing();
   app.ShowLayerFloatWindow();
-  T3DFloatLayerWindow* w = app.GetLayerFloatWindow();
+  T3DFloatLayerWindow* w = GetLayersPaletteWindow();
   ASSERT_NE(w, nullptr);
   const std::int32_t layers = d.currentSpace->list2D->LayerOrderCount();
   ASSERT_GT(layers, 0);

@@ -98,15 +98,6 @@ TEST(ShellHelpersTest, DoubleByteSystemsAreJapaneseKoreanAndChinese) {
   }
 }
 
-TEST(ShellHelpersTest, LocaleSeparatorsAreTheLocalesFirstCharacters) {
-  EnvScope numeric("LC_ALL", "C");
-  char decimal = '?', thousands = '?';
-  GetLocaleSeparators(&decimal, &thousands);
-  EXPECT_EQ(decimal, '.');
-  // The C locale has no grouping: the empty text's first character.
-  EXPECT_EQ(thousands, '\0');
-}
-
 // ---- Windows --------------------------------------------------------------
 
 class ShellWindowsTest : public ::testing::Test {
@@ -274,14 +265,15 @@ TEST_F(ShellWindowsTest, EachWindowStyleFillsTheRecordAndOnlyThreeUseItForTheNex
     bool forNext;
   };
   const Case cases[] = {
-      {"tool bar", &UseToolBarWindowStyle, 0x40000100, 0x8, 1, 0, true},
-      {"floating", [] { UseFloatingWindowStyle(false, false); }, 0x80C00000, 0x188, 1, 0, true},
-      {"floating, close box", [] { UseFloatingWindowStyle(true, false); }, 0x80C80000, 0x188, 1, 0,
+      {"tool bar", &w32::UseToolBarWindowStyle, 0x40000100, 0x8, 1, 0, true},
+      {"floating", [] { w32::UseFloatingWindowStyle(false, false); }, 0x80C00000, 0x188, 1, 0,
        true},
-      {"floating, resizable", [] { UseFloatingWindowStyle(true, true); }, 0x80CC0100, 0x188, 1, 1,
-       true},
-      {"modal", &UseModalWindowStyle, 0x80C00000, 0x8, 0, 0, true},
-      {"pop-up border", &UsePopupBorderStyle, 0x80800000, 0x8, 1, 0, false},
+      {"floating, close box", [] { w32::UseFloatingWindowStyle(true, false); }, 0x80C80000, 0x188,
+       1, 0, true},
+      {"floating, resizable", [] { w32::UseFloatingWindowStyle(true, true); }, 0x80CC0100, 0x188, 1,
+       1, true},
+      {"modal", &w32::UseModalWindowStyle, 0x80C00000, 0x8, 0, 0, true},
+      {"pop-up border", &w32::UsePopupBorderStyle, 0x80800000, 0x8, 1, 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -303,7 +295,7 @@ TEST_F(ShellWindowsTest, EachWindowStyleFillsTheRecordAndOnlyThreeUseItForTheNex
 
 TEST_F(ShellWindowsTest, TheNextWindowTakesTheStyleOnceAndTheOneAfterItDoesNot) {
   const tb::Rect r{60, 60, 160, 260};
-  UseFloatingWindowStyle(true, true);
+  w32::UseFloatingWindowStyle(true, true);
   tb::WindowPtr first =
       tb::NewCWindow(nullptr, &r, "First", true, tb::noGrowDocProc, tb::kInFront, true, 0);
   EXPECT_EQ(first->layer, tb::WindowLayer::kFloating);
@@ -312,11 +304,11 @@ TEST_F(ShellWindowsTest, TheNextWindowTakesTheStyleOnceAndTheOneAfterItDoesNot) 
   tb::WindowPtr second =
       tb::NewCWindow(nullptr, &r, "Second", true, tb::noGrowDocProc, tb::kInFront, true, 0);
   EXPECT_EQ(second->layer, tb::WindowLayer::kDocument);
-  UseModalWindowStyle();
+  w32::UseModalWindowStyle();
   tb::WindowPtr modal =
       tb::NewCWindow(nullptr, &r, "Modal", true, tb::noGrowDocProc, tb::kInFront, true, 0);
   EXPECT_EQ(modal->layer, tb::WindowLayer::kModal);
-  UsePopupBorderStyle();  // recorded, not used by the next window
+  w32::UsePopupBorderStyle();  // recorded, not used by the next window
   tb::WindowPtr plain =
       tb::NewCWindow(nullptr, &r, "Plain", true, tb::documentProc, tb::kInFront, true, 0);
   EXPECT_EQ(plain->procID, tb::documentProc);
@@ -343,19 +335,8 @@ TEST_F(ShellWindowsTest, TheInterfaceFontIsTahomaAtTwelvePointsTimesTheScale) {
   EXPECT_EQ(TahomaFontSize, 18);
   MakeUIFontNumber(1.25f);
   EXPECT_EQ(TahomaFontSize, 15);
-  // Tahoma is drawn by DejaVu Sans: a regular and a bold face, no double
-  // bytes.
+  // Tahoma is drawn by DejaVu Sans: a regular and a bold face.
   EXPECT_EQ(TahomaWeights(), 2u | 4u);
-  tb::GWorldPtr world = nullptr;
-  const tb::Rect r{0, 0, 10, 10};
-  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
-  tb::CGrafPtr port = nullptr;
-  tb::GDHandle device = nullptr;
-  tb::GetGWorld(&port, &device);
-  tb::SetGWorld(world, nullptr);
-  EXPECT_FALSE(IsDoubleByteFont(tb::FontNumberOf("Tahoma")));
-  tb::SetGWorld(port, device);
-  tb::DisposeGWorld(world);
   // Without a frame window nothing is made.
   ResetShellHelpers();
   TahomaFontNumber = -1;

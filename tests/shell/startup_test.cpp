@@ -30,6 +30,8 @@
 #include "platform/dialogs/modal_suppression.h"
 #include "platform/events/events.h"
 #include "platform/files/special_folders.h"
+#include "platform/fonts/font_languages.h"
+#include "platform/fonts/font_numbers.h"
 #include "platform/framework/application.h"
 #include "platform/framework/document.h"
 #include "platform/framework/file.h"
@@ -323,9 +325,11 @@ TEST_F(StartupTest, ADrawingNamedAtStartOpensOnceStartUpIsDone) {
 host::HeadlessHost* gHost = nullptr;
 int gSplashSeen = 0;
 std::string gDrawnText;
+std::int16_t gDrawnFont = 0;
 
 void CapturingText(std::int16_t byteCount, const void* text, tb::Point numer, tb::Point denom) {
   gDrawnText.append(static_cast<const char*>(text), static_cast<std::size_t>(byteCount));
+  gDrawnFont = tb::GetQDPort()->txFont;
   tb::StdText(byteCount, text, numer, denom);
 }
 
@@ -805,6 +809,36 @@ TEST_F(StartupTest, AFileThatCannotBeOpenedIsReportedInWords) {
     }
     EXPECT_EQ(words.find("-43"), std::string::npos) << alerts[0];
   }
+  delete gApplicationObject;
+  ProgramEnd();
+}
+
+TEST_F(StartupTest, TheSplashIsABorderedPopUpAndDrawsItsLineInTheLanguagesFont) {
+  StartProgram();
+  w32::SetPlatformOption(53, 0);
+  tb::DialogPtr splash = ShowSplashDialog(false);
+  ASSERT_NE(splash, nullptr);
+  const w32::NextWindowStyleRecord* style = w32::GetNextWindowStyle();
+  ASSERT_NE(style, nullptr);
+  const std::uint32_t bits = style->style, exStyle = style->exStyle;
+  EXPECT_EQ(bits, 0x80800000u);  // a pop-up with a border
+  EXPECT_EQ(exStyle, 0x8u);      // in front of all windows
+  // Tahoma has no Japanese glyphs: there the platform's interface font
+  // draws the version line.
+  const struct {
+    const char* locale;
+    std::int16_t font;
+  } cases[] = {{"en_GB.UTF-8", tb::FontNumberOf("Tahoma")},
+               {"ja_JP.UTF-8", tb::FontNumberOf(tb::FamilyForLanguage("ja"))}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    SetEnv("LC_ALL", c.locale);
+    gDrawnFont = 0;
+    EXPECT_EQ(SplashItemText(splash), "Version 2.0.2");
+    EXPECT_EQ(gDrawnFont, c.font);
+  }
+  EXPECT_NE(cases[0].font, cases[1].font);
+  CloseSplashDialog(splash);
   delete gApplicationObject;
   ProgramEnd();
 }

@@ -21,6 +21,7 @@
 #include "platform/host/headless/headless_host.h"
 #include "platform/host/host.h"
 #include "platform/menus/menu_bar.h"
+#include "platform/win32/shell_calls.h"
 #include "platform/win32/windows_api.h"
 #include "platform/windows/theme.h"
 #include "platform/windows/window_manager.h"
@@ -277,7 +278,10 @@ TEST_F(StartupWindowsTest, TheHintBarShowsAProgressRun) {
   EXPECT_TRUE(StatusShowMessage(tb::Str255("Ready")));
   EXPECT_GT(count(message, 0x000000), 10);
   const tb::Rect bar = gHintView->SubviewRect(MakeSubviewId("Bar1"));
+  w32::SetCursor(w32::LoadCursorA(nullptr, w32::IDC_ARROW));
   ProgressBegin(100, 0, 1);
+  // The run shows the system's wait cursor for its whole length.
+  EXPECT_EQ(w32::SetCursor(nullptr), w32::LoadCursorA(nullptr, w32::IDC_WAIT));
   ProgressAdvance(100);
   // The bar is filled in the progress colour from end to end.
   EXPECT_GT(count(bar, 0x000080), (bar.right - bar.left - 2) * (bar.bottom - bar.top - 2) * 9 / 10);

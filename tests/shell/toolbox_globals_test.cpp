@@ -71,7 +71,7 @@ TEST_F(ToolboxGlobalsTest, ARefusalShowsTheInitializationErrorBox) {
 
 TEST(WindowsStrings, LoadStringCutsToTheBufferAndAnswersZeroForUnknownIds) {
   char buffer[6];
-  EXPECT_EQ(LoadStringInto(0, nullptr, 0, 2176, buffer, sizeof buffer), 5);
+  EXPECT_EQ(LoadStringA(nullptr, 2176, buffer, sizeof buffer), 5);
   EXPECT_STREQ(buffer, "Orbid");
   EXPECT_EQ(LoadStringA(nullptr, 9999, buffer, sizeof buffer), 0);
   EXPECT_STREQ(buffer, "");

@@ -17,8 +17,8 @@
 #include "context/drawing_resources.h"
 #include "core/alerts.h"
 #include "core/scratch_buffer.h"
-#include "document/edition_data.h"
 #include "document/document_commands.h"
+#include "document/edition_data.h"
 #include "document/edition_sections.h"
 #include "document/element_edits.h"
 #include "document/element_placement.h"
@@ -277,8 +277,8 @@ TEST_F(EditionToolsTest, TheSnapKeyOffersAFramesCornersCentreAndContent) {
   EXPECT_EQ(points[1], (RealPair{box.minFirst, box.maxSecond}));
   EXPECT_EQ(points[2], (RealPair{box.maxFirst, box.maxSecond}));
   EXPECT_EQ(points[3], (RealPair{box.maxFirst, box.minSecond}));
-  EXPECT_EQ(points[4], (RealPair{(box.minFirst + box.maxFirst) * 0.5,
-                                 (box.minSecond + box.maxSecond) * 0.5}));
+  EXPECT_EQ(points[4],
+            (RealPair{(box.minFirst + box.maxFirst) * 0.5, (box.minSecond + box.maxSecond) * 0.5}));
 }
 
 // Editions hold their elements in the standard orientation (first axis -1,
@@ -846,7 +846,10 @@ TEST_F(EditionToolsTest, FramesAreSavedAndReadBackLinkedToTheirEditions) {
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->element, tb::kNoHandle);
     EXPECT_EQ(FrameSectionRecord(s->element), s->editionRecord);
-    EXPECT_EQ(EditionRecordPath(s->editionRecord), (dir_ / "kept.oed").string());
+    const tb::Handle alias = EditionRecordAlias(s->editionRecord);
+    ASSERT_NE(alias, tb::kNoHandle);
+    const auto path = tb::Bytes(alias);
+    EXPECT_EQ(std::string(path.begin(), path.end()), (dir_ / "kept.oed").string());
     if (c.kind == fw::SectionKind::kPublisher) {
       EXPECT_EQ(FrameSectionId(s->element), publishedId);
     } else {

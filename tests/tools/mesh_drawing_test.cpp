@@ -196,7 +196,7 @@ TEST_F(MeshDrawingTest, ColoursFollowTheDisplayOptionsAndShowOnTheBackground) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     MeshFieldsOf(h)->penColour = c.pen;
-    SetDocumentDrawsLayerColours(*doc_, c.layerColours);
+    doc_->displayState.thirdDisplayFlag = c.layerColours ? 1 : 0;
     const tb::Rect all{0, 0, kSize, kSize};
     tb::RGBForeColor(&kBlack);
     tb::PaintRect(&all);
@@ -211,7 +211,7 @@ TEST_F(MeshDrawingTest, ColoursFollowTheDisplayOptionsAndShowOnTheBackground) {
   tb::ForeColor(tb::blackColor);
   gDocumentBeingDrawn = nullptr;
   gListBeingDrawn = nullptr;
-  SetDocumentDrawsLayerColours(*doc_, false);
+  doc_->displayState.thirdDisplayFlag = 0;
   list.LayerSetColour(0, previousLayerColour);
   SetDrawingBackgroundColour(previousBackground);
   SetLayOutPreferencesProc(previousProc);

@@ -498,8 +498,8 @@ TEST_F(DrawingScaleTest, SelectedOpenPathsAreGroupedIntoOneLinkedElement) {
 
 // The searches over the spaces walk the 2D groups; names compare ignoring
 // case and an excluded element is passed over.
-TEST_F(DrawingScaleTest, TheGroupSearchesFindByPositionAndName) {
-  // Sweep sections (role 2) are found by position and name, library parts
+TEST_F(DrawingScaleTest, TheGroupSearchesFindByName) {
+  // Sweep sections (role 2) are found by name with their position, library parts
   // (role 1) by name among themselves.
   auto addGroup = [&](const char* name, std::uint8_t role) {
     tb::Handle g = handler_->NewGroupElement(0);
@@ -513,12 +513,6 @@ TEST_F(DrawingScaleTest, TheGroupSearchesFindByPositionAndName) {
   const tb::Handle kitchen = addGroup("Kitchen", kSweepSection);
   const tb::Handle other = addGroup("Kitchen", kLibraryPart);
   const tb::Handle hall = addGroup("Hall", kSweepSection);
-  EXPECT_EQ(CountElementsInSpaces(*doc_), 2);
-  struct ByPosition {
-    std::int32_t n;
-    tb::Handle found;
-  } positions[] = {{1, kitchen}, {2, hall}, {0, tb::kNoHandle}, {3, tb::kNoHandle}};
-  for (const ByPosition& c : positions) EXPECT_EQ(FindElementInSpaces(*doc_, c.n), c.found) << c.n;
   struct ByName {
     const char* name;
     tb::Handle excluded, found;
