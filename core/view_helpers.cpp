@@ -172,28 +172,8 @@ void MoveOnto(R* r, const R& b) {
 
 }  // namespace
 
-void MoveRectOntoRect(tb::Rect* rect, const tb::Rect& bounds) {
-  if (!rect) return;
-  LongRect r{rect->top, rect->left, rect->bottom, rect->right};
-  MoveOnto(&r, LongRect{bounds.top, bounds.left, bounds.bottom, bounds.right});
-  *rect = tb::Rect{static_cast<std::int16_t>(r.top), static_cast<std::int16_t>(r.left),
-                   static_cast<std::int16_t>(r.bottom), static_cast<std::int16_t>(r.right)};
-}
-
 void MoveRectInside(LongRect* rect, const LongRect& bounds) {
   if (rect) MoveOnto(rect, bounds);
-}
-
-void LimitRectBetweenPalettes(tb::Rect* rect, std::int16_t margin) {
-  if (!rect) return;
-  int a = rect->top, b = rect->bottom;
-  std::int16_t edge = 0;
-  if (gCalls.topPaletteBottom && gCalls.topPaletteBottom(&edge)) a = std::max<int>(a, edge);
-  a += margin;
-  if (gCalls.hintPaletteTop && gCalls.hintPaletteTop(&edge)) b = std::min<int>(b, edge);
-  b -= margin;
-  if (a > rect->top) rect->top = static_cast<std::int16_t>(a);
-  if (b < rect->bottom) rect->bottom = static_cast<std::int16_t>(b);
 }
 
 void ViewBoundsInWindow(tb::Rect* out, const fw::TView* view) {

@@ -41,10 +41,6 @@ struct LookBevelColours {
 };
 
 struct ViewHelperCalls {
-  // The bottom edge of the docked top palette and the top edge of the hint
-  // palette; false when the palette is not shown.
-  bool (*topPaletteBottom)(std::int16_t* bottom) = nullptr;
-  bool (*hintPaletteTop)(std::int16_t* top) = nullptr;
   // The colour dialog; true when the user confirms.
   bool (*runColourDialog)(tb::RGBColor* colour) = nullptr;
   // The 3D-look colours.
@@ -65,13 +61,11 @@ void RestoreDecimalSeparators(SeparatorHolder* holder);
 
 // ---- Placing windows and rectangles -------------------------------------
 
-void MoveRectOntoRect(tb::Rect* rect, const tb::Rect& bounds);
 struct LongRect {
   std::int32_t top = 0, left = 0, bottom = 0, right = 0;
   bool operator==(const LongRect&) const = default;
 };
 void MoveRectInside(LongRect* rect, const LongRect& bounds);
-void LimitRectBetweenPalettes(tb::Rect* rect, std::int16_t margin);
 void ViewBoundsInWindow(tb::Rect* out, const fw::TView* view);
 bool PointsDiffer(const fw::VPoint& a, const fw::VPoint& b);
 

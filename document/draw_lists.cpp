@@ -306,8 +306,6 @@ TLayerG* CurrentDrawingList() { return gDrawingList; }
 
 std::int32_t OffscreenCopyCount() { return gCopies; }
 
-void BlitRedrawBufferThrottled() { BlitBuffer(); }
-
 void ReleaseRedrawBuffer() {
   if (gBufferOpen) EndOffscreenDrawing(&gBuffer);
   gBufferOpen = false;
@@ -452,10 +450,6 @@ void TLayerHandler::DrawElementList(const tb::Rect& screenRect) {
   // At rest the world clip is the view's visible area.
   RealRect rest;
   SetWorldClip(rest, layout->LayOutScreenRectToWorld(visible), 8);
-}
-
-void DrawElementNow(tb::Handle element) {
-  if (TTool* tool = ToolOfElement(element)) DrawWithHandles(*tool, element);
 }
 
 void TLayerHandler::RedrawWorldRect(const RealRect& rect) {

@@ -35,12 +35,6 @@ inline constexpr std::uint32_t kOffscreenCopyInterval = 30;
 // How many times the buffer reached the screen (the throttled copies and
 // the final one); tests read it.
 std::int32_t OffscreenCopyCount();
-// While a redraw draws into the buffer: lets what was drawn so far reach the
-// window, at most every 30 ticks (the layers' element walks call it).
-void BlitRedrawBufferThrottled();
-// Draws the element through its kind's drawing operation and, unless
-// output is being drawn, its selection handles, into the current port.
-void DrawElementNow(tb::Handle element);
 
 // Frees the buffer (it is made again at the next redraw).
 void ReleaseRedrawBuffer();

@@ -430,25 +430,6 @@ void EnableDialogItem(w32::HWND hookDialog, std::int32_t id, bool enable) {
 }
 
 namespace {
-
-bool TopPaletteBottom(std::int16_t* bottom) {
-  const StartupBarGeometry& bars = StartupBars();
-  if (!bars.topBarShown) return false;
-  *bottom = static_cast<std::int16_t>(bars.controlBarTop + bars.topBarHeight);
-  return true;
-}
-
-bool HintPaletteTop(std::int16_t* top) {
-  if (!HintBarShown()) return false;
-  const tb::Rect r = tb::GetHintBarRect();
-  if (r.bottom <= r.top) return false;
-  *top = r.top;
-  return true;
-}
-
-}  // namespace
-
-namespace {
 void CenterToolboxWindow(tb::WindowPtr w, bool horizontally, bool vertically, bool relative) {
   CenterNativeWindow(w32::NativeWindowOf(w), horizontally, vertically, relative);
 }
@@ -460,8 +441,6 @@ void InstallShellHelpers() {
   InstallFrameArrangeCalls();
   InstallTextScriptServices();
   ViewHelperCalls calls = GetViewHelperCalls();
-  calls.topPaletteBottom = &TopPaletteBottom;
-  calls.hintPaletteTop = &HintPaletteTop;
   calls.runColourDialog = &RunColorDialog;
   SetViewHelperCalls(calls);
   SetUIFontRebuild(&MakeUIFontNumber);

@@ -107,10 +107,9 @@ TEST(ViewHelpersTest, PointsDifferByMoreThanTwoInEitherCoordinate) {
   for (const Case& c : cases) EXPECT_EQ(PointsDiffer(c.a, c.b), c.differ);
 }
 
-TEST(ViewHelpersTest, MoveRectOntoRectKeepsTheSizeAndLetsTopAndLeftWin) {
-  const tb::Rect bounds{0, 0, 100, 200};
+TEST(ViewHelpersTest, MoveRectInsideKeepsTheSizeAndLetsTopAndLeftWin) {
   struct Case {
-    tb::Rect in, out;
+    LongRect in, out;
   };
   const Case cases[] = {
       {{10, 10, 20, 20}, {10, 10, 20, 20}},        // inside
@@ -119,12 +118,9 @@ TEST(ViewHelpersTest, MoveRectOntoRectKeepsTheSizeAndLetsTopAndLeftWin) {
       {{-50, -50, 150, 250}, {0, 0, 200, 300}},    // larger: top-left on the bounds'
   };
   for (const Case& c : cases) {
-    tb::Rect r = c.in;
-    MoveRectOntoRect(&r, bounds);
+    LongRect r = c.in;
+    MoveRectInside(&r, LongRect{0, 0, 100, 200});
     EXPECT_EQ(r, c.out);
-    LongRect l{c.in.top, c.in.left, c.in.bottom, c.in.right};
-    MoveRectInside(&l, LongRect{0, 0, 100, 200});
-    EXPECT_EQ(l, (LongRect{c.out.top, c.out.left, c.out.bottom, c.out.right}));
   }
 }
 
@@ -149,37 +145,6 @@ class CallsScope {
  private:
   ViewHelperCalls saved_;
 };
-
-TEST(ViewHelpersTest, LimitRectBetweenPalettesKeepsClearOfShownPalettesByTheMargin) {
-  static bool topShown = false, hintShown = false;
-  ViewHelperCalls calls;
-  calls.topPaletteBottom = [](std::int16_t* bottom) {
-    *bottom = 60;
-    return topShown;
-  };
-  calls.hintPaletteTop = [](std::int16_t* top) {
-    *top = 700;
-    return hintShown;
-  };
-  CallsScope scope(calls);
-  struct Case {
-    bool top, hint;
-    tb::Rect in, out;
-  };
-  const Case cases[] = {
-      {false, false, {20, 0, 750, 100}, {24, 0, 746, 100}},  // the margin only
-      {true, false, {20, 0, 750, 100}, {64, 0, 746, 100}},
-      {true, true, {20, 0, 750, 100}, {64, 0, 696, 100}},
-      {true, true, {100, 0, 500, 100}, {104, 0, 496, 100}},  // already clear
-  };
-  for (const Case& c : cases) {
-    topShown = c.top;
-    hintShown = c.hint;
-    tb::Rect r = c.in;
-    LimitRectBetweenPalettes(&r, 4);
-    EXPECT_EQ(r, c.out);
-  }
-}
 
 TEST(ViewHelpersTest, PickColourTakesTheChosenColourOnlyWhenConfirmed) {
   static bool confirm = false;
