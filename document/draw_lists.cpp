@@ -131,16 +131,6 @@ void CopyBufferThrottled() {
   if (gBufferOpen && LastTicksRead() - gLastCopy > kOffscreenCopyInterval) CopyBuffer();
 }
 
-void BlitBuffer() {
-  if (!gBufferOpen) return;
-  const std::int32_t before = gBuffer.lastUpdateTick;
-  BlitOffscreenUpdateThrottled(&gBuffer);
-  if (gBuffer.lastUpdateTick != before) {
-    gLastCopy = static_cast<std::uint32_t>(gBuffer.lastUpdateTick);
-    ++gCopies;
-  }
-}
-
 void EndBuffer() {
   if (!gBufferOpen) return;
   EndOffscreenDrawing(&gBuffer);
