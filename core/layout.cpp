@@ -33,6 +33,7 @@ LayOutPreferencesProc gPreferencesProc = nullptr;
 void SnapWithTheChain(TLayOut& layout, RealPair& point) { SnapWorldPoint(layout, point); }
 
 SnapWorldPointProc gSnapProc = &SnapWithTheChain;
+PixelScaleProc gPixelScaleProc = nullptr;
 
 constexpr std::string_view kLayOutRecordName = "layout block 'LV01'";
 constexpr std::int32_t kReferenceBlockSize = kReferencePointCapacity * 16;
@@ -124,6 +125,10 @@ UnitSuffixesOff::~UnitSuffixesOff() {
 
 SnapWorldPointProc SetSnapWorldPointProc(SnapWorldPointProc proc) {
   return std::exchange(gSnapProc, proc);
+}
+
+PixelScaleProc SetPixelScaleProc(PixelScaleProc proc) {
+  return std::exchange(gPixelScaleProc, proc);
 }
 
 void AxisSignsForOrientation(std::int16_t signs[2], std::int16_t space) {
@@ -622,6 +627,7 @@ double TLayOut::LayOutSetZoomScale(double scale, bool refresh) {
   gSnapTolerance = LayOutScreenToWorldLength(4.0);
   LayOutFitDisplayPrecision();
   LayOutUpdateCoordinateDisplay();
+  UpdateAttachedContextScale();
   if (view && view->HasSuperView() && refresh) {
     if (view->IsShownOnScreen())
       LayOutZoomToFit(view, true, true, true);
@@ -792,9 +798,8 @@ void TLayOut::LayOutZoomToFit(TLayOutView* target, bool across, bool down, bool 
 }
 
 void TLayOut::LayOutUpdateCoordinateDisplay() {
-  // The coordinate read-out formats from the layout itself; what keeps its
-  // own copy of the factors is the document's drawing context.
-  if (document) UpdateAttachedContextScale();
+  if (document && gPixelScaleProc)
+    gPixelScaleProc(document, pixelLengthSecond, pixelLengthFirst, drawingScale, viewScale);
 }
 
 void TLayOut::AttachDrawingContext(TPixelScaleReceiver* context) {

@@ -272,6 +272,12 @@ SnapWorldPointProc SetSnapWorldPointProc(SnapWorldPointProc proc);
 // Unit systems 5 and 7 (the ones with fractions of an inch).
 bool IsImperialUnitSystem(std::int32_t system);
 
+// Hands the pixel lengths (second axis, first axis), the drawing scale and
+// the view scale to the coordinate display of the document's windows.
+using PixelScaleProc = void (*)(TMainDocument* document, double pixelSecond, double pixelFirst,
+                                double drawingScale, double viewScale);
+PixelScaleProc SetPixelScaleProc(PixelScaleProc proc);
+
 // What the layout needs of the drawing view that shows it. The drawing view
 // implements it; sizes and positions are in pixels.
 class TLayOutView {
@@ -415,13 +421,11 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   void LayOutCentreOnPlanePoint(const RealPair& point);
   void LayOutRecentreOnView();
   void LayOutZoomToFit(TLayOutView* view, bool across, bool down, bool redraw);
-  // Hands the pixel lengths (second axis, first axis), the drawing scale and
-  // the view scale to the document's drawing context, which scales dashes,
-  // heads and line weights with them; nothing without a document.
   void LayOutUpdateCoordinateDisplay();
   // Attaches the document's drawing context (null detaches it) and hands it
   // the current scales; every zoom change hands it the new ones.
   void AttachDrawingContext(TPixelScaleReceiver* context);
+  void UpdateAttachedContextScale();
   void FormatScaleText(double value, tb::Str255& text) const;
   double FromDisplayUnits(double value) const;
   double ToDisplayUnits(double value) const;
@@ -640,7 +644,6 @@ class TLayOut : public fw::TObject, public TLayOutFields {
   bool KeptTransformValid() const { return transformKept_ && keptSpace_ == currentSpace; }
   void KeepTransform() const;
   RealPair ComputeScreenOrigin() const;
-  void UpdateAttachedContextScale();
 };
 
 // Holds a layout's screen transform for a scope (see HoldScreenTransform).

@@ -477,30 +477,25 @@ TEST_F(XRefTest, ANestedReferenceDrawsItsContentsButNotItsFrame) {
 namespace xref_test {
 namespace {
 
-// Stands in for the document's drawing context and logs the drawing scale
-// the layout hands it.
-struct DisplayedScaleLog : TPixelScaleReceiver {
-  std::vector<double> drawingScales;
-  void SetPixelScale(double, double, double z100, double) override {
-    drawingScales.push_back(z100);
-  }
-};
+std::vector<double> gDisplayedScales;
+void LogDisplayedScale(TMainDocument*, double, double, double drawingScale, double) {
+  gDisplayedScales.push_back(drawingScale);
+}
 
-// While its member is drawn the drawing context takes the scale the member
-// is drawn at (the source's 50 times the factor 2); afterwards the
+// While its member is drawn the coordinate display shows the scale the
+// member is drawn at (the source's 50 times the factor 2); afterwards the
 // drawing's own 100 again.
-TEST_F(XRefTest, TheDrawingContextFollowsTheScaleAReferenceIsDrawnAt) {
+TEST_F(XRefTest, TheCoordinateDisplayFollowsTheScaleAReferenceIsDrawnAt) {
   TMainDocument& r = Receiver();
   tb::Handle ref = Subscribe(r, SaveSource());
   ASSERT_TRUE(ref);
   XRefRecord(ref)->scaleWithSource = 1;
   const double factor = XRefRecord(ref)->factor;
-  DisplayedScaleLog log;
-  r.layout->AttachDrawingContext(&log);
-  log.drawingScales.clear();
+  gDisplayedScales.clear();
+  const PixelScaleProc previous = SetPixelScaleProc(LogDisplayedScale);
   Subscriber(r).DrawElement(ref);
-  r.layout->AttachDrawingContext(r.drawingContext);
-  EXPECT_EQ(log.drawingScales, (std::vector<double>{50 * factor, 100}));
+  SetPixelScaleProc(previous);
+  EXPECT_EQ(gDisplayedScales, (std::vector<double>{50 * factor, 100}));
   EXPECT_DOUBLE_EQ(r.layout->drawingScale, 100);
 }
 
