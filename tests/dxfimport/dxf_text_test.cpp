@@ -76,10 +76,11 @@ TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
       {"{braces}", "braces"},
       {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
       // Fewer than four digits, or a code no character set here holds
-      // (Devanagari), stay text; one of another script's set is in it
-      // (Shift-JIS, Windows 1256 here).
+      // (Bengali), stay text; one of another script's set is in it
+      // (Shift-JIS, Windows 1256, ISCII here).
       {"\\U+00E", "\\U+00E"},
-      {"\\U+0915", "\\U+0915"},
+      {"\\U+0995", "\\U+0995"},
+      {"\\U+0915", "\xB3"},
       {"\\U+4E2D", "\x92\x86"},
       {"\\U+0628", "\xC8"},
       {"\\Xab", "Xab"},
