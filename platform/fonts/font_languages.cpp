@@ -63,8 +63,7 @@ bool FamilyCoversAny(std::string_view macRomanName,
       if (FcPatternGetLangSet(set->fonts[i], FC_LANG, 0, &langs) != FcResultMatch) continue;
       for (std::string_view language : languages) {
         const std::string lang(language);
-        if (FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang.c_str())) ==
-            FcLangEqual)
+        if (FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang.c_str())) == FcLangEqual)
           covers = true;
       }
     }
@@ -98,10 +97,11 @@ WritingSystem WritingSystemOfLocale(std::string_view locale) {
     std::string_view glyphs;
   };
   static constexpr Entry kScripts[] = {
-      {"ja", 1, "ja"}, {"ko", 3, "ko"}, {"ar", 4, "ar"}, {"fa", 4, "fa"}, {"ur", 4, "ur"},
-      {"he", 5, "he"}, {"yi", 5, "yi"}, {"el", 6, "el"}, {"ru", 7, "ru"}, {"uk", 7, "uk"},
-      {"be", 7, "be"}, {"bg", 7, "bg"}, {"mk", 7, "mk"}, {"sr", 7, "sr"}, {"kk", 7, "kk"},
-      {"ky", 7, "ky"}, {"mn", 7, "mn"}, {"tg", 7, "tg"}, {"th", 21, "th"},
+      {"ja", 1, "ja"}, {"ko", 3, "ko"}, {"ar", 4, "ar"}, {"fa", 4, "fa"},  {"ur", 4, "ur"},
+      {"he", 5, "he"}, {"yi", 5, "yi"}, {"el", 6, "el"}, {"ru", 7, "ru"},  {"uk", 7, "uk"},
+      {"be", 7, "be"}, {"bg", 7, "bg"}, {"mk", 7, "mk"}, {"sr", 7, "sr"},  {"kk", 7, "kk"},
+      {"ky", 7, "ky"}, {"mn", 7, "mn"}, {"tg", 7, "tg"}, {"th", 21, "th"}, {"hi", 9, "hi"},
+      {"mr", 9, "mr"}, {"ne", 9, "ne"},
   };
   if (language == "zh") {
     const bool traditional = territory == "TW" || territory == "HK" || territory == "MO";

@@ -102,6 +102,8 @@ const char* ShapedScriptLanguage(int script) {
       return "ar";
     case kThaiScript:
       return "th";
+    case kDevanagariScript:
+      return "hi";
     default:
       return nullptr;
   }

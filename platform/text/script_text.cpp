@@ -54,6 +54,41 @@ constexpr std::array<char16_t, 128> kMacCyrillic = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x20AC,  // F8
 };
 
+// The Devanagari codes 0x80..0xFF of the ISCII layout (IS 13194:1991):
+// signs, vowels, consonants, vowel signs, virama, nukta, danda and digits
+// from 0xA1, in the order the Unicode block took from it. 0 where a code
+// names no character (the invisible consonant, the attribute and extension
+// codes, and the unused codes).
+constexpr std::array<char16_t, 128> kIsciiDevanagari = {
+    0,      0,      0,      0,      0,      0,      0,      0,       // 80
+    0,      0,      0,      0,      0,      0,      0,      0,       // 88
+    0,      0,      0,      0,      0,      0,      0,      0,       // 90
+    0,      0,      0,      0,      0,      0,      0,      0,       // 98
+    0,      0x0901, 0x0902, 0x0903, 0x0905, 0x0906, 0x0907, 0x0908,  // A0
+    0x0909, 0x090A, 0x090B, 0x090E, 0x090F, 0x0910, 0x090D, 0x0912,  // A8
+    0x0913, 0x0914, 0x0911, 0x0915, 0x0916, 0x0917, 0x0918, 0x0919,  // B0
+    0x091A, 0x091B, 0x091C, 0x091D, 0x091E, 0x091F, 0x0920, 0x0921,  // B8
+    0x0922, 0x0923, 0x0924, 0x0925, 0x0926, 0x0927, 0x0928, 0x0929,  // C0
+    0x092A, 0x092B, 0x092C, 0x092D, 0x092E, 0x092F, 0x095F, 0x0930,  // C8
+    0x0931, 0x0932, 0x0933, 0x0934, 0x0935, 0x0936, 0x0937, 0x0938,  // D0
+    0x0939, 0,      0x093E, 0x093F, 0x0940, 0x0941, 0x0942, 0x0943,  // D8
+    0x0946, 0x0947, 0x0948, 0x0945, 0x094A, 0x094B, 0x094C, 0x0949,  // E0
+    0x094D, 0x093C, 0x0964, 0,      0,      0,      0,      0,       // E8
+    0,      0x0966, 0x0967, 0x0968, 0x0969, 0x096A, 0x096B, 0x096C,  // F0
+    0x096D, 0x096E, 0x096F, 0,      0,      0,      0,      0,       // F8
+};
+
+// The ISCII nukta code: the letters with a nukta that have no code of their
+// own are written as their base letter followed by it.
+constexpr std::uint8_t kIsciiNukta = 0xE9;
+
+// The base letter of a Devanagari letter with a nukta that ISCII writes as
+// base + nukta (U+0958..U+095E); 0 for any other character.
+char32_t NuktaLetterBase(char32_t cp) {
+  constexpr char16_t kBases[] = {0x0915, 0x0916, 0x0917, 0x091C, 0x0921, 0x0922, 0x092B};
+  return cp >= 0x0958 && cp <= 0x095E ? kBases[cp - 0x0958] : 0;
+}
+
 // The one-byte sets that the system's converter holds: their script, the
 // converter's name and another name it may go by.
 struct SingleByteSet {
@@ -104,6 +139,7 @@ const std::array<char16_t, 128>& HighHalfOf(const SingleByteSet& set) {
 const std::array<char16_t, 128>* HighHalf(int script) {
   if (script == kGreekScript) return &kMacGreek;
   if (script == kCyrillicScript) return &kMacCyrillic;
+  if (script == kDevanagariScript) return &kIsciiDevanagari;
   for (const SingleByteSet& set : kSingleByteSets)
     if (set.script == script) return &HighHalfOf(set);
   return nullptr;
@@ -293,6 +329,9 @@ std::string UnicodeToScriptChar(int script, char32_t cp) {
   if (const auto* high = HighHalf(script)) {
     for (std::size_t k = 0; k < high->size(); ++k)
       if ((*high)[k] == cp) return std::string(1, static_cast<char>(0x80 + k));
+    if (script == kDevanagariScript)
+      if (const char32_t base = NuktaLetterBase(cp))
+        return UnicodeToScriptChar(script, base) + static_cast<char>(kIsciiNukta);
     return {};
   }
   const int mac = UnicodeToMacRoman(cp);
@@ -324,9 +363,29 @@ std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
   return out;
 }
 
+// The text with each Devanagari letter with a nukta written as its base
+// letter and the nukta sign, as the Devanagari set gives it back.
+std::string NuktaLettersDecomposed(std::string_view utf8) {
+  std::string out;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t at = i;
+    const long cp = NextUtf8(utf8, i);
+    const char32_t base = cp < 0 ? 0 : NuktaLetterBase(char32_t(cp));
+    if (!base) {
+      out.append(utf8.substr(at, i - at));
+      continue;
+    }
+    AppendUtf8(out, base);
+    AppendUtf8(out, 0x093C);
+  }
+  return out;
+}
+
 int FirstScriptHolding(std::string_view utf8) {
   for (int script : kScriptsInTrialOrder) {
-    if (ScriptToUtf8(Utf8ToScript(utf8, script), script) == utf8) return script;
+    const std::string back = ScriptToUtf8(Utf8ToScript(utf8, script), script);
+    if (back == utf8 || (script == kDevanagariScript && back == NuktaLettersDecomposed(utf8)))
+      return script;
   }
   return -1;
 }

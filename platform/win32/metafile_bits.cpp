@@ -218,8 +218,11 @@ class MetafileWriter {
     if (charset.codePage) {
       text = WindowsText(script, charset.codePage,
                          {reinterpret_cast<const char*>(in), static_cast<std::size_t>(count)});
-    } else {
+    } else if (script == tb::kRomanScript) {
       for (std::int16_t i = 0; i < count; ++i) text.push_back(WindowsLatin(in[i]));
+    } else {
+      // A script no Windows code page holds (Devanagari) keeps its ASCII.
+      for (std::int16_t i = 0; i < count; ++i) text.push_back(in[i] < 0x80 ? char(in[i]) : '?');
     }
     tb::Str255 name;
     tb::GetFontName(port.txFont, name);

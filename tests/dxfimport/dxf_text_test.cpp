@@ -76,10 +76,11 @@ TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
       {"{braces}", "braces"},
       {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
       // Fewer than four digits, or a code no character set here holds
-      // (Devanagari), stay text; one of another script's set is in it
-      // (Shift-JIS, Windows 1256 here).
+      // (Bengali), stay text; one of another script's set is in it
+      // (Shift-JIS, Windows 1256, ISCII here).
       {"\\U+00E", "\\U+00E"},
-      {"\\U+0915", "\\U+0915"},
+      {"\\U+0995", "\\U+0995"},
+      {"\\U+0915", "\xB3"},
       {"\\U+4E2D", "\x92\x86"},
       {"\\U+0628", "\xC8"},
       {"\\Xab", "Xab"},
@@ -518,6 +519,9 @@ TEST_F(DwgTextDecodeTest, TextsOfOtherScriptsGoOutAsUnicodeAndComeBackInTheirScr
       {tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "ANSI_1256", "\xD3\xE1\xC7\xE3"},
       {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "ANSI_1252", "\\U+0E2A\\U+0E31"},
       {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "ANSI_874", "\xCA\xD1"},
+      // Devanagari, which no ANSI code page holds: क्ष.
+      {tb::kDevanagariScript, "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", "ANSI_1252",
+       "\\U+0915\\U+094D\\U+0937"},
   };
   const std::int16_t roman = tb::FontNumberOf("DejaVu Sans");
   ASSERT_NE(roman, 0);

@@ -10,7 +10,8 @@ the bar's font pop-up then shows, and Japanese typed into it is drawn; with a
 Greek locale, Greek letters typed into a one-line text are drawn and are
 there again after saving and reopening, also those typed after a font is
 chosen in the bar while typing. With a Hebrew locale, Hebrew typed into a
-one-line text is drawn right to left and is there after reopening."""
+one-line text is drawn right to left and is there after reopening; with a
+Hindi locale, Devanagari typed is drawn and is there after reopening."""
 
 import time
 
@@ -308,6 +309,29 @@ hebrew_back = light_pixels(s.shot("hebrew-reopened", 1), hebrew_area) - light_pi
 s.check("the Hebrew text is there when the drawing opens again",
         (s.drawings / "hebrew.obx").is_file() and abs(hebrew_back - hebrew) <= 5,
         f"{hebrew_back} light pixels, {hebrew} before saving")
+del s.env["LC_ALL"]
+
+# With a Hindi locale: Devanagari typed into a one-line text opens in a font
+# with its letters and is drawn with its conjuncts; it is there after
+# reopening.
+start_in_locale("hi_IN.UTF-8")
+deva_area = "400x60+380+370"
+blank_deva = s.shot("before-devanagari", 0.5)
+place_one_line_text(400)
+s.x("type", "--delay", 80, "नमस्ते क्षत्रिय 12")
+s.key("KP_Enter")
+s.move(1000, 900)
+deva = light_pixels(s.shot("devanagari-text", 1), deva_area) - light_pixels(blank_deva, deva_area)
+s.check("Devanagari letters typed into a one-line text are drawn", deva > 100,
+        f"{deva} light pixels of the Devanagari text")
+s.save_as("devanagari")
+s.close_and_open("devanagari.obx")
+s.move(1000, 900)
+deva_back = light_pixels(s.shot("devanagari-reopened", 1), deva_area) - light_pixels(
+    blank_deva, deva_area)
+s.check("the Devanagari text is there when the drawing opens again",
+        (s.drawings / "devanagari.obx").is_file() and abs(deva_back - deva) <= 5,
+        f"{deva_back} light pixels, {deva} before saving")
 del s.env["LC_ALL"]
 
 s.finish()

@@ -466,8 +466,8 @@ TEST_F(TextStyleBarTest, ABlockReopenedInAnotherScriptTypesInThatScript) {
   InstallTextScriptCalls(TextScriptCalls{});
 }
 
-// Texts typed in Greek, Cyrillic, Japanese, Korean, Chinese, Hebrew, Arabic
-// and Thai (the locale's script) are kept
+// Texts typed in Greek, Cyrillic, Japanese, Korean, Chinese, Hebrew, Arabic,
+// Thai and Devanagari (the locale's script) are kept
 // in the script's character set, in the font's number for the script: typed
 // through the tools, a two-byte character deleted whole by Backspace,
 // characters the script cannot hold left out, drawn with the font's glyphs,
@@ -519,6 +519,16 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xD8\xB3\xE0\xB8\x94\xE0\xB8\xB5",
        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",
        "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94"},
+      // "नमस्ते क़" in ISCII, the virama and vowel sign bytes of their own,
+      // and a Thai letter ISCII lacks; क़ is kept as क and the nukta, and
+      // Backspace takes the nukta.
+      {"hi_IN.UTF-8", tb::kDevanagariScript,
+       "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"
+       "\xE0\xB8\xAA \xE0\xA5\x98",
+       "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"
+       " \xE0\xA4\x95\xE0\xA4\xBC",
+       "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87"
+       " \xE0\xA4\x95"},
   };
   namespace fs = std::filesystem;
   const fs::path folder = fs::path(::testing::TempDir()) / "script_texts";
@@ -526,7 +536,8 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
   fs::create_directories(folder);
   int dv = -220, dh = -150;
   for (const Case& c : cases) {
-    // Two columns of texts: the right-to-left and Thai ones on the right.
+    // Two columns of texts: the right-to-left, Thai and Devanagari ones on
+    // the right.
     if (c.script == tb::kHebrewScript) {
       dv = -220;
       dh = 150;

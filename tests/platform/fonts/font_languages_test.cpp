@@ -31,6 +31,7 @@ TEST(WritingSystemTest, TheLocaleNamesTheScriptAndItsLanguage) {
       {"he_IL", 5, "he"},
       {"ar_EG.UTF-8", 4, "ar"},
       {"th_TH", 21, "th"},
+      {"hi_IN", 9, "hi"},
       {"hex", 0, ""},  // not Hebrew: the language ends at '_', '.' or '@'
       {"", 0, ""},
   };

@@ -119,6 +119,39 @@ TEST_F(ShapedText, ThaiMarksStackOnTheirBase) {
   for (const tb::ShapedGlyph& g : run.glyphs) EXPECT_NE(g.index, 0u);  // no empty boxes
 }
 
+// Devanagari in a family without its letters is drawn in the family
+// fontconfig finds for Hindi: क्ष (ka, virama, ssa) joins into fewer glyphs
+// than its three characters, and the vowel sign of कि, stored after its
+// consonant, is drawn before it (the two are one cluster of the text).
+TEST_F(ShapedText, DevanagariJoinsConjunctsAndPlacesVowelSigns) {
+  const tb::FontSpec spec = Spec(tb::kDevanagariScript);
+  ASSERT_NE(spec.font, 0);
+  const std::string ksha =
+      tb::Utf8ToScript("\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", tb::kDevanagariScript);
+  ASSERT_EQ(ksha, "\xB3\xE8\xD6");
+  const tb::ShapedRun conjunct = tb::ShapeText(spec, Bytes(ksha));
+  ASSERT_FALSE(conjunct.glyphs.empty());
+  EXPECT_LT(conjunct.glyphs.size(), 3u);
+  for (const tb::ShapedGlyph& g : conjunct.glyphs) {
+    EXPECT_NE(g.index, 0u);  // no empty boxes
+    EXPECT_TRUE(g.fromFallback);
+  }
+  EXPECT_EQ(tb::TextAdvance(spec, Bytes(ksha)), static_cast<std::int32_t>(conjunct.advance >> 16));
+
+  const std::string ki = tb::Utf8ToScript("\xE0\xA4\x95\xE0\xA4\xBF", tb::kDevanagariScript);
+  ASSERT_EQ(ki, "\xB3\xDB");
+  const tb::ShapedRun run = tb::ShapeText(spec, Bytes(ki));
+  ASSERT_EQ(run.glyphs.size(), 2u);
+  // The consonant's glyph comes second, the sign's before it.
+  const tb::ShapedRun ka = tb::ShapeText(spec, Bytes("\xB3"));
+  ASSERT_EQ(ka.glyphs.size(), 1u);
+  EXPECT_NE(run.glyphs[0].index, ka.glyphs[0].index);
+  EXPECT_EQ(run.glyphs[1].index, ka.glyphs[0].index);
+  EXPECT_LT(run.glyphs[0].pen, run.glyphs[1].pen);
+  const tb::TextMask drawn = Draw(spec, tb::kDevanagariScript, "\xE0\xA4\x95\xE0\xA4\xBF");
+  EXPECT_FALSE(drawn.Empty());
+}
+
 // Control codes and unnamed codes draw nothing and take no room, as in the
 // other scripts; an empty run is empty.
 TEST_F(ShapedText, ControlCodesTakeNoRoom) {

@@ -39,6 +39,15 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
       // Windows 874: สวัสดี, the vowel and tone marks bytes of their own.
       {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xA7\xE0\xB8\xB1\xE0\xB8\xAA\xE0\xB8\x94\xE0\xB8\xB5",
        "\xCA\xC7\xD1\xCA\xB4\xD5"},
+      // ISCII: नमस्ते (na, ma, sa, virama, ta, vowel sign e), कि (the vowel
+      // sign after its consonant, as stored), the digits १२ and the danda.
+      {tb::kDevanagariScript,
+       "\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87 "
+       "\xE0\xA4\x95\xE0\xA4\xBF \xE0\xA5\xA7\xE0\xA5\xA8\xE0\xA5\xA4",
+       "\xC6\xCC\xD7\xE8\xC2\xE1 \xB3\xDB \xF2\xF3\xEA"},
+      // A letter with a nukta of its own code (ऩ 0xC7), and ज with the
+      // nukta sign after it (the letter and the nukta byte 0xE9).
+      {tb::kDevanagariScript, "\xE0\xA4\xA9\xE0\xA4\x9C\xE0\xA4\xBC", "\xC7\xBA\xE9"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -60,6 +69,13 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
   EXPECT_EQ(tb::Utf8ToScript("\xD7\xA9\xD8\xB3\xE0\xB8\xAA", tb::kHebrewScript), "\xF9??");
   EXPECT_EQ(tb::Utf8ToScript("\xD7\xA9\xD8\xB3\xE0\xB8\xAA", tb::kArabicScript), "?\xD3?");
   EXPECT_EQ(tb::Utf8ToScript("\xD7\xA9\xD8\xB3\xE0\xB8\xAA", tb::kThaiScript), "??\xCA");
+  // The Devanagari letters with a nukta that have no code of their own (क़
+  // U+0958, ज़ U+095B) go out as the base letter and the nukta byte, and come
+  // back as the letter and the nukta sign; Bengali ক and OM are not held.
+  EXPECT_EQ(
+      tb::Utf8ToScript("\xE0\xA5\x98\xE0\xA5\x9B\xE0\xA6\x95\xE0\xA5\x90", tb::kDevanagariScript),
+      "\xB3\xE9\xBA\xE9??");
+  EXPECT_EQ(tb::ScriptToUtf8("\xB3\xE9", tb::kDevanagariScript), "\xE0\xA4\x95\xE0\xA4\xBC");
 }
 
 // The script chosen for a text that comes from elsewhere: the first whose
@@ -75,6 +91,8 @@ TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
       {"\xD7\xA9\xD7\x9C 12", tb::kHebrewScript},
       {"\xD8\xB3\xD9\x84", tb::kArabicScript},
       {"\xE0\xB8\xAA\xE0\xB8\xB1", tb::kThaiScript},
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", tb::kDevanagariScript},
+      {"\xE0\xA5\x98 \xE0\xA5\xA7", tb::kDevanagariScript},  // क़ (held as क and nukta) १
       {"\xD7\xA9\xD8\xB3", -1},  // Hebrew and Arabic: no one set holds both
   };
   for (const auto& c : cases) {
@@ -93,7 +111,7 @@ TEST(ScriptText, SingleByteScriptsKeepEveryCode) {
     SCOPED_TRACE(script);
     EXPECT_EQ(tb::Utf8ToScript(tb::ScriptToUtf8(all, script), script), all);
   }
-  for (int script : {tb::kHebrewScript, tb::kThaiScript}) {
+  for (int script : {tb::kHebrewScript, tb::kThaiScript, tb::kDevanagariScript}) {
     SCOPED_TRACE(script);
     int named = 0;
     for (int c = 1; c < 256; ++c) {
@@ -102,7 +120,12 @@ TEST(ScriptText, SingleByteScriptsKeepEveryCode) {
       ++named;
       EXPECT_EQ(tb::UnicodeToScriptChar(script, cp), std::string(1, static_cast<char>(c)));
     }
-    EXPECT_GT(named, 128 + 80);  // the Hebrew letters and points, the Thai letters and marks
+    // ASCII and the Hebrew letters and points, the Thai letters and marks,
+    // or the 83 Devanagari codes of ISCII.
+    if (script == tb::kDevanagariScript)
+      EXPECT_EQ(named, 127 + 83);
+    else
+      EXPECT_GT(named, 128 + 80);
   }
   // An unnamed code of Windows 874 reads as the replacement character.
   EXPECT_EQ(tb::ScriptToUtf8("a\xFC", tb::kThaiScript), "a\xEF\xBF\xBD");

@@ -186,6 +186,8 @@ TEST_F(MetafileBitsTest, TextsOfOtherScriptsGoOutInTheirCodePages) {
       {tb::kHebrewScript, "\xD7\xA9\xD7\x9C\xD7\x95", "\xF9\xEC\xE5", 177},
       {tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7", "\xD3\xE1\xC7", 178},
       {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "\xCA\xD1", 222},
+      // No Windows code page holds Devanagari: "क 1" keeps its ASCII.
+      {tb::kDevanagariScript, "\xE0\xA4\x95 1", "? 1", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
