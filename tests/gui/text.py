@@ -285,53 +285,39 @@ s.check("the Greek text is there when the drawing opens again",
         f"{greek_back} light pixels, {greek} before saving")
 del s.env["LC_ALL"]
 
+def type_in_locale_and_reopen(locale, script, name, typed):
+    """Types `typed` into a one-line text under `locale`; checks that it is
+    drawn and that it is there after the drawing is saved and opened again."""
+    start_in_locale(locale)
+    area = "400x60+380+370"
+    blank = s.shot(f"before-{name}", 0.5)
+    place_one_line_text(400)
+    s.x("type", "--delay", 80, typed)
+    s.key("KP_Enter")
+    s.move(1000, 900)
+    drawn = light_pixels(s.shot(f"{name}-text", 1), area) - light_pixels(blank, area)
+    s.check(f"{script} letters typed into a one-line text are drawn", drawn > 100,
+            f"{drawn} light pixels of the {script} text")
+    s.save_as(name)
+    s.close_and_open(f"{name}.obx")
+    s.move(1000, 900)
+    back = light_pixels(s.shot(f"{name}-reopened", 1), area) - light_pixels(blank, area)
+    s.check(f"the {script} text is there when the drawing opens again",
+            (s.drawings / f"{name}.obx").is_file() and abs(back - drawn) <= 5,
+            f"{back} light pixels, {drawn} before saving")
+    del s.env["LC_ALL"]
+
+
 # With a Hebrew locale: Hebrew words typed into a one-line text are kept in
 # the order typed and drawn right to left (the number after them reads left
 # to right, at the left end); they are there after reopening. The number
 # ends what xdotool types, so that no Hebrew letter is the last key it
 # remaps for the display.
-start_in_locale("he_IL.UTF-8")
-hebrew_area = "400x60+380+370"
-blank_hebrew = s.shot("before-hebrew", 0.5)
-place_one_line_text(400)
-s.x("type", "--delay", 80, "שלום עולם 12")
-s.key("KP_Enter")
-s.move(1000, 900)
-hebrew_shot = s.shot("hebrew-text", 1)
-hebrew = light_pixels(hebrew_shot, hebrew_area) - light_pixels(blank_hebrew, hebrew_area)
-s.check("Hebrew letters typed into a one-line text are drawn", hebrew > 100,
-        f"{hebrew} light pixels of the Hebrew text")
-s.save_as("hebrew")
-s.close_and_open("hebrew.obx")
-s.move(1000, 900)
-hebrew_back = light_pixels(s.shot("hebrew-reopened", 1), hebrew_area) - light_pixels(
-    blank_hebrew, hebrew_area)
-s.check("the Hebrew text is there when the drawing opens again",
-        (s.drawings / "hebrew.obx").is_file() and abs(hebrew_back - hebrew) <= 5,
-        f"{hebrew_back} light pixels, {hebrew} before saving")
-del s.env["LC_ALL"]
+type_in_locale_and_reopen("he_IL.UTF-8", "Hebrew", "hebrew", "שלום עולם 12")
 
 # With a Hindi locale: Devanagari typed into a one-line text opens in a font
 # with its letters and is drawn with its conjuncts; it is there after
 # reopening.
-start_in_locale("hi_IN.UTF-8")
-deva_area = "400x60+380+370"
-blank_deva = s.shot("before-devanagari", 0.5)
-place_one_line_text(400)
-s.x("type", "--delay", 80, "नमस्ते क्षत्रिय 12")
-s.key("KP_Enter")
-s.move(1000, 900)
-deva = light_pixels(s.shot("devanagari-text", 1), deva_area) - light_pixels(blank_deva, deva_area)
-s.check("Devanagari letters typed into a one-line text are drawn", deva > 100,
-        f"{deva} light pixels of the Devanagari text")
-s.save_as("devanagari")
-s.close_and_open("devanagari.obx")
-s.move(1000, 900)
-deva_back = light_pixels(s.shot("devanagari-reopened", 1), deva_area) - light_pixels(
-    blank_deva, deva_area)
-s.check("the Devanagari text is there when the drawing opens again",
-        (s.drawings / "devanagari.obx").is_file() and abs(deva_back - deva) <= 5,
-        f"{deva_back} light pixels, {deva} before saving")
-del s.env["LC_ALL"]
+type_in_locale_and_reopen("hi_IN.UTF-8", "Devanagari", "devanagari", "नमस्ते क्षत्रिय 12")
 
 s.finish()
