@@ -108,6 +108,28 @@ struct GlyphShaper::Fonts {
     return slot.get();
   }
 
+  // The first font that opens among those fontconfig sorts for the pattern,
+  // having `c` unless it is 0 (a Type 1 font, which HarfBuzz cannot read,
+  // gives way to the next).
+  Font* Best(FcPattern* pattern, char32_t c) {
+    Font* font = nullptr;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+      for (int k = 0; k < set->nfont && !font; ++k) {
+        FcCharSet* has = nullptr;
+        if (c != 0 && (FcPatternGetCharSet(set->fonts[k], FC_CHARSET, 0, &has) != FcResultMatch ||
+                       !FcCharSetHasChar(has, c)))
+          continue;
+        font = Open(set->fonts[k]);
+      }
+      FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+    return font;
+  }
+
   // The font fontconfig finds for the family name (another family standing
   // in when it is not installed).
   Font* ForFamily(const std::string& family) {
@@ -117,14 +139,7 @@ struct GlyphShaper::Fonts {
       FcPattern* pattern = FcPatternCreate();
       FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
       FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
-      FcResult result = FcResultNoMatch;
-      if (FcPattern* found = FcFontMatch(nullptr, pattern, &result)) {
-        font = Open(found);
-        FcPatternDestroy(found);
-      }
-      FcPatternDestroy(pattern);
+      font = Best(pattern, 0);
     }
     return byFamily[family] = font;
   }
@@ -138,26 +153,14 @@ struct GlyphShaper::Fonts {
     Font* font = nullptr;
     if (FcInit()) {
       FcPattern* pattern = FcPatternCreate();
-      if (language) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
+      if (language)
+        FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(language));
       FcCharSet* wanted = FcCharSetCreate();
       FcCharSetAddChar(wanted, c);
       FcPatternAddCharSet(pattern, FC_CHARSET, wanted);
       FcCharSetDestroy(wanted);
       FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-      FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-      FcDefaultSubstitute(pattern);
-      FcResult result = FcResultNoMatch;
-      if (FcFontSet* set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result)) {
-        for (int k = 0; k < set->nfont && !font; ++k) {
-          FcCharSet* has = nullptr;
-          if (FcPatternGetCharSet(set->fonts[k], FC_CHARSET, 0, &has) != FcResultMatch ||
-              !FcCharSetHasChar(has, c))
-            continue;
-          font = Open(set->fonts[k]);
-        }
-        FcFontSetDestroy(set);
-      }
-      FcPatternDestroy(pattern);
+      font = Best(pattern, c);
     }
     return byCharacter[key] = font;
   }

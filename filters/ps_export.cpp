@@ -96,7 +96,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   Painter p(cr, extent);
   modtext::GlyphShaper shaper;  // its fonts stay open until the page is done
-  int figure = 0;  // 1 inside a filled figure before its outline, 2 after
+  int figure = 0;               // 1 inside a filled figure before its outline, 2 after
   for (const CgiCall& c : calls) {
     if (exportmod::ApplyTextCall(c, &p.text_)) continue;
     switch (c.index) {
