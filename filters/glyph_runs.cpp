@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <map>
 #include <numeric>
 
@@ -49,6 +50,13 @@ const char* LanguageOf(hb_script_t script) {
       return nullptr;
   }
 }
+
+// The features turned off for the scripts drawn letter by letter.
+const hb_feature_t kAsTheyStand[] = {
+    {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+    {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+    {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
+};
 
 bool IsNeutral(hb_script_t s) {
   return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
@@ -267,7 +275,11 @@ std::vector<GlyphRun> GlyphShaper::Shape(std::string_view utf8, const std::strin
     if (const char* language = LanguageOf(scripts[stretch.from]))
       hb_buffer_set_language(buffer, hb_language_from_string(language, -1));
     hb_buffer_guess_segment_properties(buffer);
-    hb_shape(font->hb, buffer, nullptr, 0);
+    // Scripts of letters that stand alone keep their letters' own advances
+    // and forms, as the screen draws them: no kerning, no ligatures.
+    const bool shaped = LanguageOf(scripts[stretch.from]) != nullptr;
+    hb_shape(font->hb, buffer, shaped ? nullptr : kAsTheyStand,
+             shaped ? 0 : static_cast<unsigned>(std::size(kAsTheyStand)));
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);

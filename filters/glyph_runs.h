@@ -2,19 +2,22 @@
 // text is shaped by HarfBuzz in the family fontconfig finds for its font
 // name, so that Arabic letters join, Thai and Hebrew marks sit on their
 // base, and Devanagari consonants form their conjuncts, as on the screen.
-// A character the family has no glyph for is drawn by the font fontconfig
-// finds for that character's language (Devanagari "hi", Arabic "ar", Thai
-// "th", Hebrew "he") or, for other scripts, for the character itself.
-// FriBidi splits the text into stretches of one direction, the direction of
-// the text taken from its first strong letter; each stretch of one font and
-// script is shaped with its direction, and the stretches are laid left to
-// right in the order they show. The result is one run of glyphs per font,
-// with pen positions in points from the text's origin (y down, as cairo
-// has it), ready for cairo_show_glyphs.
+// Other scripts (Latin, Greek, Cyrillic, Chinese ...) keep their letters'
+// own advances and forms, as the screen draws them: no kerning, no
+// ligatures. A character the family has no glyph for is drawn by the font
+// fontconfig finds for that character's language (Devanagari "hi", Arabic
+// "ar", Thai "th", Hebrew "he") or, for other scripts, for the character
+// itself; a character no installed font has shows as the family's
+// missing-glyph box. FriBidi splits the text into stretches of one
+// direction, the direction of the text taken from its first strong letter;
+// each stretch of one font and script is shaped with its direction, and the
+// stretches are laid left to right in the order they show. The result is
+// one run of glyphs per font, with pen positions in points from the text's
+// origin (y down, as cairo has it), ready for cairo_show_glyphs.
 //
 // The fonts stay open for the shaper's life (one export); the cairo font
 // faces it hands out belong to it. Control codes draw nothing. A text whose
-// font fontconfig cannot find or open comes back without runs.
+// family fontconfig cannot find or open comes back without runs.
 #pragma once
 
 #include <cairo.h>
