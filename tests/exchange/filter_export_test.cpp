@@ -1170,8 +1170,8 @@ TEST_F(FilterExportFiles, PostScriptDrawsTextsShapedAsTheScreenShowsThem) {
   };
   const std::size_t n = std::size(cases);
   for (std::size_t k = 0; k < n; ++k) {
-    // The first case on top.
-    const double y = 0.02 * double(n - k);
+    // The first case on top, a line apart, so that the page reads plainly.
+    const double y = 0.5 * double(n - k);
     const tb::Handle h = Add(kOneLineTextCommand, {{y, 0.01}, {y, 0.2}});
     ASSERT_TRUE(h);
     const std::int16_t font = tb::FontNumberInScript("DejaVu Sans", cases[k].script);
