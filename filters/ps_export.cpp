@@ -2,46 +2,24 @@
 // from the engine's recorded metafile. The page is the picture's extent
 // (millimetres, as points of 1/72 inch) with its bounding box; lines,
 // polygons and polygon sets, rectangles, circles, ellipses, filled figures
-// and texts (by font family name, through the system's FreeType fonts) are
-// drawn with their widths and colours; cell arrays become images. A text
-// with right-to-left letters is put in the order it shows (Arabic letters in
-// their joined forms) before cairo draws it left to right.
+// and texts are drawn with their widths and colours; cell arrays become
+// images. A text is shaped (`glyph_runs.h`) in the installed font fontconfig
+// finds for its family name, characters the family lacks in the font found
+// for their language, and drawn as those fonts' glyphs in the order they
+// show: right-to-left stretches turned round, Arabic letters joined, marks
+// on their base letters, Devanagari conjuncts formed.
 #include <cairo-ps.h>
 #include <cairo.h>
-#include <fribidi.h>
 
 #include <cmath>
 
 #include "filters/export_support.h"
+#include "filters/glyph_runs.h"
 #include "filters/module_text.h"
 
 namespace {
 
 constexpr double kPointsPerMillimetre = 72.0 / 25.4;
-
-// A UTF-8 text in the order its characters show, left to right: the text is
-// kept in reading order, so Hebrew and Arabic stretches are turned round
-// (FriBidi) and Arabic letters take their joined presentation forms. A text
-// without right-to-left letters is returned as it is.
-std::string VisualOrder(const std::string& utf8) {
-  std::vector<FriBidiChar> logical;
-  bool rightToLeft = false;
-  for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t cp = modtext::NextUtf8(utf8, i);
-    rightToLeft = rightToLeft || FRIBIDI_IS_RTL(fribidi_get_bidi_type(cp));
-    logical.push_back(cp);
-  }
-  if (!rightToLeft) return utf8;
-  std::vector<FriBidiChar> visual(logical.size());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_log2vis(logical.data(), static_cast<FriBidiStrIndex>(logical.size()), &direction,
-                      visual.data(), nullptr, nullptr, nullptr) == 0)
-    return utf8;
-  std::string out;
-  for (FriBidiChar cp : visual)
-    if (cp != 0xFEFF && cp != 0x200B) modtext::AppendUtf8(out, cp);
-  return out;
-}
 
 using exportmod::N;
 using exportmod::R;
@@ -117,7 +95,8 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   Painter p(cr, extent);
-  int figure = 0;  // 1 inside a filled figure before its outline, 2 after
+  modtext::GlyphShaper shaper;  // its fonts stay open until the page is done
+  int figure = 0;               // 1 inside a filled figure before its outline, 2 after
   for (const CgiCall& c : calls) {
     if (exportmod::ApplyTextCall(c, &p.text_)) continue;
     switch (c.index) {
@@ -214,15 +193,31 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
       }
       case 100: {
         if (c.texts.empty()) break;
+        const double size = p.text_.height / 0.75 * kPointsPerMillimetre;
         cairo_save(cr);
-        cairo_select_font_face(cr, p.text_.font.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                               CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, p.text_.height / 0.75 * kPointsPerMillimetre);
         cairo_translate(cr, p.X(R(c, 0)), p.Y(R(c, 1)));
         cairo_rotate(cr, -std::atan2(p.text_.base[1], p.text_.base[0]));
-        cairo_move_to(cr, 0, 0);
         p.SetColour(p.textColour_);
-        cairo_show_text(cr, VisualOrder(c.texts[0]).c_str());
+        const std::vector<modtext::GlyphRun> runs = shaper.Shape(c.texts[0], p.text_.font, size);
+        if (runs.empty()) {
+          // No font file could be opened: cairo's own font choice draws
+          // the characters as they come (cairo takes only valid UTF-8).
+          std::string text;
+          for (std::size_t i = 0; i < c.texts[0].size();) {
+            const char32_t cp = modtext::NextUtf8(c.texts[0], i);
+            if (!modtext::DrawsNothing(cp)) modtext::AppendUtf8(text, cp);
+          }
+          cairo_select_font_face(cr, p.text_.font.c_str(), CAIRO_FONT_SLANT_NORMAL,
+                                 CAIRO_FONT_WEIGHT_NORMAL);
+          cairo_set_font_size(cr, size);
+          cairo_move_to(cr, 0, 0);
+          cairo_show_text(cr, text.c_str());
+        }
+        for (const modtext::GlyphRun& run : runs) {
+          cairo_set_font_face(cr, run.face);
+          cairo_set_font_size(cr, size);
+          cairo_show_glyphs(cr, run.glyphs.data(), static_cast<int>(run.glyphs.size()));
+        }
         cairo_restore(cr);
         break;
       }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
 
 #include "attributes/attribute_tables.h"
 #include "attributes/document_binding.h"
@@ -32,6 +33,7 @@
 #include "exchange/filters/filter_export.h"
 #include "filter_test_support.h"
 #include "filters/cgi_calls.h"
+#include "filters/module_text.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/script_fonts.h"
 #include "platform/framework/file.h"
@@ -960,6 +962,20 @@ TEST_F(FilterExportFiles, CgmAndWmfWrittenAndImportedAgainGiveTheSameElements) {
   }
 }
 
+// The text ghostscript finds on a PostScript page (its txtwrite device),
+// in the format `options` choose.
+std::string TextOfPage(const fs::path& eps, const std::string& options) {
+  const std::string command = "gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite " + options +
+                              " -sOutputFile=- '" + eps.string() + "' 2>/dev/null";
+  std::string shown;
+  if (FILE* in = popen(command.c_str(), "r")) {
+    char b[4096];
+    for (std::size_t n; (n = fread(b, 1, sizeof b, in)) > 0;) shown.append(b, n);
+    pclose(in);
+  }
+  return shown;
+}
+
 // A text goes out as the characters it shows, whatever its font's script:
 // the engine gets UTF-8, each module writes its format's character set
 // (a metafile in the code page and character set that hold the text;
@@ -1043,25 +1059,144 @@ TEST_F(FilterExportFiles, TextsGoOutAsTheCharactersTheyShowInEveryFormat) {
       }
     }
   }
-  // PostScript draws the texts through cairo, which takes UTF-8 (a Mac
-  // Roman accent is an invalid string there, which stops its drawing).
+  // PostScript draws the texts' UTF-8 (a Mac Roman accent handed on as it
+  // is would be a broken sequence there, drawn as a replacement character).
   alerts_.clear();
   const fs::path eps = folder_ / "t.eps";
   ASSERT_EQ(RunGraphicsFilter(*doc_, eps, false, 7), 0);
   EXPECT_TRUE(alerts_.empty());
   if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is missing";
-  const std::string command =
-      "gs -q -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" + eps.string() + "' 2>/dev/null";
-  std::string shown;
-  if (FILE* in = popen(command.c_str(), "r")) {
-    char b[4096];
-    for (std::size_t n; (n = fread(b, 1, sizeof b, in)) > 0;) shown.append(b, n);
-    pclose(in);
-  }
+  const std::string shown = TextOfPage(eps, "");
   EXPECT_NE(shown.find("Caf\xC3\xA9"), std::string::npos) << shown;
   // The Hebrew word is drawn right to left: its last letter comes first on
   // the page.
   EXPECT_NE(shown.find("\xD7\x9D\xD7\x95\xD7\x9C\xD7\xA9"), std::string::npos) << shown;
+}
+
+// The glyphs ghostscript finds on a PostScript page, line by line from the
+// top, each with its font's name and the character it stands for; 0 for a
+// glyph that stands for no character of its own (a conjunct, a half form,
+// the missing-glyph box). Empty without ghostscript.
+struct ShownGlyph {
+  std::string font;
+  char32_t c = 0;
+};
+std::vector<std::vector<ShownGlyph>> ShownLines(const fs::path& eps) {
+  // Format 0: a span for each run of one font, a char for each glyph.
+  const std::string xml = TextOfPage(eps, "-dTextFormat=0");
+  auto attribute = [](const std::string& line, const std::string& name) {
+    const std::size_t at = line.find(" " + name + "=\"");
+    if (at == std::string::npos) return std::string();
+    const std::size_t from = at + name.size() + 3;
+    return line.substr(from, line.find('"', from) - from);
+  };
+  std::map<int, std::vector<ShownGlyph>> lines;  // by baseline, top first
+  std::string font;
+  std::istringstream in(xml);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("<span ", 0) == 0) font = attribute(line, "font");
+    if (line.rfind("<char ", 0) != 0) continue;
+    std::istringstream box(attribute(line, "bbox"));
+    int x = 0, y = 0;
+    box >> x >> y;
+    const std::string c = attribute(line, "c");
+    char32_t cp = 0;
+    if (c.rfind("&#x", 0) == 0) {
+      cp = char32_t(std::stoul(c.substr(3), nullptr, 16));
+    } else if (c == "&amp;" || c == "&lt;" || c == "&gt;" || c == "&quot;") {
+      cp = c == "&amp;" ? U'&' : c == "&lt;" ? U'<' : c == "&gt;" ? U'>' : U'"';
+    } else {
+      std::size_t i = 0;
+      if (!c.empty()) cp = modtext::NextUtf8(c, i);
+    }
+    lines[y].push_back({font, cp < 0x20 ? 0 : cp});
+  }
+  std::vector<std::vector<ShownGlyph>> out;
+  for (auto& [y, glyphs] : lines) out.push_back(std::move(glyphs));
+  return out;
+}
+
+// PostScript draws a text as the screen shows it: shaped by HarfBuzz, in
+// the order it shows, characters the family lacks in the font found for
+// their language. Each case is one line of the page, its glyphs left to
+// right.
+TEST_F(FilterExportFiles, PostScriptDrawsTextsShapedAsTheScreenShowsThem) {
+  SetFilterFolderOverride(fs::path(ORB_FILTER_DIR));
+  struct Case {
+    const char* what;
+    std::string utf8;
+    int script;
+    std::vector<char32_t> shown;
+    const char* font;  // part of every glyph's font name ("": any)
+  };
+  const Case cases[] = {
+      {"a Devanagari conjunct is one glyph, in the Devanagari font",
+       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7",
+       tb::kDevanagariScript,
+       {0},
+       "Lohit-Devanagari"},
+      {"a vowel sign shows before its consonant, a dead consonant as its half form",
+       "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80",
+       tb::kDevanagariScript,
+       {0x93F, 0x939, 0, 0x926, 0x940},
+       "Lohit-Devanagari"},
+      {"Arabic letters join, right to left: meem alone, lam-alef, initial seen",
+       "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85",
+       tb::kArabicScript,
+       {0x645, 0xFEFC, 0xFEB3},
+       "DejaVu"},
+      {"a Thai tone mark without a vowel above takes its lowered form",
+       "\xE0\xB8\x97\xE0\xB9\x88",
+       tb::kThaiScript,
+       {0xE17, 0xF70A},
+       ""},
+      {"a Thai tone mark over a vowel stays the tone mark",
+       "\xE0\xB8\x97\xE0\xB8\xB5\xE0\xB9\x88",
+       tb::kThaiScript,
+       {0xE17, 0xE35, 0xE48},
+       ""},
+      {"Hebrew with digits inside Latin: the Hebrew turned round, after the digits",
+       "ab \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D 12 cd",
+       tb::kHebrewScript,
+       {'a', 'b', ' ', '1', '2', ' ', 0x5DD, 0x5D5, 0x5DC, 0x5E9, ' ', 'c', 'd'},
+       "DejaVu"},
+      {"Latin as before", "Caf\xC3\xA9", tb::kRomanScript, {'C', 'a', 'f', 0xE9}, "DejaVu"},
+      {"a character no installed font has: the family's missing-glyph box",
+       "a\xEF\xA3\xBF"
+       "b",
+       tb::kRomanScript,
+       {'a', 0, 'b'},
+       "DejaVu"},
+  };
+  const std::size_t n = std::size(cases);
+  for (std::size_t k = 0; k < n; ++k) {
+    // The first case on top, a line apart, so that the page reads plainly.
+    const double y = 0.5 * double(n - k);
+    const tb::Handle h = Add(kOneLineTextCommand, {{y, 0.01}, {y, 0.2}});
+    ASSERT_TRUE(h);
+    const std::int16_t font = tb::FontNumberInScript("DejaVu Sans", cases[k].script);
+    ASSERT_NE(font, 0);
+    TextRecord(h)->font = font;
+    auto* tool = dynamic_cast<TOneLineTextTool*>(ToolOfElement(h));
+    ASSERT_NE(tool, nullptr);
+    SetOneLineTextString(*tool, h, tb::Str255(tb::Utf8ToScript(cases[k].utf8, cases[k].script)));
+  }
+  const fs::path eps = folder_ / "shaped.eps";
+  ASSERT_EQ(RunGraphicsFilter(*doc_, eps, false, 7), 0);
+  EXPECT_TRUE(alerts_.empty());
+  if (std::system("gs --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ghostscript is missing";
+  const std::vector<std::vector<ShownGlyph>> lines = ShownLines(eps);
+  ASSERT_EQ(lines.size(), n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.what);
+    std::vector<char32_t> shown;
+    for (const ShownGlyph& g : lines[k]) {
+      shown.push_back(g.c);
+      EXPECT_NE(g.font.find(c.font), std::string::npos) << g.font;
+    }
+    EXPECT_EQ(shown, c.shown);
+  }
 }
 
 // Elements drawn alike share their pen and fill in the CGM: LINE COLOUR,
