@@ -117,8 +117,11 @@ void RecordDraw(std::int16_t offset, std::int16_t len, const void* text, TEHandl
   Move(TextWidth(text, offset, len), 0);
 }
 std::vector<std::string> gCaptured;
+std::vector<int> gCapturedPens;
 void CaptureText(std::int16_t byteCount, const void* textBuf, Point, Point) {
   gCaptured.emplace_back(static_cast<const char*>(textBuf), byteCount);
+  gCapturedPens.push_back(GetQDPort()->pnLoc.h);
+  Move(TextWidth(textBuf, 0, byteCount), 0);  // as a replacement must
 }
 
 TEST_F(TEDraw, DrawingGoesThroughTheHookAndTheTextBottleneck) {
@@ -257,6 +260,18 @@ TEST_F(TEDraw, ALineOfSeveralFontsIsDrawnInTheOrderOfTheWholeLine) {
     TECustomHook(intDrawHook, &hook, h);
     EXPECT_EQ(gDrawn, pieces);
     EXPECT_EQ(gPens, pens);
+    // The text bottleneck (which the exports take the runs from) sees the
+    // same pieces at the same pens.
+    QDProcs procs;
+    SetStdProcs(&procs);
+    procs.textProc = &CaptureText;
+    world_->grafProcs = &procs;
+    gCaptured.clear();
+    gCapturedPens.clear();
+    TEUpdate(&TERecOf(h)->viewRect, h);
+    world_->grafProcs = nullptr;
+    EXPECT_EQ(gCaptured, pieces);
+    EXPECT_EQ(gCapturedPens, pens);
 
     // The pixels: the record drawn, then the pieces drawn by hand.
     const Rect area = TERecOf(h)->viewRect;
