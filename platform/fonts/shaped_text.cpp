@@ -243,10 +243,10 @@ std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
                 FRIBIDI_IS_RTL(fribidi_get_bidi_type(chars[k]));
     }
     if (whole) {
-      stretches.push_back({{where[i].from, where[j - 1].to, where[i].run, rtl}, levels[i]});
+      stretches.push_back({{where[i].from, where[j - 1].to, where[i].run}, levels[i]});
     } else {
       for (std::size_t k = i; k < j; ++k)
-        stretches.push_back({{where[k].from, where[k].to, where[k].run, rtl}, levels[k]});
+        stretches.push_back({{where[k].from, where[k].to, where[k].run}, levels[k]});
     }
     i = j;
   }

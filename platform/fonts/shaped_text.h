@@ -62,7 +62,6 @@ struct FontRun {
 struct VisualPiece {
   std::size_t from = 0, to = 0;
   std::size_t run = 0;
-  bool rightToLeft = false;
 };
 
 // The pieces of a line whose runs are in several fonts, left to right as the
@@ -73,8 +72,8 @@ struct VisualPiece {
 // right order: a right-to-left stretch of a shaped font is ordered by
 // ShapeText (it holds a right-to-left letter, so ShapeText takes its
 // direction), and any other right-to-left stretch comes as one piece per
-// character. Runs left to right come out whole, in stored order, so a line all left to right comes out as its runs, whole, in stored
-// order.
+// character. Runs left to right come out whole: a line all left to right
+// comes out as its runs, in stored order.
 std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
                                          std::span<const FontRun> runs);
 

@@ -251,10 +251,11 @@ LinePieces PiecesOfLine(const TERec& te, const StyleModel& model, const Layout& 
   }
   // One run is drawn as it stands (a shaped run orders itself).
   if (runs.size() > 1) {
-    const std::vector<VisualPiece> order = VisualLineOrder(
-        std::span(text + from, static_cast<std::size_t>(visible - from)), runs);
+    const std::vector<VisualPiece> order =
+        VisualLineOrder(std::span(text + from, static_cast<std::size_t>(visible - from)), runs);
     for (std::size_t k = 0; k < order.size() && !out.reordered; ++k)
-      out.reordered = k >= runs.size() || order[k].from != runs[k].from || order[k].to != runs[k].to;
+      out.reordered =
+          k >= runs.size() || order[k].from != runs[k].from || order[k].to != runs[k].to;
     if (out.reordered) {
       std::int32_t x = lay.LineLeft(te, line);
       for (const VisualPiece& p : order) {

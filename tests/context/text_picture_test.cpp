@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "context/windows_drawing_calls.h"
 #include "context_fixture.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/script_fonts.h"
@@ -15,7 +16,6 @@
 #include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "shell/windows_drawing.h"
-#include "context/windows_drawing_calls.h"
 
 namespace context_test {
 namespace {

@@ -172,9 +172,9 @@ TEST_F(ShapedText, ALineOfSeveralFontsIsOrderedAcrossItsRuns) {
     std::string utf8;
   };
   using Piece = std::pair<std::size_t, std::string>;
-  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";      // שלום
-  const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";        // עולם
-  const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";       // سلام
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";           // שלום
+  const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";             // עולם
+  const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";            // سلام
   const std::string marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // مرحبا
   struct Case {
     const char* name;
@@ -238,8 +238,8 @@ TEST_F(ShapedText, ALineOfSeveralFontsIsOrderedAcrossItsRuns) {
     for (const tb::VisualPiece& p : tb::VisualLineOrder(Bytes(line), runs)) {
       ASSERT_LE(runs[p.run].from, p.from);
       ASSERT_LE(p.to, runs[p.run].to);
-      got.emplace_back(p.run, tb::ScriptToUtf8(line.substr(p.from, p.to - p.from),
-                                               c.runs[p.run].script));
+      got.emplace_back(p.run,
+                       tb::ScriptToUtf8(line.substr(p.from, p.to - p.from), c.runs[p.run].script));
     }
     EXPECT_EQ(got, c.visual);
   }

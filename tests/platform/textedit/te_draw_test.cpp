@@ -1,10 +1,10 @@
 // Drawing: text, selection and caret in the port, blinking, XOR drawing and
 // the drawing hooks. Writes te_edit_field.png for a look.
+#include "platform/fonts/script_fonts.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/grafprocs.h"
 #include "platform/quickdraw/png_writer.h"
-#include "platform/fonts/script_fonts.h"
 #include "platform/text/script_text.h"
 #include "te_test_support.h"
 #include "tests/platform/fonts/fresh_font_table.h"
@@ -218,7 +218,8 @@ TEST_F(TEDraw, ALineOfSeveralFontsIsDrawnInTheOrderOfTheWholeLine) {
     std::vector<std::pair<int, int>> spans;
     for (const Run& r : c.runs) {
       const std::string bytes = Utf8ToScript(r.utf8, r.script);
-      spans.emplace_back(static_cast<int>(text.size()), static_cast<int>(text.size() + bytes.size()));
+      spans.emplace_back(static_cast<int>(text.size()),
+                         static_cast<int>(text.size() + bytes.size()));
       text += bytes;
     }
     Set(h, text);
