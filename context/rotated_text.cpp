@@ -293,44 +293,28 @@ void TVQuickDraw::DrawTextBlock(double ho, double vo, double angle, tb::TEHandle
   const double a = angle * kRadiansPerDegree;
 
   if (PictureRecordingFlag) {
-    // Run by run, from the record's own layout.
+    // Piece by piece, where the record's own layout puts them.
     moveRects(te);
     te->inPort = tb::GetQDPort();
-    const std::int16_t length = te->teLength;
     tb::CharsHandle textHandle = te->hText;
-    for (std::int16_t line = 0; line < te->nLines; ++line) {
-      te = tb::TERecOf(record);
-      const std::int16_t lineStart = te->lineStarts[line], lineEnd = te->lineStarts[line + 1];
-      std::int16_t runStart = lineStart;
-      while (runStart < lineEnd && runStart < length) {
+    const std::int16_t lines = te->nLines;
+    for (std::int16_t line = 0; line < lines; ++line) {
+      for (const tb::TELinePiece& piece : tb::TEGetLinePieces(line, record)) {
         tb::TextStyle style;
         std::int16_t lineHeight = 0, ascent = 0;
-        tb::TEGetStyle(runStart, &style, &lineHeight, &ascent, record);
-        std::int16_t runEnd = runStart + 1;
-        while (runEnd < lineEnd) {
-          tb::TextStyle next;
-          std::int16_t lh = 0, as = 0;
-          tb::TEGetStyle(runEnd, &next, &lh, &as, record);
-          if (!(next.tsFont == style.tsFont && next.tsFace == style.tsFace &&
-                next.tsSize == style.tsSize && next.tsColor == style.tsColor))
-            break;
-          ++runEnd;
-        }
+        tb::TEGetStyle(piece.offset, &style, &lineHeight, &ascent, record);
         tb::TextFont(style.tsFont);
         tb::TextFace(style.tsFace);
         tb::TextSize(style.tsSize);
         const tb::RGBColor colour = colourSource ? *colourSource : RunColour(style.tsColor);
         tb::RGBForeColor(&colour);
-        const tb::Point at = tb::TEGetPoint(runStart, record);
-        const double x = at.h, y = at.v - lineHeight + ascent;
+        const tb::Point at = tb::TEGetPoint(piece.offset, record);
+        const double x = piece.h, y = at.v - lineHeight + ascent;
         const std::uint8_t* text = tb::Deref(textHandle);
-        std::int16_t count = static_cast<std::int16_t>(runEnd - runStart);
-        if (runEnd == lineEnd && text[runEnd - 1] == 13) --count;
-        if (count > 0)
+        if (piece.length > 0)
           DrawRotatedText(ho + std::cos(a) * s * x - std::sin(a) * s * y,
                           vo + std::sin(a) * s * x + std::cos(a) * s * y, static_cast<float>(angle),
-                          text, numerator, denominator, runStart, count);
-        runStart = runEnd;
+                          text, numerator, denominator, piece.offset, piece.length);
       }
     }
     te = tb::TERecOf(record);

@@ -49,20 +49,31 @@ struct LevelRun {
   FriBidiLevel level;
 };
 
-// The stretches of equal level in visual order: from the highest level down
-// to the lowest odd one, each sequence of stretches at that level or above is
-// reversed.
-std::vector<LevelRun> VisualRuns(const std::vector<FriBidiLevel>& levels) {
-  std::vector<LevelRun> runs;
-  for (std::size_t i = 0; i < levels.size();) {
-    std::size_t j = i;
-    while (j < levels.size() && levels[j] == levels[i]) ++j;
-    runs.push_back({i, j, levels[i]});
-    i = j;
-  }
-  if (runs.empty()) return runs;
+// The embedding levels of a text as a paragraph of its own, its direction
+// from its first strong letter.
+std::vector<FriBidiLevel> Levels(const std::vector<char32_t>& chars) {
+  const auto n = static_cast<FriBidiStrIndex>(chars.size());
+  std::vector<FriBidiChar> fchars(chars.begin(), chars.end());
+  std::vector<FriBidiCharType> types(chars.size());
+  std::vector<FriBidiBracketType> brackets(chars.size());
+  std::vector<FriBidiLevel> levels(chars.size(), 0);
+  fribidi_get_bidi_types(fchars.data(), n, types.data());
+  fribidi_get_bracket_types(fchars.data(), n, types.data(), brackets.data());
+  FriBidiParType direction = FRIBIDI_PAR_ON;
+  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
+                                          levels.data()) == 0)
+    std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+  return levels;
+}
+
+// Stretches (each with a `level`) from logical to visual order: from the
+// highest level down to the lowest odd one, each sequence of stretches at
+// that level or above is reversed.
+template <class Stretch>
+void ReorderByLevel(std::vector<Stretch>& runs) {
+  if (runs.empty()) return;
   FriBidiLevel highest = 0, lowestOdd = 255;
-  for (const LevelRun& r : runs) {
+  for (const Stretch& r : runs) {
     highest = std::max(highest, r.level);
     if (r.level % 2) lowestOdd = std::min(lowestOdd, r.level);
   }
@@ -79,6 +90,18 @@ std::vector<LevelRun> VisualRuns(const std::vector<FriBidiLevel>& levels) {
       i = j;
     }
   }
+}
+
+// The stretches of equal level in visual order.
+std::vector<LevelRun> VisualRuns(const std::vector<FriBidiLevel>& levels) {
+  std::vector<LevelRun> runs;
+  for (std::size_t i = 0; i < levels.size();) {
+    std::size_t j = i;
+    while (j < levels.size() && levels[j] == levels[i]) ++j;
+    runs.push_back({i, j, levels[i]});
+    i = j;
+  }
+  ReorderByLevel(runs);
   return runs;
 }
 
@@ -136,17 +159,7 @@ ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
 
   // Levels of the run as a paragraph of its own, its direction from its
   // first strong letter.
-  const auto n = static_cast<FriBidiStrIndex>(chars.size());
-  std::vector<FriBidiChar> fchars(chars.begin(), chars.end());
-  std::vector<FriBidiCharType> types(chars.size());
-  std::vector<FriBidiBracketType> brackets(chars.size());
-  std::vector<FriBidiLevel> levels(chars.size(), 0);
-  fribidi_get_bidi_types(fchars.data(), n, types.data());
-  fribidi_get_bracket_types(fchars.data(), n, types.data(), brackets.data());
-  FriBidiParType direction = FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &direction,
-                                          levels.data()) == 0)
-    std::fill(levels.begin(), levels.end(), FriBidiLevel{0});
+  const std::vector<FriBidiLevel> levels = Levels(chars);
 
   const std::int32_t boldExtra26 = sel.synthBold ? 64 : 0;
   const std::int32_t styleExtra = StyleExtraWidth(spec.face);
@@ -183,6 +196,64 @@ ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
   }
   hb_buffer_destroy(buffer);
   out.advance = pen;
+  return out;
+}
+
+std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
+                                         std::span<const FontRun> runs) {
+  // The line's characters in stored order: where each starts and ends, its
+  // run, and the Unicode character it is (codes the character set leaves
+  // unnamed are neutral).
+  struct Char {
+    std::size_t from, to, run;
+  };
+  std::vector<Char> where;
+  std::vector<char32_t> chars;
+  for (std::size_t r = 0; r < runs.size(); ++r) {
+    const std::size_t from = std::min(runs[r].from, line.size());
+    const std::size_t to = std::clamp(runs[r].to, from, line.size());
+    const std::span<const std::uint8_t> bytes = line.subspan(from, to - from);
+    const int script = TextScriptOf(ScriptOfFont(runs[r].font));
+    for (std::size_t i = 0; i < bytes.size();) {
+      const std::size_t at = i;
+      const char32_t c = ScriptCharToUnicode(script, NextGlyphCode(runs[r].font, bytes, i));
+      where.push_back({from + at, from + i, r});
+      chars.push_back(c == 0 ? U'\uFFFD' : c);
+    }
+  }
+  const std::vector<FriBidiLevel> levels = Levels(chars);
+
+  // Stretches of one run and one level. A right-to-left one is drawn left to
+  // right on its own: a shaped font's holding a right-to-left letter is put
+  // in order by ShapeText; any other one is cut into its characters, each
+  // drawn alone.
+  struct Stretch {
+    VisualPiece piece;
+    FriBidiLevel level;
+  };
+  std::vector<Stretch> stretches;
+  for (std::size_t i = 0; i < where.size();) {
+    std::size_t j = i + 1;
+    while (j < where.size() && where[j].run == where[i].run && levels[j] == levels[i]) ++j;
+    const bool rtl = levels[i] % 2 != 0;
+    bool whole = !rtl;
+    if (rtl && IsShapedFont(runs[where[i].run].font)) {
+      for (std::size_t k = i; k < j && !whole; ++k)
+        whole = FRIBIDI_IS_LETTER(fribidi_get_bidi_type(chars[k])) &&
+                FRIBIDI_IS_RTL(fribidi_get_bidi_type(chars[k]));
+    }
+    if (whole) {
+      stretches.push_back({{where[i].from, where[j - 1].to, where[i].run}, levels[i]});
+    } else {
+      for (std::size_t k = i; k < j; ++k)
+        stretches.push_back({{where[k].from, where[k].to, where[k].run}, levels[k]});
+    }
+    i = j;
+  }
+  ReorderByLevel(stretches);
+  std::vector<VisualPiece> out;
+  out.reserve(stretches.size());
+  for (const Stretch& s : stretches) out.push_back(s.piece);
   return out;
 }
 

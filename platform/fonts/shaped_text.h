@@ -50,6 +50,33 @@ struct ShapedRun {
 ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
                     std::int64_t charExtra = 0, std::int64_t spaceExtra = 0);
 
+// A stretch of a line's text in one font, in stored order: bytes
+// [from, to) of the line.
+struct FontRun {
+  std::size_t from = 0, to = 0;
+  std::int16_t font = 0;
+};
+
+// A piece of a line as it shows: bytes [from, to) of the line, all of one
+// font run (`run`, its index) and one direction.
+struct VisualPiece {
+  std::size_t from = 0, to = 0;
+  std::size_t run = 0;
+};
+
+// The pieces of a line whose runs are in several fonts, left to right as the
+// line shows. The line's characters (each run's read through its font's
+// character set) are ordered as one paragraph by the bidirectional
+// algorithm, its direction from the line's first strong letter. A piece
+// drawn with its run's font, on its own and left to right, shows in the
+// right order: a right-to-left stretch of a shaped font is ordered by
+// ShapeText (it holds a right-to-left letter, so ShapeText takes its
+// direction), and any other right-to-left stretch comes as one piece per
+// character. Runs left to right come out whole: a line all left to right
+// comes out as its runs, in stored order.
+std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
+                                         std::span<const FontRun> runs);
+
 // Lets go of the shaping fonts (before the faces close).
 void FlushShapingFonts();
 

@@ -80,6 +80,21 @@ std::int16_t TEGetOffset(Point pt, TEHandle hTE) {
   });
 }
 
+std::vector<TELinePiece> TEGetLinePieces(std::int16_t line, TEHandle hTE) {
+  if (!Get(hTE)) return {};
+  TERec* rec = Get(hTE);
+  te::PortScope port(*rec);
+  const te::StyleModel model = te::LoadStyles(*rec);
+  const te::Layout lay = te::BuildLayout(hTE, *rec, model, port);
+  const TERec& te = *Get(hTE);
+  std::vector<TELinePiece> out;
+  if (line < 0 || line >= lay.LineCount()) return out;
+  for (const te::LinePiece& p : te::PiecesOfLine(te, model, lay, line).pieces)
+    out.push_back({static_cast<std::int16_t>(p.from), static_cast<std::int16_t>(p.to - p.from),
+                   Pin16(p.left)});
+  return out;
+}
+
 std::int32_t TEGetHeight(std::int32_t endLine, std::int32_t startLine, TEHandle hTE) {
   if (!Get(hTE)) return 0;
   return WithLayout(hTE, [&](const TERec&, const te::Layout& lay) {

@@ -69,24 +69,31 @@ void HiliteSelection(const TERec& te, const te::Layout& lay) {
 void DrawLines(TEHandle hTE, const TERec& te, const te::StyleModel& model, const te::Layout& lay,
                te::PortScope& port, const Rect& area) {
   const std::uint8_t* text = te::TextBytes(te);
+  auto draw = [&](std::int32_t from, std::int32_t to) {
+    port.Use(model.styles[model.perChar[from]], model.styled);
+    if (te.drawHook) {
+      te.drawHook(static_cast<std::int16_t>(from), static_cast<std::int16_t>(to - from), text, hTE);
+    } else {
+      DrawText(text, static_cast<std::int16_t>(from), static_cast<std::int16_t>(to - from));
+    }
+  };
   for (int l = 0; l < lay.LineCount(); ++l) {
     const std::int32_t top = lay.LineTop(te, l);
     if (top >= area.bottom) break;
     if (top + lay.heights[l] <= area.top) continue;
-    std::int32_t from = lay.starts[l], to = lay.starts[l + 1];
-    if (to > from && text[to - 1] == '\r') --to;
-    MoveTo(Pin16(lay.LineLeft(te, l)), Pin16(top + lay.ascents[l]));
-    for (std::int32_t i = from; i < to;) {
-      std::int32_t j = i + 1;
-      while (j < to && model.perChar[j] == model.perChar[i]) ++j;
-      port.Use(model.styles[model.perChar[i]], model.styled);
-      if (te.drawHook) {
-        te.drawHook(static_cast<std::int16_t>(i), static_cast<std::int16_t>(j - i), text, hTE);
-      } else {
-        DrawText(text, static_cast<std::int16_t>(i), static_cast<std::int16_t>(j - i));
+    const std::int16_t baseline = Pin16(top + lay.ascents[l]);
+    const te::LinePieces line = te::PiecesOfLine(te, model, lay, l);
+    if (line.reordered) {
+      // Each piece where the line's order puts it.
+      for (const te::LinePiece& p : line.pieces) {
+        MoveTo(Pin16(p.left), baseline);
+        draw(p.from, p.to);
       }
-      i = j;
+      continue;
     }
+    // Run after run from the line's left, each where the one before ends.
+    MoveTo(Pin16(lay.LineLeft(te, l)), baseline);
+    for (const te::LinePiece& p : line.pieces) draw(p.from, p.to);
   }
 }
 

@@ -96,6 +96,24 @@ struct Layout {
   std::int32_t TotalHeight() const;
 };
 
+// A piece of a line as drawn: characters [from, to) of one style, its left
+// edge at `left`.
+struct LinePiece {
+  std::int32_t from = 0, to = 0;
+  std::int32_t left = 0;
+};
+struct LinePieces {
+  std::vector<LinePiece> pieces;  // left to right
+  // False when the pieces are the line's style runs in stored order, drawn
+  // one after the other from the line's left.
+  bool reordered = false;
+};
+// The pieces of a line (without its Return), left to right. A line of
+// several runs is ordered as a whole by the bidirectional algorithm; each
+// piece starts where the widths of the pieces left of it end. The spaces
+// that end the line stay at its end.
+LinePieces PiecesOfLine(const TERec& te, const StyleModel& model, const Layout& lay, int line);
+
 Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortScope& port);
 // Stores the layout in the record (line starts, nLines, the line-height table).
 // The record block may move: answers the record again.

@@ -228,6 +228,60 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
   return lay;
 }
 
+LinePieces PiecesOfLine(const TERec& te, const StyleModel& model, const Layout& lay, int line) {
+  LinePieces out;
+  const std::uint8_t* text = TextBytes(te);
+  const std::int32_t from = lay.starts[line];
+  std::int32_t to = lay.starts[line + 1];
+  if (to > from && text[to - 1] == '\r') --to;
+  std::int32_t visible = to;
+  while (visible > from && text[visible - 1] <= 32) --visible;
+  // The style runs, in stored order.
+  auto runEnd = [&](std::int32_t i, std::int32_t end) {
+    std::int32_t j = i + 1;
+    while (j < end && model.perChar[j] == model.perChar[i]) ++j;
+    return j;
+  };
+  std::vector<FontRun> runs;
+  for (std::int32_t i = from; i < visible;) {
+    const std::int32_t j = runEnd(i, visible);
+    runs.push_back({static_cast<std::size_t>(i - from), static_cast<std::size_t>(j - from),
+                    model.styles[model.perChar[i]].stFont});
+    i = j;
+  }
+  // One run is drawn as it stands (a shaped run orders itself).
+  if (runs.size() > 1) {
+    const std::vector<VisualPiece> order =
+        VisualLineOrder(std::span(text + from, static_cast<std::size_t>(visible - from)), runs);
+    for (std::size_t k = 0; k < order.size() && !out.reordered; ++k)
+      out.reordered =
+          k >= runs.size() || order[k].from != runs[k].from || order[k].to != runs[k].to;
+    if (out.reordered) {
+      std::int32_t x = lay.LineLeft(te, line);
+      for (const VisualPiece& p : order) {
+        LinePiece piece{from + static_cast<std::int32_t>(p.from),
+                        from + static_cast<std::int32_t>(p.to), x};
+        for (std::int32_t c = piece.from; c < piece.to; ++c) x += lay.widths[c];
+        out.pieces.push_back(piece);
+      }
+      // The spaces that end the line follow, in stored order.
+      for (std::int32_t i = visible; i < to;) {
+        const std::int32_t j = runEnd(i, to);
+        out.pieces.push_back({i, j, x});
+        for (std::int32_t c = i; c < j; ++c) x += lay.widths[c];
+        i = j;
+      }
+      return out;
+    }
+  }
+  for (std::int32_t i = from; i < to;) {
+    const std::int32_t j = runEnd(i, to);
+    out.pieces.push_back({i, j, lay.XOf(te, i)});
+    i = j;
+  }
+  return out;
+}
+
 TERec* StoreLayout(TEHandle hTE, const Layout& lay) {
   const int lines = lay.LineCount();
   SetHandleSize(hTE, TERecBlockSize(lines));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/textedit/te_types.h"
 
@@ -110,6 +111,17 @@ void TEAutoView(bool fAuto, TEHandle hTE);
 Point TEGetPoint(std::int16_t offset, TEHandle hTE);
 // The character offset nearest to pt.
 std::int16_t TEGetOffset(Point pt, TEHandle hTE);
+// A piece of a line as drawn: the characters [offset, offset + length), all
+// of one style, their left edge at h (local).
+struct TELinePiece {
+  std::int16_t offset = 0, length = 0;
+  std::int16_t h = 0;
+};
+// The pieces of line `line` (0-based; the Return left out), left to right as
+// the record draws them: its style runs, one after the other, or in a line
+// whose runs mix directions, the order the bidirectional algorithm gives the
+// whole line. Empty for a line the record does not have.
+std::vector<TELinePiece> TEGetLinePieces(std::int16_t line, TEHandle hTE);
 // The height of lines startLine..endLine (1-based, inclusive, pinned).
 std::int32_t TEGetHeight(std::int32_t endLine, std::int32_t startLine, TEHandle hTE);
 // The width of the widest line (pixels, trailing spaces and Return left out).

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "context/windows_drawing_calls.h"
 #include "context_fixture.h"
 #include "platform/fonts/font_numbers.h"
 #include "platform/fonts/script_fonts.h"
@@ -12,9 +13,9 @@
 #include "platform/quickdraw/picture_playback.h"
 #include "platform/quickdraw/picture_recording.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "platform/text/script_text.h"
 #include "platform/textedit/textedit.h"
 #include "shell/windows_drawing.h"
-#include "context/windows_drawing_calls.h"
 
 namespace context_test {
 namespace {
@@ -216,6 +217,41 @@ TEST_F(TextPictureTest, TextBlocksDrawTurnedThroughTheHookOrRunByRun) {
   }
   // Both ways place the runs alike.
   for (int i = 0; i < 4; ++i) EXPECT_NEAR(boxes[0][i], boxes[1][i], 2) << i;
+  tb::TEDispose(te);
+}
+
+// A line of a Roman and a Hebrew font is sent piece by piece in the order
+// the whole line reads, at the same places whether the record draws it or
+// a picture records it.
+TEST_F(TextPictureTest, ALineOfSeveralFontsIsSentInTheOrderItReads) {
+  const std::int16_t hebrew = tb::FontNumberInScript("DejaVu Sans", tb::kHebrewScript);
+  ASSERT_NE(hebrew, 0);
+  const tb::Rect frame{0, 0, 40, 190};
+  tb::TEHandle te = tb::TEStyleNew(&frame, &frame);
+  const std::string word = tb::Utf8ToScript("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", tb::kHebrewScript);
+  const std::string s = "Total: " + word + " 25";
+  tb::TESetText(s.data(), static_cast<std::int32_t>(s.size()), te);
+  tb::TESetSelect(7, static_cast<std::int16_t>(7 + word.size()), te);
+  tb::TextStyle ts;
+  ts.tsFont = hebrew;
+  tb::TESetStyle(tb::doFont, &ts, false, te);
+  Capture();
+  std::vector<SentRun> sent[2];
+  for (int recording = 0; recording < 2; ++recording) {
+    Sent().clear();
+    OutputStateScope flag(PictureRecordingFlag, recording == 1);
+    qd.DrawTextBlock(5, 40, 0, te, {0, 0, kSize, kSize}, 1, 1, nullptr);
+    sent[recording] = Sent();
+    std::vector<std::string> texts;
+    for (const SentRun& r : sent[recording]) texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Total: ", "25", " ", word})) << recording;
+  }
+  ASSERT_EQ(sent[0].size(), sent[1].size());
+  for (std::size_t k = 0; k < sent[0].size(); ++k) {
+    EXPECT_NEAR(sent[0][k].h, sent[1][k].h, 1) << k;
+    EXPECT_NEAR(sent[0][k].v, sent[1][k].v, 1) << k;
+    if (k > 0) EXPECT_GT(sent[0][k].h, sent[0][k - 1].h) << k;
+  }
   tb::TEDispose(te);
 }
 

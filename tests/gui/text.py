@@ -10,8 +10,10 @@ the bar's font pop-up then shows, and Japanese typed into it is drawn; with a
 Greek locale, Greek letters typed into a one-line text are drawn and are
 there again after saving and reopening, also those typed after a font is
 chosen in the bar while typing. With a Hebrew locale, Hebrew typed into a
-one-line text is drawn right to left and is there after reopening; with a
-Hindi locale, Devanagari typed is drawn and is there after reopening."""
+one-line text is drawn right to left and is there after reopening; in a text
+block, its second word given another font from the bar's font list, the
+line still reads right to left as a whole. With a Hindi locale, Devanagari
+typed is drawn and is there after reopening."""
 
 import time
 
@@ -314,6 +316,42 @@ def type_in_locale_and_reopen(locale, script, name, typed):
 # ends what xdotool types, so that no Hebrew letter is the last key it
 # remaps for the display.
 type_in_locale_and_reopen("he_IL.UTF-8", "Hebrew", "hebrew", "שלום עולם 12")
+
+# A Hebrew line of two fonts: Draw > Text, "שלום עולם 12" typed; the caret
+# moved back before " 12", a Shift-click where the second word starts in the
+# stored order selects it, and the bar's font list gives it Tahoma. The
+# two families draw Hebrew with the same glyphs here, so the line, whose
+# runs are now in two fonts, looks as it did: the second word left of the
+# first, the number left of both (laid out run after run, the first word
+# would stand at the left).
+start_in_locale("he_IL.UTF-8")
+s.menu((177, 9), (220, 494))  # Draw > Text
+s.click(500, 400)
+time.sleep(1)  # the same place again, no double click
+s.click(500, 400)
+time.sleep(0.5)
+s.x("type", "--delay", 80, "שלום עולם 12")
+one_font = s.shot("hebrew-block-one-font", 1)
+for _ in range(3):
+    s.key("Left")
+s.x("keydown", "shift")
+s.click(538, 387)  # offset 5 in the stored order: after "שלום "
+s.x("keyup", "shift")
+s.click(60, 30)  # the font pop-up
+time.sleep(0.5)
+s.click(60, 51)  # Tahoma
+time.sleep(0.5)
+two_fonts = s.shot("hebrew-block-two-fonts", 1)
+for _ in range(3):
+    s.key("Right")
+moved = differing_pixels(one_font, s.shot("hebrew-block-two-fonts-caret", 1), "200x40+480+370")
+chosen = differing_pixels(one_font, two_fonts, font_popup)
+s.check("a Hebrew line whose second word takes another font reads right to left as a whole",
+        chosen > 10 and moved < 60,
+        f"{chosen} pixels of the font pop-up changed; {moved} pixels of the line differ "
+        "from the line in one font")
+s.key("ctrl+1")
+del s.env["LC_ALL"]
 
 # With a Hindi locale: Devanagari typed into a one-line text opens in a font
 # with its letters and is drawn with its conjuncts; it is there after

@@ -162,4 +162,87 @@ TEST_F(ShapedText, ControlCodesTakeNoRoom) {
   EXPECT_EQ(tb::TextAdvance(spec, Bytes(shin + "\x0D")), tb::TextAdvance(spec, Bytes(shin)));
 }
 
+// A line of runs in several fonts is ordered as a whole. Each case's runs
+// are (family, script, UTF-8 text) in stored order; the pieces come out left
+// to right, each (run, its text as UTF-8).
+TEST_F(ShapedText, ALineOfSeveralFontsIsOrderedAcrossItsRuns) {
+  struct Run {
+    const char* family;
+    int script;
+    std::string utf8;
+  };
+  using Piece = std::pair<std::size_t, std::string>;
+  const std::string shalom = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";           // שלום
+  const std::string olam = "\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D";             // עולם
+  const std::string salam = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85";            // سلام
+  const std::string marhaba = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // مرحبا
+  struct Case {
+    const char* name;
+    std::vector<Run> runs;
+    std::vector<Piece> visual;
+  };
+  const Case cases[] = {
+      // A left-to-right line: the Hebrew between the Roman pieces; the
+      // digits after it take its direction (they follow a Hebrew letter) and
+      // show left of it, the space between them too; " mm" goes back to the
+      // line's direction.
+      {"roman hebrew roman",
+       {{"DejaVu Sans", tb::kRomanScript, "Total: "},
+        {"DejaVu Sans", tb::kHebrewScript, shalom + " " + olam},
+        {"DejaVu Sans", tb::kRomanScript, " 25 mm"}},
+       {{0, "Total: "}, {2, "25"}, {2, " "}, {1, shalom + " " + olam}, {2, " mm"}}},
+      // Two Hebrew runs in two fonts read right to left as a whole.
+      {"two hebrew fonts",
+       {{"DejaVu Sans", tb::kHebrewScript, shalom},
+        {"DejaVu Serif", tb::kHebrewScript, " " + olam}},
+       {{1, " " + olam}, {0, shalom}}},
+      // Arabic with digits of a Roman font between: right to left, the
+      // digits left to right as one piece.
+      {"arabic and digits",
+       {{"DejaVu Sans", tb::kArabicScript, marhaba + " "},
+        {"DejaVu Sans", tb::kRomanScript, "25"},
+        {"DejaVu Serif", tb::kArabicScript, " " + salam}},
+       {{2, " " + salam}, {1, "25"}, {0, marhaba + " "}}},
+      // Latin words inside a Hebrew line keep their order, as one piece.
+      {"latin inside hebrew",
+       {{"DejaVu Sans", tb::kHebrewScript, shalom + " "},
+        {"DejaVu Serif", tb::kRomanScript, "abc def"},
+        {"DejaVu Sans", tb::kHebrewScript, " " + olam}},
+       {{2, " " + olam}, {1, "abc def"}, {0, shalom + " "}}},
+      // Punctuation of a Roman font between Hebrew runs takes their
+      // direction: its characters are drawn one by one, right to left.
+      {"neutrals between hebrew",
+       {{"DejaVu Sans", tb::kHebrewScript, shalom},
+        {"DejaVu Serif", tb::kRomanScript, "!?"},
+        {"DejaVu Sans", tb::kHebrewScript, olam}},
+       {{2, olam}, {1, "?"}, {1, "!"}, {0, shalom}}},
+      // Left to right throughout: the runs whole, in stored order.
+      {"roman fonts",
+       {{"DejaVu Sans", tb::kRomanScript, "one "},
+        {"DejaVu Serif", tb::kRomanScript, "two "},
+        {"DejaVu Sans Mono", tb::kRomanScript, "3 (four)"}},
+       {{0, "one "}, {1, "two "}, {2, "3 (four)"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string line;
+    std::vector<tb::FontRun> runs;
+    for (const Run& r : c.runs) {
+      const std::int16_t font = tb::FontNumberInScript(r.family, r.script);
+      ASSERT_NE(font, 0) << r.family;
+      const std::string bytes = tb::Utf8ToScript(r.utf8, r.script);
+      runs.push_back({line.size(), line.size() + bytes.size(), font});
+      line += bytes;
+    }
+    std::vector<Piece> got;
+    for (const tb::VisualPiece& p : tb::VisualLineOrder(Bytes(line), runs)) {
+      ASSERT_LE(runs[p.run].from, p.from);
+      ASSERT_LE(p.to, runs[p.run].to);
+      got.emplace_back(p.run,
+                       tb::ScriptToUtf8(line.substr(p.from, p.to - p.from), c.runs[p.run].script));
+    }
+    EXPECT_EQ(got, c.visual);
+  }
+}
+
 }  // namespace shaped_text_test

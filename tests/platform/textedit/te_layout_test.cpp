@@ -79,6 +79,54 @@ TEST_F(TELayout, JoinedRightToLeftTextMeasuresWhatItDraws) {
   EXPECT_LT(drawn, isolated);  // joined forms take less room than the letters alone
 }
 
+// Lines break in the stored order first; then each line of several fonts is
+// ordered on its own: two Hebrew words in two fonts that fit on the first
+// line read right to left there (the space that ends the line stays at its
+// end), and the word wrapped to the second line stands alone there.
+TEST_F(TELayout, EachWrappedLineOfSeveralFontsIsOrderedOnItsOwn) {
+  TempFontTable table;
+  const std::int16_t sans = FontNumberInScript("DejaVu Sans", kHebrewScript);
+  const std::int16_t serif = FontNumberInScript("DejaVu Serif", kHebrewScript);
+  ASSERT_NE(sans, 0);
+  ASSERT_NE(serif, 0);
+  TEHandle h = Make(true, Rect{10, 10, 110, 390});
+  const std::string shalom = Utf8ToScript("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", kHebrewScript);
+  const std::string olam = Utf8ToScript("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", kHebrewScript);
+  // Stored: shalom, space (sans); olam, space (serif); shalom (sans).
+  Set(h, shalom + " " + olam + " " + shalom);
+  TextStyle ts;
+  ts.tsFont = sans;
+  TESetSelect(0, 15, h);
+  TESetStyle(doFont, &ts, false, h);
+  ts.tsFont = serif;
+  TESetSelect(5, 10, h);
+  TESetStyle(doFont, &ts, false, h);
+  // Narrowed so that the last word no longer fits.
+  const int twoWords = TEGetPoint(9, h).h - TEGetPoint(0, h).h;
+  const int all = TEGetPoint(14, h).h - TEGetPoint(0, h).h;
+  ASSERT_LT(twoWords + 8, all);
+  TERecOf(h)->destRect.right = static_cast<std::int16_t>(10 + twoWords + 8);
+  TECalText(h);
+  ASSERT_EQ(Starts(h), (std::vector<int>{0, 10, 14}));
+
+  auto pieces = [&](int line) {
+    std::vector<std::pair<int, int>> out;
+    int x = 10;
+    for (const TELinePiece& p : TEGetLinePieces(static_cast<std::int16_t>(line), h)) {
+      out.emplace_back(p.offset, p.length);
+      EXPECT_EQ(p.h, x) << line << " " << p.offset;  // each where the one left of it ends
+      x += TEGetPoint(static_cast<std::int16_t>(p.offset + p.length), h).h -
+           TEGetPoint(static_cast<std::int16_t>(p.offset), h).h;
+    }
+    return out;
+  };
+  // The serif word left of the sans one; the line's last space after both.
+  EXPECT_EQ(pieces(0), (std::vector<std::pair<int, int>>{{5, 4}, {0, 5}, {9, 1}}));
+  EXPECT_EQ(pieces(1), (std::vector<std::pair<int, int>>{{10, 4}}));
+  EXPECT_TRUE(TEGetLinePieces(2, h).empty());
+  EXPECT_TRUE(TEGetLinePieces(-1, h).empty());
+}
+
 TEST_F(TELayout, ReturnsAndEmptyTextHaveLines) {
   TEHandle h = Make(false);
   EXPECT_EQ(TERecOf(h)->nLines, 1);
