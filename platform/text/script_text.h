@@ -7,9 +7,10 @@
 // 1256), Hebrew (1255), Thai (874) and the Indic scripts Devanagari,
 // Gurmukhi, Gujarati, Oriya, Bengali, Tamil, Telugu, Kannada and Malayalam
 // (the ISCII layout, one for all of them: a code stands for the character at
-// the same place of each script's Unicode block, where the script has one; a
-// letter with a nukta that has no code of its own is its base letter's byte
-// and the nukta's, and reads back as the two characters). Hebrew and Arabic
+// the same place of each script's Unicode block, where the script has one,
+// and the danda is Devanagari's in all; a letter with a nukta that has no
+// code of its own is its base letter's byte and the nukta's, and reads back
+// as the two characters). Hebrew and Arabic
 // bytes are kept in logical order (the order they are typed and read);
 // drawing puts them right to left. Scripts without a character set of their
 // own here read their bytes as Mac Roman.
