@@ -118,7 +118,7 @@ const FaceSelection& SelectFace(std::int16_t fontNum, Style face) {
   if (!m.face) m = MatchFace(std::string(kFallbackFamily), wantBold, wantItalic);
   if (!m.face) Failure(kResNotFound, 0, "no font could be loaded for " + family);
   Match fb = MatchFace(std::string(kFallbackFamily), wantBold, wantItalic);
-  // A Hebrew, Arabic or Thai font whose family lacks the script's letters
+  // A font of a shaped script whose family lacks the script's letters
   // falls back to the family fontconfig finds for the script's language.
   if (const char* language = ShapedScriptLanguage(ScriptOfFont(fontNum));
       language && !FamilyCoversLanguage(name, language)) {

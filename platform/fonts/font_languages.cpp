@@ -97,16 +97,19 @@ WritingSystem WritingSystemOfLocale(std::string_view locale) {
     std::string_view glyphs;
   };
   static constexpr Entry kScripts[] = {
-      {"ja", 1, "ja"}, {"ko", 3, "ko"}, {"ar", 4, "ar"}, {"fa", 4, "fa"},  {"ur", 4, "ur"},
-      {"he", 5, "he"}, {"yi", 5, "yi"}, {"el", 6, "el"}, {"ru", 7, "ru"},  {"uk", 7, "uk"},
-      {"be", 7, "be"}, {"bg", 7, "bg"}, {"mk", 7, "mk"}, {"sr", 7, "sr"},  {"kk", 7, "kk"},
-      {"ky", 7, "ky"}, {"mn", 7, "mn"}, {"tg", 7, "tg"}, {"th", 21, "th"}, {"hi", 9, "hi"},
-      {"mr", 9, "mr"}, {"ne", 9, "ne"},
+      {"ja", 1, "ja"},  {"ko", 3, "ko"},  {"ar", 4, "ar"},  {"fa", 4, "fa"},  {"ur", 4, "ur"},
+      {"he", 5, "he"},  {"yi", 5, "yi"},  {"el", 6, "el"},  {"ru", 7, "ru"},  {"uk", 7, "uk"},
+      {"be", 7, "be"},  {"bg", 7, "bg"},  {"mk", 7, "mk"},  {"sr", 7, "sr"},  {"kk", 7, "kk"},
+      {"ky", 7, "ky"},  {"mn", 7, "mn"},  {"tg", 7, "tg"},  {"th", 21, "th"}, {"hi", 9, "hi"},
+      {"mr", 9, "mr"},  {"ne", 9, "ne"},  {"bn", 13, "bn"}, {"pa", 10, "pa"}, {"gu", 11, "gu"},
+      {"or", 12, "or"}, {"ta", 14, "ta"}, {"te", 15, "te"}, {"kn", 16, "kn"}, {"ml", 17, "ml"},
   };
   if (language == "zh") {
     const bool traditional = territory == "TW" || territory == "HK" || territory == "MO";
     return traditional ? WritingSystem{2, "zh-tw"} : WritingSystem{25, "zh-cn"};
   }
+  // Punjabi in Pakistan is written in the Arabic letters of Urdu.
+  if (language == "pa" && territory == "PK") return {4, "ur"};
   // Serbian in Latin letters names its script after the '@'.
   if (language == "sr" && locale.find("@latin") != std::string_view::npos) return {};
   for (const Entry& e : kScripts)

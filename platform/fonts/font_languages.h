@@ -26,7 +26,8 @@ bool FamilyCoversLanguage(std::string_view macRomanName, std::string_view langua
 // The writing system the user types in, from the locale (LC_ALL, LC_CTYPE,
 // LANG, the first one set): its script code (0 Roman, 1 Japanese,
 // 2 traditional Chinese, 3 Korean, 4 Arabic, 5 Hebrew, 6 Greek, 7 Cyrillic,
-// 21 Thai, 25 simplified Chinese) and the language fontconfig names its
+// 9 Devanagari, 10 Gurmukhi, 11 Gujarati, 12 Oriya, 13 Bengali, 14 Tamil,
+// 15 Telugu, 16 Kannada, 17 Malayalam, 21 Thai, 25 simplified Chinese) and the language fontconfig names its
 // glyphs by ("ja", "el", "ru", ...; empty for the Roman script).
 struct WritingSystem {
   int script = 0;

@@ -127,6 +127,22 @@ const char* ShapedScriptLanguage(int script) {
       return "th";
     case kDevanagariScript:
       return "hi";
+    case kBengaliScript:
+      return "bn";
+    case kGurmukhiScript:
+      return "pa";
+    case kGujaratiScript:
+      return "gu";
+    case kOriyaScript:
+      return "or";
+    case kTamilScript:
+      return "ta";
+    case kTeluguScript:
+      return "te";
+    case kKannadaScript:
+      return "kn";
+    case kMalayalamScript:
+      return "ml";
     default:
       return nullptr;
   }

@@ -1,16 +1,17 @@
 // Text of the scripts whose letters change with their neighbours or run right
-// to left: Hebrew, Arabic, Thai and Devanagari. Their runs are kept in logical order;
-// here a run's characters are put in visual order (FriBidi, the Unicode
-// bidirectional algorithm, with the direction of the run's first strong
-// letter) and each stretch of one direction is shaped by HarfBuzz with the
-// FreeType face the glyph cache draws with: Arabic letters take their
-// joined forms, Thai and Hebrew marks sit over or under their base,
-// Devanagari consonants join into conjuncts and vowel signs take their
-// places around their consonant. The
-// glyphs come out left to right with their pen positions, so drawing and
-// measuring read the same layout. Each glyph's advance is rounded to whole
-// pixels, as the other scripts' characters are. Other scripts never pass
-// through here, and their drawing stays as it was.
+// to left: Hebrew, Arabic, Thai and the Indic scripts (Devanagari, Bengali,
+// Gurmukhi, Gujarati, Oriya, Tamil, Telugu, Kannada, Malayalam). Their runs
+// are kept in logical order; here a run's characters are put in visual order
+// (FriBidi, the Unicode bidirectional algorithm, with the direction of the
+// run's first strong letter) and each stretch of one direction is shaped by
+// HarfBuzz with the FreeType face the glyph cache draws with: Arabic letters
+// take their joined forms, Thai and Hebrew marks sit over or under their
+// base, Indic consonants join into conjuncts and vowel signs take their
+// places around their consonant. The glyphs come out left to right with
+// their pen positions, so drawing and measuring read the same layout. Each
+// glyph's advance is rounded to whole pixels, as the other scripts'
+// characters are. Other scripts never pass through here, and their drawing
+// stays as it was.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,9 @@ namespace tb {
 
 // True for the scripts drawn through shaping.
 bool IsShapedScript(int script);
-// The language fontconfig names the script's glyphs by ("he", "ar", "th", "hi");
-// null for the other scripts.
+// The language fontconfig names the script's glyphs by ("he", "ar", "th",
+// "hi", "bn", "pa", "gu", "or", "ta", "te", "kn", "ml"); null for the other
+// scripts.
 const char* ShapedScriptLanguage(int script);
 // True when the font's script is one of them.
 bool IsShapedFont(std::int16_t font);

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/text/mac_roman.h"
@@ -78,15 +79,79 @@ constexpr std::array<char16_t, 128> kIsciiDevanagari = {
     0x096D, 0x096E, 0x096F, 0,      0,      0,      0,      0,       // F8
 };
 
+// The danda, which every Indic script writes with the Devanagari one.
+constexpr char16_t kDanda = 0x0964;
+
+// The scripts of the ISCII layout. Their Unicode blocks follow Devanagari's
+// order, so a code stands for the character at the same place in the
+// script's block as the Devanagari character in Devanagari's, where the
+// script has that character: bit k of `codes` (0x80..0xBF in the first
+// word, 0xC0..0xFF in the second) says whether code 0x80 + k names one. The
+// places Unicode gave another character (Malayalam's archaic II where
+// Devanagari has YYA, its circular virama where the nukta is) are not codes
+// of the script. Bit k of `nuktaLetters` says whether the character at
+// 0x58 + k of the block is a letter with a nukta that ISCII has no code for
+// and writes as its base letter and the nukta.
+struct IsciiScript {
+  int script;
+  char32_t block;
+  std::uint64_t codes[2];
+  std::uint8_t nuktaLetters;
+};
+
+constexpr IsciiScript kIsciiScripts[] = {
+    {kDevanagariScript, 0x0900, {0xFFFFFFFE00000000, 0x07FE07FFFDFFFFFF}, 0x7F},
+    {kBengaliScript, 0x0980, {0xFFFB37FE00000000, 0x07FE0766FDE2FF7F}, 0x30},
+    {kGurmukhiScript, 0x0A00, {0xFFFB33FE00000000, 0x07FE07667DB6BF7F}, 0x4E},
+    {kGujaratiScript, 0x0A80, {0xFFFF77FE00000000, 0x07FE07EEFDF6BF7F}, 0},
+    {kOriyaScript, 0x0B00, {0xFFFB37FE00000000, 0x07FE0766FDF6FF7F}, 0x30},
+    {kTamilScript, 0x0B80, {0x358BBBFC00000000, 0x07FE05777DFFB1C6}, 0},
+    {kTeluguScript, 0x0C00, {0xFFFBBFFE00000000, 0x07FE0777FDFFBF7F}, 0},
+    {kKannadaScript, 0x0C80, {0xFFFBBFFE00000000, 0x07FE0777FDF7BF7F}, 0},
+    {kMalayalamScript, 0x0D00, {0xFFFBBFFE00000000, 0x07FE0577FDFFBFFF}, 0},
+};
+
+// The codes 0x80..0xFF of an ISCII script, as kIsciiDevanagari is for
+// Devanagari.
+constexpr std::array<char16_t, 128> IsciiHighHalf(const IsciiScript& s) {
+  std::array<char16_t, 128> t{};
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const char16_t dev = kIsciiDevanagari[k];
+    if (dev == 0 || !(s.codes[k / 64] >> (k % 64) & 1)) continue;
+    t[k] = dev == kDanda ? dev : static_cast<char16_t>(dev - 0x0900 + s.block);
+  }
+  return t;
+}
+
+template <std::size_t... I>
+constexpr std::array<std::array<char16_t, 128>, sizeof...(I)> IsciiHighHalves(
+    std::index_sequence<I...>) {
+  return {IsciiHighHalf(kIsciiScripts[I])...};
+}
+
+constexpr auto kIsciiHighHalves =
+    IsciiHighHalves(std::make_index_sequence<std::size(kIsciiScripts)>());
+static_assert(kIsciiHighHalves[0] == kIsciiDevanagari,
+              "the Devanagari bits name every Devanagari code");
+
+const IsciiScript* IsciiScriptOf(int script) {
+  for (const IsciiScript& s : kIsciiScripts)
+    if (s.script == script) return &s;
+  return nullptr;
+}
+
 // The ISCII nukta code: the letters with a nukta that have no code of their
 // own are written as their base letter followed by it.
 constexpr std::uint8_t kIsciiNukta = 0xE9;
 
-// The base letter of a Devanagari letter with a nukta that ISCII writes as
-// base + nukta (U+0958..U+095E); 0 for any other character.
-char32_t NuktaLetterBase(char32_t cp) {
-  constexpr char16_t kBases[] = {0x0915, 0x0916, 0x0917, 0x091C, 0x0921, 0x0922, 0x092B};
-  return cp >= 0x0958 && cp <= 0x095E ? kBases[cp - 0x0958] : 0;
+// The base letter of a letter with a nukta that the ISCII script writes as
+// base + nukta (in Devanagari U+0958..U+095E, and the letters at the same
+// places of the other blocks that are one); 0 for any other character.
+char32_t NuktaLetterBase(const IsciiScript& s, char32_t cp) {
+  constexpr char16_t kBases[] = {0x15, 0x16, 0x17, 0x1C, 0x21, 0x22, 0x2B};
+  if (cp < s.block + 0x58 || cp > s.block + 0x5E) return 0;
+  const auto k = static_cast<std::size_t>(cp - s.block - 0x58);
+  return s.nuktaLetters >> k & 1 ? s.block + kBases[k] : 0;
 }
 
 // The one-byte sets that the system's converter holds: their script, the
@@ -139,7 +204,8 @@ const std::array<char16_t, 128>& HighHalfOf(const SingleByteSet& set) {
 const std::array<char16_t, 128>* HighHalf(int script) {
   if (script == kGreekScript) return &kMacGreek;
   if (script == kCyrillicScript) return &kMacCyrillic;
-  if (script == kDevanagariScript) return &kIsciiDevanagari;
+  if (const IsciiScript* iscii = IsciiScriptOf(script))
+    return &kIsciiHighHalves[static_cast<std::size_t>(iscii - kIsciiScripts)];
   for (const SingleByteSet& set : kSingleByteSets)
     if (set.script == script) return &HighHalfOf(set);
   return nullptr;
@@ -329,8 +395,8 @@ std::string UnicodeToScriptChar(int script, char32_t cp) {
   if (const auto* high = HighHalf(script)) {
     for (std::size_t k = 0; k < high->size(); ++k)
       if ((*high)[k] == cp) return std::string(1, static_cast<char>(0x80 + k));
-    if (script == kDevanagariScript)
-      if (const char32_t base = NuktaLetterBase(cp))
+    if (const IsciiScript* iscii = IsciiScriptOf(script))
+      if (const char32_t base = NuktaLetterBase(*iscii, cp))
         return UnicodeToScriptChar(script, base) + static_cast<char>(kIsciiNukta);
     return {};
   }
@@ -363,20 +429,20 @@ std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
   return out;
 }
 
-// The text with each Devanagari letter with a nukta written as its base
-// letter and the nukta sign, as the Devanagari set gives it back.
-std::string NuktaLettersDecomposed(std::string_view utf8) {
+// The text with each letter with a nukta of the ISCII script written as its
+// base letter and the nukta sign, as the script's set gives it back.
+std::string NuktaLettersDecomposed(std::string_view utf8, const IsciiScript& s) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t at = i;
     const long cp = NextUtf8(utf8, i);
-    const char32_t base = cp < 0 ? 0 : NuktaLetterBase(char32_t(cp));
+    const char32_t base = cp < 0 ? 0 : NuktaLetterBase(s, char32_t(cp));
     if (!base) {
       out.append(utf8.substr(at, i - at));
       continue;
     }
     AppendUtf8(out, base);
-    AppendUtf8(out, 0x093C);
+    AppendUtf8(out, s.block + 0x3C);
   }
   return out;
 }
@@ -384,8 +450,9 @@ std::string NuktaLettersDecomposed(std::string_view utf8) {
 int FirstScriptHolding(std::string_view utf8) {
   for (int script : kScriptsInTrialOrder) {
     const std::string back = ScriptToUtf8(Utf8ToScript(utf8, script), script);
-    if (back == utf8 || (script == kDevanagariScript && back == NuktaLettersDecomposed(utf8)))
-      return script;
+    if (back == utf8) return script;
+    const IsciiScript* iscii = IsciiScriptOf(script);
+    if (iscii && back == NuktaLettersDecomposed(utf8, *iscii)) return script;
   }
   return -1;
 }

@@ -221,7 +221,7 @@ class MetafileWriter {
     } else if (script == tb::kRomanScript) {
       for (std::int16_t i = 0; i < count; ++i) text.push_back(WindowsLatin(in[i]));
     } else {
-      // A script no Windows code page holds (Devanagari) keeps its ASCII.
+      // A script no Windows code page holds (the Indic ones) keeps its ASCII.
       for (std::int16_t i = 0; i < count; ++i) text.push_back(in[i] < 0x80 ? char(in[i]) : '?');
     }
     tb::Str255 name;

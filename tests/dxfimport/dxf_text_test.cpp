@@ -76,11 +76,14 @@ TEST_F(DwgTextDecodeTest, SymbolsEscapesAndUnknownCodesBecomeTheirCharacters) {
       {"{braces}", "braces"},
       {"\\U+00E9t\\U+00e9", "\x8Et\x8E"},
       // Fewer than four digits, or a code no character set here holds
-      // (Bengali), stay text; one of another script's set is in it
-      // (Shift-JIS, Windows 1256, ISCII here).
+      // (Sinhala), stay text; one of another script's set is in it
+      // (Shift-JIS, Windows 1256, ISCII here, for Devanagari, Bengali and
+      // Tamil alike).
       {"\\U+00E", "\\U+00E"},
-      {"\\U+0995", "\\U+0995"},
+      {"\\U+0D9A", "\\U+0D9A"},
       {"\\U+0915", "\xB3"},
+      {"\\U+0995", "\xB3"},
+      {"\\U+0B95", "\xB3"},
       {"\\U+4E2D", "\x92\x86"},
       {"\\U+0628", "\xC8"},
       {"\\Xab", "Xab"},
@@ -387,6 +390,53 @@ TEST_F(DxfImportTest, ATextsTwoPointsSpanItsWidthAlongItsRotation) {
   EXPECT_NEAR(t.direction.first, 2 + width, 1e-6);
 }
 
+// TEXT entities in Bengali and Tamil, as a file in a Western code page holds
+// them ("\\U+" codes), are imported in the script's character set with the
+// style's font in that script; the code of a letter ISCII lacks (Bengali ৎ)
+// stays text, as the file has it, and the rest of its text is kept.
+TEST_F(DxfImportTest, IndicTextsAreKeptInTheirScript) {
+  struct Case {
+    const char* file;  // the TEXT's value in the file
+    int script;
+    const char* kept;  // UTF-8
+  };
+  const Case cases[] = {
+      // ক্ষ 12
+      {"\\U+0995\\U+09CD\\U+09B7 12", tb::kBengaliScript,
+       "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7 12"},
+      // தமிழ்
+      {"\\U+0BA4\\U+0BAE\\U+0BBF\\U+0BB4\\U+0BCD", tb::kTamilScript,
+       "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D"},
+      // ভাৎ: the khanda ta stays its code.
+      {"\\U+09AD\\U+09BE\\U+09CE", tb::kBengaliScript, "\xE0\xA6\xAD\xE0\xA6\xBE\\U+09CE"},
+  };
+  const fs::path path = WriteDxf("indic.dxf", [&](Drawing& d, EntityList& ms) {
+    AddStyle(d, "DEJAVU", "DejaVu Sans.ttf");
+    double y = 0;
+    for (const Case& c : cases) {
+      Add(d, ms, kEntText, "0", 256, [&](EntityHeader&, EntityBody& b) {
+        auto& t = std::get<TextData>(b);
+        t.insertion = {0, y, 0};
+        t.height = 0.7;
+        t.style = d.TextStyleByName("DEJAVU")->handle;
+        t.text = c.file;
+      });
+      y += 2;
+    }
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), static_cast<std::int32_t>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.kept);
+    const TextElement& t = *TextRecord(List2D().ElementAt(static_cast<std::int32_t>(i)));
+    EXPECT_EQ(t.font, tb::FontNumberInScript("DejaVu Sans", c.script));
+    EXPECT_EQ(tb::ScriptOfFont(t.font), c.script);
+    const std::string bytes(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+    EXPECT_EQ(tb::ScriptToUtf8(bytes, c.script), c.kept);
+  }
+}
+
 class MTextImportTest : public DxfImportTest {
  protected:
   tb::Handle ImportOne(std::int16_t attachment, double width, const std::string& text) {
@@ -493,9 +543,8 @@ TEST_F(DxfImportTest, AnMTextFollowsItsDirection) {
 
 namespace {
 
-// Texts in fonts of the Greek, Cyrillic, Japanese, Hebrew, Arabic and Thai
-// scripts: their
-// characters go to the file in the drawing's code page, or as "\U+" codes
+// Texts in fonts of the Greek, Cyrillic, Japanese, Hebrew, Arabic, Thai and
+// Indic scripts: their characters go to the file in the drawing's code page, or as "\U+" codes
 // where the page has none, and come back in the script's character set with
 // the font's number in that script. Roman texts are written as before.
 TEST_F(DwgTextDecodeTest, TextsOfOtherScriptsGoOutAsUnicodeAndComeBackInTheirScript) {
@@ -519,9 +568,13 @@ TEST_F(DwgTextDecodeTest, TextsOfOtherScriptsGoOutAsUnicodeAndComeBackInTheirScr
       {tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85", "ANSI_1256", "\xD3\xE1\xC7\xE3"},
       {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "ANSI_1252", "\\U+0E2A\\U+0E31"},
       {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "ANSI_874", "\xCA\xD1"},
-      // Devanagari, which no ANSI code page holds: क्ष.
+      // The Indic scripts, which no ANSI code page holds: क्ष, ক্ষ, தமிழ்.
       {tb::kDevanagariScript, "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", "ANSI_1252",
        "\\U+0915\\U+094D\\U+0937"},
+      {tb::kBengaliScript, "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7", "ANSI_1252",
+       "\\U+0995\\U+09CD\\U+09B7"},
+      {tb::kTamilScript, "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D",
+       "ANSI_1252", "\\U+0BA4\\U+0BAE\\U+0BBF\\U+0BB4\\U+0BCD"},
   };
   const std::int16_t roman = tb::FontNumberOf("DejaVu Sans");
   ASSERT_NE(roman, 0);

@@ -12,8 +12,9 @@ there again after saving and reopening, also those typed after a font is
 chosen in the bar while typing. With a Hebrew locale, Hebrew typed into a
 one-line text is drawn right to left and is there after reopening; in a text
 block, its second word given another font from the bar's font list, the
-line still reads right to left as a whole. With a Hindi locale, Devanagari
-typed is drawn and is there after reopening."""
+line still reads right to left as a whole. With a Hindi, a Bengali or a
+Tamil locale, Devanagari, Bengali or Tamil typed is drawn and is there after
+reopening."""
 
 import time
 
@@ -357,5 +358,10 @@ del s.env["LC_ALL"]
 # with its letters and is drawn with its conjuncts; it is there after
 # reopening.
 type_in_locale_and_reopen("hi_IN.UTF-8", "Devanagari", "devanagari", "नमस्ते क्षत्रिय 12")
+
+# With Bengali and Tamil locales, the same: their letters, held in the
+# layout Devanagari's is, are drawn with their conjuncts and come back.
+type_in_locale_and_reopen("bn_IN.UTF-8", "Bengali", "bengali", "বাংলা ক্ষমা 12")
+type_in_locale_and_reopen("ta_IN.UTF-8", "Tamil", "tamil", "தமிழ் க்ஷேத்ரம் 12")
 
 s.finish()

@@ -32,6 +32,16 @@ TEST(WritingSystemTest, TheLocaleNamesTheScriptAndItsLanguage) {
       {"ar_EG.UTF-8", 4, "ar"},
       {"th_TH", 21, "th"},
       {"hi_IN", 9, "hi"},
+      {"bn_IN.UTF-8", 13, "bn"},
+      {"bn_BD", 13, "bn"},
+      {"pa_IN.UTF-8", 10, "pa"},
+      {"pa_PK.UTF-8", 4, "ur"},  // Punjabi written in the Arabic letters
+      {"gu_IN", 11, "gu"},
+      {"or_IN", 12, "or"},
+      {"ta_IN.UTF-8", 14, "ta"},
+      {"te_IN", 15, "te"},
+      {"kn_IN", 16, "kn"},
+      {"ml_IN", 17, "ml"},
       {"hex", 0, ""},  // not Hebrew: the language ends at '_', '.' or '@'
       {"", 0, ""},
   };

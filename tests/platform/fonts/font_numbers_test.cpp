@@ -107,6 +107,8 @@ TEST_F(FontNumbers, ScriptFontsGetNumbersInTheirScriptsRange) {
                         {5, 16384 + 4 * 512},
                         {6, 16384 + 5 * 512},
                         {7, 16384 + 6 * 512},
+                        {13, 16384 + 12 * 512},
+                        {17, 16384 + 16 * 512},
                         {21, 16384 + 20 * 512}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -123,7 +125,7 @@ TEST_F(FontNumbers, ScriptFontsGetNumbersInTheirScriptsRange) {
   // The Roman script, and scripts without a character set of their own,
   // keep the Roman number.
   EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 0), roman);
-  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 10), roman);
+  EXPECT_EQ(tb::FontNumberInScript("DejaVu Sans", 18), roman);  // Sinhala
   EXPECT_EQ(tb::FontNumberInScript("Times", 0), tb::times);
   EXPECT_EQ(tb::FontNumberInScript("No Such Family Anywhere", 6), 0);
   // Names still answer their Roman numbers; new Roman families go after the

@@ -152,6 +152,45 @@ TEST_F(ShapedText, DevanagariJoinsConjunctsAndPlacesVowelSigns) {
   EXPECT_FALSE(drawn.Empty());
 }
 
+// The other Indic scripts take the same path: in a family without their
+// letters each is drawn in the family fontconfig finds for its language, and
+// a conjunct (consonant, virama, consonant) joins into fewer glyphs than its
+// three characters, none of them an empty box.
+TEST_F(ShapedText, IndicConjunctsJoinInTheFallbackFace) {
+  const struct {
+    int script;
+    const char* language;
+    const char* conjunct;
+  } cases[] = {
+      {tb::kBengaliScript, "bn", "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7"},    // ক্ষ
+      {tb::kGurmukhiScript, "pa", "\xE0\xA8\xAA\xE0\xA9\x8D\xE0\xA8\xB0"},   // ਪ੍ਰ
+      {tb::kGujaratiScript, "gu", "\xE0\xAA\x95\xE0\xAB\x8D\xE0\xAA\xB7"},   // ક્ષ
+      {tb::kOriyaScript, "or", "\xE0\xAC\x95\xE0\xAD\x8D\xE0\xAC\xB7"},      // କ୍ଷ
+      {tb::kTamilScript, "ta", "\xE0\xAE\x95\xE0\xAF\x8D\xE0\xAE\xB7"},      // க்ஷ
+      {tb::kTeluguScript, "te", "\xE0\xB0\x95\xE0\xB1\x8D\xE0\xB0\xB7"},     // క్ష
+      {tb::kKannadaScript, "kn", "\xE0\xB2\x95\xE0\xB3\x8D\xE0\xB2\xB7"},    // ಕ್ಷ
+      {tb::kMalayalamScript, "ml", "\xE0\xB4\x95\xE0\xB5\x8D\xE0\xB4\x95"},  // ക്ക
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    EXPECT_TRUE(tb::IsShapedScript(c.script));
+    EXPECT_STREQ(tb::ShapedScriptLanguage(c.script), c.language);
+    const tb::FontSpec spec = Spec(c.script);
+    ASSERT_NE(spec.font, 0);
+    const std::string bytes = tb::Utf8ToScript(c.conjunct, c.script);
+    ASSERT_EQ(bytes.size(), 3u);
+    const tb::ShapedRun run = tb::ShapeText(spec, Bytes(bytes));
+    ASSERT_FALSE(run.glyphs.empty());
+    EXPECT_LT(run.glyphs.size(), 3u);
+    for (const tb::ShapedGlyph& g : run.glyphs) {
+      EXPECT_NE(g.index, 0u);
+      EXPECT_TRUE(g.fromFallback);
+    }
+    EXPECT_EQ(tb::TextAdvance(spec, Bytes(bytes)), static_cast<std::int32_t>(run.advance >> 16));
+    EXPECT_FALSE(Draw(spec, c.script, c.conjunct).Empty());
+  }
+}
+
 // Control codes and unnamed codes draw nothing and take no room, as in the
 // other scripts; an empty run is empty.
 TEST_F(ShapedText, ControlCodesTakeNoRoom) {

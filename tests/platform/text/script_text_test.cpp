@@ -78,6 +78,109 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
   EXPECT_EQ(tb::ScriptToUtf8("\xB3\xE9", tb::kDevanagariScript), "\xE0\xA4\x95\xE0\xA4\xBC");
 }
 
+// The other Indic scripts share the ISCII layout: a code stands for the
+// character at Devanagari's place in the script's block. A few words of each
+// (with a conjunct, a vowel sign, digits) go to the same codes their
+// Devanagari twins have and come back; a letter with a nukta of its own code
+// (Bengali য় 0xCE) keeps it, the others go out as base letter and nukta.
+TEST(ScriptText, IndicScriptsShareTheIsciiLayout) {
+  struct Case {
+    int script;
+    const char* utf8;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // বাংলা, ক্ষ, য় (0xCE), ড with the nukta, ১২ and the danda all scripts
+      // share.
+      {tb::kBengaliScript,
+       "\xE0\xA6\xAC\xE0\xA6\xBE\xE0\xA6\x82\xE0\xA6\xB2\xE0\xA6\xBE "
+       "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7 \xE0\xA7\x9F \xE0\xA6\xA1\xE0\xA6\xBC "
+       "\xE0\xA7\xA7\xE0\xA7\xA8\xE0\xA5\xA4",
+       "\xCA\xDA\xA2\xD1\xDA \xB3\xE8\xD6 \xCE \xBF\xE9 \xF2\xF3\xEA"},
+      // ਗੁਰਮੁਖੀ, ਪ੍ਰ, ਜ with the nukta, ੧੨.
+      {tb::kGurmukhiScript,
+       "\xE0\xA8\x97\xE0\xA9\x81\xE0\xA8\xB0\xE0\xA8\xAE\xE0\xA9\x81\xE0\xA8\x96"
+       "\xE0\xA9\x80 \xE0\xA8\xAA\xE0\xA9\x8D\xE0\xA8\xB0 \xE0\xA8\x9C\xE0\xA8\xBC "
+       "\xE0\xA9\xA7\xE0\xA9\xA8",
+       "\xB5\xDD\xCF\xCC\xDD\xB4\xDC \xC8\xE8\xCF \xBA\xE9 \xF2\xF3"},
+      // ગુજરાતી, ક્ષ, જ with the nukta, ૧૨.
+      {tb::kGujaratiScript,
+       "\xE0\xAA\x97\xE0\xAB\x81\xE0\xAA\x9C\xE0\xAA\xB0\xE0\xAA\xBE\xE0\xAA\xA4"
+       "\xE0\xAB\x80 \xE0\xAA\x95\xE0\xAB\x8D\xE0\xAA\xB7 \xE0\xAA\x9C\xE0\xAA\xBC "
+       "\xE0\xAB\xA7\xE0\xAB\xA8",
+       "\xB5\xDD\xBA\xCF\xDA\xC2\xDC \xB3\xE8\xD6 \xBA\xE9 \xF2\xF3"},
+      // ଓଡ଼ିଆ (ଡ and the nukta), କ୍ଷ, ୧୨.
+      {tb::kOriyaScript,
+       "\xE0\xAC\x93\xE0\xAC\xA1\xE0\xAC\xBC\xE0\xAC\xBF\xE0\xAC\x86 "
+       "\xE0\xAC\x95\xE0\xAD\x8D\xE0\xAC\xB7 \xE0\xAD\xA7\xE0\xAD\xA8",
+       "\xB0\xBF\xE9\xDB\xA5 \xB3\xE8\xD6 \xF2\xF3"},
+      // தமிழ் (ழ at ऴ's place), க்ஷ, ௧௨.
+      {tb::kTamilScript,
+       "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D "
+       "\xE0\xAE\x95\xE0\xAF\x8D\xE0\xAE\xB7 \xE0\xAF\xA7\xE0\xAF\xA8",
+       "\xC2\xCC\xDB\xD3\xE8 \xB3\xE8\xD6 \xF2\xF3"},
+      // తెలుగు (the short e sign at ॆ's place), క్ష, ౧౨.
+      {tb::kTeluguScript,
+       "\xE0\xB0\xA4\xE0\xB1\x86\xE0\xB0\xB2\xE0\xB1\x81\xE0\xB0\x97\xE0\xB1\x81 "
+       "\xE0\xB0\x95\xE0\xB1\x8D\xE0\xB0\xB7 \xE0\xB1\xA7\xE0\xB1\xA8",
+       "\xC2\xE0\xD1\xDD\xB5\xDD \xB3\xE8\xD6 \xF2\xF3"},
+      // ಕನ್ನಡ, ಕ್ಷ, ೧೨.
+      {tb::kKannadaScript,
+       "\xE0\xB2\x95\xE0\xB2\xA8\xE0\xB3\x8D\xE0\xB2\xA8\xE0\xB2\xA1 "
+       "\xE0\xB2\x95\xE0\xB3\x8D\xE0\xB2\xB7 \xE0\xB3\xA7\xE0\xB3\xA8",
+       "\xB3\xC6\xE8\xC6\xBF \xB3\xE8\xD6 \xF2\xF3"},
+      // മലയാളം, ക്ക, ൧൨.
+      {tb::kMalayalamScript,
+       "\xE0\xB4\xAE\xE0\xB4\xB2\xE0\xB4\xAF\xE0\xB4\xBE\xE0\xB4\xB3\xE0\xB4\x82 "
+       "\xE0\xB4\x95\xE0\xB5\x8D\xE0\xB4\x95 \xE0\xB5\xA7\xE0\xB5\xA8",
+       "\xCC\xD1\xCD\xDA\xD2\xA2 \xB3\xE8\xB3 \xF2\xF3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(tb::TextScriptOf(c.script), c.script);
+    EXPECT_EQ(tb::Utf8ToScript(c.utf8, c.script), c.bytes);
+    EXPECT_EQ(tb::ScriptToUtf8(c.bytes, c.script), c.utf8);
+  }
+
+  // Letters with a nukta and no code of their own go out as the base letter
+  // and the nukta byte, and come back as the two characters.
+  const Case nuktaLetters[] = {
+      {tb::kBengaliScript, "\xE0\xA7\x9C\xE0\xA7\x9D", "\xBF\xE9\xC0\xE9"},   // ড় ঢ়
+      {tb::kGurmukhiScript, "\xE0\xA9\x99\xE0\xA9\x9E", "\xB4\xE9\xC9\xE9"},  // ਖ਼ ਫ਼
+      {tb::kOriyaScript, "\xE0\xAD\x9D", "\xC0\xE9"},                         // ଢ଼
+  };
+  for (const Case& c : nuktaLetters) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(tb::Utf8ToScript(c.utf8, c.script), c.bytes);
+  }
+  EXPECT_EQ(tb::ScriptToUtf8("\xBF\xE9", tb::kBengaliScript), "\xE0\xA6\xA1\xE0\xA6\xBC");
+  EXPECT_EQ(tb::ScriptToUtf8("\xB4\xE9", tb::kGurmukhiScript), "\xE0\xA8\x96\xE0\xA8\xBC");
+
+  // What ISCII has no code for is left out: Bengali ৎ, Gurmukhi tippi and
+  // ੜ, Tamil OM, Telugu ౘ, Malayalam chillu ൽ, and the archaic II and the
+  // circular virama Malayalam has at the places of य़ and the nukta. The
+  // codes of letters a script lacks (Tamil has no aspirates) name nothing.
+  struct Lacked {
+    int script;
+    char32_t cp;
+  };
+  const Lacked lacked[] = {
+      {tb::kBengaliScript, 0x09CE},   {tb::kGurmukhiScript, 0x0A70},
+      {tb::kGurmukhiScript, 0x0A5C},  {tb::kTamilScript, 0x0BD0},
+      {tb::kTeluguScript, 0x0C58},    {tb::kMalayalamScript, 0x0D7D},
+      {tb::kMalayalamScript, 0x0D5F}, {tb::kMalayalamScript, 0x0D3C},
+      {tb::kTamilScript, 0x0915},     {tb::kBengaliScript, 0x0B95},
+  };
+  for (const Lacked& l : lacked) {
+    SCOPED_TRACE(testing::Message() << l.script << " U+" << std::hex << std::uint32_t(l.cp));
+    EXPECT_EQ(tb::UnicodeToScriptChar(l.script, l.cp), "");
+  }
+  EXPECT_EQ(tb::ScriptCharToUnicode(tb::kTamilScript, 0xB4), 0u);  // ख's place
+  EXPECT_EQ(tb::ScriptCharToUnicode(tb::kMalayalamScript, 0xE9), 0u);
+  EXPECT_EQ(tb::ScriptCharToUnicode(tb::kMalayalamScript, 0xCE), 0u);
+  EXPECT_EQ(tb::ScriptToUtf8("\xB4", tb::kTamilScript), "\xEF\xBF\xBD");
+}
+
 // The script chosen for a text that comes from elsewhere: the first whose
 // set holds all of it.
 TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
@@ -93,7 +196,20 @@ TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
       {"\xE0\xB8\xAA\xE0\xB8\xB1", tb::kThaiScript},
       {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", tb::kDevanagariScript},
       {"\xE0\xA5\x98 \xE0\xA5\xA7", tb::kDevanagariScript},  // क़ (held as क and nukta) १
-      {"\xD7\xA9\xD8\xB3", -1},  // Hebrew and Arabic: no one set holds both
+      {"\xE0\xA4\x95\xE0\xA5\xA4", tb::kDevanagariScript},   // क and the danda
+      // The other Indic scripts, after Devanagari; the danda in any of them.
+      {"\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7\xE0\xA5\xA4", tb::kBengaliScript},
+      {"\xE0\xA7\x9C", tb::kBengaliScript},  // ড় (held as ড and nukta)
+      {"\xE0\xA8\xAA\xE0\xA9\x8D\xE0\xA8\xB0 \xE0\xA9\x99", tb::kGurmukhiScript},
+      {"\xE0\xAA\x95", tb::kGujaratiScript},
+      {"\xE0\xAC\x95", tb::kOriyaScript},
+      {"\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D", tb::kTamilScript},
+      {"\xE0\xB0\x95", tb::kTeluguScript},
+      {"\xE0\xB2\x95", tb::kKannadaScript},
+      {"\xE0\xB4\x95", tb::kMalayalamScript},
+      {"\xE0\xA6\x95\xE0\xAE\x95", -1},  // Bengali and Tamil: no one set holds both
+      {"\xE0\xA6\xA4\xE0\xA7\x8E", -1},  // ৎ, which ISCII lacks
+      {"\xD7\xA9\xD8\xB3", -1},          // Hebrew and Arabic: no one set holds both
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
@@ -111,7 +227,16 @@ TEST(ScriptText, SingleByteScriptsKeepEveryCode) {
     SCOPED_TRACE(script);
     EXPECT_EQ(tb::Utf8ToScript(tb::ScriptToUtf8(all, script), script), all);
   }
-  for (int script : {tb::kHebrewScript, tb::kThaiScript, tb::kDevanagariScript}) {
+  const struct {
+    int script;
+    int named;  // codes beyond ASCII that name a character
+  } sets[] = {
+      {tb::kHebrewScript, 0},   {tb::kThaiScript, 0},       {tb::kDevanagariScript, 83},
+      {tb::kBengaliScript, 70}, {tb::kGurmukhiScript, 68},  {tb::kGujaratiScript, 75},
+      {tb::kOriyaScript, 72},   {tb::kTamilScript, 60},     {tb::kTeluguScript, 77},
+      {tb::kKannadaScript, 76}, {tb::kMalayalamScript, 77},
+  };
+  for (const auto [script, isciiNamed] : sets) {
     SCOPED_TRACE(script);
     int named = 0;
     for (int c = 1; c < 256; ++c) {
@@ -121,9 +246,9 @@ TEST(ScriptText, SingleByteScriptsKeepEveryCode) {
       EXPECT_EQ(tb::UnicodeToScriptChar(script, cp), std::string(1, static_cast<char>(c)));
     }
     // ASCII and the Hebrew letters and points, the Thai letters and marks,
-    // or the 83 Devanagari codes of ISCII.
-    if (script == tb::kDevanagariScript)
-      EXPECT_EQ(named, 127 + 83);
+    // or the ISCII codes that name a character of the script.
+    if (isciiNamed)
+      EXPECT_EQ(named, 127 + isciiNamed);
     else
       EXPECT_GT(named, 128 + 80);
   }
@@ -134,7 +259,7 @@ TEST(ScriptText, SingleByteScriptsKeepEveryCode) {
     EXPECT_EQ(tb::ScriptCharToUnicode(tb::kRomanScript, static_cast<std::uint16_t>(c)),
               tb::MacRomanToUnicode(static_cast<std::uint8_t>(c)));
   // Scripts without a character set here read their bytes as Mac Roman.
-  for (int script : {10, 30}) {  // Gurmukhi, and a number no script has
+  for (int script : {18, 30}) {  // Sinhala, and a number no script has
     EXPECT_EQ(tb::TextScriptOf(script), tb::kRomanScript);
     EXPECT_EQ(tb::ScriptToUtf8("\x8E", script), "\xC3\xA9");
   }

@@ -186,8 +186,11 @@ TEST_F(MetafileBitsTest, TextsOfOtherScriptsGoOutInTheirCodePages) {
       {tb::kHebrewScript, "\xD7\xA9\xD7\x9C\xD7\x95", "\xF9\xEC\xE5", 177},
       {tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7", "\xD3\xE1\xC7", 178},
       {tb::kThaiScript, "\xE0\xB8\xAA\xE0\xB8\xB1", "\xCA\xD1", 222},
-      // No Windows code page holds Devanagari: "क 1" keeps its ASCII.
+      // No Windows code page holds the Indic scripts: "क 1", "ক্ষ 1" and
+      // "த 2" keep their ASCII.
       {tb::kDevanagariScript, "\xE0\xA4\x95 1", "? 1", 0},
+      {tb::kBengaliScript, "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7 1", "??? 1", 0},
+      {tb::kTamilScript, "\xE0\xAE\xA4 2", "? 2", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
