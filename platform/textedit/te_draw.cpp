@@ -99,8 +99,11 @@ void DrawLines(TEHandle hTE, const TERec& te, const te::StyleModel& model, const
     const std::vector<std::uint8_t> mirror =
         rtl ? MirroredCharacter(st.stFont, std::span(text + from, static_cast<std::size_t>(to - from)))
             : std::vector<std::uint8_t>{};
-    if (!mirror.empty() && !te.drawHook) {
-      DrawText(mirror.data(), 0, static_cast<std::int16_t>(mirror.size()));
+    if (!mirror.empty()) {
+      if (te.drawHook)
+        te.drawHook(0, static_cast<std::int16_t>(mirror.size()), mirror.data(), hTE);
+      else
+        DrawText(mirror.data(), 0, static_cast<std::int16_t>(mirror.size()));
     } else if (te.drawHook) {
       te.drawHook(static_cast<std::int16_t>(from), static_cast<std::int16_t>(to - from), text, hTE);
     } else {
