@@ -260,6 +260,7 @@ std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
 
 std::vector<std::uint8_t> MirroredCharacter(std::int16_t font,
                                             std::span<const std::uint8_t> character) {
+  if (character.empty()) return {};
   std::size_t i = 0;
   const int script = TextScriptOf(ScriptOfFont(font));
   const char32_t c = ScriptCharToUnicode(script, NextGlyphCode(font, character, i));
