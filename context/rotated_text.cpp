@@ -12,6 +12,7 @@
 #include "core/memory_blocks.h"
 #include "core/offscreen.h"
 #include "platform/fonts/font_numbers.h"
+#include "platform/fonts/shaped_text.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/patterns.h"
 #include "platform/quickdraw/ports.h"
@@ -311,10 +312,20 @@ void TVQuickDraw::DrawTextBlock(double ho, double vo, double angle, tb::TEHandle
         const tb::Point at = tb::TEGetPoint(piece.offset, record);
         const double x = piece.h, y = at.v - lineHeight + ascent;
         const std::uint8_t* text = tb::Deref(textHandle);
-        if (piece.length > 0)
-          DrawRotatedText(ho + std::cos(a) * s * x - std::sin(a) * s * y,
-                          vo + std::sin(a) * s * x + std::cos(a) * s * y, static_cast<float>(angle),
-                          text, numerator, denominator, piece.offset, piece.length);
+        // A bracket read right to left on its own shows as its mirror.
+        const std::vector<std::uint8_t> mirror =
+            piece.rtl ? tb::MirroredCharacter(
+                            style.tsFont, std::span(text + piece.offset,
+                                                    static_cast<std::size_t>(piece.length)))
+                      : std::vector<std::uint8_t>{};
+        const double px = ho + std::cos(a) * s * x - std::sin(a) * s * y;
+        const double py = vo + std::sin(a) * s * x + std::cos(a) * s * y;
+        if (!mirror.empty())
+          DrawRotatedText(px, py, static_cast<float>(angle), mirror.data(), numerator,
+                          denominator, 0, static_cast<std::int16_t>(mirror.size()));
+        else if (piece.length > 0)
+          DrawRotatedText(px, py, static_cast<float>(angle), text, numerator, denominator,
+                          piece.offset, piece.length);
       }
     }
     te = tb::TERecOf(record);

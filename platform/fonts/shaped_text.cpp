@@ -201,6 +201,7 @@ ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
       g.dx = static_cast<std::int32_t>(std::lround(pos[k].x_offset / 64.0));
       g.dy = static_cast<std::int32_t>(std::lround(pos[k].y_offset / 64.0));
       g.offset = offsets[info[k].cluster];
+      g.rtl = run.level % 2 != 0;
       if (pos[k].x_advance != 0) {
         const std::int32_t px = (pos[k].x_advance + boldExtra26 + 32) >> 6;
         g.step = (static_cast<std::int64_t>(std::max(0, px + styleExtra)) << 16) + charExtra;
@@ -259,10 +260,10 @@ std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
                 FRIBIDI_IS_RTL(fribidi_get_bidi_type(chars[k]));
     }
     if (whole) {
-      stretches.push_back({{where[i].from, where[j - 1].to, where[i].run}, levels[i]});
+      stretches.push_back({{where[i].from, where[j - 1].to, where[i].run, rtl}, levels[i]});
     } else {
       for (std::size_t k = i; k < j; ++k)
-        stretches.push_back({{where[k].from, where[k].to, where[k].run}, levels[k]});
+        stretches.push_back({{where[k].from, where[k].to, where[k].run, rtl}, levels[k]});
     }
     i = j;
   }
@@ -271,6 +272,18 @@ std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
   out.reserve(stretches.size());
   for (const Stretch& s : stretches) out.push_back(s.piece);
   return out;
+}
+
+std::vector<std::uint8_t> MirroredCharacter(std::int16_t font,
+                                            std::span<const std::uint8_t> character) {
+  if (character.empty()) return {};
+  std::size_t i = 0;
+  const int script = TextScriptOf(ScriptOfFont(font));
+  const char32_t c = ScriptCharToUnicode(script, NextGlyphCode(font, character, i));
+  FriBidiChar mirror = 0;
+  if (c == 0 || i != character.size() || !fribidi_get_mirror_char(c, &mirror) || mirror == c) return {};
+  const std::string bytes = UnicodeToScriptChar(script, mirror);
+  return {bytes.begin(), bytes.end()};
 }
 
 void FlushShapingFonts() {

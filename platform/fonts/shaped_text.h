@@ -39,6 +39,7 @@ struct ShapedGlyph {
   std::int32_t dy = 0;        //   (dy up)
   std::size_t offset = 0;     // byte offset of the character it draws
   std::int64_t step = 0;      // how far it moves the pen, 16.16 pixels
+  bool rtl = false;           // of a stretch that reads right to left
 };
 
 struct ShapedRun {
@@ -64,6 +65,7 @@ struct FontRun {
 struct VisualPiece {
   std::size_t from = 0, to = 0;
   std::size_t run = 0;
+  bool rtl = false;  // the piece reads right to left
 };
 
 // The pieces of a line whose runs are in several fonts, left to right as the
@@ -78,6 +80,14 @@ struct VisualPiece {
 // comes out as its runs, in stored order.
 std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
                                          std::span<const FontRun> runs);
+
+// The mirror image of a bracket or another character with a mirror in
+// the bidirectional algorithm, as a code of the font's character set: what
+// a character read right to left and drawn on its own (not shaped with
+// right-to-left letters) shows as. Empty when `character` is not one
+// character with a mirror, or the font's character set lacks the mirror.
+std::vector<std::uint8_t> MirroredCharacter(std::int16_t font,
+                                            std::span<const std::uint8_t> character);
 
 // Lets go of the shaping fonts (before the faces close).
 void FlushShapingFonts();

@@ -216,6 +216,34 @@ std::vector<std::int32_t> TextByteLocations(const FontSpec& spec,
   return locations;
 }
 
+std::vector<TextCharBox> TextCharBoxes(const FontSpec& spec, std::span<const std::uint8_t> text,
+                                       const TextLayout& layout) {
+  std::vector<TextCharBox> boxes(text.size());
+  if (!IsShapedFont(spec.font)) {
+    const std::vector<std::int32_t> at = TextByteLocations(spec, text, layout);
+    for (std::size_t i = 0; i < text.size();) {
+      const std::size_t from = i;
+      NextGlyphCode(spec.font, text, i);
+      boxes[from] = {at[from], at[i], false, true};
+    }
+    return boxes;
+  }
+  // A character's box spans all the glyphs it became.
+  for (const ShapedGlyph& g : Shape(spec, text, layout).glyphs) {
+    if (g.offset >= boxes.size()) continue;
+    const auto left = static_cast<std::int32_t>(FloorPx(g.pen));
+    const auto right = static_cast<std::int32_t>(FloorPx(g.pen + g.step));
+    TextCharBox& b = boxes[g.offset];
+    if (!b.drawn) {
+      b = {left, right, g.rtl, true};
+    } else {
+      b.left = std::min(b.left, left);
+      b.right = std::max(b.right, right);
+    }
+  }
+  return boxes;
+}
+
 TextMask RenderTextMask(const FontSpec& spec, std::span<const std::uint8_t> text,
                         const TextLayout& layout) {
   TextMask m;

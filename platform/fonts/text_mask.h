@@ -63,4 +63,17 @@ std::vector<std::int32_t> TextByteLocations(const FontSpec& spec,
                                             std::span<const std::uint8_t> text,
                                             const TextLayout& layout = {});
 
+// Where each character of the run is drawn, for the caret and the
+// selection: entry k is byte k's character, in whole pixels from the pen.
+// A character that draws no glyph of its own (a byte inside a character, a
+// mark or letter shaped into the glyph of the one before) has `drawn` false.
+// Characters not shaped read left to right.
+struct TextCharBox {
+  std::int32_t left = 0, right = 0;
+  bool rtl = false;
+  bool drawn = false;
+};
+std::vector<TextCharBox> TextCharBoxes(const FontSpec& spec, std::span<const std::uint8_t> text,
+                                       const TextLayout& layout = {});
+
 }  // namespace tb

@@ -159,6 +159,15 @@ void MeasureText(std::int16_t count, const void* textAddr, std::int16_t* charLoc
   for (std::size_t k = 0; k < locations.size(); ++k) charLocs[k] = Clamp16(locations[k]);
 }
 
+std::vector<TextCharBox> MeasureTextBoxes(std::span<const std::uint8_t> text) {
+  CGrafPort* port = Port();
+  if (!port || text.empty()) return std::vector<TextCharBox>(text.size());
+  TextLayout layout;
+  layout.spaceExtra = port->spExtra;
+  layout.charExtra = port->chExtra;
+  return TextCharBoxes(PortFontSpec(*port), text, layout);
+}
+
 void GetFontInfo(FontInfo* info) {
   CGrafPort* port = Port();
   if (!port || !info) return;

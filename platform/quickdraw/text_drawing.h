@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "platform/fonts/font_manager.h"
+#include "platform/fonts/text_mask.h"
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/qd_types.h"
 #include "platform/text/pstring.h"
@@ -35,6 +38,10 @@ std::int16_t TextWidth(const void* textBuf, std::int16_t firstByte, std::int16_t
 // Right-to-left and joined text give each character the room of the glyphs
 // it becomes, in the order the bytes are stored.
 void MeasureText(std::int16_t count, const void* textAddr, std::int16_t* charLocs);
+
+// Where each byte's character of the text is drawn in the port's font, from
+// the pen: right-to-left text shows in the order it reads.
+std::vector<TextCharBox> MeasureTextBoxes(std::span<const std::uint8_t> text);
 
 void GetFontInfo(FontInfo* info);
 

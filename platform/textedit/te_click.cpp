@@ -91,7 +91,7 @@ std::vector<TELinePiece> TEGetLinePieces(std::int16_t line, TEHandle hTE) {
   if (line < 0 || line >= lay.LineCount()) return out;
   for (const te::LinePiece& p : te::PiecesOfLine(te, model, lay, line).pieces)
     out.push_back({static_cast<std::int16_t>(p.from), static_cast<std::int16_t>(p.to - p.from),
-                   Pin16(p.left)});
+                   Pin16(p.left), p.rtl});
   return out;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "platform/events/events.h"
+#include "platform/fonts/shaped_text.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/regions.h"
@@ -58,6 +59,27 @@ void HiliteSelection(const TERec& te, const te::Layout& lay) {
   const int first = lay.LineOf(te.selStart), last = lay.LineOf(te.selEnd);
   for (int l = first; l <= last; ++l) {
     const std::int32_t top = lay.LineTop(te, l);
+    if (const std::vector<te::Layout::CharBox>* boxes = lay.BoxesOf(l)) {
+      // A line read partly right to left: the selected characters' boxes
+      // where they are drawn, those that touch joined into one.
+      const std::int32_t from = lay.starts[l];
+      const std::int32_t a = std::max<std::int32_t>(te.selStart, from);
+      const std::int32_t b = std::min<std::int32_t>(te.selEnd, lay.starts[l + 1]);
+      std::vector<std::pair<std::int32_t, std::int32_t>> spans;
+      for (std::int32_t c = a; c < b; ++c) {
+        const te::Layout::CharBox& box = (*boxes)[c - from];
+        if (box.drawn && box.right > box.left) spans.emplace_back(box.left, box.right);
+      }
+      std::sort(spans.begin(), spans.end());
+      for (std::size_t i = 0; i < spans.size();) {
+        std::int32_t left = spans[i].first, right = spans[i].second;
+        for (++i; i < spans.size() && spans[i].first <= right; ++i)
+          right = std::max(right, spans[i].second);
+        Rect r{Pin16(top), Pin16(left), Pin16(top + lay.heights[l]), Pin16(right)};
+        InvertRect(&r);
+      }
+      continue;
+    }
     const std::int32_t left = l == first ? lay.XOf(te, te.selStart) : te.destRect.left;
     const std::int32_t right = l == last ? lay.XOf(te, te.selEnd) : te.destRect.right;
     if (right <= left) continue;
@@ -69,9 +91,20 @@ void HiliteSelection(const TERec& te, const te::Layout& lay) {
 void DrawLines(TEHandle hTE, const TERec& te, const te::StyleModel& model, const te::Layout& lay,
                te::PortScope& port, const Rect& area) {
   const std::uint8_t* text = te::TextBytes(te);
-  auto draw = [&](std::int32_t from, std::int32_t to) {
-    port.Use(model.styles[model.perChar[from]], model.styled);
-    if (te.drawHook) {
+  auto draw = [&](std::int32_t from, std::int32_t to, bool rtl = false) {
+    const STElement& st = model.styles[model.perChar[from]];
+    port.Use(st, model.styled);
+    // A bracket the line reads right to left, drawn on its own (not shaped
+    // with right-to-left letters), shows as its mirror.
+    const std::vector<std::uint8_t> mirror =
+        rtl ? MirroredCharacter(st.stFont, std::span(text + from, static_cast<std::size_t>(to - from)))
+            : std::vector<std::uint8_t>{};
+    if (!mirror.empty()) {
+      if (te.drawHook)
+        te.drawHook(0, static_cast<std::int16_t>(mirror.size()), mirror.data(), hTE);
+      else
+        DrawText(mirror.data(), 0, static_cast<std::int16_t>(mirror.size()));
+    } else if (te.drawHook) {
       te.drawHook(static_cast<std::int16_t>(from), static_cast<std::int16_t>(to - from), text, hTE);
     } else {
       DrawText(text, static_cast<std::int16_t>(from), static_cast<std::int16_t>(to - from));
@@ -87,13 +120,13 @@ void DrawLines(TEHandle hTE, const TERec& te, const te::StyleModel& model, const
       // Each piece where the line's order puts it.
       for (const te::LinePiece& p : line.pieces) {
         MoveTo(Pin16(p.left), baseline);
-        draw(p.from, p.to);
+        draw(p.from, p.to, p.rtl);
       }
       continue;
     }
     // Run after run from the line's left, each where the one before ends.
     MoveTo(Pin16(lay.LineLeft(te, l)), baseline);
-    for (const te::LinePiece& p : line.pieces) draw(p.from, p.to);
+    for (const te::LinePiece& p : line.pieces) draw(p.from, p.to, p.rtl);
   }
 }
 

@@ -91,9 +91,33 @@ struct Layout {
   // Width of the line's visible characters (no Return, no trailing spaces).
   std::int32_t LineWidth(const TERec& te, int line) const;
   std::int32_t LineLeft(const TERec& te, int line) const;
+  // Where the caret for an offset stands: on the edge of the character at
+  // the offset that comes first in reading (the left edge of a character
+  // read left to right, the right edge of one read right to left), and
+  // after a character, on its trailing edge: the caret stands after the
+  // character typed last, also where a run or the line ends.
   std::int32_t XOf(const TERec& te, std::int32_t offset) const;
+  // The x of an offset with the line's characters one after the other in
+  // stored order from the line's left.
+  std::int32_t StoredXOf(const TERec& te, std::int32_t offset) const;
+  // The offset a click at pt gives: before or after the character under it,
+  // by which half of it was hit and which way it reads.
   std::int32_t OffsetAt(const TERec& te, Point pt) const;
   std::int32_t TotalHeight() const;
+
+  // Where a character is drawn on its line: [left, right) in the port.
+  struct CharBox {
+    std::int32_t left = 0, right = 0;
+    bool rtl = false;
+    bool drawn = false;  // false for a byte or mark without a glyph of its own
+  };
+  // Per line: the box of each of its characters (entry k: offset
+  // starts[line] + k) when the line holds text read right to left; empty for
+  // a line read left to right, whose characters stand one after the other.
+  std::vector<std::vector<CharBox>> boxes;
+  const std::vector<CharBox>* BoxesOf(int line) const {
+    return line < static_cast<int>(boxes.size()) && !boxes[line].empty() ? &boxes[line] : nullptr;
+  }
 };
 
 // A piece of a line as drawn: characters [from, to) of one style, its left
@@ -101,6 +125,7 @@ struct Layout {
 struct LinePiece {
   std::int32_t from = 0, to = 0;
   std::int32_t left = 0;
+  bool rtl = false;  // the piece reads right to left
 };
 struct LinePieces {
   std::vector<LinePiece> pieces;  // left to right

@@ -154,7 +154,7 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
     port.Use(model.styles[model.perChar[i]], false);
     // A right-to-left or joined run is measured whole: each character gets
     // the room of the glyphs it becomes, so the widths add up to what the
-    // run draws. Carets and selections keep to the stored order.
+    // run draws. Where each character shows is found per line below.
     if (!te.widthHook && IsShapedFont(model.styles[model.perChar[i]].stFont)) {
       std::vector<std::int16_t> locs(static_cast<std::size_t>(j - i) + 1, 0);
       MeasureText(static_cast<std::int16_t>(j - i), text + i, locs.data());
@@ -225,6 +225,44 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
     lay.heights.push_back(h);
     lay.ascents.push_back(a);
   }
+  // Where the characters of lines that hold right-to-left text are drawn.
+  // Only shaped fonts hold right-to-left letters: a line without one reads
+  // left to right.
+  lay.boxes.resize(static_cast<std::size_t>(lines));
+  for (int l = 0; l < lines; ++l) {
+    const std::int32_t from = lay.starts[l], to = lay.starts[l + 1];
+    bool shaped = false;
+    for (std::int32_t c = from; c < to && !shaped; ++c)
+      shaped = IsShapedFont(model.styles[model.perChar[c]].stFont);
+    if (!shaped) continue;
+    const LinePieces line = PiecesOfLine(te, model, lay, l);
+    bool rtl = false;
+    for (const LinePiece& p : line.pieces) rtl = rtl || p.rtl;
+    std::vector<Layout::CharBox> boxes(static_cast<std::size_t>(to - from));
+    for (const LinePiece& p : line.pieces) {
+      const STElement& st = model.styles[model.perChar[p.from]];
+      if (!te.widthHook && IsShapedFont(st.stFont)) {
+        // A shaped piece orders its own characters.
+        port.Use(st, false);
+        const std::vector<TextCharBox> drawn =
+            MeasureTextBoxes(std::span(text + p.from, static_cast<std::size_t>(p.to - p.from)));
+        for (std::int32_t c = p.from; c < p.to; ++c) {
+          const TextCharBox& b = drawn[static_cast<std::size_t>(c - p.from)];
+          // A piece the line reads right to left is right to left throughout.
+          const bool backward = p.rtl || b.rtl;
+          boxes[c - from] = {p.left + b.left, p.left + b.right, backward, b.drawn};
+          rtl = rtl || (backward && b.drawn);
+        }
+        continue;
+      }
+      std::int32_t x = p.left;
+      for (std::int32_t c = p.from; c < p.to; ++c) {
+        boxes[c - from] = {x, x + lay.widths[c], p.rtl, !lay.trail[c]};
+        x += lay.widths[c];
+      }
+    }
+    if (rtl) lay.boxes[l] = std::move(boxes);
+  }
   return lay;
 }
 
@@ -260,7 +298,7 @@ LinePieces PiecesOfLine(const TERec& te, const StyleModel& model, const Layout& 
       std::int32_t x = lay.LineLeft(te, line);
       for (const VisualPiece& p : order) {
         LinePiece piece{from + static_cast<std::int32_t>(p.from),
-                        from + static_cast<std::int32_t>(p.to), x};
+                        from + static_cast<std::int32_t>(p.to), x, p.rtl};
         for (std::int32_t c = piece.from; c < piece.to; ++c) x += lay.widths[c];
         out.pieces.push_back(piece);
       }
@@ -276,8 +314,16 @@ LinePieces PiecesOfLine(const TERec& te, const StyleModel& model, const Layout& 
   }
   for (std::int32_t i = from; i < to;) {
     const std::int32_t j = runEnd(i, to);
-    out.pieces.push_back({i, j, lay.XOf(te, i)});
+    out.pieces.push_back({i, j, lay.StoredXOf(te, i)});
     i = j;
+  }
+  // The runs in stored order: a single character read right to left among
+  // them (a bracket between two runs of right-to-left letters) says so.
+  if (runs.size() > 1) {
+    const std::vector<VisualPiece> order =
+        VisualLineOrder(std::span(text + from, static_cast<std::size_t>(visible - from)), runs);
+    for (std::size_t k = 0; k < order.size() && k < out.pieces.size(); ++k)
+      out.pieces[k].rtl = order[k].rtl;
   }
   return out;
 }
@@ -346,6 +392,26 @@ std::int32_t Layout::LineLeft(const TERec& te, int line) const {
 
 std::int32_t Layout::XOf(const TERec& te, std::int32_t offset) const {
   const int line = LineOf(offset);
+  if (const std::vector<CharBox>* boxes = BoxesOf(line)) {
+    const std::int32_t from = starts[line];
+    const std::int32_t at = std::min<std::int32_t>(offset, te.teLength);
+    // After a character of the line: its trailing edge.
+    for (std::int32_t c = at - 1; c >= from; --c) {
+      const CharBox& b = (*boxes)[c - from];
+      if (b.drawn) return b.rtl ? b.left : b.right;
+    }
+    // At the line's start: the leading edge of its first character.
+    for (std::int32_t c = at; c < starts[line + 1]; ++c) {
+      const CharBox& b = (*boxes)[c - from];
+      if (b.drawn) return b.rtl ? b.right : b.left;
+    }
+    return LineLeft(te, line);
+  }
+  return StoredXOf(te, offset);
+}
+
+std::int32_t Layout::StoredXOf(const TERec& te, std::int32_t offset) const {
+  const int line = LineOf(offset);
   std::int32_t x = LineLeft(te, line);
   for (std::int32_t c = starts[line]; c < offset && c < te.teLength; ++c) x += widths[c];
   return x;
@@ -359,6 +425,34 @@ std::int32_t Layout::OffsetAt(const TERec& te, Point pt) const {
   std::int32_t from = starts[line], to = starts[line + 1];
   // The caret never goes behind a line's Return.
   if (to > from && text[to - 1] == '\r') --to;
+  // Past the end of a wrapped line: before its first character on the next.
+  auto notPastWrap = [&](std::int32_t offset) {
+    if (offset == to && to == starts[line + 1] && to < te.teLength && line + 1 < LineCount() &&
+        to > from)
+      return text[to - 1] <= 32 ? to - 1 : to;
+    return offset;
+  };
+  if (const std::vector<CharBox>* boxes = BoxesOf(line)) {
+    // The character under the click, or the one nearest to it at either end.
+    std::int32_t hit = -1, leftmost = -1, rightmost = -1;
+    for (std::int32_t c = from; c < to; ++c) {
+      const CharBox& b = (*boxes)[c - from];
+      if (!b.drawn) continue;
+      if (pt.h >= b.left && pt.h < b.right && hit < 0) hit = c;
+      if (leftmost < 0 || b.left < (*boxes)[leftmost - from].left) leftmost = c;
+      if (rightmost < 0 || b.right > (*boxes)[rightmost - from].right) rightmost = c;
+    }
+    if (leftmost < 0) return from;
+    if (hit < 0) hit = pt.h < (*boxes)[leftmost - from].left ? leftmost : rightmost;
+    const CharBox& b = (*boxes)[hit - from];
+    const std::int32_t w = b.right - b.left;
+    const bool leftHalf = pt.h < b.left + w / 2 + (w & 1);
+    // The offset after the character: past its other bytes and any marks
+    // drawn with it.
+    std::int32_t after = hit + 1;
+    while (after < to && !(*boxes)[after - from].drawn) ++after;
+    return notPastWrap(leftHalf != b.rtl ? hit : after);
+  }
   std::int32_t x = LineLeft(te, line);
   for (std::int32_t c = from; c < to; ++c) {
     if (c < static_cast<std::int32_t>(trail.size()) && trail[c]) continue;
@@ -366,11 +460,7 @@ std::int32_t Layout::OffsetAt(const TERec& te, Point pt) const {
     if (pt.h < x + widths[c] / 2 + (widths[c] & 1)) return c;
     x += widths[c];
   }
-  // Past the end of a wrapped line: before its first character on the next.
-  if (to == starts[line + 1] && to < te.teLength && line + 1 < LineCount() && to > from) {
-    return text[to - 1] <= 32 ? to - 1 : to;
-  }
-  return to;
+  return notPastWrap(to);
 }
 
 }  // namespace tb::te

@@ -106,16 +106,23 @@ void TEPinScroll(std::int16_t dh, std::int16_t dv, TEHandle hTE);
 void TESelView(TEHandle hTE);
 void TEAutoView(bool fAuto, TEHandle hTE);
 
-// The point (local) where the character at offset stands: h at its left edge,
-// v at the bottom of its line.
+// The point (local) where the caret for offset stands, v at the bottom of its
+// line, h where the characters are drawn: after a character, on its trailing
+// edge (the right edge of a character read left to right, the left edge of
+// one read right to left); at a line's start, on the leading edge of the
+// character at offset.
 Point TEGetPoint(std::int16_t offset, TEHandle hTE);
-// The character offset nearest to pt.
+// The offset a click at pt gives: before or after the character drawn under
+// it (or nearest to it), by the half it hits and the way the character reads.
 std::int16_t TEGetOffset(Point pt, TEHandle hTE);
 // A piece of a line as drawn: the characters [offset, offset + length), all
-// of one style, their left edge at h (local).
+// of one style, their left edge at h (local). A piece read right to left in
+// a font not shaped is one character; one with a mirror (a bracket) is
+// drawn as its mirror (MirroredCharacter).
 struct TELinePiece {
   std::int16_t offset = 0, length = 0;
   std::int16_t h = 0;
+  bool rtl = false;
 };
 // The pieces of line `line` (0-based; the Return left out), left to right as
 // the record draws them: its style runs, one after the other, or in a line

@@ -255,6 +255,36 @@ TEST_F(TextPictureTest, ALineOfSeveralFontsIsSentInTheOrderItReads) {
   tb::TEDispose(te);
 }
 
+// A bracket in the Roman font between two Hebrew runs reads right to left:
+// it is sent as its mirror, drawn or recorded.
+TEST_F(TextPictureTest, ABracketBetweenHebrewRunsIsSentMirrored) {
+  const std::int16_t hebrew = tb::FontNumberInScript("DejaVu Sans", tb::kHebrewScript);
+  ASSERT_NE(hebrew, 0);
+  const tb::Rect frame{0, 0, 40, 190};
+  tb::TEHandle te = tb::TEStyleNew(&frame, &frame);
+  const std::string shalom =
+      tb::Utf8ToScript("\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", tb::kHebrewScript);
+  const std::string olam = tb::Utf8ToScript("\xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D", tb::kHebrewScript);
+  const std::string s = shalom + "(" + olam;
+  tb::TESetText(s.data(), static_cast<std::int32_t>(s.size()), te);
+  tb::TextStyle ts;
+  ts.tsFont = hebrew;
+  tb::TESetSelect(0, 4, te);
+  tb::TESetStyle(tb::doFont, &ts, false, te);
+  tb::TESetSelect(5, 9, te);
+  tb::TESetStyle(tb::doFont, &ts, false, te);
+  Capture();
+  for (int recording = 0; recording < 2; ++recording) {
+    Sent().clear();
+    OutputStateScope flag(PictureRecordingFlag, recording == 1);
+    qd.DrawTextBlock(5, 40, 0, te, {0, 0, kSize, kSize}, 1, 1, nullptr);
+    std::vector<std::string> texts;
+    for (const SentRun& r : Sent()) texts.push_back(r.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{olam, ")", shalom})) << recording;
+  }
+  tb::TEDispose(te);
+}
+
 TEST_F(TextPictureTest, HugeDestinationsDrawPixelByPixelLeavingWhiteOut) {
   // A 4 x 4 picture: column 1 black, the rest white.
   const tb::Rect frame{0, 0, 4, 4};

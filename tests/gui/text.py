@@ -12,13 +12,14 @@ there again after saving and reopening, also those typed after a font is
 chosen in the bar while typing. With a Hebrew locale, Hebrew typed into a
 one-line text is drawn right to left and is there after reopening; in a text
 block, its second word given another font from the bar's font list, the
-line still reads right to left as a whole. With a Hindi, a Bengali or a
-Tamil locale, Devanagari, Bengali or Tamil typed is drawn and is there after
-reopening."""
+line still reads right to left as a whole; there the caret stands where the
+characters are drawn and a double-clicked word is highlighted over its own
+glyphs. With a Hindi, a Bengali or a Tamil locale, Devanagari, Bengali or
+Tamil typed is drawn and is there after reopening."""
 
 import time
 
-from driver import Session, differing_pixels, light_pixels, run
+from driver import Session, differing_pixels, light_pixels, pixel, run
 
 s = Session("text")
 
@@ -319,8 +320,10 @@ def type_in_locale_and_reopen(locale, script, name, typed):
 type_in_locale_and_reopen("he_IL.UTF-8", "Hebrew", "hebrew", "שלום עולם 12")
 
 # A Hebrew line of two fonts: Draw > Text, "שלום עולם 12" typed; the caret
-# moved back before " 12", a Shift-click where the second word starts in the
-# stored order selects it, and the bar's font list gives it Tahoma. The
+# moved back before " 12" stands where the second word ends, at the left of
+# its last letter (drawn leftmost of the word, right of the number); a
+# Shift-click on the right half of the word's first letter, drawn at the
+# word's right, selects the word, and the bar's font list gives it Tahoma. The
 # two families draw Hebrew with the same glyphs here, so the line, whose
 # runs are now in two fonts, looks as it did: the second word left of the
 # first, the number left of both (laid out run after run, the first word
@@ -335,8 +338,15 @@ s.x("type", "--delay", 80, "שלום עולם 12")
 one_font = s.shot("hebrew-block-one-font", 1)
 for _ in range(3):
     s.key("Left")
+# The caret blinks: screenshots until it shows, inverting the white box.
+before_number = s.shot_until("hebrew-caret-before-number", 526, 386, "000000")
+s.check("the caret after the second Hebrew word stands at the word's left, where its last "
+        "letter is drawn", pixel(before_number, 526, 386) == "000000"
+        and pixel(before_number, 557, 386) != "000000",
+        f"{pixel(before_number, 526, 386)} at the word's left, "
+        f"{pixel(before_number, 557, 386)} at its right")
 s.x("keydown", "shift")
-s.click(538, 387)  # offset 5 in the stored order: after "שלום "
+s.click(550, 387)  # the right half of ayin, the word's first letter: offset 5
 s.x("keyup", "shift")
 s.click(60, 30)  # the font pop-up
 time.sleep(0.5)
@@ -345,12 +355,23 @@ time.sleep(0.5)
 two_fonts = s.shot("hebrew-block-two-fonts", 1)
 for _ in range(3):
     s.key("Right")
-moved = differing_pixels(one_font, s.shot("hebrew-block-two-fonts-caret", 1), "200x40+480+370")
+caret_back = s.shot("hebrew-block-two-fonts-caret", 1)
+moved = differing_pixels(one_font, caret_back, "200x40+480+370")
 chosen = differing_pixels(one_font, two_fonts, font_popup)
 s.check("a Hebrew line whose second word takes another font reads right to left as a whole",
         chosen > 10 and moved < 60,
         f"{chosen} pixels of the font pop-up changed; {moved} pixels of the line differ "
         "from the line in one font")
+# A double click on the second word highlights it over its own glyphs, at the
+# line's middle: the pixels there turn over; the first word, at the right,
+# stays as it was.
+s.double_click(538, 387)
+word = s.shot("hebrew-word-double-clicked", 1)
+over_word = differing_pixels(caret_back, word, "20x12+529+381")
+beside = differing_pixels(caret_back, word, "14x12+560+381")
+s.check("a double-clicked Hebrew word is highlighted over its own glyphs",
+        over_word > 150 and beside < 10,
+        f"{over_word} of 240 pixels over the word turned, {beside} beside it")
 s.key("ctrl+1")
 del s.env["LC_ALL"]
 

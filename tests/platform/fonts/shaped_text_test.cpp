@@ -284,4 +284,32 @@ TEST_F(ShapedText, ALineOfSeveralFontsIsOrderedAcrossItsRuns) {
   }
 }
 
+// What a character read right to left and drawn on its own shows as: the
+// mirror of a bracket, in the font's character set; nothing for a character
+// without a mirror, for more than one character, or a mirror the set lacks.
+TEST_F(ShapedText, BracketsHaveMirrorsInTheFontsCharacterSet) {
+  const std::int16_t roman = tb::FontNumberInScript("Geneva", tb::kRomanScript);
+  const std::int16_t hebrew = Spec(tb::kHebrewScript).font;
+  ASSERT_NE(roman, 0);
+  ASSERT_NE(hebrew, 0);
+  struct Case {
+    std::int16_t font;
+    std::string character;
+    std::string mirror;
+  };
+  const Case cases[] = {
+      {roman, "(", ")"},   {roman, ")", "("},   {roman, "[", "]"}, {roman, "}", "{"},
+      {roman, "<", ">"},   {hebrew, "(", ")"},  {roman, "a", ""},  {roman, "-", ""},
+      {roman, "()", ""},   {roman, "", ""},
+      // The guillemets are one another's mirrors, both in Mac Roman.
+      {roman, tb::Utf8ToScript("\xC2\xAB", tb::kRomanScript),
+       tb::Utf8ToScript("\xC2\xBB", tb::kRomanScript)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.character);
+    const std::vector<std::uint8_t> got = tb::MirroredCharacter(c.font, Bytes(c.character));
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.mirror);
+  }
+}
+
 }  // namespace shaped_text_test

@@ -238,21 +238,23 @@ TEST_F(TEDraw, ALineOfSeveralFontsIsDrawnInTheOrderOfTheWholeLine) {
     ASSERT_EQ(TERecOf(h)->nLines, 1);
     ASSERT_EQ(Text(h), text);
 
-    // Where each piece should be: from the line's left, each the width the
-    // layout gives its characters.
+    // Where each piece should be: from the line's left, each the width of
+    // its characters in its font.
     std::vector<std::string> pieces;
     std::vector<int> pens;
     int x = 10;
     for (const Piece& p : c.visual) {
       const std::string bytes = Utf8ToScript(p.utf8, c.runs[p.run].script);
-      const std::size_t at = text.find(bytes, static_cast<std::size_t>(spans[p.run].first));
-      ASSERT_NE(at, std::string::npos);
+      ASSERT_NE(text.find(bytes, static_cast<std::size_t>(spans[p.run].first)), std::string::npos);
       pieces.push_back(bytes);
       pens.push_back(x);
-      x += TEGetPoint(static_cast<std::int16_t>(at + bytes.size()), h).h -
-           TEGetPoint(static_cast<std::int16_t>(at), h).h;
+      TextFont(fonts[p.run]);
+      TextSize(18);
+      x += TextWidth(bytes.data(), 0, static_cast<std::int16_t>(bytes.size()));
     }
-    EXPECT_EQ(x, TEGetPoint(static_cast<std::int16_t>(text.size()), h).h);
+    TextFont(geneva);
+    TextSize(12);
+    EXPECT_EQ(x, 10 + TEWidestLine(h));
 
     TECustomHook(intDrawHook, &hook, h);
     gDrawn.clear();

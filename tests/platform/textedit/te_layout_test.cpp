@@ -50,8 +50,10 @@ TEST_F(TELayout, LinesWrapAtWordsWithinTheDestinationWidth) {
 }
 
 // An Arabic line is drawn joined and right to left: its characters' widths
-// are the room their joined glyphs take, so the caret after the last one
-// stands where the drawn line ends, and the carets keep the stored order.
+// are the room their joined glyphs take, and the caret follows the drawing:
+// before the first character at the line's right end, after the last at its
+// left, each offset's caret left of the one before or, inside the lam-alef
+// ligature, where the ligature ends.
 TEST_F(TELayout, JoinedRightToLeftTextMeasuresWhatItDraws) {
   TempFontTable table;
   TEHandle h = Make(false);
@@ -69,11 +71,12 @@ TEST_F(TELayout, JoinedRightToLeftTextMeasuresWhatItDraws) {
   const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
   const int drawn = TextAdvance(spec, bytes);
   const int n = static_cast<int>(text.size());
-  EXPECT_EQ(TEGetPoint(static_cast<std::int16_t>(n), h).h - TEGetPoint(0, h).h, drawn);
+  EXPECT_EQ(TEGetPoint(0, h).h - TEGetPoint(static_cast<std::int16_t>(n), h).h, drawn);
+  EXPECT_EQ(TEGetPoint(static_cast<std::int16_t>(n), h).h, 10);
   int isolated = 0;
   for (int k = 0; k < n; ++k) {
     isolated += TextAdvance(spec, bytes.subspan(static_cast<std::size_t>(k), 1));
-    EXPECT_LE(TEGetPoint(static_cast<std::int16_t>(k), h).h,
+    EXPECT_GE(TEGetPoint(static_cast<std::int16_t>(k), h).h,
               TEGetPoint(static_cast<std::int16_t>(k + 1), h).h);
   }
   EXPECT_LT(drawn, isolated);  // joined forms take less room than the letters alone
@@ -101,9 +104,19 @@ TEST_F(TELayout, EachWrappedLineOfSeveralFontsIsOrderedOnItsOwn) {
   ts.tsFont = serif;
   TESetSelect(5, 10, h);
   TESetStyle(doFont, &ts, false, h);
+  // The width of characters [offset, offset + length) in their font.
+  const std::string text = shalom + " " + olam + " " + shalom;
+  auto width = [&](int offset, int length) {
+    TextFont(offset >= 5 && offset < 10 ? serif : sans);
+    const int w = TextWidth(text.data(), static_cast<std::int16_t>(offset),
+                            static_cast<std::int16_t>(length));
+    TextFont(geneva);
+    return w;
+  };
   // Narrowed so that the last word no longer fits.
-  const int twoWords = TEGetPoint(9, h).h - TEGetPoint(0, h).h;
-  const int all = TEGetPoint(14, h).h - TEGetPoint(0, h).h;
+  const int twoWords = width(0, 5) + width(5, 4);
+  const int all = TEWidestLine(h);
+  ASSERT_EQ(all, twoWords + width(9, 1) + width(10, 4));
   ASSERT_LT(twoWords + 8, all);
   TERecOf(h)->destRect.right = static_cast<std::int16_t>(10 + twoWords + 8);
   TECalText(h);
@@ -115,8 +128,7 @@ TEST_F(TELayout, EachWrappedLineOfSeveralFontsIsOrderedOnItsOwn) {
     for (const TELinePiece& p : TEGetLinePieces(static_cast<std::int16_t>(line), h)) {
       out.emplace_back(p.offset, p.length);
       EXPECT_EQ(p.h, x) << line << " " << p.offset;  // each where the one left of it ends
-      x += TEGetPoint(static_cast<std::int16_t>(p.offset + p.length), h).h -
-           TEGetPoint(static_cast<std::int16_t>(p.offset), h).h;
+      x += width(p.offset, p.length);
     }
     return out;
   };
