@@ -11,9 +11,9 @@ circle with the intersection key; starts lines on a circle's outline and
 on a rounded corner with Snap to Elements; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
-to draw at the zoom of a new drawing; and while a line is begun, an arrow
+to draw at the zoom of a new drawing; while a line is begun, an arrow
 from its first point follows the mouse and leaves no trace once the tool
-is left."""
+is left; and a rectangle's band that a menu covered leaves none either."""
 
 import re
 import time
@@ -603,6 +603,26 @@ s.key("F5")
 left = differing_pixels(clean, s.shot("measure-redrawn", 0.5), MEASURED)
 s.check("a redraw afterwards finds the screen as it was", left == 0,
         f"{left} pixels changed along the arrow's way after the redraw")
+
+# A band under a menu: a rectangle's band drawn up under the Draw menu, the
+# menu opened over it and closed with Escape, the band moved on and left
+# with Escape: nothing of it stays, where the menu was or beside it.
+BAND_AREA = "400x340+160+30"
+s.move(1000, 900)
+clean = s.shot("menu-band-clean", 0.5)
+s.key("ctrl+r")
+s.click(480, 330)
+s.move(300, 150, 0.2)
+s.move(230, 60, 0.3)
+s.click(178, 10)  # Draw, its menu over the band's corner
+s.shot("menu-band-under-menu")
+s.key("Escape")
+s.move(400, 200, 0.3)
+s.key("Escape")
+s.move(1000, 900)
+left = differing_pixels(clean, s.shot("menu-band-left", 0.5), BAND_AREA)
+s.check("a band that a menu covered leaves nothing on the screen once the menu closes", left == 0,
+        f"{left} pixels changed where the band and the menu were")
 
 # The View menu's grid presets, in a fresh run: Grid 3 (6") draws four
 # times the dots of Grid 2 (1'), and Grid 5 (1"), under 3 pixels apart at
