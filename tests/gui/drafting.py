@@ -3,7 +3,8 @@ makes rotated copies of it; draws a circle, an arc (and drags it), a
 pentagon (after a side count of 2 is refused), a triangle and a square
 with the count typed into the side-count window, a spline and a double line
 (its width and shift window shown beside the drawing) whose handle and
-points are moved with the arrow keys; types a rectangle's
+points are moved with the arrow keys, and which is deleted by a click and
+Delete while a width typed into that window's field had the keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
 numeric entry panel and into the monitor; marks a free rectangle's
 outline with snap points; starts a line at the crossing of a line and a
@@ -314,6 +315,20 @@ after_low = light_pixels(shot, "100x1+690+581")
 s.check("Select Points over two points: the arrow keys move only them",
         before_low >= 90 and after_low <= 10 and after_top >= 90 and before_top >= 90,
         f"first segment: {before_top} then {after_top}; last but one: {before_low} then {after_low}")
+# With the selection tool, a width typed into the window's field keeps the
+# keys only until a click in the drawing takes them back: Delete after a
+# click on the double line deletes it, and the field shows the typed width.
+s.key("ctrl+1")
+s.click(870, 112)  # the width field
+s.key("ctrl+a")
+s.type("6")
+s.click(633, 470)  # on the double line's second segment
+s.key("Delete")
+s.move(300, 950)
+shot = s.shot("double-line-deleted")
+left = light_pixels(shot, band_area)
+s.check("a click in the drawing takes the keys back from the double line's field",
+        left <= b0 + 20, f"{b0} light pixels before the double line, {left} after Delete")
 
 # Coordinates typed into the monitor, in a fresh run with the bars shown:
 # with the tool bar's first strip shown, a Ctrl-click while drawing a
