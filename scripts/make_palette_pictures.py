@@ -11,6 +11,7 @@ from make_menu_pictures import (OUT, GRAY, picture, frame_rect, paint_rect,  # n
                                 frame_oval, paint_oval, line, pen_size, pen_pat, poly)
 
 T = (0, 0, 24, 24)
+BLACK = bytes([0xFF] * 8)
 
 
 def arrow(v, h):
@@ -58,12 +59,19 @@ pictures = {
     170: [poly([(18, 4), (8, 7), (6, 14), (10, 20)], paint=False)],
     171: [poly([(18, 4), (8, 7), (6, 14), (10, 20)], paint=False), line(12, 12, 13, 13)],
     172: [poly([(18, 3), (10, 5), (7, 12), (8, 20)], paint=False), paint_rect(17, 2, 20, 5)],
-    # Circles: centre and radius, two points, three points, tangent, oval.
-    2707: [frame_oval(4, 4, 20, 20), line(12, 12, 12, 12)],
-    2708: [frame_oval(4, 4, 20, 20), line(4, 12, 20, 12)],
-    2709: [frame_oval(4, 4, 20, 20), paint_rect(3, 11, 6, 14), paint_rect(17, 4, 20, 7), paint_rect(17, 17, 20, 20)],
-    2710: [frame_oval(6, 6, 20, 20), line(5, 2, 5, 22)],
-    2711: [frame_oval(7, 2, 17, 22)],
+    # Circles, each with its own construction: the oval in the rectangle of
+    # two corners (the corners marked), the oval from its centre and a corner
+    # of its rectangle, the circle from its centre through a point, the
+    # circle through three points; then the free oval with its two axes.
+    2707: [pen_pat(GRAY), frame_rect(4, 4, 20, 20), pen_pat(BLACK), frame_oval(4, 4, 20, 20),
+           paint_rect(2, 2, 6, 6), paint_rect(18, 18, 22, 22)],
+    2708: [pen_pat(GRAY), frame_rect(4, 4, 20, 20), pen_pat(BLACK), frame_oval(4, 4, 20, 20),
+           paint_rect(10, 10, 14, 14), line(12, 12, 19, 19), paint_rect(18, 18, 22, 22)],
+    2709: [frame_oval(4, 4, 20, 20), paint_rect(10, 10, 14, 14), line(12, 12, 12, 19),
+           paint_rect(10, 18, 14, 22)],
+    2710: [frame_oval(4, 4, 20, 20), paint_rect(2, 10, 6, 14), paint_rect(17, 4, 21, 8),
+           paint_rect(17, 16, 21, 20)],
+    2711: [frame_oval(7, 2, 17, 22), pen_pat(GRAY), line(12, 2, 12, 21), line(7, 12, 16, 12)],
     # Regular polygons by vertex and by side.
     16799: [poly([(3, 12), (8, 21), (17, 21), (21, 12), (17, 3), (8, 3), (3, 12)], paint=False)],
     16800: [poly([(3, 12), (8, 21), (17, 21), (21, 12), (17, 3), (8, 3), (3, 12)], paint=False),

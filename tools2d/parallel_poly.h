@@ -189,6 +189,9 @@ class TParallelPolyWindow : public T3DFloatWindow {
   void RespondToKeyDown(const tb::EventRecord& event) override;
   // The keyboard goes back to the drawing when one of the fields has it.
   void GiveKeyboardToDrawing();
+  // A click in the drawing with any tool ends the field's edit: the values
+  // typed are the tool's.
+  void FieldLeftForDrawing() override;
   void Activate(bool entering) override;
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;

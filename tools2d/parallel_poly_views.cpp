@@ -230,6 +230,11 @@ void TParallelPolyWindow::GiveKeyboardToDrawing() {
     GetFloatWindowServices().returnTargetToDocument();
 }
 
+void TParallelPolyWindow::FieldLeftForDrawing() {
+  T3DFloatWindow::FieldLeftForDrawing();
+  ReadSettings();
+}
+
 void TParallelPolyWindow::RespondToKeyDown(const tb::EventRecord& event) {
   const auto key = static_cast<std::uint8_t>(event.message & tb::charCodeMask);
   if (key == 3 || key == 13) {

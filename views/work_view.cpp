@@ -24,6 +24,7 @@
 #include "platform/quickdraw/cursors.h"
 #include "tools2d/float_text_editor.h"
 #include "tools2d/one_line_text_editor.h"
+#include "ui/look/windows.h"
 #include "views/app_window.h"
 #include "views/trackers.h"
 #include "views/view_3d.h"
@@ -145,6 +146,9 @@ bool TWorkView::DoMouseCommand(const fw::VPoint& where, const tb::EventRecord& e
     toolHandler->CancelTool(true);
     return true;
   }
+  // The click takes the keys back from a floating window's text field
+  // before the tool has it, so that the keys after it are the drawing's.
+  if (T3DFloatWindow* typing = FloatWindowWithTypingField()) typing->FieldLeftForDrawing();
   SetModifierCopies(event.modifiers);
   const tb::Point screen = ToScreen(where);
   // The tool converts the point itself when the tracker hands it over; the

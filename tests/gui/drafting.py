@@ -3,7 +3,8 @@ makes rotated copies of it; draws a circle, an arc (and drags it), a
 pentagon (after a side count of 2 is refused), a triangle and a square
 with the count typed into the side-count window, a spline and a double line
 (its width and shift window shown beside the drawing) whose handle and
-points are moved with the arrow keys; types a rectangle's
+points are moved with the arrow keys, and which is deleted by a click and
+Delete while a width typed into that window's field had the keys; types a rectangle's
 corner into the monitor; types lines as distance and angle into the
 numeric entry panel and into the monitor; marks a free rectangle's
 outline with snap points; starts a line at the crossing of a line and a
@@ -11,9 +12,9 @@ circle with the intersection key; starts lines on a circle's outline and
 on a rounded corner with Snap to Elements; drags a selection frame out of the drawing onto
 the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
-to draw at the zoom of a new drawing; and while a line is begun, an arrow
+to draw at the zoom of a new drawing; while a line is begun, an arrow
 from its first point follows the mouse and leaves no trace once the tool
-is left."""
+is left; and a rectangle's band that a menu covered leaves none either."""
 
 import re
 import time
@@ -314,6 +315,20 @@ after_low = light_pixels(shot, "100x1+690+581")
 s.check("Select Points over two points: the arrow keys move only them",
         before_low >= 90 and after_low <= 10 and after_top >= 90 and before_top >= 90,
         f"first segment: {before_top} then {after_top}; last but one: {before_low} then {after_low}")
+# With the selection tool, a width typed into the window's field keeps the
+# keys only until a click in the drawing takes them back: Delete after a
+# click on the double line deletes it, and the field shows the typed width.
+s.key("ctrl+1")
+s.click(870, 112)  # the width field
+s.key("ctrl+a")
+s.type("6")
+s.click(633, 470)  # on the double line's second segment
+s.key("Delete")
+s.move(300, 950)
+shot = s.shot("double-line-deleted")
+left = light_pixels(shot, band_area)
+s.check("a click in the drawing takes the keys back from the double line's field",
+        left <= b0 + 20, f"{b0} light pixels before the double line, {left} after Delete")
 
 # Coordinates typed into the monitor, in a fresh run with the bars shown:
 # with the tool bar's first strip shown, a Ctrl-click while drawing a
@@ -603,6 +618,26 @@ s.key("F5")
 left = differing_pixels(clean, s.shot("measure-redrawn", 0.5), MEASURED)
 s.check("a redraw afterwards finds the screen as it was", left == 0,
         f"{left} pixels changed along the arrow's way after the redraw")
+
+# A band under a menu: a rectangle's band drawn up under the Draw menu, the
+# menu opened over it and closed with Escape, the band moved on and left
+# with Escape: nothing of it stays, where the menu was or beside it.
+BAND_AREA = "400x340+160+30"
+s.move(1000, 900)
+clean = s.shot("menu-band-clean", 0.5)
+s.key("ctrl+r")
+s.click(480, 330)
+s.move(300, 150, 0.2)
+s.move(230, 60, 0.3)
+s.click(178, 10)  # Draw, its menu over the band's corner
+s.shot("menu-band-under-menu")
+s.key("Escape")
+s.move(400, 200, 0.3)
+s.key("Escape")
+s.move(1000, 900)
+left = differing_pixels(clean, s.shot("menu-band-left", 0.5), BAND_AREA)
+s.check("a band that a menu covered leaves nothing on the screen once the menu closes", left == 0,
+        f"{left} pixels changed where the band and the menu were")
 
 # The View menu's grid presets, in a fresh run: Grid 3 (6") draws four
 # times the dots of Grid 2 (1'), and Grid 5 (1"), under 3 pixels apart at

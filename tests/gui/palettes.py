@@ -1,19 +1,31 @@
 """Palettes: a user picks the circle tool from the tool palette, drags a circle
 and undoes it; rests the pointer on a palette cell and reads its tool's hint
-and tooltip; holds the press on the circle cell to pop its group out and
-takes a tool from it; turns the selected circle red in the attribute
-browser, selects it again by its colour from the browser's pop-up and undoes
+and tooltip; holds the press on the circle cell to pop its group out, sees
+each of its cells picture its own construction, and takes a tool from it;
+turns the selected circle red in the attribute browser, selects it again by its colour from the browser's pop-up and undoes
 the colour; fills a selected rectangle from the tool bar's fill
 pattern and fill colour menus, opens the browser's fill pages from the
 fill swatch and sees the hatch editor's preview follow a typed angle; tears
 the line weight menu off the attribute bar into its palette, and fills a
 rectangle from a cell of the torn-off fill colours."""
 
+import tempfile
 import time
+from pathlib import Path
 
-from driver import Session, colour_pixels, column, differing_pixels, light_pixels
+from driver import (Session, colour_pixels, column, crop_to, differing_pixels, light_pixels,
+                    run)
 
 s = Session("palettes")
+
+
+def dark_pixels(image, area):
+    """How many pixels of the area WxH+X+Y are darker than middle grey."""
+    out = run("convert", str(image), "-crop", area, "+repage", "-colorspace", "gray",
+              "-threshold", "50%", "-negate", "-format", "%[fx:round(mean*w*h)]", "info:").stdout
+    return int(out.strip() or 0)
+
+
 SHAPE = "150x70+580+485"
 
 
@@ -93,6 +105,27 @@ closed = hold_in_fresh_run("group-closed", 17, 195)
 n = differing_pixels(closed, s.shot("group-held", 0.3), "140x28+30+182")
 s.check("a press held still on the palette's circle cell pops its group out", n > 100,
         f"{n} pixels changed right of the cell")
+# Each cell of the popped-out circle group shows its own tool's
+# construction (corners, centre and corner, centre and point, three points,
+# free ellipse): no two of the five pictures are alike.
+held = s.shot("group-held-cells", 0.1)
+cells = [f"24x24+{30 + 26 * i}+183" for i in range(5)]
+with tempfile.TemporaryDirectory() as tmp:
+    crops = []
+    for i, area in enumerate(cells):
+        crops.append(Path(tmp) / f"cell-{i + 1}.png")
+        crop_to(held, area, crops[-1])
+    alike = [(i + 1, j + 1) for i in range(5) for j in range(i + 1, 5)
+             if differing_pixels(crops[i], crops[j], "24x24+0+0") < 15]
+s.check("each cell of the circle group shows its own construction", not alike,
+        f"cells alike: {alike}")
+# The centre is marked only where the construction starts from it: not in
+# the circle by corners (cell 1) nor in the one through three points (cell
+# 4), but in the circles by centre and corner (2) and by centre and point (3).
+centres = [dark_pixels(held, f"4x4+{41 + 26 * i}+193") for i in range(4)]
+s.check("the circle group's cells mark the centre only where the tool starts from it",
+        centres[0] == 0 and centres[3] == 0 and centres[1] >= 8 and centres[2] >= 8,
+        f"dark centre pixels of cells 1-4: {centres}")
 s.move(42, 196, 0.3)  # the row's first cell
 s.release()
 time.sleep(0.3)

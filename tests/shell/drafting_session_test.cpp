@@ -640,6 +640,49 @@ TEST_F(DraftingSessionTest, TheDoubleLineWindowSetsTheWidthWhileDrawing) {
   EXPECT_EQ(GetParallelPolyWindow(), window) << "open until closed";
 }
 
+// The double line's window stays beside the drawing when another tool is
+// chosen. A width typed into its field there is kept when a click in the
+// drawing with the selection tool takes the keys back: the key typed after
+// that click goes to the drawing (Delete deletes the clicked rectangle), not
+// into the field.
+TEST_F(DraftingSessionTest, AClickInTheDrawingWithAnotherToolTakesTheKeysFromTheDoubleLineWindow) {
+  constexpr fw::CommandNumber kParallelPolylineCommand = 1841;
+  NewDrawing();
+  Draw(host::kVK_R, At(-60, -80), At(40, 80));
+  ASSERT_EQ(ElementCount(), 1);
+  ChooseFromMenu(kParallelPolylineCommand);
+  TParallelPolyWindow* window = GetParallelPolyWindow();
+  ASSERT_NE(window, nullptr);
+  auto* tool = dynamic_cast<TParallelPolyTool*>(
+      Front()->toolHandler->FindToolById(kParallelPolylineCommand));
+  ASSERT_NE(tool, nullptr);
+  Key(host::kVK_1, kCtrl);  // the selection tool
+  ASSERT_EQ(GetParallelPolyWindow(), window) << "the window stays with another tool";
+  auto* width = dynamic_cast<TUUEditText*>(window->FindSubviewById(fw::MakeID("Anch")));
+  ASSERT_NE(width, nullptr);
+  const fw::VRect r = width->LocalToWindow(width->GetExtent());
+  const fw::VPoint at = window->GetLocation();
+  Click(tb::Point{static_cast<std::int16_t>(at.v + (r.top + r.bottom) / 2),
+                  static_cast<std::int16_t>(at.h + (r.left + r.right) / 2)});
+  Key(host::kVK_A, kCtrl);
+  host_->TypeText("20");
+  Settle();
+  auto* typing = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+  ASSERT_TRUE(typing && typing->GetWindow() == window) << "the field did not take the keys";
+  const double before = tool->ParallelPolyWidthSum();
+
+  Click(At(40, 0));  // on the rectangle's bottom side
+  auto* holder = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+  EXPECT_FALSE(holder && holder->GetWindow() == window) << "the window kept the keys";
+  EXPECT_FALSE(width->IsEditing());
+  const double typed = width->GetLength();
+  EXPECT_GT(std::abs(typed - before), 0.1) << "the typed width was lost";
+  EXPECT_NEAR(tool->ParallelPolyWidthSum(), typed, 1e-6) << "the typed width is the tool's";
+  ASSERT_TRUE(ElementHeader(Last())->selected);
+  Key(host::kVK_ForwardDelete);
+  EXPECT_EQ(ElementCount(), 0) << "Delete went into the field, not to the drawing";
+}
+
 }  // namespace
 
 namespace {

@@ -132,6 +132,41 @@ TEST_F(TrimItemsSessionTest, EachItemEditsTheLinesAsItsLabelSays) {
   EXPECT_TRUE(alerts_.empty());
 }
 
+// Trim with the option key held at the clicks cuts both lines back to
+// their crossing, each keeping the side that was clicked, and keeps the
+// parts it cut off as lines of their own; the one Undo step gives the two
+// whole lines back.
+TEST_F(TrimItemsSessionTest, TrimWithTheOptionKeyKeepsTheCutOffParts) {
+  NewPlainDrawing();
+  Line(At(0, -150), At(0, 150));
+  Line(At(-100, 0), At(100, 0));
+  const tb::Handle first = Elements().front();
+  const double whole[2] = {Length(first), Length(Elements().back())};
+  Front()->RunMenuCommand(2130);
+  Settle();
+  for (const tb::Point& p : {At(0, -100), At(-60, 0)}) {
+    host_->AdvanceTicks(120);
+    host_->MouseDown(p.h, p.v, host::kModOption);
+    host_->MouseUp(p.h, p.v, host::kModOption);
+    Settle();
+  }
+  ASSERT_EQ(ElementCount(), 4) << "the cut-off parts are not kept";
+  std::vector<double> lengths;
+  for (tb::Handle h : Elements())
+    if (h != first) lengths.push_back(Length(h));
+  std::sort(lengths.begin(), lengths.end());
+  EXPECT_NEAR(Length(first), 150, 2) << "cut back to the crossing";
+  EXPECT_NEAR(lengths[0], 100, 2) << "the second line's kept part or its cut-off part";
+  EXPECT_NEAR(lengths[1], 100, 2) << "the second line's kept part or its cut-off part";
+  EXPECT_NEAR(lengths[2], 150, 2) << "the first line's cut-off part";
+  Front()->RunMenuCommand(fw::cUndo);
+  Settle();
+  ASSERT_EQ(ElementCount(), 2) << "Undo";
+  EXPECT_NEAR(Length(Elements().front()), whole[0], 1e-6) << "Undo gives the first line back whole";
+  EXPECT_NEAR(Length(Elements().back()), whole[1], 1e-6) << "Undo gives the second line back whole";
+  EXPECT_TRUE(alerts_.empty());
+}
+
 // Two breaks in one use of the break tool, the second taken back with
 // Backspace: the use ends with one break made, and one Undo brings the
 // line back whole, once.

@@ -1,12 +1,18 @@
 // The drafting, building and 3D display palettes, the palette view's clicks
 // and the palette that follows the drawing mode.
 #include <algorithm>
+#include <initializer_list>
 
 #include "attributes/feedback_controls.h"
 #include "core/app_globals.h"
 #include "document/document_commands.h"
 #include "platform/framework/view_server.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/picture_files.h"
+#include "platform/quickdraw/picture_playback.h"
+#include "platform/quickdraw/pixmaps.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
@@ -184,6 +190,69 @@ TEST_F(ToolPalettesTest, DraftingAndBuildingShareTheirFirstFourRows) {
   EXPECT_EQ(listed(1901), 0);
   EXPECT_EQ(listed(2573), 1);
   EXPECT_EQ(listed(140), 0);
+}
+
+// Each cell of the circle group shows its own tool's construction: the
+// oval in the rectangle of two marked corners (nothing at the centre), the
+// oval from a marked centre and a marked corner, the circle from a marked
+// centre through a point (no corner), the circle through three marked
+// points (no centre, no corner). The pictures are drawn as the cells draw
+// them, at their size, and looked at where each construction puts a mark.
+TEST_F(ToolPalettesTest, EachCircleCellShowsItsOwnConstruction) {
+  MakeToolPalettes(nullptr);
+  const TPallete& draft = *PalleteOfMode(1);
+  const TMenuCObj* circles = nullptr;
+  for (int i = 0; i <= draft.lastGroup; ++i)
+    if (draft.groups[static_cast<std::size_t>(i)]->FirstCommand() == 1880)
+      circles = draft.groups[static_cast<std::size_t>(i)];
+  ASSERT_NE(circles, nullptr);
+  tb::GWorldPtr canvas = nullptr;
+  tb::Rect r{0, 0, 24, 24};
+  ASSERT_EQ(tb::NewGWorld(&canvas, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::SetGWorld(canvas, nullptr);
+  auto dark = [&](int v, int h) {
+    tb::PixMapHandle pm = tb::GetGWorldPixMap(canvas);
+    const tb::PixMap& map = *tb::DerefAs<tb::PixMap>(pm);
+    const tb::RGBColor c =
+        tb::PixelValue2Color(map, tb::ReadPixelValue(map, tb::GetPixBaseAddr(pm), h, v));
+    return c.red < 0x8000 && c.green < 0x8000 && c.blue < 0x8000;
+  };
+  // Where the marks go (v, h): the two corners of the oval's rectangle, its
+  // centre, a point on the circle to the right of the centre and the top
+  // point of the circle, each a little outside the circle's own line.
+  struct Probe {
+    int v, h;
+  };
+  constexpr Probe kTopLeft{3, 3}, kBottomRight{20, 20}, kCentre{12, 12}, kRightPoint{12, 21},
+      kTopPoint{2, 11};
+  struct Case {
+    std::int16_t command;
+    const char* construction;
+    std::initializer_list<Probe> marked, clear;
+  };
+  const Case cases[] = {
+      {1880, "two corners", {kTopLeft, kBottomRight}, {kCentre}},
+      {1881, "centre and corner", {kCentre, kBottomRight}, {kTopLeft}},
+      {1882, "centre and point", {kCentre, kRightPoint}, {kTopLeft, kBottomRight}},
+      {1883, "three points", {kTopPoint}, {kCentre, kTopLeft, kBottomRight}},
+  };
+  for (const Case& c : cases) {
+    const auto picture =
+        static_cast<std::int16_t>(circles->FirstItem() + (c.command - circles->FirstCommand()));
+    tb::PicHandle pic = tb::GetPicture(picture);
+    ASSERT_TRUE(pic) << picture;
+    tb::EraseRect(&r);
+    tb::DrawPicture(pic, &r);
+    for (const Probe p : c.marked)
+      EXPECT_TRUE(dark(p.v, p.h)) << c.construction << ": no mark at " << p.v << "," << p.h;
+    for (const Probe p : c.clear)
+      EXPECT_FALSE(dark(p.v, p.h)) << c.construction << ": a mark at " << p.v << "," << p.h;
+  }
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(canvas);
 }
 
 // The palette pops a group out on the first move step when the pointer

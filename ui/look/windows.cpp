@@ -321,3 +321,21 @@ void T3DFloatWindow::ReturnTargetToDocument() {
   }
   if (Services().returnTargetToDocument) Services().returnTargetToDocument();
 }
+
+void T3DFloatWindow::FieldLeftForDrawing() {
+  // The field resigns the target role, which ends its edit.
+  if (Services().returnTargetToDocument) Services().returnTargetToDocument();
+}
+
+T3DFloatWindow* FloatWindowWithTypingField() {
+  auto* view = dynamic_cast<fw::TView*>(fw::GetCurrentTarget());
+  // The floating view that edits a field counts as the field.
+  if (auto* editing = dynamic_cast<fw::TDialogTEView*>(view); editing && editing->GetOwner())
+    view = editing->GetOwner();
+  if (!view) return nullptr;
+  auto* window = dynamic_cast<T3DFloatWindow*>(view->GetWindow());
+  if (!window) return nullptr;
+  for (fw::TView* v = view; v; v = v->GetSuperView())
+    if (dynamic_cast<fw::TEditText*>(v)) return window;
+  return nullptr;
+}

@@ -25,6 +25,8 @@
 #include "platform/framework/window.h"
 #include "platform/quickdraw/qd_types.h"
 
+class T3DFloatWindow;
+
 namespace fw {
 class TAdorner;
 class TEditText;
@@ -89,6 +91,9 @@ void AddBackgroundToStaticTexts(fw::TView* view, fw::TAdorner* adorner);
 // the status bar, once the start-up windows are open.
 void ConstrainFrameBetweenBars(fw::TWindow* window, fw::VRect& frame);
 
+// The floating window one of whose text fields has the keys now, or null.
+T3DFloatWindow* FloatWindowWithTypingField();
+
 // Moves a frame (global) so that as much of it as fits lies on the desktop.
 fw::VRect MoveFrameOntoScreen(const fw::VRect& frame);
 
@@ -144,6 +149,10 @@ class T3DFloatWindow : public fw::TFloatWindow {
   // Gives the keyboard back to the drawing document unless the target is a
   // text field.
   virtual void ReturnTargetToDocument();
+  // A click in the drawing takes the keys from a text field of the window:
+  // the field's edit ends (it keeps what was typed) and the drawing has the
+  // keys. Windows that read their fields' values at that moment add it.
+  virtual void FieldLeftForDrawing();
 
   // The palette number: 1 to 15 keep a position.
   std::int32_t PaletteNumber() const { return GetUserValue(); }
