@@ -167,6 +167,8 @@ constexpr SingleByteSet kSingleByteSets[] = {
     {kArabicScript, "CP1256", "WINDOWS-1256"},
     {kHebrewScript, "CP1255", "WINDOWS-1255"},
     {kThaiScript, "CP874", "WINDOWS-874"},
+    {kGeorgianScript, "GEORGIAN-PS", "GEORGIAN-PS"},
+    {kArmenianScript, "ARMSCII-8", "ARMSCII8"},
 };
 
 // The Unicode characters of the codes 0x80..0xFF of a one-byte set, read

@@ -5,16 +5,16 @@
 // and the two-byte sets of Japanese (Shift-JIS), traditional Chinese (Big
 // Five), Korean (EUC-KR) and simplified Chinese (GB 2312), where a lead byte
 // and the trail byte after it are one character, and the one-byte sets of
-// Arabic (Windows code page 1256), Hebrew (1255), Thai (874) and the Indic
-// scripts Devanagari, Gurmukhi, Gujarati, Oriya, Bengali, Tamil, Telugu,
-// Kannada and Malayalam (the ISCII layout, one for all of them: a code stands
-// for the character at the same place of each script's Unicode block, where
-// the script has one, and the danda is Devanagari's in all; a letter with a
-// nukta that has no code of its own is its base letter's byte and the nukta's,
-// and reads back as the two characters). Hebrew and Arabic bytes are kept in
-// logical order (the order they are typed and read); drawing puts them right
-// to left. Scripts without a character set of their own here read their bytes
-// as Mac Roman.
+// Arabic (Windows code page 1256), Hebrew (1255), Thai (874), Georgian
+// (GEORGIAN-PS), Armenian (ARMSCII-8) and the Indic scripts Devanagari,
+// Gurmukhi, Gujarati, Oriya, Bengali, Tamil, Telugu, Kannada and Malayalam
+// (the ISCII layout, one for all of them: a code stands for the character at
+// the same place of each script's Unicode block, where the script has one, and
+// the danda is Devanagari's in all; a letter with a nukta that has no code of
+// its own is its base letter's byte and the nukta's, and reads back as the two
+// characters). Hebrew and Arabic bytes are kept in logical order (the order
+// they are typed and read); drawing puts them right to left. Scripts without a
+// character set of their own here read their bytes as Mac Roman.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +43,8 @@ inline constexpr int kTeluguScript = 15;
 inline constexpr int kKannadaScript = 16;
 inline constexpr int kMalayalamScript = 17;
 inline constexpr int kThaiScript = 21;
+inline constexpr int kGeorgianScript = 23;
+inline constexpr int kArmenianScript = 24;
 inline constexpr int kSimpChineseScript = 25;
 inline constexpr int kCentralEuroScript = 29;
 
@@ -52,7 +54,8 @@ inline constexpr int kScriptsInTrialOrder[] = {
     kRomanScript,       kCentralEuroScript, kGreekScript,   kCyrillicScript, kJapaneseScript,
     kSimpChineseScript, kTradChineseScript, kKoreanScript,  kHebrewScript,   kArabicScript,
     kThaiScript,        kDevanagariScript,  kBengaliScript, kGurmukhiScript, kGujaratiScript,
-    kOriyaScript,       kTamilScript,       kTeluguScript,  kKannadaScript,  kMalayalamScript};
+    kOriyaScript,       kTamilScript,       kTeluguScript,  kKannadaScript,  kMalayalamScript,
+    kGeorgianScript,    kArmenianScript};
 
 // The script whose character set reads the bytes of `script`: the script
 // itself when it has one here, otherwise Roman.

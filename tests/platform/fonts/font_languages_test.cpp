@@ -21,6 +21,8 @@ TEST(WritingSystemTest, TheLocaleNamesTheScriptAndItsLanguage) {
       {"el_GR.UTF-8", 6, "el"},
       {"pl_PL.UTF-8", 29, "pl"},
       {"cs_CZ", 29, "cs"},
+      {"ka_GE.UTF-8", 23, "ka"},
+      {"hy_AM", 24, "hy"},
       {"ru_RU.KOI8-R", 7, "ru"},
       {"uk_UA", 7, "uk"},
       {"sr_RS.UTF-8", 7, "sr"},

@@ -31,6 +31,16 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
       {tb::kSimpChineseScript, "\xE4\xB8\xAD\xE6\x96\x87 a", "\xD6\xD0\xCE\xC4 a"},
       {tb::kTradChineseScript, "\xE4\xB8\xAD\xE6\x96\x87 a", "\xA4\xA4\xA4\xE5 a"},
       {tb::kRomanScript, "Caf\xC3\xA9", "Caf\x8E"},
+      // Mac Central European: Łódź (Ł 0xFC, ó 0x97, ź 0x90).
+      {tb::kCentralEuroScript,
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "\xFC\x97"
+       "d\x90"},
+      // GEORGIAN-PS: ქართ (0xD8 0xC0 0xD2 0xC8); ARMSCII-8: Հայ (0xD0 0xB3 0xDB)
+      // and the Armenian full stop 0xA3.
+      {tb::kGeorgianScript, "\xE1\x83\xA5\xE1\x83\x90\xE1\x83\xA0\xE1\x83\x97", "\xD8\xC0\xD2\xC8"},
+      {tb::kArmenianScript, "\xD5\x80\xD5\xA1\xD5\xB5\xD6\x89", "\xD0\xB3\xDB\xA3"},
       // Windows 1255, in logical order: שָלום 1 (shin, qamats, lamed, vav,
       // final mem), the point a byte of its own.
       {tb::kHebrewScript, "\xD7\xA9\xD6\xB8\xD7\x9C\xD7\x95\xD7\x9D 1", "\xF9\xC8\xEC\xE5\xED 1"},
@@ -196,7 +206,12 @@ TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
        tb::kCentralEuroScript},                                           // Łódź
       {"\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", tb::kCentralEuroScript},  // Žluťoučký
       {"Gy\xC5\x91r \xC3\xA9s \xC3\xBC", tb::kCentralEuroScript},         // Győr és ü
-      {"\xC5\x81 \xC3\xB1", -1},                                          // Ł ñ
+      {"\xC5\x81 \xC3\xB1", -1},
+      {"\xE1\x83\xA5\xE1\x83\x90\xE1\x83\xA0\xE1\x83\x97\xE1\x83\xA3\xE1\x83\x9A\xE1\x83\x98 12",
+       tb::kGeorgianScript},  // ქართული 12
+      {"\xD5\x80\xD5\xA1\xD5\xB5\xD5\xA5\xD6\x80\xD5\xA5\xD5\xB6, (1)",
+       tb::kArmenianScript},          // Հայերեն, (1)
+      {"\xE1\x83\xA5 \xD5\x80", -1},  // Georgian and Armenian: no one set holds both // Ł ñ
       {"\xCE\xB1\xCE\xB2", tb::kGreekScript},
       {"\xE6\x97\xA5", tb::kJapaneseScript},
       {"\xD7\xA9\xD7\x9C 12", tb::kHebrewScript},

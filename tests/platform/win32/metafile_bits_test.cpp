@@ -197,6 +197,9 @@ TEST_F(MetafileBitsTest, TextsOfOtherScriptsGoOutInTheirCodePages) {
       {tb::kDevanagariScript, "\xE0\xA4\x95 1", "? 1", 0},
       {tb::kBengaliScript, "\xE0\xA6\x95\xE0\xA7\x8D\xE0\xA6\xB7 1", "??? 1", 0},
       {tb::kTamilScript, "\xE0\xAE\xA4 2", "? 2", 0},
+      // Nor Georgian or Armenian: "ქ 3", "Հ 4".
+      {tb::kGeorgianScript, "\xE1\x83\xA5 3", "? 3", 0},
+      {tb::kArmenianScript, "\xD5\x80 4", "? 4", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
