@@ -208,6 +208,35 @@ TEST_F(ToolBarStripsTest, PlaneAndUniverseItemsSendTheirCommands) {
   EXPECT_TRUE(bar->commands.empty());
 }
 
+// The mode bar's layer display pop-up: each item runs its display mode's
+// command on the drawing (items 1, 2, 3: all layers, the current layer
+// only, the selection only), and the pop-up shows the mode of the current
+// list however it was set.
+TEST_F(ToolBarStripsTest, TheLayerDisplayPopUpSetsAndShowsTheDisplayMode) {
+  TMainDocument& d = Drawing();
+  ASSERT_NE(d.currentSpace, nullptr);
+  auto* popup = dynamic_cast<fw::TPopup*>(Control(modeBar_, "VW05"));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->CountItems(), 3);
+  const struct {
+    std::int16_t item;
+    std::int32_t showMode;
+  } cases[] = {{2, 3}, {3, 2}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    popup->SetValue(c.item, false);
+    modeBar_->RespondToEvent(fw::mPopupHit, popup, nullptr);
+    EXPECT_EQ(d.currentSpace->list2D->showMode, c.showMode);
+    popup->SetValue(c.item == 1 ? 2 : 1, false);
+    modeBar_->UpdateModeBar();
+    EXPECT_EQ(popup->GetValue(), c.item);
+  }
+  // Set from the Layer menu, the mode shows in the pop-up too.
+  d.RunMenuCommand(15699);
+  modeBar_->UpdateModeBar();
+  EXPECT_EQ(popup->GetValue(), 2);
+}
+
 // Return runs 751 and passes the key on; Enter runs 980, Esc 750.
 TEST_F(ToolBarStripsTest, MonitorKeysRunTheirCommands) {
   Drawing();
