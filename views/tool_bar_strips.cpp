@@ -28,6 +28,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
+#include "render3d/show3d.h"
 #include "tools/tool_protocol.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_colors.h"
@@ -641,12 +642,23 @@ void TModeBarView::UpdateModeBar() {
   changed |= Dim(FindSubviewById(fw::MakeID("VW05")), false);
   // The layer display pop-up shows the current list's mode (1, 3, 2 as
   // items 1, 2, 3).
-  if (auto* display = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("VW05")))) {
+  if (auto* shown = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("VW05")))) {
     const TLayerG* list = d->currentSpace ? d->currentSpace->CurrentList() : nullptr;
     const std::int32_t mode = list ? list->showMode : 1;
     const std::int32_t item = mode == 3 ? 2 : mode == 2 ? 3 : 1;
-    if (display->GetValue() != item) {
-      display->SetValue(item, false);
+    if (shown->GetValue() != item) {
+      shown->SetValue(item, false);
+      changed = true;
+    }
+  }
+  // The view switch pop-up shows the depth limit that 227 and 228 switch:
+  // the 3D display's in the 3D view, the space's otherwise.
+  if (auto* view = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("VW06")))) {
+    const bool limited = display ? d->show3D && d->show3D->clipDepth != 0
+                                 : d->currentSpace && d->currentSpace->viewBlock.depthLimitOn != 0;
+    const std::int32_t item = limited ? 2 : 1;
+    if (view->GetValue() != item) {
+      view->SetValue(item, false);
       changed = true;
     }
   }

@@ -237,6 +237,27 @@ TEST_F(ToolBarStripsTest, TheLayerDisplayPopUpSetsAndShowsTheDisplayMode) {
   EXPECT_EQ(popup->GetValue(), 2);
 }
 
+// The view switch pop-up names the two depth-limit commands it runs and
+// shows the space's switch in the modelling plan.
+TEST_F(ToolBarStripsTest, TheViewSwitchPopUpRunsAndShowsTheDepthLimit) {
+  TMainDocument& d = Drawing(2);
+  ASSERT_NE(d.currentSpace, nullptr);
+  auto* popup = dynamic_cast<fw::TPopup*>(Control(modeBar_, "VW06"));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->CountItems(), 2);
+  EXPECT_EQ(popup->GetItemText(1), "Show Everything");
+  EXPECT_EQ(popup->GetItemText(2), "Show Limited");
+  for (const std::int16_t item : {2, 1}) {
+    SCOPED_TRACE(item);
+    popup->SetValue(item, false);
+    modeBar_->RespondToEvent(fw::mPopupHit, popup, nullptr);
+    EXPECT_EQ(d.currentSpace->viewBlock.depthLimitOn, item == 2 ? 1 : 0);
+    popup->SetValue(item == 1 ? 2 : 1, false);
+    modeBar_->UpdateModeBar();
+    EXPECT_EQ(popup->GetValue(), item);
+  }
+}
+
 // Return runs 751 and passes the key on; Enter runs 980, Esc 750.
 TEST_F(ToolBarStripsTest, MonitorKeysRunTheirCommands) {
   Drawing();
