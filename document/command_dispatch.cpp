@@ -497,6 +497,10 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
     // visible: it is bound again with the layer menus at the next menu
     // preparation.
     DocumentRefreshMarks().layerMenu = true;
+    // The 3D view shows the 3D list whose layers changed: it is drawn again
+    // as a wireframe, which takes every element the mode left visible.
+    if (displayState.documentMode == 3 && gCommandHooks && gCommandHooks->Is3DViewShown(*this))
+      if (DrawingWindowHooks* hooks = GetDrawingWindowHooks()) hooks->SetOutputRenderMode(*this, 1);
   } else if (c == 15650 || c == 15651 || c == 15664) {
     // The third display flag (layer colours) goes through the application's
     // toggle, which clears the colour options that exclude it.

@@ -15,6 +15,7 @@
 #include "document/document_parts.h"
 #include "document/drawing_keys.h"
 #include "document/element_kind.h"
+#include "document/element_list.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/events/events.h"
@@ -27,6 +28,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/ports.h"
+#include "render3d/show3d.h"
 #include "tools/tool_protocol.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look_colors.h"
@@ -560,7 +562,12 @@ void TModeBarView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler
     const std::int32_t v = popup->GetValue();
     const fw::IDType id = popup->GetIdentifier();
     std::int32_t command = 0;
-    if (id == fw::MakeID("VW06")) {
+    if (id == fw::MakeID("VW05")) {
+      // The layer display modes in the pop-up's order: all layers, the
+      // current layer only, the selection only.
+      constexpr std::int16_t kDisplayCommands[] = {15687, 15689, 15688};
+      if (v >= 1 && v <= 3) command = kDisplayCommands[v - 1];
+    } else if (id == fw::MakeID("VW06")) {
       command = 226 + v;
     } else if (id == fw::MakeID("VW07")) {
       const bool revolve = d->toolHandler && d->toolHandler->mode3D == 2;
@@ -633,6 +640,28 @@ void TModeBarView::UpdateModeBar() {
   bool changed = SetModeBarState(false, false);
   changed |= Dim(FindSubviewById(fw::MakeID("VW02")), display);
   changed |= Dim(FindSubviewById(fw::MakeID("VW05")), false);
+  // The layer display pop-up shows the current list's mode (1, 3, 2 as
+  // items 1, 2, 3).
+  if (auto* shown = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("VW05")))) {
+    const TLayerG* list = d->currentSpace ? d->currentSpace->CurrentList() : nullptr;
+    const std::int32_t mode = list ? list->showMode : 1;
+    const std::int32_t item = mode == 3 ? 2 : mode == 2 ? 3 : 1;
+    if (shown->GetValue() != item) {
+      shown->SetValue(item, false);
+      changed = true;
+    }
+  }
+  // The view switch pop-up shows the depth limit that 227 and 228 switch:
+  // the 3D display's in the 3D view, the space's otherwise.
+  if (auto* view = dynamic_cast<fw::TControl*>(FindSubviewById(fw::MakeID("VW06")))) {
+    const bool limited = display ? d->show3D && d->show3D->clipDepth != 0
+                                 : d->currentSpace && d->currentSpace->viewBlock.depthLimitOn != 0;
+    const std::int32_t item = limited ? 2 : 1;
+    if (view->GetValue() != item) {
+      view->SetValue(item, false);
+      changed = true;
+    }
+  }
   changed |= Dim(FindSubviewById(fw::MakeID("VW06")), drafting);
   changed |= Dim(FindSubviewById(fw::MakeID("VW07")), display);
   changed |= Dim(FindSubviewById(fw::MakeID("VW08")), drafting || display);

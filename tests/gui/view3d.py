@@ -243,4 +243,51 @@ after = light_pixels(shot, PLAN_PANE)
 s.check("the modelling plan is not shaded", after <= plan + 2000,
         f"{plan} light pixels in the plan before, {after} after")
 
+# The layer display modes of the Layer menu, chosen in the 3D view of a
+# fresh run: the view is drawn again as a wireframe of what the mode leaves
+# visible. With nothing selected, Show Selection Only leaves the pane of the
+# shaded box empty; Show All Layers brings the box back as the wireframe.
+s.stop()
+s.start()
+s.import_3d("box-ahead.3dmf")
+s.key("ctrl+3")
+time.sleep(1)
+s.key("ctrl+shift+a")  # Edit > Deselect All
+time.sleep(1)
+s.key("ctrl+4")
+time.sleep(1.5)
+s.move(1000, 1010)
+wire = light_pixels(s.shot("layers-wireframe", 1), PANE)
+modify_3d(762)  # Shaded
+s.shot("layers-shaded", 3)
+s.menu((133, 9), (189, 173))  # Layer > Show Selection Only
+s.move(1000, 1010)
+light = light_pixels(s.shot("layers-selection-only", 3), PANE)
+s.check("Layer > Show Selection Only in the shaded 3D view draws it again, empty without a selection",
+        light == 0, f"{light} light pixels in the pane")
+s.menu((133, 9), (177, 156))  # Layer > Show All Layers
+s.move(1000, 1010)
+again = light_pixels(s.shot("layers-all", 3), PANE)
+s.check("Layer > Show All Layers in the 3D view shows the box again as wireframe",
+        wire >= 400 and again == wire, f"{again} light pixels, {wire} as wireframe before")
+
+# The same modes from the mode bar (View > Show Strip C): its layer display
+# pop-up lists All Layers, Current Layer and Selection; Selection empties
+# the pane, All Layers brings the wireframe back.
+BAR_PANE = "1100x760+120+160"
+s.menu((86, 9), (125, 799))  # View > Show Strip C
+s.move(1000, 1010)
+wire = light_pixels(s.shot("layers-mode-bar", 1.5), BAR_PANE)
+s.click(152, 74)  # the layer display pop-up
+s.click(152, 130)  # Selection
+s.move(1000, 1010)
+light = light_pixels(s.shot("layers-mode-bar-selection", 2), BAR_PANE)
+s.click(152, 74)
+s.click(152, 93)  # All Layers
+s.move(1000, 1010)
+again = light_pixels(s.shot("layers-mode-bar-all", 2), BAR_PANE)
+s.check("the mode bar's layer display pop-up shows the selection only, then all layers, in the 3D view",
+        wire >= 400 and light == 0 and again == wire,
+        f"{wire} light pixels, {light} with the selection only, {again} with all layers")
+
 s.finish()

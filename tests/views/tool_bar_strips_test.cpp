@@ -208,6 +208,56 @@ TEST_F(ToolBarStripsTest, PlaneAndUniverseItemsSendTheirCommands) {
   EXPECT_TRUE(bar->commands.empty());
 }
 
+// The mode bar's layer display pop-up: each item runs its display mode's
+// command on the drawing (items 1, 2, 3: all layers, the current layer
+// only, the selection only), and the pop-up shows the mode of the current
+// list however it was set.
+TEST_F(ToolBarStripsTest, TheLayerDisplayPopUpSetsAndShowsTheDisplayMode) {
+  TMainDocument& d = Drawing();
+  ASSERT_NE(d.currentSpace, nullptr);
+  auto* popup = dynamic_cast<fw::TPopup*>(Control(modeBar_, "VW05"));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->CountItems(), 3);
+  const struct {
+    std::int16_t item;
+    std::int32_t showMode;
+  } cases[] = {{2, 3}, {3, 2}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    popup->SetValue(c.item, false);
+    modeBar_->RespondToEvent(fw::mPopupHit, popup, nullptr);
+    EXPECT_EQ(d.currentSpace->list2D->showMode, c.showMode);
+    popup->SetValue(c.item == 1 ? 2 : 1, false);
+    modeBar_->UpdateModeBar();
+    EXPECT_EQ(popup->GetValue(), c.item);
+  }
+  // Set from the Layer menu, the mode shows in the pop-up too.
+  d.RunMenuCommand(15699);
+  modeBar_->UpdateModeBar();
+  EXPECT_EQ(popup->GetValue(), 2);
+}
+
+// The view switch pop-up names the two depth-limit commands it runs and
+// shows the space's switch in the modelling plan.
+TEST_F(ToolBarStripsTest, TheViewSwitchPopUpRunsAndShowsTheDepthLimit) {
+  TMainDocument& d = Drawing(2);
+  ASSERT_NE(d.currentSpace, nullptr);
+  auto* popup = dynamic_cast<fw::TPopup*>(Control(modeBar_, "VW06"));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->CountItems(), 2);
+  EXPECT_EQ(popup->GetItemText(1), "Show Everything");
+  EXPECT_EQ(popup->GetItemText(2), "Show Limited");
+  for (const std::int16_t item : {2, 1}) {
+    SCOPED_TRACE(item);
+    popup->SetValue(item, false);
+    modeBar_->RespondToEvent(fw::mPopupHit, popup, nullptr);
+    EXPECT_EQ(d.currentSpace->viewBlock.depthLimitOn, item == 2 ? 1 : 0);
+    popup->SetValue(item == 1 ? 2 : 1, false);
+    modeBar_->UpdateModeBar();
+    EXPECT_EQ(popup->GetValue(), item);
+  }
+}
+
 // Return runs 751 and passes the key on; Enter runs 980, Esc 750.
 TEST_F(ToolBarStripsTest, MonitorKeysRunTheirCommands) {
   Drawing();

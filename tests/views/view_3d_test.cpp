@@ -490,6 +490,40 @@ TEST_F(View3DTest, AShadedRenderingTakesTheWholePaneWhateverPartIsUpdated) {
   EXPECT_EQ(r.top + r.bottom, 0) << "centred on the pane's middle";
 }
 
+// The Layers menu's display modes chosen while the 3D view is shown change
+// what the 3D list shows: the view is drawn again as a wireframe, whatever
+// rendering it showed. In drafting the 3D pane (hidden) is left alone.
+TEST_F(View3DTest, LayerDisplayModesRedrawTheShownThreeDViewAsAWireframe) {
+  const struct {
+    std::int16_t command;
+    std::int32_t showMode;
+  } cases[] = {{15648, 2}, {15687, 1}, {15689, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    TMainDocument& d = NewDocument("Display modes");
+    TAppWindow& three = ThreeDWindow(d);
+    ASSERT_EQ(d.displayState.documentMode, 3);
+    d.show3D->renderMode = 3;  // a shaded rendering on show
+    Settle();
+    d.RunMenuCommand(c.command);
+    EXPECT_EQ(d.currentSpace->list3D->showMode, c.showMode);
+    EXPECT_EQ(three.view3D->outputRenderMode, 1);
+    Settle();
+    EXPECT_EQ(d.show3D->renderMode, 1) << "drawn as a wireframe";
+
+    // The drafting window in front: the 2D list's mode, no 3D redraw.
+    ASSERT_NE(d.drawingWindows[0], nullptr);
+    d.drawingWindows[0]->Select();
+    Settle();
+    ASSERT_EQ(d.displayState.documentMode, 1);
+    d.show3D->renderMode = 3;
+    d.RunMenuCommand(c.command);
+    EXPECT_EQ(d.currentSpace->list2D->showMode, c.showMode);
+    EXPECT_EQ(three.view3D->outputRenderMode, 0);
+    EXPECT_EQ(d.show3D->renderMode, 3);
+  }
+}
+
 // Counts the render options runs in place of the modal dialog.
 int gRenderOptionsRuns = 0;
 

@@ -283,6 +283,11 @@ TEST_F(SymbolWindowTest, ReplacingGivesTheSelectedInstancesTheChosenSymbol) {
   EXPECT_TRUE(doc_->GetLastCommand()->CanUndo());
   doc_->RunMenuCommand(fw::cUndo);
   EXPECT_EQ(definitions(), (std::vector<tb::Handle>{window, window}));
+  // One step: Redo gives the door back, and Undo takes it away again.
+  doc_->RunMenuCommand(fw::cUndo);
+  EXPECT_EQ(definitions(), (std::vector<tb::Handle>{door, window}));
+  doc_->RunMenuCommand(fw::cUndo);
+  EXPECT_EQ(definitions(), (std::vector<tb::Handle>{window, window}));
 }
 
 TEST_F(SymbolWindowTest, ReloadReportsEachFailureAndRefreshesOnlyAfterAReload) {
