@@ -508,13 +508,16 @@ std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text, std::int16_t
     if (!font && runScript != tb::kRomanScript) {
       const std::string_view bytes(run.text);
       for (std::size_t i = 0; i < bytes.size();) {
-        const char32_t cp =
-            tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
+        const std::uint16_t code = tb::NextScriptChar(runScript, bytes, i);
+        const char32_t cp = tb::ScriptCharToUnicode(runScript, code);
         const int mac = tb::UnicodeToMacRoman(cp);
         if (mac >= 0)
           plain.push_back(static_cast<char>(mac));
         else
           AppendCodeEscape(plain, cp);
+        // ISCII's halant pairs: the joiner after the virama.
+        if (const char32_t joiner = tb::ScriptCharJoiner(runScript, code))
+          AppendCodeEscape(plain, joiner);
       }
     } else if (runScript == chosenScript) {
       plain += run.text;
@@ -809,6 +812,8 @@ std::vector<std::string> EncodedPieces(TExpImpAD& t, tb::TEHandle styled, std::s
       std::size_t next = i;
       const std::uint16_t code = tb::NextScriptChar(script, text, next);
       pieces.push_back(CodePageForm(t, tb::ScriptCharToUnicode(script, code)));
+      if (const char32_t joiner = tb::ScriptCharJoiner(script, code))
+        pieces.push_back(CodePageForm(t, joiner));
       i = next - 1;
       continue;
     }

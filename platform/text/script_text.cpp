@@ -537,6 +537,20 @@ std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
   return out;
 }
 
+std::string ScriptCharAfter(int script, char32_t previous, char32_t cp) {
+  if (previous == 0 || !IsciiScriptOf(TextScriptOf(script))) return UnicodeToScriptChar(script, cp);
+  std::string before;
+  AppendUtf8(before, previous);
+  std::string both = before;
+  AppendUtf8(both, cp);
+  // What the two write together, less what the first writes alone; a
+  // character not held is a NUL, which no character's bytes hold.
+  const std::string alone = Utf8ToScript(before, script, '\0');
+  std::string bytes = Utf8ToScript(both, script, '\0').substr(alone.size());
+  if (bytes.find('\0') != std::string::npos) bytes.clear();
+  return bytes;
+}
+
 // The text as the ISCII script's set gives it back: each letter with a
 // nukta written as its base letter and the nukta sign, and each letter
 // written with the soft halant as its consonant, the virama and the joiner.

@@ -88,6 +88,12 @@ char32_t ScriptCharJoiner(int script, std::uint16_t code);
 // pairs come from whole texts (Utf8ToScript).
 std::string UnicodeToScriptChar(int script, char32_t cp);
 
+// The bytes of `cp` typed right after `previous` (0: after nothing typed):
+// as UnicodeToScriptChar, but in ISCII a joiner after the virama is the
+// second byte of the halant pair, and a character whose first byte would
+// make a pair with the one before (a nukta after candrabindu) has none.
+std::string ScriptCharAfter(int script, char32_t previous, char32_t cp);
+
 // Whole texts to and from UTF-8. Characters the script cannot hold become
 // `replacement`.
 std::string ScriptToUtf8(std::string_view bytes, int script);
