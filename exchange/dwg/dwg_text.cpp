@@ -212,7 +212,11 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   const auto script = [&] { return tb::TextScriptOf(tb::ScriptOfFont(style.font)); };
   // Mac Roman characters: in a run of another script they are turned into
   // its character set, or the run goes back to its Roman font.
+  // The character the last "\\U+" code gave, while nothing came after it:
+  // a joiner after a virama makes ISCII's halant pair.
+  char32_t lastUnicode = 0;
   auto append = [&](std::string_view chars) {
+    lastUnicode = 0;
     if (script() == tb::kRomanScript) {
       appendRaw(chars);
       return;
@@ -235,10 +239,13 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   // A character that has no Mac Roman code: in the first script that holds
   // it, the run's font taking that script's number.
   auto appendUnicode = [&](char32_t cp) {
-    std::string bytes = tb::UnicodeToScriptChar(script(), cp);
+    const char32_t previous = lastUnicode;
+    lastUnicode = cp;
+    std::string bytes = tb::ScriptCharAfter(script(), previous, cp);
     if (bytes.empty()) {
       for (int s : tb::kScriptsInTrialOrder) {
-        if (s == tb::kRomanScript) continue;
+        // The run's own script does not hold it after the character before.
+        if (s == tb::kRomanScript || s == script()) continue;
         bytes = tb::UnicodeToScriptChar(s, cp);
         if (bytes.empty()) continue;
         if (script() == tb::kRomanScript) romanFont = style.font;

@@ -316,6 +316,35 @@ TEST(ScriptText, IsciiHalantPairsKeepTheJoiners) {
   EXPECT_EQ(tb::ScriptCharJoiner(tb::kJapaneseScript, 0xE8E9), 0u);
 }
 
+// A character typed after another: a joiner after a lone virama is the
+// halant pair's second byte; a character that would make a pair with the one
+// before has no bytes; everything else is its own bytes.
+TEST(ScriptText, TypedCharactersFollowTheOneBefore) {
+  const struct {
+    int script;
+    char32_t previous, cp;
+    std::string bytes;
+  } cases[] = {
+      {tb::kDevanagariScript, 0x094D, 0x200D, "\xE9"},       // soft halant
+      {tb::kDevanagariScript, 0x094D, 0x200C, "\xE8"},       // explicit halant
+      {tb::kMalayalamScript, 0x0D4D, 0x200D, "\xE9"},
+      {tb::kDevanagariScript, 0x0915, 0x200D, ""},           // a joiner after ka
+      {tb::kDevanagariScript, 0, 0x200D, ""},                // after nothing typed
+      {tb::kDevanagariScript, 0x0901, 0x093C, ""},           // would read as OM
+      {tb::kDevanagariScript, 0x094D, 0x094D, ""},           // would read as the explicit halant
+      {tb::kDevanagariScript, 0x0915, 0x093C, "\xE9"},       // ka and the nukta
+      {tb::kDevanagariScript, 0x200C, 0x094D, "\xE8"},       // a virama after the pair
+      {tb::kBengaliScript, 0x0995, 0x09CE, "\xC2\xE8\xE9"},  // khanda ta
+      {tb::kDevanagariScript, 0x0915, 0x0950, "\xA1\xE9"},   // OM
+      {tb::kGreekScript, 0x03B1, 0x03B2, "\xE2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << std::uint32_t(c.previous) << " "
+                                    << std::uint32_t(c.cp));
+    EXPECT_EQ(tb::ScriptCharAfter(c.script, c.previous, c.cp), c.bytes);
+  }
+}
+
 // The script chosen for a text that comes from elsewhere: the first whose
 // set holds all of it.
 TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
