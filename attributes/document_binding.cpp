@@ -314,18 +314,6 @@ DocumentMaterialAssigner SetDocumentMaterialAssigner(DocumentMaterialAssigner as
   return std::exchange(gMaterialAssigner, assigner);
 }
 
-TAttributesCommand* DoDocumentAttributesCommand(TMainDocument& document, std::int32_t number) {
-  TDocumentCommandTarget* target = DocumentCommandTarget(document);
-  if (!target) tb::Failure(tb::kMemFullErr, 0);
-  auto* command = new TAttributesCommand();
-  command->InitForDocument(static_cast<fw::CommandNumber>(number), document);
-  command->InitForTarget(static_cast<fw::CommandNumber>(number), target);
-  command->Configure(static_cast<fw::CommandNumber>(number), &document, true, true, nullptr);
-  document.PerformCommand(command);
-  // A command that changed nothing is freed by the document at once.
-  return dynamic_cast<TAttributesCommand*>(document.GetLastCommand());
-}
-
 // ---- TDocumentCommandTarget -------------------------------------------------------
 
 bool TDocumentCommandTarget::IsSetUp() {

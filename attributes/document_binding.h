@@ -94,10 +94,6 @@ DocumentToolSelector SetDocumentToolSelector(DocumentToolSelector selector);
 using DocumentMaterialAssigner = void (*)(TToolHandler& handler, bool ask);
 DocumentMaterialAssigner SetDocumentMaterialAssigner(DocumentMaterialAssigner assigner);
 
-// Runs the apply-attributes command `number` on the document as its last
-// command (undone and redone through the document). Answers the command.
-TAttributesCommand* DoDocumentAttributesCommand(TMainDocument& document, std::int32_t number);
-
 // One drawing space of a document as the attribute tables see it. The walk
 // over every element covers the whole document (this space's 2D list, the
 // other spaces' 2D lists, then the shared 3D list), since the tables and

@@ -9,10 +9,8 @@
 #include "platform/framework/command.h"
 #include "platform/framework/control.h"
 #include "platform/framework/dialog.h"
-#include "platform/framework/failure_handling.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/framework/window.h"
-#include "platform/images/image_picture.h"
 #include "platform/memory/memory.h"
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
@@ -159,15 +157,6 @@ void TEditPixPat3DWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEvent
 }
 
 void SetImportImageAsPicture(ImportImageProc proc) { ImportProc() = std::move(proc); }
-
-tb::PicHandle ImportImageFile(const std::string& path) {
-  try {
-    return img::ReadImageFileAsPicture(path);
-  } catch (const tb::FailureError& failure) {
-    fw::ReportFailure(failure);
-    return {};
-  }
-}
 
 tb::PicHandle ImportImageAsPicture() {
   if (ImportProc()) return ImportProc()();

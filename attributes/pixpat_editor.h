@@ -64,9 +64,6 @@ class TEditPixPat3DWindow : public T3DWindow {
 using ImportImageProc = std::function<tb::PicHandle()>;
 void SetImportImageAsPicture(ImportImageProc proc);
 tb::PicHandle ImportImageAsPicture();
-// The image file as a picture; a file the reader cannot decode is reported
-// to the user (the failure's alert) and answers none.
-tb::PicHandle ImportImageFile(const std::string& path);
 
 // The dialog on a buffer holding a pattern reference (4 bytes): once the
 // window is made, `prepare` replaces the reference by an independent copy,

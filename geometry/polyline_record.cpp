@@ -79,13 +79,3 @@ std::vector<std::uint8_t> WriteSegmentRecord(const SegmentElement& segments) {
   std::memcpy(b.data() + kVertexesOffset, segments.vertices.data(), kVertexSize * k);
   return b;
 }
-
-std::vector<std::optional<PolygonShape>> ReadPolylineRecords(
-    const std::vector<std::vector<std::uint8_t>>& blocks) {
-  std::vector<std::optional<PolygonShape>> out(blocks.size());
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
-    PolygonShape shape;
-    if (ReadPolylineRecord(blocks[i], shape)) out[i] = std::move(shape);
-  }
-  return out;
-}

@@ -33,7 +33,3 @@ std::vector<std::uint8_t> WritePolylineRecord(const PolygonShape& shape);
 // False when the block is not 110 + 18k bytes with k, the point count, even.
 bool ReadSegmentRecord(std::span<const std::uint8_t> block, SegmentElement& out);
 std::vector<std::uint8_t> WriteSegmentRecord(const SegmentElement& segments);
-
-// The records of a list of blocks, each refused one absent.
-std::vector<std::optional<PolygonShape>> ReadPolylineRecords(
-    const std::vector<std::vector<std::uint8_t>>& blocks);

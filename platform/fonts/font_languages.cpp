@@ -103,6 +103,8 @@ WritingSystem WritingSystemOfLocale(std::string_view locale) {
       {"ky", 7, "ky"},  {"mn", 7, "mn"},  {"tg", 7, "tg"},  {"th", 21, "th"}, {"hi", 9, "hi"},
       {"mr", 9, "mr"},  {"ne", 9, "ne"},  {"bn", 13, "bn"}, {"pa", 10, "pa"}, {"gu", 11, "gu"},
       {"or", 12, "or"}, {"ta", 14, "ta"}, {"te", 15, "te"}, {"kn", 16, "kn"}, {"ml", 17, "ml"},
+      {"pl", 29, "pl"}, {"cs", 29, "cs"}, {"sk", 29, "sk"}, {"hu", 29, "hu"}, {"lt", 29, "lt"},
+      {"lv", 29, "lv"}, {"et", 29, "et"},
   };
   if (language == "zh") {
     const bool traditional = territory == "TW" || territory == "HK" || territory == "MO";

@@ -222,6 +222,7 @@ struct SingleByteSet {
 };
 
 constexpr SingleByteSet kSingleByteSets[] = {
+    {kCentralEuroScript, "MAC-CENTRALEUROPE", "MAC-CENTRALEUROPE"},
     {kArabicScript, "CP1256", "WINDOWS-1256"},
     {kHebrewScript, "CP1255", "WINDOWS-1255"},
     {kThaiScript, "CP874", "WINDOWS-874"},

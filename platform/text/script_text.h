@@ -1,24 +1,25 @@
 // The character sets of the writing systems a text's bytes can be in. A text
 // run's bytes are read in the character set of its font's script: Mac Roman
-// for the Roman script, Mac Greek, Mac Cyrillic, and the two-byte sets of
-// Japanese (Shift-JIS), traditional Chinese (Big Five), Korean (EUC-KR) and
-// simplified Chinese (GB 2312), where a lead byte and the trail byte after it
-// are one character, and the one-byte sets of Arabic (Windows code page
-// 1256), Hebrew (1255), Thai (874) and the Indic scripts Devanagari,
-// Gurmukhi, Gujarati, Oriya, Bengali, Tamil, Telugu, Kannada and Malayalam
-// (the ISCII layout, one for all of them: a code stands for the character at
-// the same place of each script's Unicode block, where the script has one,
-// and the danda is Devanagari's in all; a letter with a nukta that has no
-// code of its own is its base letter's byte and the nukta's, and reads back
-// as the two characters; ISCII's pairs, a code and the nukta's or the
-// virama's, are one character: OM, the vocalic L, LL and RR and their vowel
-// signs, the avagraha, Gurmukhi's RRA, and the explicit and soft halant,
-// which read as the virama and a zero width non-joiner or joiner, so that
-// Bengali khanda ta and the Malayalam chillus are kept as their consonant,
-// the virama and the joiner). Hebrew and Arabic
-// bytes are kept in logical order (the order they are typed and read);
-// drawing puts them right to left. Scripts without a character set of their
-// own here read their bytes as Mac Roman.
+// for the Roman script, Mac Central European (the Latin letters of Polish,
+// Czech, Slovak, Hungarian and the Baltic languages), Mac Greek, Mac Cyrillic,
+// and the two-byte sets of Japanese (Shift-JIS), traditional Chinese (Big
+// Five), Korean (EUC-KR) and simplified Chinese (GB 2312), where a lead byte
+// and the trail byte after it are one character, and the one-byte sets of
+// Arabic (Windows code page 1256), Hebrew (1255), Thai (874) and the Indic
+// scripts Devanagari, Gurmukhi, Gujarati, Oriya, Bengali, Tamil, Telugu,
+// Kannada and Malayalam (the ISCII layout, one for all of them: a code stands
+// for the character at the same place of each script's Unicode block, where
+// the script has one, and the danda is Devanagari's in all; a letter with a
+// nukta that has no code of its own is its base letter's byte and the nukta's,
+// and reads back as the two characters; ISCII's pairs, a code and the nukta's
+// or the virama's, are one character: OM, the vocalic L, LL and RR and their
+// vowel signs, the avagraha, Gurmukhi's RRA, and the explicit and soft
+// halant, which read as the virama and a zero width non-joiner or joiner, so
+// that Bengali khanda ta and the Malayalam chillus are kept as their
+// consonant, the virama and the joiner). Hebrew and Arabic bytes are kept in
+// logical order (the order they are typed and read); drawing puts them right
+// to left. Scripts without a character set of their own here read their bytes
+// as Mac Roman.
 #pragma once
 
 #include <cstddef>
@@ -48,14 +49,15 @@ inline constexpr int kKannadaScript = 16;
 inline constexpr int kMalayalamScript = 17;
 inline constexpr int kThaiScript = 21;
 inline constexpr int kSimpChineseScript = 25;
+inline constexpr int kCentralEuroScript = 29;
 
 // The scripts with a character set here, in the order a text from elsewhere
 // tries them: the first whose set holds a character takes it.
 inline constexpr int kScriptsInTrialOrder[] = {
-    kRomanScript,       kGreekScript,   kCyrillicScript, kJapaneseScript, kSimpChineseScript,
-    kTradChineseScript, kKoreanScript,  kHebrewScript,   kArabicScript,   kThaiScript,
-    kDevanagariScript,  kBengaliScript, kGurmukhiScript, kGujaratiScript, kOriyaScript,
-    kTamilScript,       kTeluguScript,  kKannadaScript,  kMalayalamScript};
+    kRomanScript,       kCentralEuroScript, kGreekScript,   kCyrillicScript, kJapaneseScript,
+    kSimpChineseScript, kTradChineseScript, kKoreanScript,  kHebrewScript,   kArabicScript,
+    kThaiScript,        kDevanagariScript,  kBengaliScript, kGurmukhiScript, kGujaratiScript,
+    kOriyaScript,       kTamilScript,       kTeluguScript,  kKannadaScript,  kMalayalamScript};
 
 // The script whose character set reads the bytes of `script`: the script
 // itself when it has one here, otherwise Roman.

@@ -98,6 +98,8 @@ struct WindowsCharset {
 };
 WindowsCharset CharsetOf(int script) {
   switch (tb::TextScriptOf(script)) {
+    case tb::kCentralEuroScript:
+      return {238, "CP1250"};
     case tb::kGreekScript:
       return {161, "CP1253"};
     case tb::kCyrillicScript:

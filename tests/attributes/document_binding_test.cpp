@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "attribute_choice.h"
 #include "attributes/document_binding.h"
 #include "attributes/materials_handler.h"
 #include "attributes_fixture.h"
@@ -339,9 +340,9 @@ TEST_F(DocumentBinding, ApplyingAttributesToThreeSelectedElementsUndoesAndRedoes
     RecordingDrawingView view;
     d.documentViews[0] = &view;
 
-    TAttributesCommand* command = DoDocumentAttributesCommand(d, c.command);
+    AttributeChooser chooser;
+    TAttributesCommand* command = chooser.Choose(d, c.command);
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(d.GetLastCommand(), command);
     EXPECT_EQ(command->RecordedCount(), 3u);
     for (tb::Handle h : selected) EXPECT_TRUE(c.changed(*ElementHeader(h), d));
     EXPECT_FALSE(c.changed(*ElementHeader(unselected), d));
@@ -396,7 +397,7 @@ TEST_F(DocumentBinding, AMaterialCommandAssignsTheMaterialToTheSelection) {
     CurrentAttributes a = DocumentCommandTarget(d)->GetCurrentAttributes();
     a.materialMode = c.mode;
     DocumentCommandTarget(d)->SetCurrentAttributes(a);
-    DoDocumentAttributesCommand(d, 28003);
+    AttributeChooser().Choose(d, 28003);
     EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().material, 4);
     EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().materialMode, c.mode);
     ASSERT_EQ(calls.size(), c.calls);
@@ -410,7 +411,7 @@ TEST_F(DocumentBinding, AMaterialCommandAssignsTheMaterialToTheSelection) {
   calls.clear();
   TMainDocument& d = NewDocument();
   AddLine(d, 1, true, true);
-  DoDocumentAttributesCommand(d, 28001);
+  AttributeChooser().Choose(d, 28001);
   EXPECT_EQ(DocumentCommandTarget(d)->GetCurrentAttributes().material, 2);
   EXPECT_TRUE(calls.empty());
   SetDocumentMaterialAssigner(previous);
@@ -421,7 +422,7 @@ TEST_F(DocumentBinding, WithAnAttributeTargetTheToolHandlersAttributesStay) {
   const tb::Handle line = AddLine(d, 1, false, true);
   const PenRecord pen = d.toolHandler->currentPen;
   d.selectionObject = reinterpret_cast<void*>(&d);  // any last selected element
-  ASSERT_NE(DoDocumentAttributesCommand(d, 4006), nullptr);
+  ASSERT_NE(AttributeChooser().Choose(d, 4006), nullptr);
   EXPECT_EQ(ElementHeader(line)->pen.lineWeight, 6);
   EXPECT_EQ(d.toolHandler->currentPen.lineWeight, pen.lineWeight);
   d.selectionObject = nullptr;

@@ -2,9 +2,7 @@
 // from an imported image, and the dialog's answer to the table.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "attributes/attribute_tables.h"
@@ -152,20 +150,29 @@ class PatternChoosingApplication : public fw::TApplication {
 
 // Without an answer of its own the editor imports through the program's
 // picture import: its open dialog for importing a picture, a picture file
-// read as it is.
+// read as it is. A cut-short picture file is reported and changes nothing.
 TEST_F(PixPatEditor, TheProgramsPictureImportGivesThePattern) {
   PatternChoosingApplication app;
   ASSERT_EQ(fw::GetApplication(), &app);
+  fw::RecordingFailureReporter reporter;
+  fw::ScopedFailureReporter scope(&reporter);
   const std::filesystem::path file = std::string(ORB_BUILD_DIR) + "/attributes_pattern.PICT";
+  const std::filesystem::path damaged =
+      std::string(ORB_BUILD_DIR) + "/attributes_damaged_pattern.PICT";
   tb::PicHandle picture = Picture(40, 20);
   ASSERT_EQ(tb::WritePictureFile(file.string(), picture), 0);
+  ASSERT_EQ(tb::WritePictureFile(damaged.string(), picture), 0);
   tb::KillPicture(picture);
+  // The 512-byte file header and part of the picture's size word.
+  std::filesystem::resize_file(damaged, 513);
   struct Case {
     std::filesystem::path chosen;
     bool made;
+    std::size_t reports;
   };
-  for (const Case& c : {Case{file, true}, Case{{}, false}}) {
+  for (const Case& c : {Case{file, true, 0}, Case{damaged, false, 1}, Case{{}, false, 0}}) {
     SCOPED_TRACE(c.chosen.string());
+    reporter.reports.clear();
     app.chosen = c.chosen;
     app.commands.clear();
     std::pair<int, int> shown{};
@@ -182,47 +189,13 @@ TEST_F(PixPatEditor, TheProgramsPictureImportGivesThePattern) {
     t.FillPatterns().NewEntry();
     EXPECT_EQ(app.commands, std::vector<fw::CommandNumber>{779});
     EXPECT_EQ(changed, c.made);
+    EXPECT_EQ(reporter.reports.size(), c.reports);
     if (c.made) {
       EXPECT_EQ(shown, std::make_pair(32, 16));
     }
   }
   std::filesystem::remove(file);
-}
-
-TEST_F(PixPatEditor, AnImportedImageFileBecomesThePatternAndADamagedOneIsReported) {
-  fw::RecordingFailureReporter reporter;
-  fw::ScopedFailureReporter scope(&reporter);
-  const std::string damaged = std::string(ORB_BUILD_DIR) + "/attributes_damaged_image.png";
-  {
-    std::ofstream out(damaged, std::ios::binary);
-    out << "\x89PNG\r\n\x1a\nthis is no image";
-  }
-  struct Case {
-    std::string path;
-    bool made;
-  };
-  const Case cases[] = {
-      {std::string(ORB_TEST_FIXTURES) + "/images/alpha.png", true},
-      {std::string(ORB_TEST_FIXTURES) + "/images/photo.jpg", true},
-      {damaged, false},
-      {std::string(ORB_BUILD_DIR) + "/no-such-image.png", false},
-  };
-  for (const Case& c : cases) {
-    SetImportImageAsPicture([&] { return ImportImageFile(c.path); });
-    bool made = false;
-    OnDialog([&](fw::TWindow* w) {
-      auto* view = Find<TPixPatView>(w, "PatV");
-      const tb::PixPatHandle start = view->Pattern();
-      w->RespondToEvent(fw::mButtonHit, w->FindSubviewById(Id4("Impo")), nullptr);
-      made = view->Pattern() && !(view->Pattern() == start);
-      host_->Key(host::kVK_Escape);
-    });
-    TAttributeTables t(nullptr);
-    t.FillPatterns().NewEntry();
-    EXPECT_EQ(made, c.made) << c.path;
-  }
-  EXPECT_EQ(reporter.reports.size(), 2u);  // the damaged file and the missing one
-  std::remove(damaged.c_str());
+  std::filesystem::remove(damaged);
 }
 
 }  // namespace

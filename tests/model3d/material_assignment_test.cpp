@@ -14,6 +14,7 @@
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
 #include "solid_fixtures.h"
+#include "tests/attributes/attribute_choice.h"
 #include "tests/platform/framework/window_pictures.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/mesh_element.h"
@@ -138,7 +139,7 @@ TEST_F(MaterialAssignmentTest, TheMaterialCommandAssignsToTheSelectedSolids) {
     ADD_FAILURE() << "no dialog for a planar mapping";
     return fw::kCancelItem;
   });
-  DoDocumentAttributesCommand(*doc_, 28001);
+  attrtest::AttributeChooser().Choose(*doc_, 28001);
   EXPECT_EQ(DocumentAttributeSet(*doc_)->currentMaterial, 2);
   EXPECT_EQ(MeshFieldsOf(doc_->Space(1)->list3D->ElementAt(0))->material, 2);
 }
@@ -175,7 +176,7 @@ TEST_F(MaterialAssignmentTest, TheMaterialCommandSetsTheMappingFrame) {
     handler_->textureDirection[0] = 0;
     handler_->textureDirection[1] = 1;
     AnswerRadius("1.25", fw::kOkItem);
-    DoDocumentAttributesCommand(*doc_, 28001);
+    attrtest::AttributeChooser().Choose(*doc_, 28001);
     const Mesh3DFields f = Fields(box);
     ASSERT_EQ(f.material, 2);
     const std::pair<const char*, std::pair<Point3DRecord, Point3DRecord>> points[] = {
@@ -202,7 +203,7 @@ TEST_F(MaterialAssignmentTest, LineAndFillCommandsLeaveASolidsMaterialAndMapping
   const Mesh3DFields before = Fields(0);
   for (std::int32_t command : {4005, 12003, 20004, 24002, 16010, 7998}) {
     SCOPED_TRACE(command);
-    DoDocumentAttributesCommand(*doc_, command);
+    attrtest::AttributeChooser().Choose(*doc_, command);
     const Mesh3DFields after = Fields(0);
     EXPECT_EQ(after.material, 2);
     EXPECT_EQ(after.mappingType, 4);

@@ -19,6 +19,8 @@ TEST(WritingSystemTest, TheLocaleNamesTheScriptAndItsLanguage) {
       {"en_US.UTF-8", 0, ""},
       {"de_DE@euro", 0, ""},
       {"el_GR.UTF-8", 6, "el"},
+      {"pl_PL.UTF-8", 29, "pl"},
+      {"cs_CZ", 29, "cs"},
       {"ru_RU.KOI8-R", 7, "ru"},
       {"uk_UA", 7, "uk"},
       {"sr_RS.UTF-8", 7, "sr"},

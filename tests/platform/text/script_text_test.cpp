@@ -353,6 +353,14 @@ TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
     int script;
   } cases[] = {
       {"abc \xC3\xA9", tb::kRomanScript},
+      // Polish, Czech and Hungarian letters Mac Roman lacks; a text also
+      // holding a Spanish letter fits no one set.
+      {"\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       tb::kCentralEuroScript},                                           // Łódź
+      {"\xC5\xBDlu\xC5\xA5ou\xC4\x8Dk\xC3\xBD", tb::kCentralEuroScript},  // Žluťoučký
+      {"Gy\xC5\x91r \xC3\xA9s \xC3\xBC", tb::kCentralEuroScript},         // Győr és ü
+      {"\xC5\x81 \xC3\xB1", -1},                                          // Ł ñ
       {"\xCE\xB1\xCE\xB2", tb::kGreekScript},
       {"\xE6\x97\xA5", tb::kJapaneseScript},
       {"\xD7\xA9\xD7\x9C 12", tb::kHebrewScript},
@@ -401,7 +409,8 @@ TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
 TEST(ScriptText, SingleByteScriptsKeepEveryCode) {
   std::string all;
   for (int c = 1; c < 256; ++c) all.push_back(static_cast<char>(c));
-  for (int script : {tb::kGreekScript, tb::kCyrillicScript, tb::kArabicScript}) {
+  for (int script :
+       {tb::kCentralEuroScript, tb::kGreekScript, tb::kCyrillicScript, tb::kArabicScript}) {
     SCOPED_TRACE(script);
     EXPECT_EQ(tb::Utf8ToScript(tb::ScriptToUtf8(all, script), script), all);
   }

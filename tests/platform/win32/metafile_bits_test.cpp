@@ -179,6 +179,12 @@ TEST_F(MetafileBitsTest, TextsOfOtherScriptsGoOutInTheirCodePages) {
     int charset;
   };
   const Case cases[] = {
+      {tb::kCentralEuroScript,
+       "\xC5\x81\xC3\xB3"
+       "d\xC5\xBA",
+       "\xA3\xF3"
+       "d\x9F",
+       238},  // Łódź
       {tb::kGreekScript, "\xCE\x91\xCE\xB2\xCE\xB3", "\xC1\xE2\xE3", 161},
       {tb::kCyrillicScript, "\xD0\x96\xD1\x83\xD0\xBA", "\xC6\xF3\xEA", 204},
       {tb::kJapaneseScript, "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", 128},
