@@ -212,7 +212,11 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   const auto script = [&] { return tb::TextScriptOf(tb::ScriptOfFont(style.font)); };
   // Mac Roman characters: in a run of another script they are turned into
   // its character set, or the run goes back to its Roman font.
+  // The character the last "\\U+" code gave, while nothing came after it:
+  // a joiner after a virama makes ISCII's halant pair.
+  char32_t lastUnicode = 0;
   auto append = [&](std::string_view chars) {
+    lastUnicode = 0;
     if (script() == tb::kRomanScript) {
       appendRaw(chars);
       return;
@@ -235,10 +239,13 @@ std::vector<DwgTextRun> DecodeDwgTextRuns(TExpImpAD& t, std::string_view raw, TA
   // A character that has no Mac Roman code: in the first script that holds
   // it, the run's font taking that script's number.
   auto appendUnicode = [&](char32_t cp) {
-    std::string bytes = tb::UnicodeToScriptChar(script(), cp);
+    const char32_t previous = lastUnicode;
+    lastUnicode = cp;
+    std::string bytes = tb::ScriptCharAfter(script(), previous, cp);
     if (bytes.empty()) {
       for (int s : tb::kScriptsInTrialOrder) {
-        if (s == tb::kRomanScript) continue;
+        // The run's own script does not hold it after the character before.
+        if (s == tb::kRomanScript || s == script()) continue;
         bytes = tb::UnicodeToScriptChar(s, cp);
         if (bytes.empty()) continue;
         if (script() == tb::kRomanScript) romanFont = style.font;
@@ -508,13 +515,16 @@ std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text, std::int16_t
     if (!font && runScript != tb::kRomanScript) {
       const std::string_view bytes(run.text);
       for (std::size_t i = 0; i < bytes.size();) {
-        const char32_t cp =
-            tb::ScriptCharToUnicode(runScript, tb::NextScriptChar(runScript, bytes, i));
+        const std::uint16_t code = tb::NextScriptChar(runScript, bytes, i);
+        const char32_t cp = tb::ScriptCharToUnicode(runScript, code);
         const int mac = tb::UnicodeToMacRoman(cp);
         if (mac >= 0)
           plain.push_back(static_cast<char>(mac));
         else
           AppendCodeEscape(plain, cp);
+        // ISCII's halant pairs: the joiner after the virama.
+        if (const char32_t joiner = tb::ScriptCharJoiner(runScript, code))
+          AppendCodeEscape(plain, joiner);
       }
     } else if (runScript == chosenScript) {
       plain += run.text;
@@ -809,6 +819,8 @@ std::vector<std::string> EncodedPieces(TExpImpAD& t, tb::TEHandle styled, std::s
       std::size_t next = i;
       const std::uint16_t code = tb::NextScriptChar(script, text, next);
       pieces.push_back(CodePageForm(t, tb::ScriptCharToUnicode(script, code)));
+      if (const char32_t joiner = tb::ScriptCharJoiner(script, code))
+        pieces.push_back(CodePageForm(t, joiner));
       i = next - 1;
       continue;
     }

@@ -33,6 +33,9 @@ struct EventState {
   bool escapeTaken = false;
   std::vector<std::pair<int, std::function<void()>>> fetchHooks;
   int nextHookId = 1;
+  // The character the last text event typed, while no key or click came
+  // after it: a joiner typed after a virama makes ISCII's halant pair.
+  char32_t lastTyped = 0;
 };
 
 EventState& State() {
@@ -107,6 +110,7 @@ bool Translate(const host::InputEvent& e) {
   ev.where.v = static_cast<std::int16_t>(e.y);
   ev.modifiers = e.modifiers & static_cast<std::uint16_t>(~host::kModButton);
   const std::size_t before = s.queue.size();
+  if (e.kind == host::InputKind::kKeyDown || e.kind == host::InputKind::kMouseDown) s.lastTyped = 0;
   switch (e.kind) {
     case host::InputKind::kMouseDown:
     case host::InputKind::kMouseUp: {
@@ -141,7 +145,9 @@ bool Translate(const host::InputEvent& e) {
       for (std::size_t i = 0; i < e.text.size();) {
         const char32_t cp = NextCodePoint(e.text, i);
         if (cp == 0) continue;
-        for (char byte : UnicodeToScriptChar(KeyboardScript(), cp)) {
+        const char32_t previous = s.lastTyped;
+        s.lastTyped = cp;
+        for (char byte : ScriptCharAfter(KeyboardScript(), previous, cp)) {
           ev.what = keyDown;
           ev.message = static_cast<std::uint8_t>(byte);
           ev.modifiers |= btnState;

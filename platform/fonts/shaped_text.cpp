@@ -160,10 +160,16 @@ ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
   offsets.reserve(text.size());
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t at = i;
-    const char32_t c = GlyphCharacter(spec.font, NextGlyphCode(spec.font, text, i));
+    const std::uint16_t code = NextGlyphCode(spec.font, text, i);
+    const char32_t c = GlyphCharacter(spec.font, code);
     if (c == 0) continue;
     chars.push_back(c);
     offsets.push_back(at);
+    // ISCII's halant pairs are the virama and a joiner, both of the code.
+    if (const char32_t joiner = ScriptCharJoiner(ScriptOfFont(spec.font), code)) {
+      chars.push_back(joiner);
+      offsets.push_back(at);
+    }
   }
   if (chars.empty()) return out;
 
@@ -233,9 +239,14 @@ std::vector<VisualPiece> VisualLineOrder(std::span<const std::uint8_t> line,
     const int script = TextScriptOf(ScriptOfFont(runs[r].font));
     for (std::size_t i = 0; i < bytes.size();) {
       const std::size_t at = i;
-      const char32_t c = ScriptCharToUnicode(script, NextGlyphCode(runs[r].font, bytes, i));
+      const std::uint16_t code = NextGlyphCode(runs[r].font, bytes, i);
+      const char32_t c = ScriptCharToUnicode(script, code);
       where.push_back({from + at, from + i, r});
       chars.push_back(c == 0 ? U'\uFFFD' : c);
+      if (const char32_t joiner = ScriptCharJoiner(script, code)) {
+        where.push_back({from + at, from + i, r});
+        chars.push_back(joiner);
+      }
     }
   }
   const std::vector<FriBidiLevel> levels = Levels(chars);

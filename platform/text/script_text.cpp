@@ -91,24 +91,39 @@ constexpr char16_t kDanda = 0x0964;
 // Devanagari has YYA, its circular virama where the nukta is) are not codes
 // of the script. Bit k of `nuktaLetters` says whether the character at
 // 0x58 + k of the block is a letter with a nukta that ISCII has no code for
-// and writes as its base letter and the nukta.
+// and writes as its base letter and the nukta. Bit k of `pairs` says whether
+// the script has the character of kIsciiPairs[k].
 struct IsciiScript {
   int script;
   char32_t block;
   std::uint64_t codes[2];
   std::uint8_t nuktaLetters;
+  std::uint16_t pairs;
+};
+
+// The characters ISCII writes as two codes, the second the nukta's: a code
+// and the character at `place` of the script's block it stands for then
+// (OM, the vocalic L, LL and RR and their vowel signs, the avagraha after
+// the danda, and Gurmukhi's RRA after DDA).
+struct IsciiPair {
+  std::uint8_t first;
+  char16_t place;
+};
+constexpr IsciiPair kIsciiPairs[] = {
+    {0xA1, 0x50}, {0xA6, 0x0C}, {0xA7, 0x61}, {0xAA, 0x60}, {0xDB, 0x62},
+    {0xDC, 0x63}, {0xDF, 0x44}, {0xEA, 0x3D}, {0xBF, 0x5C},
 };
 
 constexpr IsciiScript kIsciiScripts[] = {
-    {kDevanagariScript, 0x0900, {0xFFFFFFFE00000000, 0x07FE07FFFDFFFFFF}, 0x7F},
-    {kBengaliScript, 0x0980, {0xFFFB37FE00000000, 0x07FE0766FDE2FF7F}, 0x30},
-    {kGurmukhiScript, 0x0A00, {0xFFFB33FE00000000, 0x07FE07667DB6BF7F}, 0x4E},
-    {kGujaratiScript, 0x0A80, {0xFFFF77FE00000000, 0x07FE07EEFDF6BF7F}, 0},
-    {kOriyaScript, 0x0B00, {0xFFFB37FE00000000, 0x07FE0766FDF6FF7F}, 0x30},
-    {kTamilScript, 0x0B80, {0x358BBBFC00000000, 0x07FE05777DFFB1C6}, 0},
-    {kTeluguScript, 0x0C00, {0xFFFBBFFE00000000, 0x07FE0777FDFFBF7F}, 0},
-    {kKannadaScript, 0x0C80, {0xFFFBBFFE00000000, 0x07FE0777FDF7BF7F}, 0},
-    {kMalayalamScript, 0x0D00, {0xFFFBBFFE00000000, 0x07FE0577FDFFBFFF}, 0},
+    {kDevanagariScript, 0x0900, {0xFFFFFFFE00000000, 0x07FE07FFFDFFFFFF}, 0x7F, 0xFF},
+    {kBengaliScript, 0x0980, {0xFFFB37FE00000000, 0x07FE0766FDE2FF7F}, 0x30, 0xFE},
+    {kGurmukhiScript, 0x0A00, {0xFFFB33FE00000000, 0x07FE07667DB6BF7F}, 0x4E, 0x100},
+    {kGujaratiScript, 0x0A80, {0xFFFF77FE00000000, 0x07FE07EEFDF6BF7F}, 0, 0xFF},
+    {kOriyaScript, 0x0B00, {0xFFFB37FE00000000, 0x07FE0766FDF6FF7F}, 0x30, 0xFE},
+    {kTamilScript, 0x0B80, {0x358BBBFC00000000, 0x07FE05777DFFB1C6}, 0, 0x01},
+    {kTeluguScript, 0x0C00, {0xFFFBBFFE00000000, 0x07FE0777FDFFBF7F}, 0, 0xFE},
+    {kKannadaScript, 0x0C80, {0xFFFBBFFE00000000, 0x07FE0777FDF7BF7F}, 0, 0xFE},
+    {kMalayalamScript, 0x0D00, {0xFFFBBFFE00000000, 0x07FE0577FDFFBFFF}, 0, 0xFE},
 };
 
 // The codes 0x80..0xFF of an ISCII script, as kIsciiDevanagari is for
@@ -143,6 +158,50 @@ const IsciiScript* IsciiScriptOf(int script) {
 // The ISCII nukta code: the letters with a nukta that have no code of their
 // own are written as their base letter followed by it.
 constexpr std::uint8_t kIsciiNukta = 0xE9;
+
+// The ISCII virama code. Written twice it is the explicit halant (the
+// virama and a zero width non-joiner: the consonant before it keeps its
+// virama where it would join the next one); followed by the nukta code it
+// is the soft halant (the virama and a zero width joiner: the consonant's
+// half or dead form, as Bengali's khanda ta and Malayalam's chillus are).
+constexpr std::uint8_t kIsciiVirama = 0xE8;
+constexpr char32_t kZwnj = 0x200C;
+constexpr char32_t kZwj = 0x200D;
+
+// The Unicode character of the ISCII pair `first`, `second` in the script
+// (for the halant pairs, the virama); 0 when the two are not a pair there.
+char32_t IsciiPairChar(const IsciiScript& s, std::uint8_t first, std::uint8_t second) {
+  if (first == kIsciiVirama && (second == kIsciiVirama || second == kIsciiNukta))
+    return s.block + 0x4D;
+  if (second != kIsciiNukta) return 0;
+  for (std::size_t k = 0; k < std::size(kIsciiPairs); ++k)
+    if (kIsciiPairs[k].first == first && (s.pairs >> k & 1)) return s.block + kIsciiPairs[k].place;
+  return 0;
+}
+
+// The letters that have a code of their own in Unicode but are a consonant,
+// the virama and a zero width joiner in ISCII (and in the Unicode text
+// before they had one): Bengali khanda ta and the Malayalam chillus.
+struct JoinedLetter {
+  char32_t letter, consonant;
+};
+constexpr JoinedLetter kJoinedLetters[] = {
+    {0x09CE, 0x09A4},  // khanda ta: ta
+    {0x0D7A, 0x0D23},  // chillu NN: nna
+    {0x0D7B, 0x0D28},  // chillu N: na
+    {0x0D7C, 0x0D30},  // chillu RR: ra
+    {0x0D7D, 0x0D32},  // chillu L: la
+    {0x0D7E, 0x0D33},  // chillu LL: lla
+    {0x0D7F, 0x0D15},  // chillu K: ka
+};
+
+// The consonant of a letter the ISCII script writes as consonant + soft
+// halant; 0 for any other character.
+char32_t JoinedLetterConsonant(const IsciiScript& s, char32_t cp) {
+  for (const JoinedLetter& j : kJoinedLetters)
+    if (j.letter == cp && j.consonant - s.block < 0x80) return j.consonant;
+  return 0;
+}
 
 // The base letter of a letter with a nukta that the ISCII script writes as
 // base + nukta (in Devanagari U+0958..U+095E, and the letters at the same
@@ -363,8 +422,17 @@ bool IsLeadByte(int script, std::uint8_t byte) {
   return set && set->isLead(byte);
 }
 
+bool HasTwoByteChars(int script) {
+  return DoubleByteSetOf(script) != nullptr || IsciiScriptOf(script) != nullptr;
+}
+
 std::uint16_t NextScriptChar(int script, std::string_view bytes, std::size_t& i) {
   const auto b = static_cast<std::uint8_t>(bytes[i++]);
+  if (const IsciiScript* iscii = IsciiScriptOf(script)) {
+    if (i < bytes.size() && IsciiPairChar(*iscii, b, static_cast<std::uint8_t>(bytes[i])))
+      return static_cast<std::uint16_t>(b << 8 | static_cast<std::uint8_t>(bytes[i++]));
+    return b;
+  }
   const DoubleByteSet* set = DoubleByteSetOf(script);
   if (set && set->isLead(b) && i < bytes.size() &&
       set->isTrail(static_cast<std::uint8_t>(bytes[i])))
@@ -378,9 +446,20 @@ char32_t ScriptCharToUnicode(int script, std::uint16_t code) {
     if (code < 0x100) return SingleByteOf(script, static_cast<std::uint8_t>(code));
     return TablesOf(*set).toUnicode[code];
   }
-  if (code > 0xFF) return 0;
+  if (code > 0xFF) {
+    const IsciiScript* iscii = IsciiScriptOf(script);
+    return iscii ? IsciiPairChar(*iscii, static_cast<std::uint8_t>(code >> 8),
+                                 static_cast<std::uint8_t>(code & 0xFF))
+                 : 0;
+  }
   if (const auto* high = HighHalf(script)) return code < 0x80 ? code : (*high)[code - 0x80];
   return MacRomanToUnicode(static_cast<std::uint8_t>(code));
+}
+
+char32_t ScriptCharJoiner(int script, std::uint16_t code) {
+  if (!IsciiScriptOf(TextScriptOf(script)) || code >> 8 != kIsciiVirama) return 0;
+  if ((code & 0xFF) == kIsciiVirama) return kZwnj;
+  return (code & 0xFF) == kIsciiNukta ? kZwj : 0;
 }
 
 std::string UnicodeToScriptChar(int script, char32_t cp) {
@@ -398,9 +477,16 @@ std::string UnicodeToScriptChar(int script, char32_t cp) {
   if (const auto* high = HighHalf(script)) {
     for (std::size_t k = 0; k < high->size(); ++k)
       if ((*high)[k] == cp) return std::string(1, static_cast<char>(0x80 + k));
-    if (const IsciiScript* iscii = IsciiScriptOf(script))
-      if (const char32_t base = NuktaLetterBase(*iscii, cp))
-        return UnicodeToScriptChar(script, base) + static_cast<char>(kIsciiNukta);
+    const IsciiScript* iscii = IsciiScriptOf(script);
+    if (!iscii) return {};
+    if (const char32_t base = NuktaLetterBase(*iscii, cp))
+      return UnicodeToScriptChar(script, base) + static_cast<char>(kIsciiNukta);
+    for (std::size_t k = 0; k < std::size(kIsciiPairs); ++k)
+      if ((iscii->pairs >> k & 1) && cp == iscii->block + kIsciiPairs[k].place)
+        return {static_cast<char>(kIsciiPairs[k].first), static_cast<char>(kIsciiNukta)};
+    if (const char32_t consonant = JoinedLetterConsonant(*iscii, cp))
+      return UnicodeToScriptChar(script, consonant) + static_cast<char>(kIsciiVirama) +
+             static_cast<char>(kIsciiNukta);
     return {};
   }
   const int mac = UnicodeToMacRoman(cp);
@@ -413,8 +499,10 @@ std::string ScriptToUtf8(std::string_view bytes, int script) {
   if (script == kRomanScript) return MacRomanToUtf8(bytes);
   std::string out;
   for (std::size_t i = 0; i < bytes.size();) {
-    const char32_t cp = ScriptCharToUnicode(script, NextScriptChar(script, bytes, i));
+    const std::uint16_t code = NextScriptChar(script, bytes, i);
+    const char32_t cp = ScriptCharToUnicode(script, code);
     AppendUtf8(out, cp == 0 && bytes[i - 1] != 0 ? U'\uFFFD' : cp);
+    if (const char32_t joiner = ScriptCharJoiner(script, code)) AppendUtf8(out, joiner);
   }
   return out;
 }
@@ -422,30 +510,68 @@ std::string ScriptToUtf8(std::string_view bytes, int script) {
 std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
   script = TextScriptOf(script);
   if (script == kRomanScript) return Utf8ToMacRoman(utf8, replacement);
+  const IsciiScript* iscii = IsciiScriptOf(script);
   std::string out;
+  // In ISCII, whether the last byte written is a character on its own (not
+  // the second of a pair): a joiner after a lone virama makes the halant
+  // pairs, and a byte that would make a pair with it is not held.
+  bool lastAlone = false;
   for (std::size_t i = 0; i < utf8.size();) {
     const long cp = NextUtf8(utf8, i);
     std::string bytes = cp < 0 ? std::string() : UnicodeToScriptChar(script, char32_t(cp));
+    bool joined = false;  // the bytes end a pair with the last one
+    if (iscii) {
+      const auto last = out.empty() ? 0 : static_cast<std::uint8_t>(out.back());
+      if ((cp == long(kZwnj) || cp == long(kZwj)) && lastAlone && last == kIsciiVirama) {
+        bytes.assign(1, static_cast<char>(cp == long(kZwnj) ? kIsciiVirama : kIsciiNukta));
+        joined = true;
+      } else if (!bytes.empty() && lastAlone &&
+                 IsciiPairChar(*iscii, last, static_cast<std::uint8_t>(bytes[0]))) {
+        bytes.clear();
+      }
+    }
     if (bytes.empty()) bytes.assign(1, replacement);
     out += bytes;
+    lastAlone = iscii && !joined &&
+                (bytes.size() < 2 ||
+                 !IsciiPairChar(*iscii, static_cast<std::uint8_t>(bytes[bytes.size() - 2]),
+                                static_cast<std::uint8_t>(bytes.back())));
   }
   return out;
 }
 
-// The text with each letter with a nukta of the ISCII script written as its
-// base letter and the nukta sign, as the script's set gives it back.
-std::string NuktaLettersDecomposed(std::string_view utf8, const IsciiScript& s) {
+std::string ScriptCharAfter(int script, char32_t previous, char32_t cp) {
+  if (previous == 0 || !IsciiScriptOf(TextScriptOf(script))) return UnicodeToScriptChar(script, cp);
+  std::string before;
+  AppendUtf8(before, previous);
+  std::string both = before;
+  AppendUtf8(both, cp);
+  // What the two write together, less what the first writes alone; a
+  // character not held is a NUL, which no character's bytes hold.
+  const std::string alone = Utf8ToScript(before, script, '\0');
+  std::string bytes = Utf8ToScript(both, script, '\0').substr(alone.size());
+  if (bytes.find('\0') != std::string::npos) bytes.clear();
+  return bytes;
+}
+
+// The text as the ISCII script's set gives it back: each letter with a
+// nukta written as its base letter and the nukta sign, and each letter
+// written with the soft halant as its consonant, the virama and the joiner.
+std::string AsIsciiGivesItBack(std::string_view utf8, const IsciiScript& s) {
   std::string out;
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t at = i;
     const long cp = NextUtf8(utf8, i);
-    const char32_t base = cp < 0 ? 0 : NuktaLetterBase(s, char32_t(cp));
-    if (!base) {
+    if (const char32_t base = cp < 0 ? 0 : NuktaLetterBase(s, char32_t(cp))) {
+      AppendUtf8(out, base);
+      AppendUtf8(out, s.block + 0x3C);
+    } else if (const char32_t c = cp < 0 ? 0 : JoinedLetterConsonant(s, char32_t(cp))) {
+      AppendUtf8(out, c);
+      AppendUtf8(out, s.block + 0x4D);
+      AppendUtf8(out, kZwj);
+    } else {
       out.append(utf8.substr(at, i - at));
-      continue;
     }
-    AppendUtf8(out, base);
-    AppendUtf8(out, s.block + 0x3C);
   }
   return out;
 }
@@ -455,13 +581,13 @@ int FirstScriptHolding(std::string_view utf8) {
     const std::string back = ScriptToUtf8(Utf8ToScript(utf8, script), script);
     if (back == utf8) return script;
     const IsciiScript* iscii = IsciiScriptOf(script);
-    if (iscii && back == NuktaLettersDecomposed(utf8, *iscii)) return script;
+    if (iscii && back == AsIsciiGivesItBack(utf8, *iscii)) return script;
   }
   return -1;
 }
 
 std::size_t CharBoundaryAtOrBefore(int script, std::string_view bytes, std::size_t offset) {
-  if (offset >= bytes.size() || !IsDoubleByteScript(script)) return offset;
+  if (offset >= bytes.size() || !HasTwoByteChars(script)) return offset;
   std::size_t i = 0;
   while (i < offset) {
     std::size_t next = i;

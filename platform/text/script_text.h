@@ -12,9 +12,14 @@
 // the same place of each script's Unicode block, where the script has one, and
 // the danda is Devanagari's in all; a letter with a nukta that has no code of
 // its own is its base letter's byte and the nukta's, and reads back as the two
-// characters). Hebrew and Arabic bytes are kept in logical order (the order
-// they are typed and read); drawing puts them right to left. Scripts without a
-// character set of their own here read their bytes as Mac Roman.
+// characters; ISCII's pairs, a code and the nukta's or the virama's, are one
+// character: OM, the vocalic L, LL and RR and their vowel signs, the avagraha,
+// Gurmukhi's RRA, and the explicit and soft halant, which read as the virama
+// and a zero width non-joiner or joiner, so that Bengali khanda ta and the
+// Malayalam chillus are kept as their consonant, the virama and the joiner).
+// Hebrew and Arabic bytes are kept in logical order (the order they are typed
+// and read); drawing puts them right to left. Scripts without a character set
+// of their own here read their bytes as Mac Roman.
 #pragma once
 
 #include <cstddef>
@@ -63,20 +68,36 @@ int TextScriptOf(int script);
 
 // True for the scripts of two-byte character sets.
 bool IsDoubleByteScript(int script);
+// True for the scripts where a character can be two bytes: the two-byte
+// sets, and the ISCII layout with its pairs.
+bool HasTwoByteChars(int script);
 // True when `byte` starts a two-byte character in the script.
 bool IsLeadByte(int script, std::uint8_t byte);
 
 // The character at `i` (one byte, or a lead byte and its trail byte as
-// lead * 256 + trail); advances `i` past it. A lead byte at the end, or
-// before a byte that cannot follow it, is a character of its own.
+// lead * 256 + trail, as an ISCII pair is too); advances `i` past it. A lead
+// byte at the end, or before a byte that cannot follow it, is a character
+// of its own.
 std::uint16_t NextScriptChar(int script, std::string_view bytes, std::size_t& i);
 
 // The Unicode character of a character code of the script; 0 when the code
 // names none.
 char32_t ScriptCharToUnicode(int script, std::uint16_t code);
-// The bytes of a Unicode character in the script's character set (one or
-// two); empty when the script has no code for it.
+// The joiner that follows the Unicode character of a code: a zero width
+// non-joiner for ISCII's explicit halant, a zero width joiner for its soft
+// halant; 0 for every other code.
+char32_t ScriptCharJoiner(int script, std::uint16_t code);
+// The bytes of a Unicode character in the script's character set (one, two,
+// or three for a letter ISCII writes as consonant and soft halant); empty
+// when the script has no code for it. A joiner alone has none: the halant
+// pairs come from whole texts (Utf8ToScript).
 std::string UnicodeToScriptChar(int script, char32_t cp);
+
+// The bytes of `cp` typed right after `previous` (0: after nothing typed):
+// as UnicodeToScriptChar, but in ISCII a joiner after the virama is the
+// second byte of the halant pair, and a character whose first byte would
+// make a pair with the one before (a nukta after candrabindu) has none.
+std::string ScriptCharAfter(int script, char32_t previous, char32_t cp);
 
 // Whole texts to and from UTF-8. Characters the script cannot hold become
 // `replacement`.

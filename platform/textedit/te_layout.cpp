@@ -93,10 +93,10 @@ std::vector<bool> TrailBytes(const TERec& te, const StyleModel& model) {
   const std::int32_t len = te.teLength;
   const std::uint8_t* text = TextBytes(te);
   std::vector<bool> trail(len, false);
-  if (!model.styled && !IsDoubleByteScript(ScriptOfFont(te.txFont))) return trail;
+  if (!model.styled && !HasTwoByteChars(ScriptOfFont(te.txFont))) return trail;
   for (std::int32_t i = 0; i + 1 < len; ++i) {
     const int script = ScriptOfFont(model.styled ? model.StyleAt(i).stFont : te.txFont);
-    if (!IsLeadByte(script, text[i])) continue;
+    if (!HasTwoByteChars(script)) continue;
     // The two bytes are one character only inside one run.
     if (model.styled && model.perChar[i + 1] != model.perChar[i]) continue;
     const std::string_view pair(reinterpret_cast<const char*>(text + i), 2);

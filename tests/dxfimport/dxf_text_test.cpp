@@ -392,8 +392,11 @@ TEST_F(DxfImportTest, ATextsTwoPointsSpanItsWidthAlongItsRotation) {
 
 // TEXT entities in Bengali and Tamil, as a file in a Western code page holds
 // them ("\\U+" codes), are imported in the script's character set with the
-// style's font in that script; the code of a letter ISCII lacks (Bengali ৎ)
-// stays text, as the file has it, and the rest of its text is kept.
+// style's font in that script; the code of a character ISCII lacks (the
+// Bengali AU length mark) stays text, as the file has it, and the rest of
+// its text is kept. Khanda ta, as its code or as ta, virama and joiner, is
+// kept as the sequence; a joiner after no virama, which only the Hebrew and
+// Arabic sets hold, is the replacement character in the Bengali text.
 TEST_F(DxfImportTest, IndicTextsAreKeptInTheirScript) {
   struct Case {
     const char* file;  // the TEXT's value in the file
@@ -407,8 +410,14 @@ TEST_F(DxfImportTest, IndicTextsAreKeptInTheirScript) {
       // தமிழ்
       {"\\U+0BA4\\U+0BAE\\U+0BBF\\U+0BB4\\U+0BCD", tb::kTamilScript,
        "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D"},
-      // ভাৎ: the khanda ta stays its code.
-      {"\\U+09AD\\U+09BE\\U+09CE", tb::kBengaliScript, "\xE0\xA6\xAD\xE0\xA6\xBE\\U+09CE"},
+      // কৌ written with the AU length mark, which stays its code.
+      {"\\U+0995\\U+09C7\\U+09D7", tb::kBengaliScript, "\xE0\xA6\x95\xE0\xA7\x87\\U+09D7"},
+      // ভাৎ, and ভাত্‍ as the sequence, and a joiner after a vowel sign.
+      {"\\U+09AD\\U+09BE\\U+09CE", tb::kBengaliScript,
+       "\xE0\xA6\xAD\xE0\xA6\xBE\xE0\xA6\xA4\xE0\xA7\x8D\xE2\x80\x8D"},
+      {"\\U+09AD\\U+09BE\\U+09A4\\U+09CD\\U+200D", tb::kBengaliScript,
+       "\xE0\xA6\xAD\xE0\xA6\xBE\xE0\xA6\xA4\xE0\xA7\x8D\xE2\x80\x8D"},
+      {"\\U+09AD\\U+09BE\\U+200D", tb::kBengaliScript, "\xE0\xA6\xAD\xE0\xA6\xBE?"},
   };
   const fs::path path = WriteDxf("indic.dxf", [&](Drawing& d, EntityList& ms) {
     AddStyle(d, "DEJAVU", "DejaVu Sans.ttf");
@@ -575,6 +584,10 @@ TEST_F(DwgTextDecodeTest, TextsOfOtherScriptsGoOutAsUnicodeAndComeBackInTheirScr
        "\\U+0995\\U+09CD\\U+09B7"},
       {tb::kTamilScript, "\xE0\xAE\xA4\xE0\xAE\xAE\xE0\xAE\xBF\xE0\xAE\xB4\xE0\xAF\x8D",
        "ANSI_1252", "\\U+0BA4\\U+0BAE\\U+0BBF\\U+0BB4\\U+0BCD"},
+      // ISCII's pairs: OM, and the chillu ൻ kept as na, virama and joiner.
+      {tb::kDevanagariScript, "\xE0\xA5\x90", "ANSI_1252", "\\U+0950"},
+      {tb::kMalayalamScript, "\xE0\xB4\xA8\xE0\xB5\x8D\xE2\x80\x8D", "ANSI_1252",
+       "\\U+0D28\\U+0D4D\\U+200D"},
   };
   const std::int16_t roman = tb::FontNumberOf("DejaVu Sans");
   ASSERT_NE(roman, 0);

@@ -376,9 +376,9 @@ s.key("ctrl+1")
 del s.env["LC_ALL"]
 
 # With a Hindi locale: Devanagari typed into a one-line text opens in a font
-# with its letters and is drawn with its conjuncts; it is there after
-# reopening.
-type_in_locale_and_reopen("hi_IN.UTF-8", "Devanagari", "devanagari", "नमस्ते क्षत्रिय 12")
+# with its letters and is drawn with its conjuncts, and OM; it is there
+# after reopening.
+type_in_locale_and_reopen("hi_IN.UTF-8", "Devanagari", "devanagari", "ॐ नमस्ते क्षत्रिय 12")
 
 # With Bengali and Tamil locales, the same: their letters, held in the
 # layout Devanagari's is, are drawn with their conjuncts and come back.

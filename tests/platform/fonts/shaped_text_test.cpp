@@ -191,6 +191,45 @@ TEST_F(ShapedText, IndicConjunctsJoinInTheFallbackFace) {
   }
 }
 
+// ISCII's halant pairs shape with their joiners: the explicit halant keeps
+// a visible virama where the consonants would join, the soft halant gives
+// the dead form (Bengali khanda ta, the Malayalam chillu N), unlike the
+// virama alone.
+TEST_F(ShapedText, IsciiHalantPairsShapeWithTheirJoiners) {
+  const auto indices = [](const tb::FontSpec& spec, std::string_view bytes) {
+    std::vector<std::uint32_t> out;
+    for (const tb::ShapedGlyph& g : tb::ShapeText(spec, Bytes(bytes)).glyphs)
+      if (g.step != 0) out.push_back(g.index);
+    return out;
+  };
+  const tb::FontSpec dev = Spec(tb::kDevanagariScript);
+  ASSERT_NE(dev.font, 0);
+  const auto conjunct = indices(dev, "\xB3\xE8\xD6");       // क्ष
+  const auto explicitHalant = indices(dev, "\xB3\xE8\xE8\xD6");  // क्‌ष
+  const auto softHalant = indices(dev, "\xB3\xE8\xE9\xD6");      // क्‍ष
+  EXPECT_GT(explicitHalant.size(), conjunct.size());
+  EXPECT_NE(softHalant, conjunct);
+  EXPECT_NE(softHalant, explicitHalant);
+
+  const struct {
+    int script;
+    const char* withVirama;  // consonant and virama
+    const char* soft;        // consonant and the soft halant
+  } cases[] = {
+      {tb::kBengaliScript, "\xC2\xE8", "\xC2\xE8\xE9"},    // ত্ and ৎ
+      {tb::kMalayalamScript, "\xC6\xE8", "\xC6\xE8\xE9"},  // ന് and ൻ
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const tb::FontSpec spec = Spec(c.script);
+    ASSERT_NE(spec.font, 0);
+    const auto dead = indices(spec, c.soft);
+    ASSERT_EQ(dead.size(), 1u);
+    EXPECT_NE(dead[0], 0u);
+    EXPECT_NE(dead, indices(spec, c.withVirama));
+  }
+}
+
 // Control codes and unnamed codes draw nothing and take no room, as in the
 // other scripts; an empty run is empty.
 TEST_F(ShapedText, ControlCodesTakeNoRoom) {

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/text/mac_roman.h"
 
@@ -81,10 +83,11 @@ TEST(ScriptText, TextsOfEachScriptConvertBothWays) {
   EXPECT_EQ(tb::Utf8ToScript("\xD7\xA9\xD8\xB3\xE0\xB8\xAA", tb::kThaiScript), "??\xCA");
   // The Devanagari letters with a nukta that have no code of their own (क़
   // U+0958, ज़ U+095B) go out as the base letter and the nukta byte, and come
-  // back as the letter and the nukta sign; Bengali ক and OM are not held.
+  // back as the letter and the nukta sign; Bengali ক is not held, and OM is
+  // the pair of candrabindu and nukta.
   EXPECT_EQ(
       tb::Utf8ToScript("\xE0\xA5\x98\xE0\xA5\x9B\xE0\xA6\x95\xE0\xA5\x90", tb::kDevanagariScript),
-      "\xB3\xE9\xBA\xE9??");
+      "\xB3\xE9\xBA\xE9?\xA1\xE9");
   EXPECT_EQ(tb::ScriptToUtf8("\xB3\xE9", tb::kDevanagariScript), "\xE0\xA4\x95\xE0\xA4\xBC");
 }
 
@@ -166,20 +169,22 @@ TEST(ScriptText, IndicScriptsShareTheIsciiLayout) {
   EXPECT_EQ(tb::ScriptToUtf8("\xBF\xE9", tb::kBengaliScript), "\xE0\xA6\xA1\xE0\xA6\xBC");
   EXPECT_EQ(tb::ScriptToUtf8("\xB4\xE9", tb::kGurmukhiScript), "\xE0\xA8\x96\xE0\xA8\xBC");
 
-  // What ISCII has no code for is left out: Bengali ৎ, Gurmukhi tippi and
-  // ੜ, Tamil OM, Telugu ౘ, Malayalam chillu ൽ, and the archaic II and the
-  // circular virama Malayalam has at the places of य़ and the nukta. The
-  // codes of letters a script lacks (Tamil has no aspirates) name nothing.
+  // What ISCII has no code for is left out: Bengali's AU length mark,
+  // Gurmukhi tippi, Telugu ౘ, Malayalam's dot reph and chillu M, the
+  // joiners on their own, and the archaic II and the circular virama
+  // Malayalam has at the places of य़ and the nukta. The codes of letters a
+  // script lacks (Tamil has no aspirates) name nothing.
   struct Lacked {
     int script;
     char32_t cp;
   };
   const Lacked lacked[] = {
-      {tb::kBengaliScript, 0x09CE},   {tb::kGurmukhiScript, 0x0A70},
-      {tb::kGurmukhiScript, 0x0A5C},  {tb::kTamilScript, 0x0BD0},
-      {tb::kTeluguScript, 0x0C58},    {tb::kMalayalamScript, 0x0D7D},
-      {tb::kMalayalamScript, 0x0D5F}, {tb::kMalayalamScript, 0x0D3C},
-      {tb::kTamilScript, 0x0915},     {tb::kBengaliScript, 0x0B95},
+      {tb::kBengaliScript, 0x09D7},   {tb::kGurmukhiScript, 0x0A70},
+      {tb::kTeluguScript, 0x0C58},    {tb::kMalayalamScript, 0x0D4E},
+      {tb::kMalayalamScript, 0x0D54}, {tb::kDevanagariScript, 0x200D},
+      {tb::kBengaliScript, 0x200C},   {tb::kMalayalamScript, 0x0D5F},
+      {tb::kMalayalamScript, 0x0D3C}, {tb::kTamilScript, 0x0915},
+      {tb::kBengaliScript, 0x0B95},
   };
   for (const Lacked& l : lacked) {
     SCOPED_TRACE(testing::Message() << l.script << " U+" << std::hex << std::uint32_t(l.cp));
@@ -189,6 +194,165 @@ TEST(ScriptText, IndicScriptsShareTheIsciiLayout) {
   EXPECT_EQ(tb::ScriptCharToUnicode(tb::kMalayalamScript, 0xE9), 0u);
   EXPECT_EQ(tb::ScriptCharToUnicode(tb::kMalayalamScript, 0xCE), 0u);
   EXPECT_EQ(tb::ScriptToUtf8("\xB4", tb::kTamilScript), "\xEF\xBF\xBD");
+}
+
+// The characters ISCII writes as a code and the nukta's: each goes out as
+// its pair in every script whose block has it, reads back as itself, and is
+// one character; the scripts without it have no code for it.
+TEST(ScriptText, IsciiPairsAreOneCharacter) {
+  struct Script {
+    int script;
+    char32_t block;
+  };
+  const Script scripts[] = {
+      {tb::kDevanagariScript, 0x0900}, {tb::kBengaliScript, 0x0980}, {tb::kGurmukhiScript, 0x0A00},
+      {tb::kGujaratiScript, 0x0A80},   {tb::kOriyaScript, 0x0B00},   {tb::kTamilScript, 0x0B80},
+      {tb::kTeluguScript, 0x0C00},     {tb::kKannadaScript, 0x0C80}, {tb::kMalayalamScript, 0x0D00},
+  };
+  constexpr int D = tb::kDevanagariScript, B = tb::kBengaliScript, P = tb::kGurmukhiScript,
+                G = tb::kGujaratiScript, O = tb::kOriyaScript, T = tb::kTamilScript,
+                E = tb::kTeluguScript, K = tb::kKannadaScript, M = tb::kMalayalamScript;
+  const struct {
+    std::uint8_t first;
+    char16_t place;  // in the script's block
+    std::vector<int> holding;
+  } pairs[] = {
+      {0xA1, 0x50, {D, G, T}},              // OM
+      {0xA6, 0x0C, {D, B, G, O, E, K, M}},  // vocalic L
+      {0xA7, 0x61, {D, B, G, O, E, K, M}},  // vocalic LL
+      {0xAA, 0x60, {D, B, G, O, E, K, M}},  // vocalic RR
+      {0xDB, 0x62, {D, B, G, O, E, K, M}},  // vowel sign vocalic L
+      {0xDC, 0x63, {D, B, G, O, E, K, M}},  // vowel sign vocalic LL
+      {0xDF, 0x44, {D, B, G, O, E, K, M}},  // vowel sign vocalic RR
+      {0xEA, 0x3D, {D, B, G, O, E, K, M}},  // avagraha
+      {0xBF, 0x5C, {P}},                    // Gurmukhi RRA (ੜ)
+  };
+  for (const auto& p : pairs) {
+    for (const Script& s : scripts) {
+      const char32_t cp = s.block + p.place;
+      SCOPED_TRACE(testing::Message() << s.script << " U+" << std::hex << std::uint32_t(cp));
+      const bool held = std::find(p.holding.begin(), p.holding.end(), s.script) != p.holding.end();
+      const std::string pair = {static_cast<char>(p.first), '\xE9'};
+      std::size_t i = 0;
+      const std::uint16_t code = tb::NextScriptChar(s.script, pair, i);
+      if (!held) {
+        // Two characters there (Devanagari's ड़ is ड and the nukta).
+        EXPECT_EQ(i, 1u);
+        continue;
+      }
+      EXPECT_EQ(tb::UnicodeToScriptChar(s.script, cp), pair);
+      EXPECT_EQ(i, 2u);
+      EXPECT_EQ(tb::ScriptCharToUnicode(s.script, code), cp);
+      EXPECT_EQ(tb::ScriptCharJoiner(s.script, code), 0u);
+      // Between a consonant (ka's code) and a digit (one's code).
+      std::string utf8;
+      for (const char32_t c : {char32_t(s.block + 0x15), cp, char32_t(s.block + 0x67)}) {
+        if (c < 0x800) {
+          utf8 += static_cast<char>(0xC0 | (c >> 6));
+        } else {
+          utf8 += static_cast<char>(0xE0 | (c >> 12));
+          utf8 += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        }
+        utf8 += static_cast<char>(0x80 | (c & 0x3F));
+      }
+      const std::string bytes = "\xB3" + pair + "\xF2";
+      EXPECT_EQ(tb::Utf8ToScript(utf8, s.script), bytes);
+      EXPECT_EQ(tb::ScriptToUtf8(bytes, s.script), utf8);
+      EXPECT_EQ(tb::NextCharBoundary(s.script, bytes, 1), 3u);
+      EXPECT_EQ(tb::PreviousCharBoundary(s.script, bytes, 3), 1u);
+      EXPECT_EQ(tb::CharBoundaryAtOrBefore(s.script, bytes, 2), 1u);
+    }
+  }
+  // A code with no pair meaning before the nukta's stays itself and the
+  // nukta: candrabindu and nukta in Bengali, which has no OM, ka and nukta.
+  EXPECT_EQ(tb::ScriptToUtf8("\xA1\xE9", tb::kBengaliScript), "\xE0\xA6\x81\xE0\xA6\xBC");
+  EXPECT_EQ(tb::ScriptToUtf8("\xB3\xE9", tb::kTamilScript), "\xE0\xAE\x95\xEF\xBF\xBD");
+  EXPECT_EQ(tb::NextCharBoundary(tb::kDevanagariScript, "\xB3\xE9", 0), 1u);
+  // Devanagari ड़ stays ड and the nukta; Gurmukhi's ੜ is a letter of its own.
+  EXPECT_EQ(tb::ScriptToUtf8("\xBF\xE9", tb::kDevanagariScript), "\xE0\xA4\xA1\xE0\xA4\xBC");
+}
+
+// The virama twice is the explicit halant (virama and non-joiner), the
+// virama and the nukta's code the soft halant (virama and joiner): Bengali
+// khanda ta and the Malayalam chillus go out as their consonant and the soft
+// halant and come back as that sequence, which the fonts draw as the letter.
+TEST(ScriptText, IsciiHalantPairsKeepTheJoiners) {
+  struct Case {
+    int script;
+    const char* utf8;
+    std::string bytes;
+    const char* back;  // nullptr: the text itself
+  };
+  const Case cases[] = {
+      // क्‌ष and क्‍ष.
+      {tb::kDevanagariScript, "\xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8C\xE0\xA4\xB7",
+       "\xB3\xE8\xE8\xD6", nullptr},
+      {tb::kDevanagariScript, "\xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8D\xE0\xA4\xB7",
+       "\xB3\xE8\xE9\xD6", nullptr},
+      // ৎ and ত্‍.
+      {tb::kBengaliScript, "\xE0\xA7\x8E", "\xC2\xE8\xE9", "\xE0\xA6\xA4\xE0\xA7\x8D\xE2\x80\x8D"},
+      {tb::kBengaliScript, "\xE0\xA6\xA4\xE0\xA7\x8D\xE2\x80\x8D", "\xC2\xE8\xE9", nullptr},
+      // ൺ ൻ ർ ൽ ൾ ൿ.
+      {tb::kMalayalamScript, "\xE0\xB5\xBA", "\xC1\xE8\xE9", "\xE0\xB4\xA3\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBB", "\xC6\xE8\xE9", "\xE0\xB4\xA8\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBC", "\xCF\xE8\xE9", "\xE0\xB4\xB0\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBD", "\xD1\xE8\xE9", "\xE0\xB4\xB2\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBE", "\xD2\xE8\xE9", "\xE0\xB4\xB3\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBF", "\xB3\xE8\xE9", "\xE0\xB4\x95\xE0\xB5\x8D\xE2\x80\x8D"},
+      // A joiner not after a virama, a virama after the explicit halant's
+      // joiner, and a second virama have no code.
+      {tb::kDevanagariScript, "\xE0\xA4\x95\xE2\x80\x8D", "\xB3?", nullptr},
+      {tb::kDevanagariScript, "\xE0\xA5\x8D\xE2\x80\x8C\xE2\x80\x8D", "\xE8\xE8?", nullptr},
+      {tb::kDevanagariScript, "\xE0\xA5\x8D\xE2\x80\x8C\xE0\xA5\x8D", "\xE8\xE8\xE8", nullptr},
+      {tb::kDevanagariScript, "\xE0\xA5\x8D\xE0\xA5\x8D", "\xE8?", nullptr},
+      // Bengali's khanda ta is not Devanagari's.
+      {tb::kDevanagariScript, "\xE0\xA7\x8E", "?", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(tb::Utf8ToScript(c.utf8, c.script), c.bytes);
+    if (c.bytes.find('?') == std::string::npos)
+      EXPECT_EQ(tb::ScriptToUtf8(c.bytes, c.script), c.back ? c.back : c.utf8);
+  }
+  // The halant pairs are one character each; a third virama is one of its own.
+  const std::string viramas = "\xB3\xE8\xE8\xE8";
+  EXPECT_EQ(tb::NextCharBoundary(tb::kDevanagariScript, viramas, 1), 3u);
+  EXPECT_EQ(tb::NextCharBoundary(tb::kDevanagariScript, viramas, 3), 4u);
+  EXPECT_EQ(tb::PreviousCharBoundary(tb::kDevanagariScript, viramas, 3), 1u);
+  std::size_t i = 1;
+  const std::uint16_t code = tb::NextScriptChar(tb::kMalayalamScript, viramas, i);
+  EXPECT_EQ(tb::ScriptCharToUnicode(tb::kMalayalamScript, code), 0x0D4Du);
+  EXPECT_EQ(tb::ScriptCharJoiner(tb::kMalayalamScript, code), 0x200Cu);
+  EXPECT_EQ(tb::ScriptCharJoiner(tb::kJapaneseScript, 0xE8E9), 0u);
+}
+
+// A character typed after another: a joiner after a lone virama is the
+// halant pair's second byte; a character that would make a pair with the one
+// before has no bytes; everything else is its own bytes.
+TEST(ScriptText, TypedCharactersFollowTheOneBefore) {
+  const struct {
+    int script;
+    char32_t previous, cp;
+    std::string bytes;
+  } cases[] = {
+      {tb::kDevanagariScript, 0x094D, 0x200D, "\xE9"},       // soft halant
+      {tb::kDevanagariScript, 0x094D, 0x200C, "\xE8"},       // explicit halant
+      {tb::kMalayalamScript, 0x0D4D, 0x200D, "\xE9"},
+      {tb::kDevanagariScript, 0x0915, 0x200D, ""},           // a joiner after ka
+      {tb::kDevanagariScript, 0, 0x200D, ""},                // after nothing typed
+      {tb::kDevanagariScript, 0x0901, 0x093C, ""},           // would read as OM
+      {tb::kDevanagariScript, 0x094D, 0x094D, ""},           // would read as the explicit halant
+      {tb::kDevanagariScript, 0x0915, 0x093C, "\xE9"},       // ka and the nukta
+      {tb::kDevanagariScript, 0x200C, 0x094D, "\xE8"},       // a virama after the pair
+      {tb::kBengaliScript, 0x0995, 0x09CE, "\xC2\xE8\xE9"},  // khanda ta
+      {tb::kDevanagariScript, 0x0915, 0x0950, "\xA1\xE9"},   // OM
+      {tb::kGreekScript, 0x03B1, 0x03B2, "\xE2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << std::uint32_t(c.previous) << " "
+                                    << std::uint32_t(c.cp));
+    EXPECT_EQ(tb::ScriptCharAfter(c.script, c.previous, c.cp), c.bytes);
+  }
 }
 
 // The script chosen for a text that comes from elsewhere: the first whose
@@ -231,7 +395,21 @@ TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
       {"\xE0\xB2\x95", tb::kKannadaScript},
       {"\xE0\xB4\x95", tb::kMalayalamScript},
       {"\xE0\xA6\x95\xE0\xAE\x95", -1},  // Bengali and Tamil: no one set holds both
-      {"\xE0\xA6\xA4\xE0\xA7\x8E", -1},  // ৎ, which ISCII lacks
+      {"\xE0\xA6\x95\xE0\xA7\x97", -1},  // the AU length mark, which ISCII lacks
+      // Characters ISCII writes as pairs: OM in the scripts that have it,
+      // the Malayalam avagraha, and the letters written with the soft
+      // halant (Bengali ৎ, Malayalam ൻ), which come back as their sequence.
+      {"\xE0\xA5\x90", tb::kDevanagariScript},
+      {"\xE0\xAB\x90", tb::kGujaratiScript},
+      {"\xE0\xAF\x90", tb::kTamilScript},
+      {"\xE0\xB4\xBD", tb::kMalayalamScript},
+      {"\xE0\xA6\xA4\xE0\xA7\x8E", tb::kBengaliScript},
+      {"\xE0\xB4\xAE\xE0\xB4\xB5\xE0\xB5\xBB", tb::kMalayalamScript},
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE2\x80\x8C\xE0\xA4\xB7", tb::kDevanagariScript},
+      // A nukta after candrabindu, or a virama after a virama, would read
+      // back as OM or the explicit halant.
+      {"\xE0\xA4\x81\xE0\xA4\xBC", -1},
+      {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA5\x8D", -1},
       {"\xD7\xA9\xD8\xB3", -1},          // Hebrew and Arabic: no one set holds both
   };
   for (const auto& c : cases) {

@@ -246,5 +246,50 @@ TEST_F(TEScripts, TwoByteCharactersStayWhole) {
   TEDeactivate(roman);
 }
 
+// A record in a Devanagari font: ISCII's pairs (OM, a code and the nukta's;
+// the soft halant, the virama's and the nukta's) arrive a byte at a time and
+// are one character once whole: the caret, a selection, Backspace and
+// forward delete never split one. A nukta after ka is a character of its own.
+TEST_F(TEScripts, IsciiPairsStayWhole) {
+  const std::int16_t devanagari = FontNumberInScript("Geneva", kDevanagariScript);
+  ASSERT_EQ(ScriptOfFont(devanagari), kDevanagariScript);
+  // क ॐ क्‍ क़ b: ka, OM, ka and the soft halant, ka and the nukta, b.
+  const std::string text = "\xB3\xA1\xE9\xB3\xE8\xE9\xB3\xE9" "b";
+  for (bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "styled" : "plain");
+    TEHandle h = Make(styled);
+    if (styled) {
+      TextStyle ts;
+      ts.tsFont = devanagari;
+      TESetStyle(doFont, &ts, false, h);
+    } else {
+      TERecOf(h)->txFont = devanagari;
+    }
+    TEActivate(h);
+    Type(h, text);
+    EXPECT_EQ(Text(h), text);
+    std::vector<int> stops;
+    for (int i = 0; i < 7; ++i) {
+      TEKey(28, h);
+      stops.push_back(Sel(h).first);
+    }
+    EXPECT_EQ(stops, (std::vector<int>{8, 7, 6, 4, 3, 1, 0}));
+    TEKey(29, h);
+    TEKey(29, h);
+    EXPECT_EQ(Sel(h), (std::pair<int, int>{3, 3}));
+    // A selection from inside a pair takes it whole.
+    TESetSelect(2, 5, h);
+    EXPECT_EQ(Sel(h), (std::pair<int, int>{1, 6}));
+    TESetSelect(3, 3, h);
+    TEKey(8, h);  // Backspace takes OM
+    EXPECT_EQ(Text(h), "\xB3\xB3\xE8\xE9\xB3\xE9" "b");
+    TESetSelect(2, 2, h);
+    TEKey(127, h);  // forward delete takes the soft halant
+    EXPECT_EQ(Text(h), "\xB3\xB3\xB3\xE9" "b");
+    TEDeactivate(h);
+    Drop(h);
+  }
+}
+
 }  // namespace
 }  // namespace tb
