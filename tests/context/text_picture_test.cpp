@@ -250,7 +250,9 @@ TEST_F(TextPictureTest, ALineOfSeveralFontsIsSentInTheOrderItReads) {
   for (std::size_t k = 0; k < sent[0].size(); ++k) {
     EXPECT_NEAR(sent[0][k].h, sent[1][k].h, 1) << k;
     EXPECT_NEAR(sent[0][k].v, sent[1][k].v, 1) << k;
-    if (k > 0) EXPECT_GT(sent[0][k].h, sent[0][k - 1].h) << k;
+    if (k > 0) {
+      EXPECT_GT(sent[0][k].h, sent[0][k - 1].h) << k;
+    }
   }
   tb::TEDispose(te);
 }

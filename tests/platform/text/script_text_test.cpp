@@ -311,8 +311,9 @@ TEST(ScriptText, IsciiHalantPairsKeepTheJoiners) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(tb::Utf8ToScript(c.utf8, c.script), c.bytes);
-    if (c.bytes.find('?') == std::string::npos)
+    if (c.bytes.find('?') == std::string::npos) {
       EXPECT_EQ(tb::ScriptToUtf8(c.bytes, c.script), c.back ? c.back : c.utf8);
+    }
   }
   // The halant pairs are one character each; a third virama is one of its own.
   const std::string viramas = "\xB3\xE8\xE8\xE8";
