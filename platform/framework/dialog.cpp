@@ -197,6 +197,13 @@ bool InputExhausted() {
   return !h.InputCanCome() && !h.HasInput() && tb::QueuedEventCount() == 0;
 }
 
+// An activate event that would make another window active, or deactivate
+// the posed dialog.
+bool OtherWindowTakesActivation(const tb::EventRecord& ev, TWindow* dialog) {
+  const bool activates = (ev.modifiers & tb::activeFlag) != 0;
+  return WindowOfEvent(ev) == dialog ? !activates : activates;
+}
+
 }  // namespace
 
 IDType PoseModally(TWindow* window) {
@@ -252,8 +259,15 @@ IDType PoseModally(TWindow* window) {
         window->HandleKeyEvent(ev);
         break;
       case tb::updateEvt:
-      case tb::activateEvt:
         GetWindowEventRouter()->DispatchWindowEvent(ev);
+        break;
+      case tb::activateEvt:
+        // The dialog stays the active window while it is posed. An activate
+        // event queued before it opened (the window behind an alert that just
+        // closed) would otherwise take the keys from its field, so only
+        // deactivations of other windows pass.
+        if (!OtherWindowTakesActivation(ev, window))
+          GetWindowEventRouter()->DispatchWindowEvent(ev);
         break;
       default:
         break;

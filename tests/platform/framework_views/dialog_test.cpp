@@ -145,6 +145,27 @@ TEST_F(DialogTest, OutOfRangeNumberShowsTheAlertAndKeepsTheDialogThenOkConfirms)
   EXPECT_EQ(Item<TPopup>("size")->GetCurrentItemText(), "Large");
 }
 
+// An activate event for another window, queued before the dialog opened (as
+// when an alert closes over a palette just before the dialog comes up), leaves
+// the dialog active and its field taking the keys.
+TEST_F(DialogTest, AnActivationQueuedForAnotherWindowLeavesTheFieldTheKeys) {
+  TWindow* other = dynamic_cast<TWindow*>(CreateViewsFromBytes(SettingsDialog(), nullptr));
+  ASSERT_NE(other, nullptr);
+  other->Open();
+  window_->Open();
+  Item<TEditText>("name")->SelectAll();
+  tb::EventRecord activate{};
+  activate.what = tb::activateEvt;
+  activate.message = other->GetWMgrWindow()->id;
+  activate.modifiers = tb::activeFlag;
+  tb::PostEventRecord(activate);
+  host_->TypeText("Site");
+  host_->Key(host::kVK_Return);
+  EXPECT_EQ(PoseModally(window_), kOkItem);
+  EXPECT_EQ(Item<TEditText>("name")->GetText(), "Site");
+  other->Close();
+}
+
 TEST_F(DialogTest, EscapeCancelsWithoutValidating) {
   Item<TNumberText>("numb")->SetText("abc", false);
   window_->Open();
