@@ -5,7 +5,8 @@ click on it selects nothing, and unlocks it again through the palette's
 Layer Options, whose name field takes Ctrl+A and whose password shows
 bullets; draws a line in the colour of its weight through Layer > Colours by
 Line Weight; adds an element class and cancels the class manager, and closing
-the drawing asks to save it."""
+the drawing asks to save it; saves a layer configuration of all layers under
+a name typed after the palette's question."""
 
 import time
 
@@ -267,5 +268,31 @@ s.check("a class added in the manager stays after Cancel and closing the drawing
         pixel(manager, 760, 248) == "000080" and pixel(closing, 640, 300) == "000080",
         f"manager caption {pixel(manager, 760, 248)}, question caption {pixel(closing, 640, 300)}")
 s.key("Escape")
+
+# A configuration saved from the palette with no layer selected: the question
+# answered with Return, the name typed into the dialog that follows is kept
+# (the configuration pop-up then shows the short "Mine", lighter than "All
+# layers"; the default "Configuration 1" would be darker).
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((90, 9), (127, 889))  # View > Layer Palette
+time.sleep(0.5)
+configurations = "100x14+530+98"
+before = light_pixels(s.shot("configurations-before", 1), configurations)
+s.press(740, 105)
+time.sleep(0.5)
+s.move(745, 124, 0.2)
+s.move(745, 178, 0.2)  # the palette's commands: Save Configuration...
+s.release()
+time.sleep(1)
+s.key("Return")  # Yes: a configuration of all layers
+time.sleep(1)
+s.type("Mine")
+s.key("Return")
+time.sleep(1)
+after = light_pixels(s.shot("configuration-saved", 1), configurations)
+s.check("a configuration name typed after the all-layers question is kept", after - before > 20,
+        f"{before} light pixels in the pop-up before, {after} after")
 
 s.finish()
