@@ -65,6 +65,8 @@ struct Show3DBinding {
   void (*dropRendering)(TShow3D& display) = nullptr;
   // Releases the light records; the next rendering builds them again.
   void (*releaseLightRecords)(TShow3D& display) = nullptr;
+  // Whether the display's depth-limit switch is on.
+  bool (*depthLimit)(const TShow3D& display) = nullptr;
 };
 // Installs the binding (null: none); answers the previous one.
 const Show3DBinding* SetShow3DBinding(const Show3DBinding* binding);

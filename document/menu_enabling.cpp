@@ -194,7 +194,7 @@ void MenuPreparationHooks::SetModeBarState(std::int32_t a, std::int32_t b) {
   controls_.modeBarState[0] = a;
   controls_.modeBarState[1] = b;
 }
-// The display's flags; its view switch is kept in the document's view flag.
+// The display's flags.
 bool MenuPreparationHooks::Stereo(TMainDocument& document) {
   const Show3DBinding* b = GetShow3DBinding();
   return document.show3D && b && b->stereo && b->stereo(*document.show3D);
@@ -204,7 +204,8 @@ bool MenuPreparationHooks::Projection(TMainDocument& document) {
   return document.show3D && b && b->perspective && b->perspective(*document.show3D);
 }
 bool MenuPreparationHooks::DisplaySwitch3D(TMainDocument& document) {
-  return document.viewFlag != 0;
+  const Show3DBinding* b = GetShow3DBinding();
+  return document.show3D && b && b->depthLimit && b->depthLimit(*document.show3D);
 }
 // The current 3D view is the 3D pane of the current drawing window.
 bool MenuPreparationHooks::View3DShown(TMainDocument& document) {
@@ -369,6 +370,8 @@ void UpdateDocumentBarControls(TMainDocument& d) {
   if (!first.empty() && !v && first != ListText(textList, 1)) {
     const std::string texts[3] = {ListText(textList, 1), ListText(textList, 2),
                                   ListText(textList, 3)};
+    // The pop-up's items and the commands they run carry the same texts.
+    for (std::int16_t k = 0; k < 3; ++k) SetText(320 + k, texts[k]);
     hooks.SetOtherListTexts(texts);
   }
   const DisplayStateBlock& s = d.displayState;
@@ -383,7 +386,10 @@ void UpdateDocumentBarControls(TMainDocument& d) {
   EnableCheck(15687, true, display == 1);
   EnableCheck(15688, true, display == 2);
   EnableCheck(15689, true, display == 3);
-  const bool switched = mode == 3 ? hooks.DisplaySwitch3D(d) : (space && space->selectCopies);
+  // The depth limit that 227 and 228 switch: the 3D display's in the 3D
+  // view, the space's otherwise.
+  const bool switched =
+      mode == 3 ? hooks.DisplaySwitch3D(d) : (space && space->viewBlock.depthLimitOn != 0);
   hooks.SetViewSwitchPopup(switched ? 2 : 1);
   if (space) {
     const bool axes = d.toolHandler && d.toolHandler->mode3D == 2;

@@ -365,6 +365,8 @@ void SetDepthLimit(TShow3D& display, bool on) {
   RefreshDisplayWindows();
 }
 
+bool DepthLimit(const TShow3D& display) { return display.clipDepth != 0; }
+
 void DropRendering(TShow3D& display) {
   InvalidateRendering(display);
   FreeRenderTextures();
@@ -389,7 +391,8 @@ constexpr Show3DBinding kBinding{CreateDisplay,
                                  RunRenderOptions,
                                  SetDepthLimit,
                                  DropRendering,
-                                 ReleaseLights};
+                                 ReleaseLights,
+                                 DepthLimit};
 
 }  // namespace
 

@@ -768,7 +768,71 @@ class ShellMenuHooks : public MenuPreparationHooks {
     if (field && field->GetText() != text) field->SetText(text, field->IsShownOnScreen());
   }
 
+  // The mode bar in the tool bar's strip: its pop-ups show the drawing's
+  // other list, layer display, view switch, plane and universe.
+  bool ModeBarExists() override { return CurrentModeBar() != nullptr; }
+  bool ModeBarShown() override {
+    TModeBarView* bar = CurrentModeBar();
+    return bar && bar->IsShown();
+  }
+  std::string OtherListFirstText() override {
+    fw::TPopup* popup = ModeBarPopup(kOtherListPopupId);
+    return popup && popup->CountItems() > 0 ? popup->GetItemText(1) : std::string();
+  }
+  void SetOtherListTexts(const std::string texts[3]) override {
+    MenuPreparationHooks::SetOtherListTexts(texts);
+    if (fw::TPopup* popup = ModeBarPopup(kOtherListPopupId)) {
+      popup->SetItems({texts[0], texts[1], texts[2]});
+      popup->ForceRedraw();
+    }
+  }
+  std::int32_t OtherListPopupValue() override {
+    fw::TPopup* popup = ModeBarPopup(kOtherListPopupId);
+    return popup ? popup->GetValue() : 0;
+  }
+  void SetOtherListPopup(std::int32_t value) override {
+    MenuPreparationHooks::SetOtherListPopup(value);
+    SetPopupValue(kOtherListPopupId, value);
+  }
+  void SetLayerDisplayPopup(std::int32_t value) override {
+    MenuPreparationHooks::SetLayerDisplayPopup(value);
+    SetPopupValue(kLayerDisplayPopupId, value);
+  }
+  void SetViewSwitchPopup(std::int32_t value) override {
+    MenuPreparationHooks::SetViewSwitchPopup(value);
+    SetPopupValue(kViewSwitchPopupId, value);
+  }
+  void SetPlanePopup(std::int32_t value) override {
+    MenuPreparationHooks::SetPlanePopup(value);
+    SetPopupValue(kPlanePopupId, value);
+  }
+  void SetUniversePopup(std::int32_t value) override {
+    MenuPreparationHooks::SetUniversePopup(value);
+    SetPopupValue(kUniversePopupId, value);
+  }
+  void SetModeBarState(std::int32_t a, std::int32_t b) override {
+    MenuPreparationHooks::SetModeBarState(a, b);
+    if (TModeBarView* bar = CurrentModeBar()) bar->SetModeBarState(a != 0, b != 0);
+  }
+
  private:
+  static fw::TPopup* ModeBarPopup(fw::IDType id) {
+    TModeBarView* bar = CurrentModeBar();
+    return bar ? dynamic_cast<fw::TPopup*>(bar->FindSubviewById(id)) : nullptr;
+  }
+  // A value outside the pop-up's items (0: the reset before a rebuild)
+  // leaves the shown item as it is.
+  static void SetPopupValue(fw::IDType id, std::int32_t value) {
+    fw::TPopup* popup = ModeBarPopup(id);
+    if (popup && value >= 1 && value <= popup->CountItems() && popup->GetValue() != value)
+      popup->SetValue(value, popup->IsShownOnScreen());
+  }
+
+  static constexpr fw::IDType kOtherListPopupId = fw::MakeID("VW02");
+  static constexpr fw::IDType kLayerDisplayPopupId = fw::MakeID("VW05");
+  static constexpr fw::IDType kViewSwitchPopupId = fw::MakeID("VW06");
+  static constexpr fw::IDType kPlanePopupId = fw::MakeID("VW07");
+  static constexpr fw::IDType kUniversePopupId = fw::MakeID("VW08");
   static constexpr fw::IDType kLayerPopupId = fw::MakeID("VW12");
   static constexpr fw::IDType kScaleFieldId = fw::MakeID("VW11");
   static constexpr fw::CommandNumber kFirstLayerCommand = 15701;

@@ -562,7 +562,10 @@ void TModeBarView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler
     const std::int32_t v = popup->GetValue();
     const fw::IDType id = popup->GetIdentifier();
     std::int32_t command = 0;
-    if (id == fw::MakeID("VW05")) {
+    if (id == fw::MakeID("VW02")) {
+      // The other list: hidden, shown, shown read-only.
+      if (v >= 1 && v <= 3) command = 319 + v;
+    } else if (id == fw::MakeID("VW05")) {
       // The layer display modes in the pop-up's order: all layers, the
       // current layer only, the selection only.
       constexpr std::int16_t kDisplayCommands[] = {15687, 15689, 15688};

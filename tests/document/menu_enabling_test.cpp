@@ -422,6 +422,12 @@ TEST_F(MenuEnablingTest, BarControlsFollowTheDocument) {
   EXPECT_TRUE(tb::IsCommandChecked(321));
   EXPECT_EQ(bars.layerDisplayPopup, 1);
   EXPECT_EQ(bars.universePopup, 1);
+  // The view switch shows the space's depth limit, which 227 and 228 switch.
+  EXPECT_EQ(bars.viewSwitchPopup, 1);
+  d.currentSpace->viewBlock.depthLimitOn = 1;
+  Prepare(d);
+  EXPECT_EQ(bars.viewSwitchPopup, 2);
+  d.currentSpace->viewBlock.depthLimitOn = 0;
   // The construction pop-up took the 3D mode and marked the planes menu.
   EXPECT_EQ(bars.constructionPopup, d.toolHandler->mode3D);
   EXPECT_TRUE(DocumentRefreshMarks().planesMenu);

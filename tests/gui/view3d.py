@@ -290,4 +290,36 @@ s.check("the mode bar's layer display pop-up shows the selection only, then all 
         wire >= 400 and light == 0 and again == wire,
         f"{wire} light pixels, {light} with the selection only, {again} with all layers")
 
+# The other list from the mode bar, in a fresh run: with a box imported in
+# the modelling mode the drafting view is empty; the mode bar's other-list
+# pop-up (View > Show Strip C) shows the 3D list in it with Show 3D List and
+# takes it away again with Hide 3D List.
+s.stop()
+s.start()
+s.new_drawing()
+s.key("ctrl+3")
+s.import_file("box.3dmf")
+time.sleep(1.5)
+s.key("ctrl+2")
+time.sleep(1)
+s.menu((86, 9), (125, 799))  # View > Show Strip C
+s.move(1000, 1010)
+hidden = s.shot("other-list-hidden", 1.5)
+s.click(257, 94)  # the other-list pop-up
+s.shot("other-list-popup", 1)
+s.click(257, 131)  # Show 3D List
+time.sleep(1)
+s.shot("other-list-note", 0.5)
+s.key("Return")  # the note on the other list
+s.move(1000, 1010)
+shown = s.shot("other-list-shown", 2)
+s.click(257, 94)
+s.click(257, 113)  # Hide 3D List
+s.move(1000, 1010)
+again = s.shot("other-list-hidden-again", 2)
+n = differing_pixels(hidden, shown, BAR_PANE)
+back = differing_pixels(hidden, again, BAR_PANE)
+s.check("the mode bar's other-list pop-up shows the 3D list in the drafting view and hides it again",
+        n > 200 and back < 20, f"{n} pixels changed when shown, {back} after hiding it")
+
 s.finish()

@@ -40,6 +40,7 @@
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
 #include "tests/common/recording_drawing_view.h"
+#include "views/tool_bar_strips.h"
 
 namespace {
 
@@ -164,7 +165,10 @@ TEST_F(AppMenusTest, ThreeUserPlanesListedByTheCurrentEntry) {
   MenuApp app;
   TMainDocument& d = NewDrawing();
   DocumentBarControls& bars = GetMenuPreparationHooks().Controls();
-  bars.modeBar = bars.modeBarShown = true;
+  // The program's mode bar (its pop-ups left out): the rebuild sets the
+  // plane pop-up's value.
+  TModeBarView modeBar;
+  CurrentModeBar() = &modeBar;
   TPlanesList* planes = d.currentSpace->planes;
   ASSERT_TRUE(planes);
   const fw::ArrayIndex builtIn = planes->GetSize();

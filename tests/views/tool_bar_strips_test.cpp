@@ -237,6 +237,29 @@ TEST_F(ToolBarStripsTest, TheLayerDisplayPopUpSetsAndShowsTheDisplayMode) {
   EXPECT_EQ(popup->GetValue(), 2);
 }
 
+// The mode bar's other-list pop-up: its items hide the other list, show
+// it, and show it read-only.
+TEST_F(ToolBarStripsTest, TheOtherListPopUpRunsTheOtherListCommands) {
+  TMainDocument& d = Drawing();
+  auto* popup = dynamic_cast<fw::TPopup*>(Control(modeBar_, "VW02"));
+  ASSERT_NE(popup, nullptr);
+  ASSERT_EQ(popup->CountItems(), 3);
+  EXPECT_EQ(popup->GetItemText(1), "Hide 3D List");
+  EXPECT_EQ(popup->GetItemText(2), "Show 3D List");
+  EXPECT_EQ(popup->GetItemText(3), "Show 3D List Read-Only");
+  const struct {
+    std::int16_t item;
+    bool shown, readOnly;
+  } cases[] = {{2, true, false}, {3, true, true}, {1, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    popup->SetValue(c.item, false);
+    modeBar_->RespondToEvent(fw::mPopupHit, popup, nullptr);
+    EXPECT_EQ(d.displayState.otherListShown != 0, c.shown);
+    EXPECT_EQ(d.displayState.otherListReadOnly != 0, c.readOnly);
+  }
+}
+
 // The view switch pop-up names the two depth-limit commands it runs and
 // shows the space's switch in the modelling plan.
 TEST_F(ToolBarStripsTest, TheViewSwitchPopUpRunsAndShowsTheDepthLimit) {

@@ -126,12 +126,13 @@ void DrawPictureCentred(std::int16_t id, const tb::Rect& cell, const tb::RGBColo
   tb::DrawPicture(pic, &r);
 }
 
-// The configuration pop-up names the first configuration twice: items 1
-// and 2 both choose it, item k + 1 stands for configuration k from 2 on.
+// The configuration pop-up: item 1 chooses the first configuration (the
+// drawing's own), item k + 1 configuration k from 2 on. Item 2 sits
+// between them as a separator line, so that the first configuration is
+// listed once; with no other configuration it is left out.
 std::int16_t ConfigPopupItemCount(const TLayerG* list) {
-  return list && list->Configs() && list->Configs()->Count() > 0
-             ? static_cast<std::int16_t>(list->Configs()->Count() + 1)
-             : 1;
+  const fw::ArrayIndex count = list && list->Configs() ? list->Configs()->Count() : 0;
+  return count > 1 ? static_cast<std::int16_t>(count + 1) : 1;
 }
 
 void FillConfigPopup(fw::TPopup& popup, const TLayerG* list) {
@@ -139,11 +140,8 @@ void FillConfigPopup(fw::TPopup& popup, const TLayerG* list) {
   if (list && list->Configs())
     for (fw::ArrayIndex i = 1; i <= list->Configs()->Count(); ++i)
       names.push_back(list->Configs()->ConfigAt(i)->name.Str());
-  if (names.empty()) {
-    names.push_back(std::string());
-  } else {
-    names.insert(names.begin(), names.front());
-  }
+  if (names.empty()) names.push_back(std::string());
+  if (names.size() > 1) names.insert(names.begin() + 1, "-");
   popup.SetItems(names);
 }
 

@@ -489,7 +489,11 @@ TEST_F(PaletteTest, ConfigurationsAreChosenAndDeletedButNeverTheFirst) {
   T3DFloatLayerWindow& palette = Palette();
   auto* popup = dynamic_cast<fw::TPopup*>(palette.FindSubviewById(fw::MakeID("Set ")));
   ASSERT_NE(popup, nullptr);
-  EXPECT_EQ(popup->CountItems(), 3) << "the first configuration twice, then Plan";
+  // Each configuration once: the drawing's own, a separator line, Plan.
+  ASSERT_EQ(popup->CountItems(), 3);
+  EXPECT_EQ(popup->GetItemText(1), "All layers");
+  EXPECT_TRUE(popup->IsSeparator(2));
+  EXPECT_EQ(popup->GetItemText(3), "Plan");
   // Item 3 chooses configuration 2.
   popup->SetCurrentItem(3, false);
   palette.RespondToEvent(popup->GetEventNumber() ? popup->GetEventNumber() : fw::mPopupHit, popup,
@@ -507,6 +511,9 @@ TEST_F(PaletteTest, ConfigurationsAreChosenAndDeletedButNeverTheFirst) {
   EXPECT_EQ(list_->CurrentConfig(), list_->FirstLayerConfig());
   EXPECT_EQ(palette.layerList->GetNumberOfRows(), 6);
   EXPECT_EQ(popup->GetCurrentItem(), 1);
+  // Alone, the drawing's own configuration is the pop-up's only item.
+  ASSERT_EQ(popup->CountItems(), 1);
+  EXPECT_EQ(popup->GetItemText(1), "All layers");
   // The first configuration stays.
   palette.DeleteConfiguration();
   EXPECT_EQ(list_->Configs()->Count(), 1);
