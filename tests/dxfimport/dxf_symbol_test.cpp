@@ -881,8 +881,8 @@ TEST_F(DxfSymbolTest, MirroringInsertsKeepTheVisiblePieceOfTheirArcs) {
       CollectArcs(List2D().ElementAt(0), arcs);
       ASSERT_EQ(arcs.size(), 1u);
       const tb::Handle arc = arcs[0];
-      EXPECT_EQ(KindOf(arc), c.content == Content::kEllipticArc ? dwgimp::kOvalArcKind
-                                                               : dwgimp::kCentreArcKind);
+      EXPECT_EQ(KindOf(arc),
+                c.content == Content::kEllipticArc ? dwgimp::kOvalArcKind : dwgimp::kCentreArcKind);
       const double cx = 100 * p.insertionX, cy = 50;
       // The ends: the images of the block's (rx, 0) and (0, ry), in either
       // order.

@@ -368,7 +368,9 @@ TEST_F(TransformToolsTest, MirroredAndNegativelyScaledArcsKeepTheirQuarter) {
     ToolOfElement(got)->GetEndPoints(got, first, last);
     const ToolPoint ends[2] = {{first[0], first[1]}, {last[0], last[1]}};
     const ToolPoint want[2] = {map(points[1]), map(points[2])};
-    const auto near = [](ToolPoint a, ToolPoint b) { return std::hypot(a.v - b.v, a.h - b.h) < 1e-4; };
+    const auto near = [](ToolPoint a, ToolPoint b) {
+      return std::hypot(a.v - b.v, a.h - b.h) < 1e-4;
+    };
     EXPECT_TRUE((near(ends[0], want[0]) && near(ends[1], want[1])) ||
                 (near(ends[0], want[1]) && near(ends[1], want[0])));
     double start = 0, end = 0;
