@@ -142,15 +142,12 @@ void TPCArcTool::AddDivisionPoints(tb::Handle element, TTool& tool) {
   tool.AddSegmentDivisionPoints(end, false);
 }
 
-bool TPCArcTool::TransformVertices(tb::Handle* element, TransformRecord& record,
-                                   BeforeChangeProc before, void* userData) {
-  if (!element || !IsValidElement(*element)) return false;
-  if (record.code != 1 && record.code != 2 && record.m3 * record.m2 - record.m4 * record.m1 < 0) {
-    ArcElementRecord& a = *CircularArcRecord(*element);
-    a.direction = a.direction ? 0 : 1;
-  }
-  return T3PtsArcTool::TransformVertices(element, record, before, userData);
-}
+// A map that reverses orientation turns the arc's run round: reversing its
+// sense keeps it on the mapped piece of the circle. This runs after the
+// points are mapped, so the copy kept for Undo holds the arc as it was; an
+// arc a scale made elliptic is mapped by the elliptic kind, whose frame
+// follows the map, and is not reversed.
+void TPCArcTool::OnMirrored(tb::Handle element) { ReverseSense(element); }
 
 bool TPCArcTool::GetOpenEnds(tb::Handle element, ToolPoint& end1, ToolPoint& direction1,
                              ToolPoint& end2, ToolPoint& direction2) const {

@@ -29,8 +29,6 @@ class TPCArcTool : public T3PtsArcTool {
   void ComputeElementBounds(tb::Handle element) override;
   void AddDivisionPoints(tb::Handle element, TTool& tool) override;
   void GetReferencePoint(ToolPoint& out, std::int16_t which) const override;
-  bool TransformVertices(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
-                         void* userData) override;
   bool GetOpenEnds(tb::Handle element, ToolPoint& end1, ToolPoint& direction1, ToolPoint& end2,
                    ToolPoint& direction2) const override;
   bool IsThroughThreePoints() const override { return false; }
@@ -46,6 +44,8 @@ class TPCArcTool : public T3PtsArcTool {
                              const double newPoint[2]) override;
   // Toggles the direction byte.
   void ReverseSense(tb::Handle element) override;
+  // Reverses the sense after an orientation-reversing map of the points.
+  void OnMirrored(tb::Handle element) override;
 
  protected:
   // Where the ray from the centre through the third point meets the circle;

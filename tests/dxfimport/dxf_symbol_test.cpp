@@ -12,11 +12,14 @@
 #include "document/group_tool.h"
 #include "document/symbol_entries.h"
 #include "editing/symbol_instance.h"
+#include "exchange/dwg/dwg_build.h"
 #include "render3d/show3d.h"
 #include "tests/dxfimport/dxf_import_fixture.h"
 #include "tools/mesh_element.h"
 #include "tools/tool3d.h"
+#include "tools2d/free_oval_arc_tool.h"
 #include "tools2d/one_line_text.h"
+#include "tools2d/three_point_arc.h"
 
 namespace {
 
@@ -787,5 +790,137 @@ TEST_F(DxfSymbolTest, ATiltedInsertCarriesItsSolidCopyIntoWorldCoordinates) {
     EXPECT_EQ(got, c.corners);
     TearDown();
     SetUp();
+  }
+}
+
+namespace {
+
+// The arcs (centre arcs and elliptic arcs) an element shows, through its
+// groups and the copies its instances carry, at any depth.
+void CollectArcs(tb::Handle element, std::vector<tb::Handle>& out) {
+  const std::int16_t kind = ToolOfElement(element)->kind;
+  if (kind == dwgimp::kCentreArcKind || kind == dwgimp::kOvalArcKind) {
+    out.push_back(element);
+  } else if (kind == 24 || kind == 25) {
+    if (tb::Handle copy = TIndexedLibTool2D::InstanceCopy(element)) CollectArcs(copy, out);
+  } else if (ToolOfElement(element)->IsGroup()) {
+    for (std::int32_t i = 1; i <= GroupMemberCount(element); ++i)
+      CollectArcs(GroupMember(element, i), out);
+  }
+}
+
+}  // namespace
+
+// A block's arc drawn from 0 to 90 degrees about the block's origin, placed
+// by an insert that mirrors it, shows the mirrored quarter between the
+// mirrored ends, not the other three quarters of its curve; an insert
+// turned half round by both scales being negative shows the opposite
+// quarter. The same for an elliptic arc and for an arc in a nested block.
+TEST_F(DxfSymbolTest, MirroringInsertsKeepTheVisiblePieceOfTheirArcs) {
+  enum class Content { kArc, kEllipticArc, kNestedArc };
+  struct ContentCase {
+    const char* name;
+    Content content;
+    // The curve's half axes along x and y.
+    double rx, ry;
+  };
+  const ContentCase contents[] = {
+      {"arc", Content::kArc, 10, 10},
+      {"elliptic arc", Content::kEllipticArc, 10, 5},
+      {"arc of a nested block", Content::kNestedArc, 10, 10},
+  };
+  struct Placing {
+    const char* name;
+    Point3 scale, extrusion;
+    // The world signs of the block's x and y axes, and of the insertion's x.
+    double sx, sy, insertionX;
+  };
+  const Placing placings[] = {
+      {"as drawn", {1, 1, 1}, {0, 0, 1}, 1, 1, 1},
+      {"x mirrored", {-1, 1, 1}, {0, 0, 1}, -1, 1, 1},
+      {"y mirrored", {1, -1, 1}, {0, 0, 1}, 1, -1, 1},
+      {"both mirrored (half turn)", {-1, -1, 1}, {0, 0, 1}, -1, -1, 1},
+      {"seen from below", {1, 1, 1}, {0, 0, -1}, -1, 1, -1},
+      {"x mirrored, seen from below", {-1, 1, 1}, {0, 0, -1}, 1, 1, -1},
+  };
+  const double quarter = std::numbers::pi / 2;
+  for (const ContentCase& c : contents) {
+    for (const Placing& p : placings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + p.name);
+      const fs::path path = WriteDxf("mirror.dxf", [&](Drawing& d, EntityList& ms) {
+        const Handle block = AddBlock(d, "QUARTER");
+        EntityList l = ListOf(d, block);
+        if (c.content == Content::kArc) {
+          Add(d, l, kEntArc, "0", 256, [&](EntityHeader&, EntityBody& body) {
+            std::get<ArcData>(body) = {{0, 0, 0}, 10, 0, quarter};
+          });
+        } else if (c.content == Content::kEllipticArc) {
+          Add(d, l, kEntEllipse, "0", 256, [&](EntityHeader&, EntityBody& body) {
+            std::get<EllipseData>(body) = {{0, 0, 0}, {10, 0, 0}, 0.5, 0, quarter};
+          });
+        } else {
+          // The arc at half size in an inner block the outer one holds at
+          // twice its size: a group within the placed group.
+          const Handle inner = AddBlock(d, "INNER");
+          EntityList il = ListOf(d, inner);
+          Add(d, il, kEntArc, "0", 256, [&](EntityHeader&, EntityBody& body) {
+            std::get<ArcData>(body) = {{0, 0, 0}, 5, 0, quarter};
+          });
+          AddInsert(d, l, inner, {0, 0, 0}, [](EntityHeader&, InsertData& i) {
+            i.scale = {2, 2, 1};
+          });
+        }
+        AddInsert(d, ms, block, {100, 50, 0}, [&](EntityHeader& h, InsertData& i) {
+          i.scale = p.scale;
+          h.extrusion = p.extrusion;
+        });
+      });
+      ASSERT_EQ(Import(path), 0);
+      ASSERT_EQ(List2D().ElementCount(), 1);
+      std::vector<tb::Handle> arcs;
+      CollectArcs(List2D().ElementAt(0), arcs);
+      ASSERT_EQ(arcs.size(), 1u);
+      const tb::Handle arc = arcs[0];
+      EXPECT_EQ(KindOf(arc),
+                c.content == Content::kEllipticArc ? dwgimp::kOvalArcKind : dwgimp::kCentreArcKind);
+      const double cx = 100 * p.insertionX, cy = 50;
+      // The ends: the images of the block's (rx, 0) and (0, ry), in either
+      // order.
+      double first[2], last[2];
+      ToolOfElement(arc)->GetEndPoints(arc, first, last);
+      // (The elliptic arc keeps its angles as 4-byte reals.)
+      std::array<std::pair<double, double>, 2> ends = {std::pair{first[1], first[0]},
+                                                       std::pair{last[1], last[0]}};
+      std::array<std::pair<double, double>, 2> want = {std::pair{cx + p.sx * c.rx, cy},
+                                                       std::pair{cx, cy + p.sy * c.ry}};
+      const auto near = [](std::pair<double, double> a, std::pair<double, double> b) {
+        return std::hypot(a.first - b.first, a.second - b.second) < 1e-4;
+      };
+      EXPECT_TRUE((near(ends[0], want[0]) && near(ends[1], want[1])) ||
+                  (near(ends[0], want[1]) && near(ends[1], want[0])))
+          << "ends (" << ends[0].first << ", " << ends[0].second << ") and (" << ends[1].first
+          << ", " << ends[1].second << ")";
+      // The piece shown: a quarter, every drawn point of it in the quarter
+      // the block's first quadrant is placed on.
+      double start = 0, end = 0;
+      if (KindOf(arc) == dwgimp::kOvalArcKind) {
+        TFreeOvalArcTool::StoredAngles(arc, start, end);
+      } else {
+        start = CircularArcRecord(arc)->startAngle;
+        end = CircularArcRecord(arc)->endAngle;
+      }
+      EXPECT_NEAR(end - start, 90, 1e-3);
+      const std::vector<Point2DRecord> drawn = dwgimp::OutlinePoints(arc);
+      ASSERT_GT(drawn.size(), 2u);
+      std::size_t outside = 0;
+      for (const Point2DRecord& q : drawn) {
+        // (The record is packed: its reals are read by value.)
+        const double x = q.second, y = q.first;
+        if ((x - cx) * p.sx < -1e-4 || (y - cy) * p.sy < -1e-4) ++outside;
+      }
+      EXPECT_EQ(outside, 0u) << "of " << drawn.size() << " drawn points";
+      TearDown();
+      SetUp();
+    }
   }
 }

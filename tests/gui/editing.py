@@ -1,7 +1,7 @@
 """Editing: a user fillets two lines (the radius asked in a dialog), trims two
 crossing lines back to their crossing and undoes it, breaks a line
 between two crossings and undoes it, breaks the clicked ends off an ellipse
-and an elliptical arc, aligns three rectangles
+and an elliptical arc, mirrors an arc and undoes it, aligns three rectangles
 on their left edges and on their top edges (through the menu, with nothing
 selected the menu stays off, and through the align window), drags a group of
 two lines by one of them, names a group through Edit > Name..., links two
@@ -454,5 +454,41 @@ rest = [differing_pixels(before, shot, area) for area in ("16x60+292+470", "60x1
                                                           "60x16+870+392")]
 s.check("Modify > Break takes away the clicked end of an ellipse and of an elliptical arc",
         min(caps) > 20 and max(rest) < 10, f"changed: clicked ends {caps}, the rest {rest}")
+
+# Modify > Mirror on an arc by centre, in a fresh run: the quarter on the
+# right of its centre shows on the left of the vertical axis through the
+# centre, and Undo gives back the quarter on the right, not the other three
+# quarters of its circle.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((178, 10), (250, 450))  # Draw > Arc by Centre
+s.click(700, 500)
+s.click(800, 500)
+s.click(700, 400)
+s.key("ctrl+1", "ctrl+a")
+s.move(300, 950)
+RIGHT, LEFT = "80x80+712+415", "80x80+618+415"
+drawn_arc = s.shot("arc-before-mirror", 1)
+# The grid's dots alone, where no arc runs yet.
+grid = light_pixels(drawn_arc, LEFT)
+s.menu((224, 10), (237, 191))  # Modify > Mirror
+s.click(700, 500)
+s.click(700, 300)
+s.key("ctrl+1")
+s.move(300, 950)
+shot = s.shot("arc-mirrored", 1)
+left, right = light_pixels(shot, LEFT), light_pixels(shot, RIGHT)
+s.check("Modify > Mirror shows an arc's quarter on the other side of the axis",
+        left >= grid + 40 and right < grid + 10,
+        f"{left} light pixels left of the axis, {right} right of it, {grid} of the grid")
+s.key("ctrl+z")
+s.key("ctrl+1")
+s.move(300, 950)
+shot = s.shot("arc-mirror-undone", 1)
+left, changed = light_pixels(shot, LEFT), differing_pixels(drawn_arc, shot, RIGHT)
+s.check("and Undo gives back the quarter as it was drawn", left < grid + 10 and changed < 10,
+        f"{left} light pixels left of the axis ({grid} of the grid), {changed} pixels differ "
+        "on the right")
 
 s.finish()

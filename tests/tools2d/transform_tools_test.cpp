@@ -36,6 +36,8 @@
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 #include "tools/transform_tools.h"
+#include "tools2d/free_oval_arc_tool.h"
+#include "tools2d/three_point_arc.h"
 #include "ui/dialogs/modal_runner.h"
 #include "ui/dialogs/my_dial_view.h"
 #include "ui/draw_state.h"
@@ -309,6 +311,102 @@ TEST_F(TransformToolsTest, MoveCopyAndMirrorToolsEachUndoneByOneUndo) {
   Run(kMirror, {{100, 100}, {130, 150}}, nullptr, false);
   Run(kMirror, {{100, 100}, {130, 150}}, nullptr, false);
   ExpectMapped(start, [](ToolPoint p) { return p; });
+}
+
+// A quarter arc by centre mirrored by the Mirror tool, or scaled by the
+// Scale tool with a negative percentage (which makes it an elliptic arc
+// when the two percentages differ in size), shows the mapped quarter
+// between its mapped ends, not the other three quarters of the curve.
+TEST_F(TransformToolsTest, MirroredAndNegativelyScaledArcsKeepTheirQuarter) {
+  for (std::int32_t i = 0; i < store_->list2D->ElementCount(); ++i) {
+    const tb::Handle h = store_->list2D->ElementAt(i);
+    ToolOfElement(h)->SetSelected(h, 0);
+  }
+  const ToolPoint c = At(100, 100);
+  const double r = std::abs(At(100, 140).h - c.h);
+  TTool& arcs = *handler_->ToolOfKind(19);
+  const ToolPoint points[3] = {c, {c.v, c.h + r}, {c.v + r, c.h}};
+  tb::Handle arc = arcs.AddElementFromPoints(points, 3, true, tb::Str31("arc"));
+  ASSERT_TRUE(arc);
+  if (CircularArcRecord(arc)->endAngle - CircularArcRecord(arc)->startAngle != 90.0f) {
+    arcs.ReverseSense(arc);
+    arcs.ComputeElementBounds(arc);
+  }
+  ASSERT_EQ(CircularArcRecord(arc)->endAngle - CircularArcRecord(arc)->startAngle, 90.0f);
+  const ArcElementRecord drawnArc = *CircularArcRecord(arc);
+  const std::int32_t slot = store_->list2D->ElementCount() - 1;
+  const ToolPoint axis = At(130, 150);
+  const auto mirror = [&](ToolPoint p) {
+    const double phi = std::atan2(axis.h - c.h, axis.v - c.v);
+    const double pv = p.v - c.v, ph = p.h - c.h;
+    return ToolPoint{std::cos(2 * phi) * pv + std::sin(2 * phi) * ph + c.v,
+                     std::sin(2 * phi) * pv - std::cos(2 * phi) * ph + c.h};
+  };
+  struct Case {
+    const char* name;
+    std::int16_t command;
+    std::vector<tb::Point> clicks;
+    const char* percentage;  // the horizontal one typed; the vertical stays 100
+    double sh;               // the horizontal factor (scale cases)
+    std::int16_t kind;       // of the result
+  };
+  const Case cases[] = {
+      {"mirror", kMirror, {{100, 100}, {130, 150}}, nullptr, 0, 19},
+      {"scale by -100 %", kScale, {{100, 100}}, "-100", -1, 19},
+      {"scale by -200 %", kScale, {{100, 100}}, "-200", -2, 57},
+      {"scale by 200 %", kScale, {{100, 100}}, "200", 2, 57},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const auto map = [&](ToolPoint p) {
+      return k.command == kMirror ? mirror(p) : ToolPoint{p.v, c.h + k.sh * (p.h - c.h)};
+    };
+    Run(k.command, k.clicks, k.percentage, k.command != kMirror);
+    const tb::Handle got = store_->list2D->ElementAt(slot);
+    ASSERT_EQ(ToolOfElement(got)->kind, k.kind);
+    double first[2], last[2];
+    ToolOfElement(got)->GetEndPoints(got, first, last);
+    const ToolPoint ends[2] = {{first[0], first[1]}, {last[0], last[1]}};
+    const ToolPoint want[2] = {map(points[1]), map(points[2])};
+    const auto near = [](ToolPoint a, ToolPoint b) {
+      return std::hypot(a.v - b.v, a.h - b.h) < 1e-4;
+    };
+    EXPECT_TRUE((near(ends[0], want[0]) && near(ends[1], want[1])) ||
+                (near(ends[0], want[1]) && near(ends[1], want[0])));
+    double start = 0, end = 0;
+    if (k.kind == 57) {
+      TFreeOvalArcTool::StoredAngles(got, start, end);
+    } else {
+      start = CircularArcRecord(got)->startAngle;
+      end = CircularArcRecord(got)->endAngle;
+    }
+    EXPECT_NEAR(end - start, 90, 1e-3);
+    // The drawn points lie in the mapped quarter: on the far side of the
+    // centre from neither mapped end.
+    tb::Handle drawn = got;
+    ToolOfElement(got)->DuplicateElement(&drawn);
+    ToolOfElement(drawn)->ConvertToPolyline(&drawn);
+    ASSERT_TRUE(drawn);
+    TTool& polyline = *ToolOfElement(drawn);
+    const ToolPoint u{want[0].v - c.v, want[0].h - c.h}, w{want[1].v - c.v, want[1].h - c.h};
+    int outside = 0;
+    for (std::int16_t i = 1; i <= polyline.VertexCount(drawn); ++i) {
+      double q[2];
+      polyline.GetVertex(drawn, i, q);
+      const double dv = q[0] - c.v, dh = q[1] - c.h;
+      if (dv * u.v + dh * u.h < -1e-4 || dv * w.v + dh * w.h < -1e-4) ++outside;
+    }
+    EXPECT_EQ(outside, 0) << "of " << polyline.VertexCount(drawn) << " drawn points";
+    polyline.DisposeElement(&drawn);
+    // Undo gives back the quarter as it was drawn.
+    doc_->UndoLastCommand();
+    const tb::Handle undone = store_->list2D->ElementAt(slot);
+    ASSERT_EQ(ToolOfElement(undone)->kind, 19);
+    EXPECT_EQ(int(CircularArcRecord(undone)->direction), int(drawnArc.direction));
+    EXPECT_EQ(float(CircularArcRecord(undone)->startAngle), float(drawnArc.startAngle));
+    EXPECT_EQ(float(CircularArcRecord(undone)->endAngle), float(drawnArc.endAngle));
+    ToolOfElement(undone)->SetSelected(undone, 1);
+  }
 }
 
 TEST_F(TransformToolsTest, CopiesNTimesAndReplicateSpreadTheCopies) {
