@@ -168,11 +168,18 @@ constexpr std::uint8_t kIsciiVirama = 0xE8;
 constexpr char32_t kZwnj = 0x200C;
 constexpr char32_t kZwj = 0x200D;
 
+// The danda code, and the double danda ISCII writes as two of them.
+constexpr std::uint8_t kIsciiDanda = 0xEA;
+constexpr char32_t kDoubleDanda = 0x0965;
+
 // The Unicode character of the ISCII pair `first`, `second` in the script
 // (for the halant pairs, the virama); 0 when the two are not a pair there.
 char32_t IsciiPairChar(const IsciiScript& s, std::uint8_t first, std::uint8_t second) {
   if (first == kIsciiVirama && (second == kIsciiVirama || second == kIsciiNukta))
     return s.block + 0x4D;
+  // Two dandas are the double danda, Devanagari's in every script as the
+  // danda is.
+  if (first == kIsciiDanda && second == kIsciiDanda) return kDoubleDanda;
   if (second != kIsciiNukta) return 0;
   for (std::size_t k = 0; k < std::size(kIsciiPairs); ++k)
     if (kIsciiPairs[k].first == first && (s.pairs >> k & 1)) return s.block + kIsciiPairs[k].place;
@@ -484,6 +491,7 @@ std::string UnicodeToScriptChar(int script, char32_t cp) {
     for (std::size_t k = 0; k < std::size(kIsciiPairs); ++k)
       if ((iscii->pairs >> k & 1) && cp == iscii->block + kIsciiPairs[k].place)
         return {static_cast<char>(kIsciiPairs[k].first), static_cast<char>(kIsciiNukta)};
+    if (cp == kDoubleDanda) return {static_cast<char>(kIsciiDanda), static_cast<char>(kIsciiDanda)};
     if (const char32_t consonant = JoinedLetterConsonant(*iscii, cp))
       return UnicodeToScriptChar(script, consonant) + static_cast<char>(kIsciiVirama) +
              static_cast<char>(kIsciiNukta);

@@ -270,6 +270,16 @@ TEST(ScriptText, IsciiPairsAreOneCharacter) {
   EXPECT_EQ(tb::NextCharBoundary(tb::kDevanagariScript, "\xB3\xE9", 0), 1u);
   // Devanagari ड़ stays ड and the nukta; Gurmukhi's ੜ is a letter of its own.
   EXPECT_EQ(tb::ScriptToUtf8("\xBF\xE9", tb::kDevanagariScript), "\xE0\xA4\xA1\xE0\xA4\xBC");
+  // Two danda codes are the double danda, Devanagari's in every script, as the
+  // danda is: one character, written and read back; "क ॥" and "ক ॥".
+  for (const Script& s : scripts) {
+    SCOPED_TRACE(s.script);
+    EXPECT_EQ(tb::UnicodeToScriptChar(s.script, 0x0965), "\xEA\xEA");
+    EXPECT_EQ(tb::ScriptToUtf8("\xEA\xEA", s.script), "\xE0\xA5\xA5");
+    EXPECT_EQ(tb::NextCharBoundary(s.script, "\xB3 \xEA\xEA", 2), 4u);
+  }
+  EXPECT_EQ(tb::Utf8ToScript("\xE0\xA4\x95 \xE0\xA5\xA5", tb::kDevanagariScript), "\xB3 \xEA\xEA");
+  EXPECT_EQ(tb::FirstScriptHolding("\xE0\xA6\x95 \xE0\xA5\xA5"), tb::kBengaliScript);
 }
 
 // The virama twice is the explicit halant (virama and non-joiner), the
@@ -293,12 +303,18 @@ TEST(ScriptText, IsciiHalantPairsKeepTheJoiners) {
       {tb::kBengaliScript, "\xE0\xA7\x8E", "\xC2\xE8\xE9", "\xE0\xA6\xA4\xE0\xA7\x8D\xE2\x80\x8D"},
       {tb::kBengaliScript, "\xE0\xA6\xA4\xE0\xA7\x8D\xE2\x80\x8D", "\xC2\xE8\xE9", nullptr},
       // ൺ ൻ ർ ൽ ൾ ൿ.
-      {tb::kMalayalamScript, "\xE0\xB5\xBA", "\xC1\xE8\xE9", "\xE0\xB4\xA3\xE0\xB5\x8D\xE2\x80\x8D"},
-      {tb::kMalayalamScript, "\xE0\xB5\xBB", "\xC6\xE8\xE9", "\xE0\xB4\xA8\xE0\xB5\x8D\xE2\x80\x8D"},
-      {tb::kMalayalamScript, "\xE0\xB5\xBC", "\xCF\xE8\xE9", "\xE0\xB4\xB0\xE0\xB5\x8D\xE2\x80\x8D"},
-      {tb::kMalayalamScript, "\xE0\xB5\xBD", "\xD1\xE8\xE9", "\xE0\xB4\xB2\xE0\xB5\x8D\xE2\x80\x8D"},
-      {tb::kMalayalamScript, "\xE0\xB5\xBE", "\xD2\xE8\xE9", "\xE0\xB4\xB3\xE0\xB5\x8D\xE2\x80\x8D"},
-      {tb::kMalayalamScript, "\xE0\xB5\xBF", "\xB3\xE8\xE9", "\xE0\xB4\x95\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBA", "\xC1\xE8\xE9",
+       "\xE0\xB4\xA3\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBB", "\xC6\xE8\xE9",
+       "\xE0\xB4\xA8\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBC", "\xCF\xE8\xE9",
+       "\xE0\xB4\xB0\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBD", "\xD1\xE8\xE9",
+       "\xE0\xB4\xB2\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBE", "\xD2\xE8\xE9",
+       "\xE0\xB4\xB3\xE0\xB5\x8D\xE2\x80\x8D"},
+      {tb::kMalayalamScript, "\xE0\xB5\xBF", "\xB3\xE8\xE9",
+       "\xE0\xB4\x95\xE0\xB5\x8D\xE2\x80\x8D"},
       // A joiner not after a virama, a virama after the explicit halant's
       // joiner, and a second virama have no code.
       {tb::kDevanagariScript, "\xE0\xA4\x95\xE2\x80\x8D", "\xB3?", nullptr},
@@ -336,8 +352,8 @@ TEST(ScriptText, TypedCharactersFollowTheOneBefore) {
     char32_t previous, cp;
     std::string bytes;
   } cases[] = {
-      {tb::kDevanagariScript, 0x094D, 0x200D, "\xE9"},       // soft halant
-      {tb::kDevanagariScript, 0x094D, 0x200C, "\xE8"},       // explicit halant
+      {tb::kDevanagariScript, 0x094D, 0x200D, "\xE9"},  // soft halant
+      {tb::kDevanagariScript, 0x094D, 0x200C, "\xE8"},  // explicit halant
       {tb::kMalayalamScript, 0x0D4D, 0x200D, "\xE9"},
       {tb::kDevanagariScript, 0x0915, 0x200D, ""},           // a joiner after ka
       {tb::kDevanagariScript, 0, 0x200D, ""},                // after nothing typed
@@ -350,8 +366,8 @@ TEST(ScriptText, TypedCharactersFollowTheOneBefore) {
       {tb::kGreekScript, 0x03B1, 0x03B2, "\xE2"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << std::hex << std::uint32_t(c.previous) << " "
-                                    << std::uint32_t(c.cp));
+    SCOPED_TRACE(testing::Message()
+                 << std::hex << std::uint32_t(c.previous) << " " << std::uint32_t(c.cp));
     EXPECT_EQ(tb::ScriptCharAfter(c.script, c.previous, c.cp), c.bytes);
   }
 }
@@ -411,7 +427,7 @@ TEST(ScriptText, FirstScriptHoldingATextFollowsTheOrder) {
       // back as OM or the explicit halant.
       {"\xE0\xA4\x81\xE0\xA4\xBC", -1},
       {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA5\x8D", -1},
-      {"\xD7\xA9\xD8\xB3", -1},          // Hebrew and Arabic: no one set holds both
+      {"\xD7\xA9\xD8\xB3", -1},  // Hebrew and Arabic: no one set holds both
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.utf8);
