@@ -535,7 +535,12 @@ std::string Utf8ToScript(std::string_view utf8, int script, char replacement) {
         joined = true;
       } else if (!bytes.empty() && lastAlone &&
                  IsciiPairChar(*iscii, last, static_cast<std::uint8_t>(bytes[0]))) {
-        bytes.clear();
+        // Two dandas written one after the other are the double danda, as
+        // ISCII reads them; any other pair the two would make is not held.
+        if (last == kIsciiDanda && bytes == std::string(1, static_cast<char>(kIsciiDanda)))
+          joined = true;
+        else
+          bytes.clear();
       }
     }
     if (bytes.empty()) bytes.assign(1, replacement);

@@ -279,6 +279,10 @@ TEST(ScriptText, IsciiPairsAreOneCharacter) {
     EXPECT_EQ(tb::NextCharBoundary(s.script, "\xB3 \xEA\xEA", 2), 4u);
   }
   EXPECT_EQ(tb::Utf8ToScript("\xE0\xA4\x95 \xE0\xA5\xA5", tb::kDevanagariScript), "\xB3 \xEA\xEA");
+  // Two dandas are written as the double danda; a third stands alone.
+  EXPECT_EQ(tb::Utf8ToScript("\xE0\xA5\xA4\xE0\xA5\xA4\xE0\xA5\xA4", tb::kBengaliScript),
+            "\xEA\xEA\xEA");
+  EXPECT_EQ(tb::ScriptToUtf8("\xEA\xEA\xEA", tb::kBengaliScript), "\xE0\xA5\xA5\xE0\xA5\xA4");
   EXPECT_EQ(tb::FirstScriptHolding("\xE0\xA6\x95 \xE0\xA5\xA5"), tb::kBengaliScript);
 }
 
