@@ -214,11 +214,12 @@ void RenderClipboardPicture() {
   if (!gClipboardSource || !gClipboardSource->ViewExists()) return;
   const tb::Rect r = ClipboardViewRect();
   if (tb::EmptyRect(&r)) return;
-  PictureRecordingFlag = true;
+  // A failure while the lists draw must not leave the flag set for the rest
+  // of the run: the screen would keep drawing as a recorded picture.
+  OutputStateScope recording(PictureRecordingFlag, true);
   tb::ClipRect(&r);
   gClipboardSource->Draw2DList();
   gClipboardSource->Draw3DList();
-  PictureRecordingFlag = false;
 }
 
 // ---- View helpers ------------------------------------------------------------

@@ -315,8 +315,13 @@ void TAppWindow::ShowDrawingMode(std::int16_t mode) {
 }
 
 void TAppWindow::ChangeActivation(bool active) {
+  // The framework activates a window again when it gets the target back
+  // while already active: nothing of the drawing's changes then (drawing
+  // the current feedback again would erase it).
+  if (active == activated_) return;
   TMainDocument* d = Document();
   if (!d) return;
+  activated_ = active;
   if (active) {
     Activating(*d);
   } else {
@@ -334,6 +339,9 @@ void TAppWindow::Activating(TMainDocument& d) {
   gFrontDocument = &d;
   RefreshMarks& marks = DocumentRefreshMarks();
   d.view3D = view3D;
+  // The display renders, previews and exports through the pane of the
+  // window in front, also before the pane is first drawn on the screen.
+  if (view3D && view3D->display) view3D->display->view = view3D;
   if (layout && workView) layout->view = workView;
   // The numeric entry panel works on the front drawing.
   if (TInDialView* panel = TheInDialView()) panel->FollowToolHandler(tools);
@@ -349,9 +357,6 @@ void TAppWindow::Activating(TMainDocument& d) {
     SwitchDrawingMode(d, drawingMode, false, true);
     SetTarget(workView);
   } else if (view3D) {
-    // The display renders, previews and exports through the pane of the
-    // window in front, also before the pane is first drawn on the screen.
-    if (view3D->display) view3D->display->view = view3D;
     view3D->AfterMode(d.keepZoom);
     view3D->FocusForDrawing();
     SwitchDrawingMode(d, 3, false, true);
@@ -365,8 +370,12 @@ void TAppWindow::Activating(TMainDocument& d) {
     if (layer != 0) store->SetCurrentLayer(layer);
   }
   if (frontChanged) {
-    // The layer universe, the monitor, the unit menu texts, the element
-    // report and the palette are the front document's: they refresh.
+    // The view transform is process-wide: the front drawing's universe puts
+    // its own back.
+    SwitchLayerUniverse(d, d.currentUniverse, true, false);
+    if (layout) layout->LayOutUpdateUnitMenuTexts(true);
+    // The monitor, the element report and the palette are the front
+    // document's: they refresh.
     ++marks.monitor;
     ++marks.palettes;
     ++marks.reportWindow;

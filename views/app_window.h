@@ -92,6 +92,8 @@ class TAppWindow : public TContrainedWindow, public DocumentDrawingView {
   void Activating(TMainDocument& document);
   void Deactivating(TMainDocument& document);
   void ForgetFromDocument();
+  // The state the last activation change left the window in.
+  bool activated_ = false;
 };
 
 // Installs a new background colour for the window (or the old one again).

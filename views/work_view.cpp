@@ -633,25 +633,44 @@ tb::Handle MakeDrawingPreview2D(TWorkView& view) {
         tb::Failure(tb::kMemFullErr);
       }
       FillOffscreen(&image, tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
+      // Whatever the paint does, also when it fails, the offscreen image is
+      // ended and freed, and the drawing context's clip, the output-mode
+      // flag and the view's focus are put back as they were.
+      struct PaintScope {
+        TWorkView& view;
+        OffscreenRecord& image;
+        TVQuickDraw* context;
+        tb::Rect previousClip{};
+        bool imageOpen = true;
+        ~PaintScope() {
+          if (context) context->SetClipRect(previousClip);
+          if (imageOpen) {
+            EndOffscreenDrawing(&image);
+            DisposeOffscreen(&image);
+            view.RestoreFocus();
+          }
+        }
+      };
       BeginOffscreenDrawing(&image);
       // The drawing context clips to the preview's square while it paints.
       TMainDocument* document = view.Document();
-      TVQuickDraw* context = document ? document->drawingContext : nullptr;
-      const tb::Rect previousClip = context ? context->SetClipRect(square) : tb::Rect{};
-      OutputModeFlag = true;
-      const fw::VPoint topLeft = view.QDToViewPt(tb::Point{square.top, square.left});
-      const fw::VPoint botRight = view.QDToViewPt(tb::Point{square.bottom, square.right});
+      PaintScope scope{view, image, document ? document->drawingContext : nullptr};
+      if (scope.context) scope.previousClip = scope.context->SetClipRect(square);
       {
+        OutputStateScope output(OutputModeFlag, true);
+        const fw::VPoint topLeft = view.QDToViewPt(tb::Point{square.top, square.left});
+        const fw::VPoint botRight = view.QDToViewPt(tb::Point{square.bottom, square.right});
         // The preview is white paper: colours are made to show on it, as
         // in print (a white pen of a black screen draws black).
         PaperBackgroundScope paper;
         view.PaintContent(fw::VRect{topLeft.v, topLeft.h, botRight.v, botRight.h});
       }
-      OutputModeFlag = false;
-      if (context) context->SetClipRect(previousClip);
+      if (scope.context) scope.context->SetClipRect(scope.previousClip);
+      scope.context = nullptr;
       EndOffscreenDrawing(&image);
       picture = BlitOffscreenToPort(&image);
       DisposeOffscreen(&image);
+      scope.imageOpen = false;
     }
   }
   view.RestoreFocus();

@@ -16,10 +16,13 @@
 
 #include "document/document_windows.h"
 #include "document/drawing_keys.h"
+#include "core/view_transform.h"
+#include "document/document_commands.h"
 #include "document/drawing_scale.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
+#include "document/universes.h"
 #include "document/vrel_command.h"
 #include "platform/framework/control_popup.h"
 #include "platform/framework/dialog.h"
@@ -530,6 +533,46 @@ TEST_F(DraftingSessionTest, TheWindowMenuRaisesTheChosenDrawingAndTicksTheFront)
     EXPECT_EQ(title(kFirstWindowItem), back);
     for (fw::CommandNumber c = kFirstWindowItem; c < kFirstWindowItem + 3; ++c)
       EXPECT_EQ(tb::IsCommandChecked(c), c == kFirstWindowItem) << title(c);
+  }
+}
+
+// The view transform is one for the whole program: each drawing brought to
+// the front through the Window menu puts its own universe's back.
+TEST_F(DraftingSessionTest, TheWindowMenuGivesEachDrawingItsOwnViewTransform) {
+  NewDrawing();
+  auto* plain = dynamic_cast<TMainDocument*>(gFrontDocument);
+  NewDrawing();
+  auto* turned = dynamic_cast<TMainDocument*>(gFrontDocument);
+  ASSERT_NE(plain, turned);
+  CreateLayerUniverse(*turned, 0.5, 0.25);
+  Settle();
+  ASSERT_NE(turned->currentUniverse, plain->currentUniverse);
+  auto transformOf = [](TMainDocument& d) {
+    LayerUniverseRecord record;
+    GetLayerUniverse(*d.universes, d.currentUniverse, record);
+    return record.view;
+  };
+  const ViewTransformRecord plainView = transformOf(*plain);
+  const ViewTransformRecord turnedView = transformOf(*turned);
+  const double plainAngle = plainView.angle1, turnedAngle = turnedView.angle1;
+  ASSERT_NE(plainAngle, turnedAngle);
+  for (TMainDocument* expected : {plain, turned, plain}) {
+    // The drawing behind is the second name of the menu.
+    gApplicationObject->SetupTheMenus();
+    ChooseFromMenu(kFirstWindowItem + 1);
+    ASSERT_EQ(fw::TWindow::FromWMgrWindow(tb::FrontNonFloatingWindow()),
+              expected->currentDrawingWindow);
+    ASSERT_EQ(gFrontDocument, static_cast<fw::TDocument*>(expected));
+    const ViewTransformRecord want = expected == plain ? plainView : turnedView;
+    // The record is packed: its numbers are read out by value.
+    const ViewTransformRecord now = CurrentViewTransform;
+    const double angles[2] = {now.angle1, now.angle2}, wanted[2] = {want.angle1, want.angle2};
+    EXPECT_DOUBLE_EQ(angles[0], wanted[0]);
+    EXPECT_DOUBLE_EQ(angles[1], wanted[1]);
+    for (int i = 0; i < 9; ++i) {
+      const double got = now.matrix[i], expect = want.matrix[i];
+      EXPECT_DOUBLE_EQ(got, expect) << i;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "document/extrude_options_window.h"
 #include "document/update_area.h"
 #include "platform/events/events.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/application.h"
 #include "platform/framework/event_handler.h"
 #include "platform/framework/window.h"
@@ -244,9 +245,13 @@ class FakeClipboard : public ClipboardDrawingSource {
     return tb::Rect{px(r.minFirst), px(r.minSecond), px(r.maxFirst), px(r.maxSecond)};
   }
   bool ViewExists() const override { return true; }
-  void Draw2DList() override { drawn += PictureRecordingFlag ? "2" : "2!"; }
+  void Draw2DList() override {
+    drawn += PictureRecordingFlag ? "2" : "2!";
+    if (fail2D) tb::Failure(tb::kMemFullErr);
+  }
   void Draw3DList() override { drawn += PictureRecordingFlag ? "3" : "3!"; }
   bool hasLists = true;
+  bool fail2D = false;
   std::optional<RealRect> bounds;
   std::optional<RealRect> clip;
   std::string drawn;
@@ -291,6 +296,25 @@ TEST_F(WindowUtilitiesTest, TheClipboardPictureCoversItsListsWithTheClipGrownByE
   SetClipboardDrawingSource(nullptr);
   const tb::Rect none = ClipboardViewRect();
   EXPECT_TRUE(tb::EmptyRect(&none));
+}
+
+// A failure while the lists draw into the clipboard picture ends the
+// recording: the screen does not go on drawing as a picture.
+TEST_F(WindowUtilitiesTest, AFailedClipboardPictureLeavesTheRecordingFlagAsItWas) {
+  FakeClipboard clipboard;
+  clipboard.bounds = RealRect{1, 2, 3, 5};
+  clipboard.fail2D = true;
+  SetClipboardDrawingSource(&clipboard);
+  for (const bool before : {false, true}) {
+    SCOPED_TRACE(before ? "recording before" : "not recording before");
+    PictureRecordingFlag = before;
+    clipboard.drawn.clear();
+    EXPECT_THROW(RenderClipboardPicture(), tb::FailureError);
+    EXPECT_EQ(clipboard.drawn, "2");
+    EXPECT_EQ(PictureRecordingFlag, before);
+  }
+  PictureRecordingFlag = false;
+  SetClipboardDrawingSource(nullptr);
 }
 
 }  // namespace

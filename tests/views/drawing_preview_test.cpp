@@ -13,7 +13,9 @@
 #include "document/document_blocks.h"
 #include "document/element_record.h"
 #include "document/file_handler.h"
+#include "document/layer_handler.h"
 #include "editing/editing_unit.h"
+#include "platform/failures/failures.h"
 #include "platform/framework/file.h"
 #include "platform/quickdraw/gworld.h"
 #include "platform/quickdraw/picture_playback.h"
@@ -143,6 +145,55 @@ TEST_F(DrawingPreviewTest, ASavedDraftingDrawingCarriesItsViewsPreview) {
   ASSERT_TRUE(picture);
   tb::DisposeHandle(picture);
   EXPECT_FALSE(d.previewPicture) << "released after the save";
+}
+
+// A kind that fails to draw into a picture; on the screen it draws nothing.
+class FailsInOutputKind : public TTool {
+ public:
+  void DrawElement(tb::Handle) override {
+    ++draws;
+    if (OutputModeFlag) tb::Failure(tb::kMemFullErr);
+  }
+  int draws = 0;
+};
+
+// A failure while the preview paints leaves the output-mode flag, the
+// drawing context's clip and the layout's zoom as they were, so the screen
+// goes on drawing as a screen.
+TEST_F(DrawingPreviewTest, AFailedPreviewPutsTheOutputStateBack) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  ASSERT_NE(w.workView, nullptr);
+  ASSERT_NE(d.drawingContext, nullptr);
+  auto* kind = new FailsInOutputKind();
+  d.toolHandler->AddTool(kind, -9002);
+  tb::Handle element = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+  kind->InitElementStyle(element);
+  ElementHeader(element)->pointCount = 2;
+  ElementVertex(element, 2)->first = 1;
+  kind->ComputeElementBounds(element);
+  d.currentSpace->AddElement(element, false, false, false);
+  Settle();
+
+  const double zoom = d.layout->viewScale;
+  const tb::Rect probe{1, 2, 3, 4};
+  const tb::Rect clip = d.drawingContext->SetClipRect(probe);
+  d.drawingContext->SetClipRect(clip);
+  kind->draws = 0;
+  EXPECT_THROW(MakeDrawingPreview2D(*w.workView), tb::FailureError);
+  EXPECT_EQ(kind->draws, 1) << "the failure came from the preview's paint";
+  EXPECT_FALSE(OutputModeFlag);
+  const tb::Rect after = d.drawingContext->SetClipRect(clip);
+  EXPECT_EQ(after.top, clip.top);
+  EXPECT_EQ(after.left, clip.left);
+  EXPECT_EQ(after.bottom, clip.bottom);
+  EXPECT_EQ(after.right, clip.right);
+  EXPECT_EQ(d.layout->viewScale, zoom);
+  // The screen paints as a screen again.
+  kind->draws = 0;
+  w.workView->InvalidateVisible();
+  Settle();
+  EXPECT_GT(kind->draws, 0) << "the screen still draws the element";
 }
 
 }  // namespace

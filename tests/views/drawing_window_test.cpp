@@ -306,8 +306,9 @@ TEST_F(DrawingWindowTest, SwitchingBetweenDocumentsRefreshesWhatTheFrontDocument
   EXPECT_TRUE(wa.IsActiveWindow());
   EXPECT_FALSE(wb.IsActiveWindow());
   EXPECT_EQ(CurrentActiveView() == wb.workView, false);
-  EXPECT_EQ(DocumentRefreshMarks().monitor, 1);
-  EXPECT_EQ(DocumentRefreshMarks().reportWindow, 1);
+  // The universe made current again refreshes them too.
+  EXPECT_GT(DocumentRefreshMarks().monitor, 0);
+  EXPECT_GT(DocumentRefreshMarks().reportWindow, 0);
   EXPECT_TRUE(DocumentRefreshMarks().layerMenu);
   EXPECT_EQ(CurrentActiveView(), wa.workView);
   EXPECT_EQ(a.layout->view, static_cast<TLayOutView*>(wa.workView));
@@ -322,6 +323,29 @@ TEST_F(DrawingWindowTest, SwitchingBetweenDocumentsRefreshesWhatTheFrontDocument
   EXPECT_EQ(DocumentRefreshMarks().reportWindow, 0);
   EXPECT_FALSE(DocumentRefreshMarks().layerMenu);
   (void)wb;
+}
+
+// A window that is already active and gets the target back (after a
+// floating window held it) is activated again by the framework: the
+// drawing's own activation does not run a second time.
+TEST_F(DrawingWindowTest, ActivatingAnActiveWindowAgainChangesNothingOfTheDrawing) {
+  TMainDocument& d = NewDocument();
+  TAppWindow& w = OpenDrawing(d);
+  ASSERT_TRUE(w.IsActiveWindow());
+  ASSERT_EQ(gFrontDocument, &d);
+  ResetDocumentRefreshMarks();
+  d.currentDrawingWindow = nullptr;
+  fw::SetCurrentTarget(nullptr);
+  w.Activate(true);
+  EXPECT_EQ(fw::GetCurrentTarget(), w.GetTarget()) << "the framework's step runs";
+  EXPECT_EQ(d.currentDrawingWindow, nullptr);
+  EXPECT_FALSE(DocumentRefreshMarks().propertiesWindow);
+  // After a deactivation, the next activation is a change again.
+  w.Activate(false);
+  ResetDocumentRefreshMarks();
+  w.Activate(true);
+  EXPECT_EQ(d.currentDrawingWindow, &w);
+  EXPECT_TRUE(DocumentRefreshMarks().propertiesWindow);
 }
 
 TEST_F(DrawingWindowTest, TheViewExtentIsFixedOnScreenAtAnyZoom) {
