@@ -1,6 +1,7 @@
 #include "views/work_scroller.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/framework/adorner.h"
 #include "views/view_globals.h"
@@ -62,7 +63,18 @@ void TWorkScroller::UpdateScrollBars(bool redraw) {
 
 void TWorkScroller::ChangeScrollLimits(const fw::VPoint& limits, bool redraw) {
   // The limits are kept whole in 32 bits; the maximum translation is what
-  // does not fit, and a translation beyond it scrolls back.
+  // does not fit, and a translation beyond it scrolls back. Scrolling back
+  // always redraws: the pixels that were shown belong to another place now,
+  // whatever the caller asked of the bars.
+  const fw::VPoint size = GetSize();
+  const fw::VPoint current = GetTranslation();
+  fw::VPoint target = current;
+  for (int axis = 0; axis < 2; ++axis) {
+    const std::int64_t room = std::int64_t{Get(limits, axis)} - Get(size, axis);
+    const auto max = static_cast<fw::VCoordinate>(std::clamp<std::int64_t>(room, 0, INT32_MAX));
+    if (max < Get(current, axis)) Set(target, axis, max);
+  }
+  if (!(target == current)) ScrollTo(target, true);
   fw::TScroller::ChangeScrollLimits(limits, redraw);
 }
 

@@ -65,7 +65,9 @@ TTracker* TTracker::ContinueTracking() {
     VPoint mouse = ReadMouse();
     if (autoScroll_ && scroller_ && scroller_->IsAncestorOf(view_)) {
       const VPoint inScroller = scroller_->WindowToLocal(view_->LocalToWindow(mouse));
-      if (!scroller_->GetExtent().Contains(inScroller)) {
+      // The scroller says how far a drag at this place scrolls: outside its
+      // extent, or in a margin inside it that it keeps for that.
+      if (!(scroller_->ScrollStep(inScroller) == VPoint{})) {
         // The feedback goes before the pixels move and comes back after.
         view_->Focus();
         if (shown_) TrackFeedback(anchor_, previous_, false);

@@ -1,11 +1,14 @@
 // Presses in the 2D drawing view reach the current tool as world points
 // through the trackers; the snap menu, undo, Tab and the numeric entry;
-// auto-scroll distances; the current view; the dash editor's tracker.
+// auto-scroll distances and limits; the current view; the dash editor's
+// tracker.
 #include "attributes/dash_editor.h"
 #include "context/drawing_resources.h"
 #include "core/layout.h"
 #include "core/scratch_buffer.h"
 #include "platform/host/keys.h"
+#include "platform/quickdraw/regions.h"
+#include "platform/windows/window_manager.h"
 #include "ui/look_colors.h"
 #include "ui/menus/pallete.h"
 #include "views/view_3d.h"
@@ -245,6 +248,81 @@ TEST_F(TrackersTest, AutoScrollMovesInWholeUnitsWithinTheLimits) {
         << c.where.v << "," << c.where.h << " from " << c.translation.v;
   }
   EXPECT_EQ(AutoScrollDistance(40, 0, 100), 0);
+}
+
+// A drag that comes to the pane's outermost pixels scrolls the pane,
+// also while the mouse is still inside it; a drag further in does not.
+TEST_F(TrackersTest, ADragIntoThePanesEdgeMarginScrolls) {
+  auto* scroller = dynamic_cast<TWorkScroller*>(view_->GetSuperView());
+  ASSERT_NE(scroller, nullptr);
+  const fw::VPoint size = scroller->GetSize();
+  struct Case {
+    const char* name;
+    fw::VPoint where;  // in the pane
+    bool scrollsUp, scrollsLeft, scrollsDown, scrollsRight;
+  };
+  const Case cases[] = {
+      {"the second pixel row", {1, size.h / 2}, true, false, false, false},
+      {"the second pixel column", {size.v / 2, 1}, false, true, false, false},
+      {"the last pixel row", {size.v - 1, size.h / 2}, false, false, true, false},
+      {"the last pixel column", {size.v / 2, size.h - 1}, false, false, false, true},
+      {"the fourth pixel row", {3, size.h / 2}, false, false, false, false},
+  };
+  const fw::VPoint start{500, 500};
+  for (const Case& c : cases) {
+    scroller->ScrollTo(start, true);
+    Settle();
+    host_->AdvanceTicks(120);
+    const fw::VPoint a = At(0, 0);
+    Press(a);
+    Move(At(10, 10));
+    const fw::VPoint g = scroller->GetWindow()->GetLocation() + scroller->LocalToWindow(c.where);
+    host_->MouseMove(g.h, g.v);
+    host_->MouseUp(g.h, g.v, 0, host::MouseButton::kLeft);
+    Settle();
+    const fw::VPoint t = scroller->GetTranslation();
+    EXPECT_EQ(t.v < start.v, c.scrollsUp) << c.name;
+    EXPECT_EQ(t.h < start.h, c.scrollsLeft) << c.name;
+    EXPECT_EQ(t.v > start.v, c.scrollsDown) << c.name;
+    EXPECT_EQ(t.h > start.h, c.scrollsRight) << c.name;
+  }
+}
+
+// Limits that shrink below what the pane shows scroll it back to the new
+// maximum and redraw it, even when the caller asked the bars for no redraw.
+TEST_F(TrackersTest, ShrinkingTheScrollLimitsScrollsBackAndRedraws) {
+  auto* scroller = dynamic_cast<TWorkScroller*>(view_->GetSuperView());
+  ASSERT_NE(scroller, nullptr);
+  const fw::VPoint size = scroller->GetSize();
+  const fw::VPoint limits = scroller->GetScrollLimits();
+  struct Case {
+    const char* name;
+    fw::VPoint limits;
+    fw::VPoint translation;  // after the change
+    bool redrawn;
+  };
+  const Case cases[] = {
+      {"limits kept", limits, {800, 900}, false},
+      {"back to a smaller maximum", {size.v + 300, size.h + 400}, {300, 400}, true},
+      {"limits below the pane", {size.v / 2, size.h / 2}, {0, 0}, true},
+  };
+  for (const Case& c : cases) {
+    scroller->ChangeScrollLimits(limits, false);
+    scroller->ScrollTo({800, 900}, true);
+    Settle();
+    tb::RgnHandle rgn = tb::NewRgn();
+    tb::GetWindowUpdateRgn(scroller->GetWindow()->GetWMgrWindow(), rgn);
+    ASSERT_TRUE(tb::EmptyRgn(rgn)) << c.name;
+    scroller->ChangeScrollLimits(c.limits, false);
+    EXPECT_EQ(scroller->GetTranslation(), c.translation) << c.name;
+    EXPECT_EQ(scroller->GetMaxTranslation(),
+              (fw::VPoint{std::max(0, c.limits.v - size.v), std::max(0, c.limits.h - size.h)}))
+        << c.name;
+    tb::GetWindowUpdateRgn(scroller->GetWindow()->GetWMgrWindow(), rgn);
+    EXPECT_EQ(!tb::EmptyRgn(rgn), c.redrawn) << c.name;
+    tb::DisposeRgn(rgn);
+  }
+  scroller->ChangeScrollLimits(limits, false);
 }
 
 TEST_F(TrackersTest, FocusingMakesTheCurrentViewOnceAndHiddenViewsStayOut) {
