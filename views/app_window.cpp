@@ -372,7 +372,19 @@ void TAppWindow::Activating(TMainDocument& d) {
   if (frontChanged) {
     // The view transform is process-wide: the front drawing's universe puts
     // its own back.
+    // Putting the universe back also centres the view again; the window
+    // keeps the place and scroll the user left it at.
+    TLayOutView* shown = layout ? layout->view : nullptr;
+    const Coord3 reference = shown ? shown->ReferencePoint() : Coord3{};
+    const tb::Point scroll = shown ? shown->ScrollTranslation() : tb::Point{};
+    const Coord3 centre = layout ? layout->ViewCentre() : Coord3{};
     SwitchLayerUniverse(d, d.currentUniverse, true, false);
+    if (shown && layout->view == shown) {
+      shown->SetReferencePoint(reference);
+      shown->SetVerticalScroll(scroll.v, false);
+      shown->SetHorizontalScroll(scroll.h, false);
+      layout->SetViewCentre(centre);
+    }
     if (layout) layout->LayOutUpdateUnitMenuTexts(true);
     // The monitor, the element report and the palette are the front
     // document's: they refresh.

@@ -1,7 +1,8 @@
 """Zoom and view: a user zooms in and out (the bottom bar's scale field
 following), drags rubber bands that leave nothing behind, shrinks and regrows
-the frame, opens a submenu by resting on it, tiles and cascades two drawings,
-and zooms to a dragged rectangle, pans with the hand and centres back, zooms
+the frame, opens a submenu by resting on it, tiles and cascades two drawings
+and switches between them through the Window menu, finding the first as it
+was, and zooms to a dragged rectangle, pans with the hand and centres back, zooms
 in the middle of a polyline and finishes it without leaving a band; with
 the attribute browser floating over the drawing, fits the drawing, confirms
 the drawing scale and draws a line, and finds each picture the same as after
@@ -117,6 +118,20 @@ shot = s.shot("cascaded", 1.5)
 seen = [pixel(shot, 12, 300), pixel(shot, 400, 300), pixel(shot, 500, 54), pixel(shot, 1000, 300)]
 s.check("Window > Cascade arranges the two drawings", seen == ["000000", "000000", "000080", "808080"],
         f"first {seen[0]}, second {seen[1]}, caption {seen[2]}, free {seen[3]}")
+
+# Switching drawings through the Window menu (its second drawing item is
+# the drawing behind the front one): the zoomed first drawing comes back
+# as it was, its zoom and scroll kept.
+s.menu((278, 9), (320, 254))
+s.move(1270, 1000)
+first = s.shot("first-in-front", 1.5)
+s.menu((278, 9), (320, 254))
+s.menu((278, 9), (320, 254))
+s.move(1270, 1000)
+again = s.shot("first-in-front-again", 1.5)
+n = differing_pixels(first, again, "1270x1000+0+20")
+s.check("a drawing brought back through the Window menu keeps its zoom and scroll", n == 0,
+        f"{n} pixels differ")
 
 # The view tools, in a fresh run: two lines; View > Zoom Rectangle and a
 # drag around the first fills the view with it; the hand tool drags it to

@@ -325,6 +325,36 @@ TEST_F(DrawingWindowTest, SwitchingBetweenDocumentsRefreshesWhatTheFrontDocument
   (void)wb;
 }
 
+// Bringing a drawing back to the front puts its universe back, which centres
+// views: the window keeps the scroll and placement the user left it at, also
+// after its frame changed (windows cascaded) since it was last centred.
+TEST_F(DrawingWindowTest, ADrawingBroughtBackKeepsItsScrollAndPlacement) {
+  TMainDocument& a = NewDocument("A");
+  TAppWindow& wa = OpenDrawing(a);
+  TMainDocument& b = NewDocument("B");
+  TAppWindow& wb = OpenDrawing(b);
+  wa.Select();
+  Settle();
+  auto* scroller = dynamic_cast<fw::TScroller*>(wa.workView->GetSuperView());
+  ASSERT_NE(scroller, nullptr);
+  const fw::VPoint size = wa.GetSize();
+  wa.SetFrameWithin(fw::VRect{40, 40, 40 + size.v * 2 / 3, 40 + size.h * 2 / 3}, fw::VRect{}, true);
+  scroller->ScrollBy(fw::VPoint{-90, 130}, true);
+  Settle();
+  const fw::VPoint translation = scroller->GetTranslation();
+  const Coord3 reference = wa.workView->ReferencePoint();
+  for (int round = 0; round < 2; ++round) {
+    wb.Select();
+    Settle();
+    ASSERT_EQ(gFrontDocument, &b);
+    wa.Select();
+    Settle();
+    ASSERT_EQ(gFrontDocument, &a);
+    EXPECT_EQ(scroller->GetTranslation(), translation) << round;
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(wa.workView->ReferencePoint().c[k], reference.c[k]) << round;
+  }
+}
+
 // A window that is already active and gets the target back (after a
 // floating window held it) is activated again by the framework: the
 // drawing's own activation does not run a second time.
