@@ -120,8 +120,7 @@ std::size_t Covered(FT_Face face, const std::vector<char32_t>& chars) {
 bool SplitsLigatures(char32_t c) {
   return c < 0x250 || (c >= 0x300 && c < 0x370) || (c >= 0x1E00 && c < 0x1F00) ||
          (c >= 0x590 && c < 0x700) || (c >= 0x750 && c < 0x780) || (c >= 0x8A0 && c < 0x900) ||
-         (c >= 0xFB00 && c < 0xFB07) || (c >= 0xFB1D && c < 0xFE00) ||
-         (c >= 0xFE70 && c < 0xFF00);
+         (c >= 0xFB00 && c < 0xFB07) || (c >= 0xFB1D && c < 0xFE00) || (c >= 0xFE70 && c < 0xFF00);
 }
 
 // A mark drawn on the letter before it, or a joiner: not a letter of its own.
@@ -195,8 +194,9 @@ void SplitLigatures(hb_font_t* font, const std::vector<char32_t>& chars,
 
 }  // namespace
 
-std::vector<std::pair<std::int64_t, std::int64_t>> SplitLigature(
-    std::int64_t step, std::vector<std::int64_t> carets, std::size_t letters, bool rtl) {
+std::vector<std::pair<std::int64_t, std::int64_t>> SplitLigature(std::int64_t step,
+                                                                 std::vector<std::int64_t> carets,
+                                                                 std::size_t letters, bool rtl) {
   std::vector<std::pair<std::int64_t, std::int64_t>> out;
   if (letters == 0) return out;
   std::sort(carets.begin(), carets.end());
@@ -206,8 +206,9 @@ std::vector<std::pair<std::int64_t, std::int64_t>> SplitLigature(
   const auto n = static_cast<std::int64_t>(letters);
   std::int64_t left = 0;
   for (std::int64_t i = 1; i <= n; ++i) {
-    const std::int64_t right =
-        i == n ? step : fromFont ? carets[static_cast<std::size_t>(i - 1)] : step * i / n;
+    const std::int64_t right = i == n     ? step
+                               : fromFont ? carets[static_cast<std::size_t>(i - 1)]
+                                          : step * i / n;
     out.emplace_back(left, right);
     left = right;
   }

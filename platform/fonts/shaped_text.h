@@ -74,8 +74,9 @@ ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
 // from the pen, in any order); they are used when there is one between each
 // two letters and each stands strictly inside the room, apart from the
 // others. Otherwise the letters share the room evenly.
-std::vector<std::pair<std::int64_t, std::int64_t>> SplitLigature(
-    std::int64_t step, std::vector<std::int64_t> carets, std::size_t letters, bool rtl);
+std::vector<std::pair<std::int64_t, std::int64_t>> SplitLigature(std::int64_t step,
+                                                                 std::vector<std::int64_t> carets,
+                                                                 std::size_t letters, bool rtl);
 
 // A stretch of a line's text in one font, in stored order: bytes
 // [from, to) of the line.
