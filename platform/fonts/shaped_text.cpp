@@ -2,6 +2,7 @@
 
 #include <fribidi.h>
 #include <hb-ft.h>
+#include <hb-ot.h>
 #include <hb.h>
 
 #include <algorithm>
@@ -113,7 +114,109 @@ std::size_t Covered(FT_Face face, const std::vector<char32_t>& chars) {
   return n;
 }
 
+// True for the characters whose ligatures are split among their letters:
+// Latin, Hebrew and Arabic letters and their marks. An Indic conjunct or a
+// Thai cluster stays one unit.
+bool SplitsLigatures(char32_t c) {
+  return c < 0x250 || (c >= 0x300 && c < 0x370) || (c >= 0x1E00 && c < 0x1F00) ||
+         (c >= 0x590 && c < 0x700) || (c >= 0x750 && c < 0x780) || (c >= 0x8A0 && c < 0x900) ||
+         (c >= 0xFB00 && c < 0xFB07) || (c >= 0xFB1D && c < 0xFE00) || (c >= 0xFE70 && c < 0xFF00);
+}
+
+// A mark drawn on the letter before it, or a joiner: not a letter of its own.
+bool IsMarkOrJoiner(char32_t c) {
+  switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_FORMAT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Gives each ligature among one stretch's glyphs (`info` from HarfBuzz, in
+// the order of `glyphs`) its letters' parts. A cluster whose characters
+// became a single glyph that takes room, with more than one letter among
+// them, is a ligature: each letter, with the marks that follow it, gets a
+// part of that glyph, cut at the font's ligature carets or else evenly. A
+// cluster of one letter and its marks stays whole, unless the font's carets
+// give each of its characters a place.
+void SplitLigatures(hb_font_t* font, const std::vector<char32_t>& chars,
+                    const std::vector<std::size_t>& offsets, std::size_t runEnd,
+                    hb_direction_t direction, const hb_glyph_info_t* info,
+                    std::span<ShapedGlyph> glyphs) {
+  // A cluster's characters end where the next cluster in stored order starts.
+  std::vector<std::size_t> starts;
+  for (std::size_t k = 0; k < glyphs.size(); ++k) starts.push_back(info[k].cluster);
+  std::sort(starts.begin(), starts.end());
+  for (std::size_t k = 0; k < glyphs.size();) {
+    const std::size_t from = info[k].cluster;
+    std::size_t j = k;
+    std::size_t roomy = glyphs.size(), roomyCount = 0;
+    for (; j < glyphs.size() && info[j].cluster == from; ++j)
+      if (glyphs[j].step != 0) {
+        roomy = j;
+        ++roomyCount;
+      }
+    const auto next = std::upper_bound(starts.begin(), starts.end(), from);
+    const std::size_t to = next == starts.end() ? runEnd : *next;
+    k = j;
+    if (roomyCount != 1) continue;
+    // The cluster's letters, each with the marks after it, and all its
+    // characters (an ISCII halant's joiner shares its byte).
+    std::vector<std::size_t> letters, all;
+    bool splits = true;
+    for (std::size_t c = from; c < to && splits; ++c) {
+      if (c > from && offsets[c] == offsets[c - 1]) continue;
+      splits = SplitsLigatures(chars[c]);
+      if (c == from || !IsMarkOrJoiner(chars[c])) letters.push_back(c);
+      all.push_back(c);
+    }
+    if (!splits || all.size() < 2) continue;
+    ShapedGlyph& g = glyphs[roomy];
+    hb_position_t found[16];
+    unsigned count = 16;
+    hb_ot_layout_get_ligature_carets(font, direction, g.index, 0, &count, found);
+    std::vector<std::int64_t> carets;
+    for (unsigned c = 0; c < count; ++c)
+      carets.push_back((static_cast<std::int64_t>(g.dx) << 16) +
+                       (static_cast<std::int64_t>(found[c]) << 10));  // 26.6 to 16.16
+    const std::vector<std::size_t>& units =
+        carets.size() + 1 == all.size() && all.size() > letters.size() ? all : letters;
+    if (units.size() < 2) continue;
+    const auto split = SplitLigature(g.step, carets, units.size(), g.rtl);
+    for (std::size_t u = 0; u < units.size(); ++u)
+      g.parts.push_back({offsets[units[u]], split[u].first, split[u].second});
+  }
+}
+
 }  // namespace
+
+std::vector<std::pair<std::int64_t, std::int64_t>> SplitLigature(std::int64_t step,
+                                                                 std::vector<std::int64_t> carets,
+                                                                 std::size_t letters, bool rtl) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> out;
+  if (letters == 0) return out;
+  std::sort(carets.begin(), carets.end());
+  bool fromFont = carets.size() + 1 == letters;
+  for (std::size_t i = 0; i < carets.size() && fromFont; ++i)
+    fromFont = carets[i] > (i == 0 ? 0 : carets[i - 1]) && carets[i] < step;
+  const auto n = static_cast<std::int64_t>(letters);
+  std::int64_t left = 0;
+  for (std::int64_t i = 1; i <= n; ++i) {
+    const std::int64_t right = i == n     ? step
+                               : fromFont ? carets[static_cast<std::size_t>(i - 1)]
+                                          : step * i / n;
+    out.emplace_back(left, right);
+    left = right;
+  }
+  // Left to right so far; the first letter of a right-to-left one is at
+  // the right.
+  if (rtl) std::reverse(out.begin(), out.end());
+  return out;
+}
 
 bool IsShapedScript(int script) { return ShapedScriptLanguage(script) != nullptr; }
 
@@ -199,6 +302,7 @@ ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
     const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &count);
+    const std::size_t first = out.glyphs.size();
     for (unsigned k = 0; k < count; ++k) {
       ShapedGlyph g;
       g.index = info[k].codepoint;
@@ -216,6 +320,8 @@ ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
       pen += g.step;
       out.glyphs.push_back(g);
     }
+    SplitLigatures(font, chars, offsets, run.to, hb_buffer_get_direction(buffer), info,
+                   std::span(out.glyphs).subspan(first));
   }
   hb_buffer_destroy(buffer);
   out.advance = pen;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts/font_manager.h"
@@ -31,6 +32,14 @@ const char* ShapedScriptLanguage(int script);
 // True when the font's script is one of them.
 bool IsShapedFont(std::int16_t font);
 
+// One letter's part of a ligature: the letter stored at byte `offset` (with
+// the marks on it) takes [left, right) of the glyph's room, 16.16 pixels
+// from the glyph's pen.
+struct LigaturePart {
+  std::size_t offset = 0;
+  std::int64_t left = 0, right = 0;
+};
+
 struct ShapedGlyph {
   std::uint32_t index = 0;    // glyph index in the face
   bool fromFallback = false;  // of the face that stands in for the font
@@ -40,6 +49,12 @@ struct ShapedGlyph {
   std::size_t offset = 0;     // byte offset of the character it draws
   std::int64_t step = 0;      // how far it moves the pen, 16.16 pixels
   bool rtl = false;           // of a stretch that reads right to left
+  // A glyph that stands for several letters of Arabic, Hebrew or Latin (a
+  // ligature, such as lam-alef): each letter's part of its room, in stored
+  // order, so that each has a caret place of its own. Empty for a glyph of
+  // one letter, and for an Indic conjunct or a Thai cluster, which are one
+  // unit of their writing.
+  std::vector<LigaturePart> parts;
 };
 
 struct ShapedRun {
@@ -52,6 +67,16 @@ struct ShapedRun {
 // and codes the character set leaves unnamed draw nothing and take no room.
 ShapedRun ShapeText(const FontSpec& spec, std::span<const std::uint8_t> text,
                     std::int64_t charExtra = 0, std::int64_t spaceExtra = 0);
+
+// A ligature's room [0, step) split among its `letters` letters, each
+// letter's [left, right) in stored order: the first letter at the right
+// when `rtl`. `carets` are the font's caret positions in the glyph (16.16
+// from the pen, in any order); they are used when there is one between each
+// two letters and each stands strictly inside the room, apart from the
+// others. Otherwise the letters share the room evenly.
+std::vector<std::pair<std::int64_t, std::int64_t>> SplitLigature(std::int64_t step,
+                                                                 std::vector<std::int64_t> carets,
+                                                                 std::size_t letters, bool rtl);
 
 // A stretch of a line's text in one font, in stored order: bytes
 // [from, to) of the line.

@@ -199,8 +199,12 @@ std::vector<std::int32_t> TextByteLocations(const FontSpec& spec,
   // The room each byte's character takes, in 16.16, then summed.
   std::vector<std::int64_t> room(text.size(), 0);
   if (IsShapedFont(spec.font)) {
-    for (const ShapedGlyph& g : Shape(spec, text, layout).glyphs)
-      if (g.offset < room.size()) room[g.offset] += g.step;
+    // A ligature's letters each take their part of it.
+    for (const ShapedGlyph& g : Shape(spec, text, layout).glyphs) {
+      if (g.parts.empty() && g.offset < room.size()) room[g.offset] += g.step;
+      for (const LigaturePart& p : g.parts)
+        if (p.offset < room.size()) room[p.offset] += p.right - p.left;
+    }
   } else {
     for (std::size_t i = 0; i < text.size();) {
       const std::size_t at = i;
@@ -228,19 +232,32 @@ std::vector<TextCharBox> TextCharBoxes(const FontSpec& spec, std::span<const std
     }
     return boxes;
   }
-  // A character's box spans all the glyphs it became.
-  for (const ShapedGlyph& g : Shape(spec, text, layout).glyphs) {
-    if (g.offset >= boxes.size()) continue;
-    const auto left = static_cast<std::int32_t>(FloorPx(g.pen));
-    const auto right = static_cast<std::int32_t>(FloorPx(g.pen + g.step));
-    TextCharBox& b = boxes[g.offset];
+  // A character's box spans all the glyphs it became; a letter of a
+  // ligature has its part of the ligature's glyph, which the marks drawn on
+  // it do not widen.
+  const ShapedRun run = Shape(spec, text, layout);
+  std::vector<bool> inLigature(text.size(), false);
+  for (const ShapedGlyph& g : run.glyphs)
+    for (const LigaturePart& p : g.parts)
+      if (p.offset < boxes.size()) inLigature[p.offset] = true;
+  auto add = [&](std::size_t offset, std::int64_t from, std::int64_t to, bool rtl) {
+    const auto left = static_cast<std::int32_t>(FloorPx(from));
+    const auto right = static_cast<std::int32_t>(FloorPx(to));
+    TextCharBox& b = boxes[offset];
     if (!b.drawn) {
-      b = {left, right, g.rtl, true};
+      b = {left, right, rtl, true};
     } else {
       b.left = std::min(b.left, left);
       b.right = std::max(b.right, right);
     }
+  };
+  for (const ShapedGlyph& g : run.glyphs) {
+    if (g.offset >= boxes.size() || !g.parts.empty() || inLigature[g.offset]) continue;
+    add(g.offset, g.pen, g.pen + g.step, g.rtl);
   }
+  for (const ShapedGlyph& g : run.glyphs)
+    for (const LigaturePart& p : g.parts)
+      if (p.offset < boxes.size()) add(p.offset, g.pen + p.left, g.pen + p.right, g.rtl);
   return boxes;
 }
 

@@ -57,8 +57,9 @@ std::int64_t TextRunAdvance(const FontSpec& spec, std::span<const std::uint8_t> 
 // The pen offset, in whole pixels, of each character boundary of the run in
 // the order the bytes are stored: entry k is where byte k starts, entry n the
 // run's end. A right-to-left or joined run gives each character the room of
-// the glyphs it turned into, so the entries end at the drawn width; a byte
-// inside a character (or a mark that takes no room) repeats the entry before.
+// the glyphs it turned into (each letter of a ligature its part of it), so
+// the entries end at the drawn width; a byte inside a character (or a mark
+// that takes no room) repeats the entry before.
 std::vector<std::int32_t> TextByteLocations(const FontSpec& spec,
                                             std::span<const std::uint8_t> text,
                                             const TextLayout& layout = {});
@@ -66,7 +67,9 @@ std::vector<std::int32_t> TextByteLocations(const FontSpec& spec,
 // Where each character of the run is drawn, for the caret and the
 // selection: entry k is byte k's character, in whole pixels from the pen.
 // A character that draws no glyph of its own (a byte inside a character, a
-// mark or letter shaped into the glyph of the one before) has `drawn` false.
+// mark drawn on the letter before, a letter of an Indic conjunct or a Thai
+// cluster after its first) has `drawn` false. Each letter of an Arabic,
+// Hebrew or Latin ligature has its own part of the ligature's glyph.
 // Characters not shaped read left to right.
 struct TextCharBox {
   std::int32_t left = 0, right = 0;

@@ -352,3 +352,109 @@ TEST_F(ShapedText, BracketsHaveMirrorsInTheFontsCharacterSet) {
 }
 
 }  // namespace shaped_text_test
+
+namespace shaped_text_test {
+
+// Each letter of a ligature gets a part of its glyph, so that each has a
+// place of its own: lam-alef (also with a fatha on the lam) and Latin fi
+// split in two, the first letter at the right in Arabic. A letter with its
+// marks (Hebrew shin with its points) and a Devanagari conjunct (ka, virama,
+// ssa) stay one place. The boxes tile the glyph's room, and the byte
+// locations give each character the same room as its box.
+TEST_F(ShapedText, EachLetterOfALigatureHasAPartOfItsGlyph) {
+  struct Case {
+    const char* name;
+    int script;
+    std::string utf8;
+    std::vector<bool> drawn;  // per byte of the text in the script's set
+    bool rtl;
+  };
+  const Case cases[] = {
+      {"lam-alef", tb::kArabicScript, "\xD9\x84\xD8\xA7", {true, true}, true},
+      {"lam, fatha, alef", tb::kArabicScript, "\xD9\x84\xD9\x8E\xD8\xA7", {true, false, true}, true},
+      {"seen, lam-alef", tb::kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7", {true, true, true}, true},
+      {"fi", tb::kArabicScript, "fi", {true, true}, false},
+      {"shin with points", tb::kHebrewScript, "\xD7\xA9\xD7\x81\xD6\xB8", {true, false, false},
+       true},
+      {"ksha", tb::kDevanagariScript, "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7", {true, false, false},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tb::FontSpec spec = Spec(c.script);
+    ASSERT_NE(spec.font, 0);
+    const std::string text = tb::Utf8ToScript(c.utf8, c.script);
+    ASSERT_EQ(text.size(), c.drawn.size());
+    const std::vector<tb::TextCharBox> boxes = tb::TextCharBoxes(spec, Bytes(text));
+    const std::vector<std::int32_t> at = tb::TextByteLocations(spec, Bytes(text));
+    ASSERT_EQ(boxes.size(), c.drawn.size());
+    const int advance = tb::TextAdvance(spec, Bytes(text));
+    EXPECT_EQ(at.back(), advance);
+    // The drawn boxes, left to right, meet one another and cover the run.
+    std::vector<std::pair<int, int>> spans;
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_EQ(boxes[k].drawn, c.drawn[k]);
+      if (!boxes[k].drawn) {
+        EXPECT_EQ(at[k + 1], at[k]);  // a mark takes no room of its own
+        continue;
+      }
+      EXPECT_EQ(boxes[k].rtl, c.rtl);
+      EXPECT_LT(boxes[k].left, boxes[k].right);
+      spans.emplace_back(boxes[k].left, boxes[k].right);
+      // The room up to the next drawn character is the box's width.
+      std::size_t next = k + 1;
+      while (next < boxes.size() && !boxes[next].drawn) ++next;
+      EXPECT_NEAR(at[next] - at[k], boxes[k].right - boxes[k].left, 1);
+    }
+    std::sort(spans.begin(), spans.end());
+    ASSERT_FALSE(spans.empty());
+    EXPECT_EQ(spans.front().first, 0);
+    EXPECT_EQ(spans.back().second, advance);
+    for (std::size_t k = 1; k < spans.size(); ++k) EXPECT_EQ(spans[k].first, spans[k - 1].second);
+    // Stored order is drawing order read the run's way.
+    for (std::size_t k = 1; k < boxes.size(); ++k) {
+      if (!boxes[k].drawn) continue;
+      std::size_t before = k - 1;
+      while (!boxes[before].drawn) --before;
+      if (c.rtl)
+        EXPECT_EQ(boxes[k].right, boxes[before].left);
+      else
+        EXPECT_EQ(boxes[k].left, boxes[before].right);
+    }
+  }
+}
+
+// A ligature's room is cut at the font's carets when there is one between
+// each two letters, each strictly inside the room and apart; otherwise
+// evenly. The parts come in stored order: right to left for Arabic.
+TEST(SplitLigature, CutsAtTheFontsCaretsOrEvenly) {
+  using Parts = std::vector<std::pair<std::int64_t, std::int64_t>>;
+  struct Case {
+    const char* name;
+    std::int64_t step;
+    std::vector<std::int64_t> carets;
+    std::size_t letters;
+    bool rtl;
+    Parts parts;
+  };
+  const Case cases[] = {
+      {"no carets", 90, {}, 3, false, {{0, 30}, {30, 60}, {60, 90}}},
+      {"no carets, right to left", 90, {}, 2, true, {{45, 90}, {0, 45}}},
+      {"carets", 100, {40}, 2, false, {{0, 40}, {40, 100}}},
+      {"carets, right to left", 100, {40}, 2, true, {{40, 100}, {0, 40}}},
+      {"carets in any order", 100, {70, 20}, 3, false, {{0, 20}, {20, 70}, {70, 100}}},
+      {"too few carets", 100, {70}, 3, false, {{0, 33}, {33, 66}, {66, 100}}},
+      {"a caret at the edge", 100, {0}, 2, false, {{0, 50}, {50, 100}}},
+      {"a caret past the glyph", 100, {120}, 2, false, {{0, 50}, {50, 100}}},
+      {"two carets at one place", 90, {30, 30}, 3, false, {{0, 30}, {30, 60}, {60, 90}}},
+      {"one letter", 80, {}, 1, true, {{0, 80}}},
+      {"no letters", 80, {}, 0, false, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(tb::SplitLigature(c.step, c.carets, c.letters, c.rtl), c.parts);
+  }
+}
+
+}  // namespace shaped_text_test

@@ -231,6 +231,77 @@ TEST_F(TEBidi, AClickTakesTheCharacterUnderIt) {
   EXPECT_EQ(Sel(h), std::make_pair(3, 7));
 }
 
+// Each letter of the lam-alef ligature in سلام has its own part of the
+// glyph, lam's at the right: the caret after seen stands at the glyph's
+// right edge, after lam inside it, after alef at its left edge. A click
+// takes the letter under it by the half it hits, and selecting one letter
+// inverts only its part. The clicks go through the mouse.
+TEST_F(TEBidi, EachLetterOfALigatureHasItsOwnPlace) {
+  TEHandle h = MakeLine({{"DejaVu Sans", kArabicScript, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85"}});
+  TEActivate(h);
+  ASSERT_EQ(text_.size(), 4u);
+  const int right = CaretX(h, 1), middle = CaretX(h, 2), left = CaretX(h, 3);
+  ASSERT_GT(middle, left + 2);
+  ASSERT_GT(right, middle + 2);
+  const int row = 10 + TERecOf(h)->lineHeight / 2;
+  struct Click {
+    const char* where;
+    int x;
+    int offset;
+  };
+  const Click clicks[] = {
+      {"right half of lam", right - 1, 1},
+      {"left half of lam", middle + 1, 2},
+      {"right half of alef", middle - 1, 2},
+      {"left half of alef", left + 1, 3},
+  };
+  for (const Click& c : clicks) {
+    SCOPED_TRACE(c.where);
+    host_->AdvanceTicks(100);
+    host_->Click(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(row));
+    ClickFromQueue(h);
+    EXPECT_EQ(Sel(h), std::make_pair(c.offset, c.offset));
+  }
+  struct Selection {
+    const char* name;
+    int from, to;
+    std::vector<std::pair<int, int>> boxes;
+  };
+  const Selection selections[] = {
+      {"lam", 1, 2, {{middle, right}}},
+      {"alef", 2, 3, {{left, middle}}},
+      {"lam-alef", 1, 3, {{left, right}}},
+  };
+  for (const Selection& c : selections) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(InvertedColumns(h, c.from, c.to), Columns(c.boxes));
+  }
+}
+
+// A Devanagari conjunct (ka, virama, ssa in one glyph) is one unit of its
+// writing and keeps one place: the carets inside it stand at its end, a
+// click on its left half goes before it and one past it after it, and
+// selecting its first letter inverts all of it.
+TEST_F(TEBidi, AnIndicConjunctKeepsOnePlace) {
+  TEHandle h =
+      MakeLine({{"DejaVu Sans", kDevanagariScript, "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"}});
+  TEActivate(h);
+  ASSERT_EQ(text_.size(), 3u);
+  const int end = kLeft + TEWidestLine(h);
+  ASSERT_GT(end, kLeft + 4);
+  EXPECT_EQ(CaretX(h, 0), kLeft);
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(CaretX(h, k), end) << "offset " << k;
+  const int row = 10 + TERecOf(h)->lineHeight / 2;
+  const std::pair<int, int> clicks[] = {{kLeft + 1, 0}, {end + 5, 3}};
+  for (auto [x, offset] : clicks) {
+    host_->AdvanceTicks(100);
+    host_->Click(static_cast<std::int16_t>(x), static_cast<std::int16_t>(row));
+    ClickFromQueue(h);
+    EXPECT_EQ(Sel(h), std::make_pair(offset, offset)) << "x " << x;
+  }
+  EXPECT_EQ(InvertedColumns(h, 0, 1), Columns({{kLeft, end}}));
+}
+
 // Lines all left to right keep their carets, selections and clicks: each
 // character one after the other from the line's left.
 TEST_F(TEBidi, RomanLinesStayAsTheyWere) {

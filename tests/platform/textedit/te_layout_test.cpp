@@ -2,8 +2,11 @@
 // word-break and width hooks, and scrolling.
 #include "te_test_support.h"
 
+#include <algorithm>
+
 #include "platform/fonts/font_manager.h"
 #include "platform/fonts/script_fonts.h"
+#include "platform/fonts/shaped_text.h"
 #include "platform/text/script_text.h"
 #include "tests/platform/fonts/fresh_font_table.h"
 
@@ -52,8 +55,9 @@ TEST_F(TELayout, LinesWrapAtWordsWithinTheDestinationWidth) {
 // An Arabic line is drawn joined and right to left: its characters' widths
 // are the room their joined glyphs take, and the caret follows the drawing:
 // before the first character at the line's right end, after the last at its
-// left, each offset's caret left of the one before or, inside the lam-alef
-// ligature, where the ligature ends.
+// left, each offset's caret left of the one before. Each letter of the
+// lam-alef ligature has its own place: the caret between lam and alef
+// stands inside the ligature's glyph.
 TEST_F(TELayout, JoinedRightToLeftTextMeasuresWhatItDraws) {
   TempFontTable table;
   TEHandle h = Make(false);
@@ -76,10 +80,25 @@ TEST_F(TELayout, JoinedRightToLeftTextMeasuresWhatItDraws) {
   int isolated = 0;
   for (int k = 0; k < n; ++k) {
     isolated += TextAdvance(spec, bytes.subspan(static_cast<std::size_t>(k), 1));
-    EXPECT_GE(TEGetPoint(static_cast<std::int16_t>(k), h).h,
-              TEGetPoint(static_cast<std::int16_t>(k + 1), h).h);
+    EXPECT_GT(TEGetPoint(static_cast<std::int16_t>(k), h).h,
+              TEGetPoint(static_cast<std::int16_t>(k + 1), h).h)
+        << "offset " << k;
   }
   EXPECT_LT(drawn, isolated);  // joined forms take less room than the letters alone
+
+  // The lam-alef glyph (lam at byte 1, alef at 2) is drawn from after alef
+  // to before lam; the caret between them stands strictly inside it.
+  const ShapedRun run = ShapeText(spec, bytes);
+  const auto ligature = std::find_if(run.glyphs.begin(), run.glyphs.end(),
+                                     [](const ShapedGlyph& g) { return g.parts.size() == 2; });
+  ASSERT_NE(ligature, run.glyphs.end());
+  EXPECT_EQ(ligature->offset, 1u);
+  const int left = 10 + static_cast<int>(ligature->pen >> 16);
+  const int right = 10 + static_cast<int>((ligature->pen + ligature->step) >> 16);
+  EXPECT_EQ(TEGetPoint(1, h).h, right);
+  EXPECT_EQ(TEGetPoint(3, h).h, left);
+  EXPECT_GT(TEGetPoint(2, h).h, left);
+  EXPECT_LT(TEGetPoint(2, h).h, right);
 }
 
 // Lines break in the stored order first; then each line of several fonts is
