@@ -238,6 +238,7 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
     const LinePieces line = PiecesOfLine(te, model, lay, l);
     bool rtl = false;
     for (const LinePiece& p : line.pieces) rtl = rtl || p.rtl;
+    bool clustered = false;
     std::vector<Layout::CharBox> boxes(static_cast<std::size_t>(to - from));
     for (const LinePiece& p : line.pieces) {
       const STElement& st = model.styles[model.perChar[p.from]];
@@ -252,6 +253,9 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
           const bool backward = p.rtl || b.rtl;
           boxes[c - from] = {p.left + b.left, p.left + b.right, backward, b.drawn};
           rtl = rtl || (backward && b.drawn);
+          // A character drawn inside the one before it (a conjunct, a mark)
+          // has no place of its own: clicks go by the boxes then too.
+          clustered = clustered || !b.drawn;
         }
         continue;
       }
@@ -261,7 +265,7 @@ Layout BuildLayout(TEHandle hTE, const TERec& te, const StyleModel& model, PortS
         x += lay.widths[c];
       }
     }
-    if (rtl) lay.boxes[l] = std::move(boxes);
+    if (rtl || clustered) lay.boxes[l] = std::move(boxes);
   }
   return lay;
 }

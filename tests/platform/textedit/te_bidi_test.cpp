@@ -280,7 +280,8 @@ TEST_F(TEBidi, EachLetterOfALigatureHasItsOwnPlace) {
 
 // A Devanagari conjunct (ka, virama, ssa in one glyph) is one unit of its
 // writing and keeps one place: the carets inside it stand at its end, a
-// click on its left half goes before it and one past it after it, and
+// click on its left half goes before it and one on its right half or past
+// it after it, and
 // selecting its first letter inverts all of it.
 TEST_F(TEBidi, AnIndicConjunctKeepsOnePlace) {
   TEHandle h =
@@ -292,7 +293,10 @@ TEST_F(TEBidi, AnIndicConjunctKeepsOnePlace) {
   EXPECT_EQ(CaretX(h, 0), kLeft);
   for (int k = 1; k <= 3; ++k) EXPECT_EQ(CaretX(h, k), end) << "offset " << k;
   const int row = 10 + TERecOf(h)->lineHeight / 2;
-  const std::pair<int, int> clicks[] = {{kLeft + 1, 0}, {end + 5, 3}};
+  // A click on the conjunct's right half goes after all of it, never
+  // between its letters.
+  const std::pair<int, int> clicks[] = {
+      {kLeft + 1, 0}, {end - 1, 3}, {(kLeft + end) / 2 + 2, 3}, {end + 5, 3}};
   for (auto [x, offset] : clicks) {
     host_->AdvanceTicks(100);
     host_->Click(static_cast<std::int16_t>(x), static_cast<std::int16_t>(row));
