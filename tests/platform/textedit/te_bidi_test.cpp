@@ -281,8 +281,7 @@ TEST_F(TEBidi, EachLetterOfALigatureHasItsOwnPlace) {
 // A Devanagari conjunct (ka, virama, ssa in one glyph) is one unit of its
 // writing and keeps one place: the carets inside it stand at its end, a
 // click on its left half goes before it and one on its right half or past
-// it after it, and
-// selecting its first letter inverts all of it.
+// it after it, and selecting its first letter inverts all of it.
 TEST_F(TEBidi, AnIndicConjunctKeepsOnePlace) {
   TEHandle h =
       MakeLine({{"DejaVu Sans", kDevanagariScript, "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7"}});
