@@ -371,9 +371,8 @@ void TAppWindow::Activating(TMainDocument& d) {
   }
   if (frontChanged) {
     // The view transform is process-wide: the front drawing's universe puts
-    // its own back.
-    // Putting the universe back also centres the view again; the window
-    // keeps the place and scroll the user left it at.
+    // its own back. That also centres the view again; the window keeps the
+    // place and scroll the user left it at.
     TLayOutView* shown = layout ? layout->view : nullptr;
     const Coord3 reference = shown ? shown->ReferencePoint() : Coord3{};
     const tb::Point scroll = shown ? shown->ScrollTranslation() : tb::Point{};
