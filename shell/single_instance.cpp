@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 
 #include "platform/events/events.h"
@@ -26,6 +27,15 @@ char* CopyPath(const std::string& path) {
 }
 
 HandOverCopyProc gCopy = CopyPath;
+
+// The path as seen from the current folder; left as it is when it is empty
+// or the current folder cannot be found.
+std::string AbsolutePath(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  return ec ? path : full.string();
+}
 
 // Waits for the running instance's frame window, at most `limitMs`.
 w32::HWND WaitForFrame(int limitMs) {
@@ -87,7 +97,7 @@ std::string JoinCommandLine(const std::vector<std::string>& arguments) {
   }
   for (std::size_t i = first; i < arguments.size(); ++i) {
     if (i > first) line += '\n';
-    line += arguments[i];
+    line += AbsolutePath(arguments[i]);
   }
   return line;
 }

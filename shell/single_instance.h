@@ -42,7 +42,9 @@ InstanceHandOver ParseCommandLine(const std::string& line);
 // The program's arguments as one command line: joined with line feeds, so
 // that a path keeps its blanks (the hand-over splitter takes each line as a
 // path of its own). A first argument "/p" with files after it asks to print
-// them: the line is "/p " and the paths.
+// them: the line is "/p " and the paths. A relative path is made absolute in
+// the current folder: the line may be handed to a running instance that
+// was started in another folder.
 std::string JoinCommandLine(const std::vector<std::string>& arguments);
 
 // How long a second start waits for the running instance's frame window,

@@ -97,19 +97,24 @@ s.check("and Escape cancels it: the drawing under it is drawn again at once", n 
 
 # A second start hands its file to the running program and ends at once; the
 # drawing shows without any further input. The frame is empty before, so
-# the drawing's window is what changes.
+# the drawing's window is what changes. The second start runs in another
+# folder than the running program and names the file as that folder holds
+# it.
 s.key("ctrl+w")
-shutil.copy(s.drawings / "draw1.obxobx.obx", s.drawings / "handed.obx")
+elsewhere = s.drawings / "elsewhere"
+elsewhere.mkdir(exist_ok=True)
+shutil.copy(s.drawings / "draw1.obxobx.obx", elsewhere / "handed.obx")
 before = s.shot("before-hand-over")
 with open(s.work / "program.log", "a") as log:
     try:
-        status = subprocess.run([s.program, str(s.drawings / "handed.obx")], cwd=s.drawings, env=s.env,
+        status = subprocess.run([s.program, "handed.obx"], cwd=elsewhere, env=s.env,
                                 stdout=log, stderr=subprocess.STDOUT, timeout=20).returncode
     except subprocess.TimeoutExpired:
         status = "still running after 20 s"
 n = differing_pixels(before, s.shot("handed-over", 2), "1280x1000+0+24")
 s.check("a second start hands its file over and ends", status == 0, f"exit status {status}")
 s.check("the handed-over drawing shows without further input", n > 1000, f"{n} pixels changed")
+shutil.copy(elsewhere / "handed.obx", s.drawings / "handed.obx")  # for the Save As below
 
 # The snap menu of the line tool, opened with the right button just inside
 # the rectangle's top-left corner and closed with Escape: the drawing under

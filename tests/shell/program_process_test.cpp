@@ -44,9 +44,11 @@ class ProgramProcessTest : public testing::Test {
   }
 
   // Starts the program with one argument; its standard error goes to `log`.
-  pid_t Start(const std::string& arg, const fs::path& log) {
+  // With `folder` it starts there, as from a shell in that folder.
+  pid_t Start(const std::string& arg, const fs::path& log, const fs::path& folder = {}) {
     const pid_t child = ::fork();
     if (child == 0) {
+      if (!folder.empty() && ::chdir(folder.c_str()) != 0) _exit(126);
       ::setenv("ORB_HOST", "headless", 1);
       ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
       ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
@@ -121,6 +123,25 @@ TEST_F(ProgramProcessTest, ASecondStartHandsItsPathToTheFirstShowingAnAlertAndEn
       << Read(firstLog);
   // Only one copy runs: the second never started a frame of its own.
   EXPECT_EQ(Read(root / "second.log").find("no hand-over"), std::string::npos);
+  ::kill(first, SIGTERM);
+  EXPECT_EQ(WaitForExit(first, std::chrono::seconds(30)), 0) << Read(firstLog);
+}
+
+// A name typed in another folder than the running program's is that
+// folder's file.
+TEST_F(ProgramProcessTest, ASecondStartInAnotherFolderHandsOverTheFileOfItsFolder) {
+  fs::create_directories(root / "first");
+  firstLog = root / "first.log";
+  const pid_t first = Start((root / "files" / "missing.obd").string(), firstLog, root / "first");
+  ASSERT_TRUE(WaitForText(firstLog, "missing.obd\" could not be found")) << Read(firstLog);
+  EXPECT_EQ(
+      WaitForExit(Start("plan.obd", root / "second.log", root / "files"), std::chrono::seconds(30)),
+      0)
+      << Read(root / "second.log");
+  const std::string path = (root / "files" / "plan.obd").string();
+  EXPECT_TRUE(
+      WaitForText(firstLog, "open handed over by another start: " + path, std::chrono::seconds(10)))
+      << Read(firstLog);
   ::kill(first, SIGTERM);
   EXPECT_EQ(WaitForExit(first, std::chrono::seconds(30)), 0) << Read(firstLog);
 }

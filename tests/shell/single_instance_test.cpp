@@ -114,22 +114,31 @@ TEST(CommandLine, ArgumentsBecomeOneLineAndAFirstSlashPPrints) {
     std::int32_t code;
     const char* paths;
   };
+  // "@" stands for the current folder and a slash: a relative path is
+  // made absolute, since a running instance started elsewhere takes it.
   const Case cases[] = {
       {{}, "", 0, ""},
       {{"/home/u/My Plans/a.obx"}, "/home/u/My Plans/a.obx", -1234, "/home/u/My Plans/a.obx"},
-      {{"a.obx", "b.obx"}, "a.obx\nb.obx", -1234, "a.obx\nb.obx"},
-      {{"/p", "a.obx"}, "/p a.obx", -1235, "a.obx"},
-      {{"/p", "a b.obx", "c.obx"}, "/p a b.obx\nc.obx", -1235, "a b.obx\nc.obx"},
+      {{"a.obx", "b.obx"}, "@a.obx\n@b.obx", -1234, "@a.obx\n@b.obx"},
+      {{"plans/../a.obx"}, "@plans/../a.obx", -1234, "@plans/../a.obx"},
+      {{"/p", "a.obx"}, "/p @a.obx", -1235, "@a.obx"},
+      {{"/p", "a b.obx", "c.obx"}, "/p @a b.obx\n@c.obx", -1235, "@a b.obx\n@c.obx"},
       // "/p" alone names a file, as it always did; later it is a file too.
       {{"/p"}, "/p", -1234, "/p"},
-      {{"a.obx", "/p"}, "a.obx\n/p", -1234, "a.obx\n/p"},
+      {{"a.obx", "/p"}, "@a.obx\n/p", -1234, "@a.obx\n/p"},
+  };
+  const std::string here = fs::current_path().string() + "/";
+  auto expand = [&](std::string text) {
+    for (auto at = text.find('@'); at != std::string::npos; at = text.find('@', at + here.size()))
+      text.replace(at, 1, here);
+    return text;
   };
   for (const Case& c : cases) {
     const std::string line = JoinCommandLine(c.arguments);
-    EXPECT_EQ(line, c.line);
+    EXPECT_EQ(line, expand(c.line));
     const InstanceHandOver r = ParseCommandLine(line);
     EXPECT_EQ(r.code, c.code) << line;
-    EXPECT_EQ(r.path, c.paths) << line;
+    EXPECT_EQ(r.path, expand(c.paths)) << line;
   }
 }
 
@@ -251,10 +260,11 @@ TEST_F(SingleInstanceTest, ASecondProgramHandsItsCommandLineOverAndEnds) {
   struct Case {
     std::vector<std::string> args;
     std::int32_t code;
-    const char* text;
+    std::string text;
   };
+  // A name as typed is the file of the folder the second program runs in.
   const Case cases[] = {
-      {{"some.obx"}, -1234, "some.obx"},
+      {{"some.obx"}, -1234, (fs::current_path() / "some.obx").string()},
       {{"/p some.obx"}, -1235, "some.obx"},
   };
   for (const Case& c : cases) {
