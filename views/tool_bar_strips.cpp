@@ -234,7 +234,7 @@ void TMonitorView::RespondToKeyDown(const tb::EventRecord& event) {
   if ((event.message & tb::charCodeMask) == 9) {
     TMonitorEditText* first = EntryField(*this, "EdT1");
     TMonitorEditText* second = EntryField(*this, "EdT2");
-    if (first && second && first->attachedTool) {
+    if (first && second && first->AttachedTool()) {
       fw::TView* target = dynamic_cast<fw::TView*>(fw::GetApplication()->GetTarget());
       bool inFirst = false;
       for (fw::TView* v = target; v && !inFirst; v = v->GetSuperView()) inFirst = v == first;
@@ -271,8 +271,17 @@ void TMonitorView::PassKeyToDocument(TMainDocument& d, const tb::EventRecord& ev
   d.RespondToKeyDown(event);
 }
 
+TToolHandler* TMonitorView::ShownToolHandler() const {
+  return fw::ResolveObjectId<TToolHandler>(toolHandlerId_);
+}
+
+void TMonitorView::SetShownToolHandler(TToolHandler* handler) {
+  toolHandlerId_ = handler ? handler->GetObjectId() : tb::kNoObject;
+}
+
 void TMonitorView::Draw(const fw::VRect&) {
-  if (!disabled && toolHandler) ShowPoint(*toolHandler, 1, 0, 0);
+  if (TToolHandler* handler = ShownToolHandler(); handler && !disabled)
+    ShowPoint(*handler, 1, 0, 0);
 }
 
 bool TMonitorView::SetMonitorDisabled(bool d) {
@@ -292,10 +301,10 @@ void TMonitorView::UpdateMonitorEnable() {
 }
 
 void TMonitorView::UpdateMonitorValues() {
-  if (toolHandler) {
-    ShowPoint(*toolHandler, 1, 0, 0);
+  if (TToolHandler* handler = ShownToolHandler()) {
+    ShowPoint(*handler, 1, 0, 0);
     if (auto* modes = dynamic_cast<fw::TPopup*>(FindSubviewById(fw::MakeID("VW06")))) {
-      const std::int32_t item = toolHandler->layout ? toolHandler->layout->coordinateMode + 1 : 1;
+      const std::int32_t item = handler->layout ? handler->layout->coordinateMode + 1 : 1;
       if (modes->GetValue() != item) modes->SetValue(item, true);
     }
   }
@@ -303,7 +312,7 @@ void TMonitorView::UpdateMonitorValues() {
 }
 
 void TMonitorView::ShowPoint(TToolHandler& handler, std::int16_t what, double v, double h) {
-  toolHandler = &handler;
+  SetShownToolHandler(&handler);
   TLayOut* layout = handler.layout;
   const int mode = layout ? std::clamp<int>(layout->coordinateMode, 0, 5) : 0;
   if (what == 1) {
@@ -370,7 +379,7 @@ void ShowNumericEntryPane(TToolHandler& handler, bool open) {
   if (pane && pane->IsShown() != open) pane->Show(open, true);
   for (TMonitorEditText* field : {first, second}) {
     if (!field) continue;
-    field->attachedTool = open ? &handler : nullptr;
+    field->AttachTool(open ? &handler : nullptr);
   }
   if (open && handler.layout) {
     // The fields read as the monitor does: X then Y (or distance then
@@ -410,8 +419,17 @@ void TMonitorEditText::TextChangedByKey(const tb::EventRecord& event) {
   OnTextEdited();
 }
 
+TToolHandler* TMonitorEditText::AttachedTool() const {
+  return fw::ResolveObjectId<TToolHandler>(attachedToolId_);
+}
+
+void TMonitorEditText::AttachTool(TToolHandler* handler) {
+  attachedToolId_ = handler ? handler->GetObjectId() : tb::kNoObject;
+}
+
 void TMonitorEditText::OnTextEdited() {
   TMonitorView* monitor = CurrentMonitorView();
+  TToolHandler* attachedTool = AttachedTool();
   if (attachedTool && attachedTool->layout && monitor) {
     // Both fields are read again as the point they show together.
     TMonitorEditText* first = EntryField(*monitor, "EdT1");
@@ -513,7 +531,7 @@ void RefreshToolStrips() {
     // labels and the mode pop-up; a hidden monitor takes it when shown.
     if (TakeRefreshMark(&RefreshMarks::monitor)) {
       if (TMainDocument* d = CurrentDrawing(); d && d->toolHandler)
-        monitor->toolHandler = d->toolHandler;
+        monitor->SetShownToolHandler(d->toolHandler);
       monitor->UpdateMonitorValues();
     }
   }

@@ -21,6 +21,7 @@
 #include "document/text_style_palette.h"
 #include "platform/framework/control.h"
 #include "platform/framework/view.h"
+#include "platform/memory/object_registry.h"
 #include "ui/look/controls.h"
 
 class TMainDocument;
@@ -58,8 +59,16 @@ class TMonitorView : public fw::TView {
   fw::TView* values[4] = {};
   fw::TView* lowerHeight = nullptr;
   fw::TView* upperHeight = nullptr;
-  TToolHandler* toolHandler = nullptr;
   std::uint8_t disabled = 0;
+
+  // The tool handler whose points the monitor shows, or null: the monitor
+  // outlives the drawings, so it keeps the handler's object id and a closed
+  // drawing's handler is none.
+  TToolHandler* ShownToolHandler() const;
+  void SetShownToolHandler(TToolHandler* handler);
+
+ private:
+  tb::ObjectId toolHandlerId_ = tb::kNoObject;
 };
 
 class TModeBarView : public fw::TView {
@@ -126,7 +135,13 @@ class TMonitorEditText : public T3DEditText {
  public:
   void TextChangedByKey(const tb::EventRecord& event) override;
   virtual void OnTextEdited();
-  TToolHandler* attachedTool = nullptr;
+  // The tool handler whose entry the field types into, while it is open;
+  // null once its drawing is closed.
+  TToolHandler* AttachedTool() const;
+  void AttachTool(TToolHandler* handler);
+
+ private:
+  tb::ObjectId attachedToolId_ = tb::kNoObject;
 };
 
 // Draws the view and its subviews through an offscreen bitmap of the

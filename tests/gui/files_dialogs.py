@@ -1,6 +1,7 @@
 """Files and dialogs: a user saves a drawing under a name typed over Ctrl+A and
 reopens it at its saved zoom, reverts it in its maximised window, hands a
-file to the running program from a second start, presses dialog buttons with
+file to the running program from a second start in another folder, closes a
+drawing and shows the monitor's strip, presses dialog buttons with
 Alt, sets units and remembered zooms, finds the window furniture, its bars
 and the preferences, where a number typed on one page survives turning to
 the other, and hides the grid with the attribute bar's Grid box."""
@@ -203,6 +204,13 @@ n = differing_pixels(shot, hint, "1200x16+340+1005") + differing_pixels(shot, hi
 s.key("Escape")
 s.key("Escape")
 s.check("a hovered menu item's hint shows in the hint bar", n > 20, f"{n} pixels of the hint bar changed")
+# A drawing the pointer passed over, closed: the monitor of Strip A, shown
+# next, shows nothing of it.
+s.new_drawing()
+s.move(700, 500)
+s.move(720, 520)
+s.key("ctrl+w")
+s.move(300, 950)
 s.menu((90, 9), (130, 782))  # View > Show Strip A
 shot = s.shot("strip-a-shown", 1)
 s.check("View > Show Strip A grows the top bar", pixel(shot, 640, 80) == "C0C0C0",

@@ -422,7 +422,7 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   auto* first = dynamic_cast<TMonitorEditText*>(monitor_->FindSubviewById(fw::MakeID("EdT1")));
   auto* second = dynamic_cast<TMonitorEditText*>(monitor_->FindSubviewById(fw::MakeID("EdT2")));
   ASSERT_TRUE(first && second);
-  EXPECT_EQ(first->attachedTool, &h);
+  EXPECT_EQ(first->AttachedTool(), &h);
   // The keys go to the first field, whose value is selected: typing
   // replaces it.
   auto* editor = dynamic_cast<fw::TView*>(app_.GetTarget());
@@ -441,7 +441,7 @@ TEST_F(ToolBarStripsTest, TypedCoordinatesPlaceThePointInTheDrawingsUnits) {
   const double x = d.layout->ParseLength(ten), y = d.layout->ParseLength(twenty);
   line->ToggleNumericEntry(false, false);
   EXPECT_FALSE(pane->IsShown());
-  EXPECT_EQ(first->attachedTool, nullptr);
+  EXPECT_EQ(first->AttachedTool(), nullptr);
   // The drawing's work view takes the keys again.
   auto* work = d.layout ? dynamic_cast<TWorkView*>(d.layout->view) : nullptr;
   ASSERT_NE(work, nullptr);

@@ -266,6 +266,14 @@ void TSortedElementsArray::AddElement(tb::Handle element) {
   InsertAt(lo, std::move(item));
 }
 
+TMainDocument* TSortedElementsArray::Document() const {
+  return fw::ResolveObjectId<TMainDocument>(documentId_);
+}
+
+void TSortedElementsArray::SetDocument(TMainDocument* document) {
+  documentId_ = document ? document->GetObjectId() : tb::kNoObject;
+}
+
 void TSortedElementsArray::SetSortKind(std::int32_t k, const ReportQuery* key) {
   kind = k;
   if (k == 17 && key) classKey = *key;
@@ -273,7 +281,10 @@ void TSortedElementsArray::SetSortKind(std::int32_t k, const ReportQuery* key) {
 }
 
 std::string TSortedElementsArray::GroupTitle() const {
-  if (kind == 1) return document ? document->GetTitle() : std::string();
+  if (kind == 1) {
+    TMainDocument* document = Document();
+    return document ? document->GetTitle() : std::string();
+  }
   if (count_ == 0) return {};
   tb::Handle first = At(0);
   TTool* tool = ToolOfElement(first);
@@ -285,7 +296,7 @@ std::string TSortedElementsArray::GroupTitle() const {
 
 void TSortedElementsArray::SortBy(std::int32_t k, const ReportQuery* key) {
   if (k == 12) {
-    if (TMainDocument* doc = document ? document : CurrentDocument())
+    if (TMainDocument* doc = Document() ? Document() : CurrentDocument())
       MarkOverlapsOfFlaggedElements(*doc);
   }
   std::vector<tb::Handle> old;
@@ -372,7 +383,7 @@ void TList_of_SEArray::RemoveAll() {
 void TList_of_SEArray::BuildFromDocument(TMainDocument& document) {
   RemoveAll();
   auto* array = new TSortedElementsArray();
-  array->document = &document;
+  array->SetDocument(&document);
   array->SetSortKind(1, nullptr);
   if (TLayerHandler* space = document.currentSpace) {
     for (TLayerG* list : {space->list2D, space->list3D}) {

@@ -14,6 +14,7 @@
 #include "document/element_kind.h"
 #include "platform/framework/object.h"
 #include "platform/memory/memory.h"
+#include "platform/memory/object_registry.h"
 #include "ui/dialogs/lists.h"
 #include "ui/look/windows.h"
 
@@ -58,10 +59,14 @@ class TSortedElementsArray : public fw::TObject {
 
   std::int32_t kind = 1;
   ReportQuery classKey;
-  TMainDocument* document = nullptr;
   TList_of_SEArray* owner = nullptr;
+  // The drawing the elements are of, or null once it is closed (the report
+  // window keeps its arrays beyond the drawing).
+  TMainDocument* Document() const;
+  void SetDocument(TMainDocument* document);
 
  private:
+  tb::ObjectId documentId_ = tb::kNoObject;
   struct Item {
     tb::Handle element;
     double number = 0;

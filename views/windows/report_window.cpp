@@ -127,7 +127,7 @@ void TReportPopUp::UpdateMenuItems() {
     commands[std::size_t(k)] = p->command;
   }
   const std::int16_t last =
-      static_cast<std::int16_t>(kReportClassesMenuId + ClassCount(window->document));
+      static_cast<std::int16_t>(kReportClassesMenuId + ClassCount(window->Document()));
   for (std::int16_t id = kReportColumnsMenuId; id <= last; ++id) {
     tb::MenuHandle menu = tb::GetMenuHandle(id);
     if (!menu) continue;
@@ -283,7 +283,7 @@ TReportGridView* TReportFloatWindow::ReportGrid() {
 
 void TReportFloatWindow::DoPostCreate() {
   T3DFloatWindow::DoPostCreate();
-  document = CurrentDocument();
+  SetDocument(CurrentDocument());
   SetUpColumnPopUps();
 }
 
@@ -414,6 +414,7 @@ void TReportFloatWindow::SaveReportTo(const std::filesystem::path& path) {
 }
 
 bool TReportFloatWindow::SaveReportAsText() {
+  TMainDocument* document = Document();
   if (!ReportGrid() || !document) return false;
   tb::StandardFileReply reply;
   tb::StandardPutFile(tb::Str255("Save report as:"), tb::Str255(document->GetTitle() + ".txt"),
@@ -564,6 +565,14 @@ void TReportFloatWindow::Draw(const fw::VRect& area) {
 
 TReportFloatWindow* GetReportWindow() { return gReportWindow; }
 
+TMainDocument* TReportFloatWindow::Document() const {
+  return fw::ResolveObjectId<TMainDocument>(documentId_);
+}
+
+void TReportFloatWindow::SetDocument(TMainDocument* document) {
+  documentId_ = document ? document->GetObjectId() : tb::kNoObject;
+}
+
 TReportFloatWindow* ShowReportWindow(TMainDocument* document) {
   if (gReportWindow) {
     gReportWindow->Select();
@@ -576,7 +585,7 @@ TReportFloatWindow* ShowReportWindow(TMainDocument* document) {
     tb::Failure(fw::kTemplateBadFieldErr, 0, "view 1023");
   }
   gReportWindow->Open();
-  gReportWindow->document = document;
+  gReportWindow->SetDocument(document);
   gReportWindow->lastChangeCount = document ? document->GetChangeCount() : 0;
   gReportWindow->UpdateActions();
   return gReportWindow;
@@ -587,9 +596,9 @@ void RefreshReportWindow(bool force) {
   if (!w) return;
   TMainDocument* d = CurrentDocument();
   const std::int32_t changes = d ? d->GetChangeCount() : 0;
-  if (force || changes != w->lastChangeCount || w->document != d) {
-    const bool other = w->document != d;
-    w->document = d;
+  if (force || changes != w->lastChangeCount || w->Document() != d) {
+    const bool other = w->Document() != d;
+    w->SetDocument(d);
     if (other) w->SetUpColumnPopUps();
     if (TReportGridView* grid = w->ReportGrid()) {
       grid->Reset(false);
@@ -662,7 +671,7 @@ void ReportUnitInit() {
   SetShowReportProc([](TMainDocument& document) { ShowReportWindow(&document); });
   SetReportClassesChangedProc([] {
     if (gReportWindow) {
-      gReportWindow->document = nullptr;
+      gReportWindow->SetDocument(nullptr);
       RefreshReportWindow(false);
     }
   });

@@ -15,6 +15,7 @@
 
 #include "platform/framework/document.h"
 #include "platform/framework/grid.h"
+#include "platform/memory/object_registry.h"
 #include "ui/dialogs/popup_controls.h"
 #include "ui/look/look_routines.h"
 #include "ui/look/size_limits.h"
@@ -144,8 +145,16 @@ class TReportFloatWindow : public T3DFloatWindow {
   TReportGridView* ReportGrid();
   TReportPopUp* ColumnPopUp(int k);
 
-  TMainDocument* document = nullptr;
   std::int32_t lastChangeCount = -1;
+
+  // The drawing the report is of, or null: the window outlives the
+  // drawings, so it keeps the drawing's object id and a closed drawing is
+  // none.
+  TMainDocument* Document() const;
+  void SetDocument(TMainDocument* document);
+
+ private:
+  tb::ObjectId documentId_ = tb::kNoObject;
 };
 
 // Writes a report grid as tab-separated text with CR LF line ends.

@@ -128,7 +128,11 @@ void TSelectionFloatWindow::DoPostCreate() {
   T3DFloatWindow::DoPostCreate();
   FillLayerPopup(true);
   SetControls(true);
-  setUpFor = CurrentDocument();
+  setUpForId_ = IdOf(CurrentDocument());
+}
+
+tb::ObjectId TSelectionFloatWindow::IdOf(TMainDocument* document) {
+  return document ? document->GetObjectId() : tb::kNoObject;
 }
 
 bool TSelectionFloatWindow::SelectionMatches(tb::Handle element) const {
@@ -313,9 +317,9 @@ void TSelectionFloatWindow::Refresh() {
   }
   if (selected && clone && clone->GetValue() != 0) TakeCriteriaFrom(selected);
   if (clone) clone->DimState(!selected, true);
-  if (d != setUpFor) {
+  if (IdOf(d) != setUpForId_) {
     DimAllControls(d == nullptr);
-    setUpFor = d;
+    setUpForId_ = IdOf(d);
   }
 }
 

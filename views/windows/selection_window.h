@@ -11,6 +11,7 @@
 
 #include "platform/framework/control.h"
 #include "platform/memory/memory.h"
+#include "platform/memory/object_registry.h"
 #include "platform/quickdraw/qd_types.h"
 #include "ui/feedback_views.h"
 #include "ui/look/windows.h"
@@ -71,9 +72,12 @@ class TSelectionFloatWindow : public T3DFloatWindow {
   std::int16_t hatch = 256;
   fw::TControl* materialBox = nullptr;
   std::int16_t material = 2;
-  TMainDocument* setUpFor = nullptr;
 
  private:
+  // The object id of the drawing the controls were set up for (none
+  // without one): a closed drawing's id names no later drawing.
+  static tb::ObjectId IdOf(TMainDocument* document);
+  tb::ObjectId setUpForId_ = tb::kNoObject;
   bool On(const fw::TControl* box) const { return box && box->GetValue() != 0; }
 };
 

@@ -166,7 +166,7 @@ TEST_F(ReportTest, ManyElementsKeepTheBisectionOrderAcrossBlocks) {
     ElementHeader(lines.back())->layer = static_cast<std::int16_t>((i * 7) % 13);
   }
   auto* array = new TSortedElementsArray();
-  array->document = doc_;
+  array->SetDocument(doc_);
   array->SetSortKind(1, nullptr);
   for (tb::Handle h : lines) array->Append(h);
   ASSERT_EQ(array->Count(), 2000);
@@ -324,7 +324,7 @@ TEST_F(ReportTest, AnotherDrawingSetsTheColumnsBackAndClearsTheTable) {
   TMainDocument& other = NewDocument();
   gFrontDocument = &other;
   RefreshReportWindow(false);
-  EXPECT_EQ(w->document, &other);
+  EXPECT_EQ(w->Document(), &other);
   EXPECT_FALSE(w->ReportGrid()->HasRows());
   EXPECT_EQ(w->ColumnPopUp(2)->command, kCountColumn);
   EXPECT_EQ(w->ColumnPopUp(3)->command, kEndColumn);
@@ -333,6 +333,28 @@ TEST_F(ReportTest, AnotherDrawingSetsTheColumnsBackAndClearsTheTable) {
   gFrontDocument = nullptr;
   RefreshReportWindow(false);
   for (int k = 1; k <= 8; ++k) EXPECT_TRUE(w->ColumnPopUp(k)->IsDimmed()) << k;
+}
+
+// The report window and its groups outlive their drawing: once it is
+// closed they name no drawing (its title, its file name) and read nothing
+// of it.
+TEST_F(ReportTest, AClosedDrawingIsNoLongerTheReportsDrawing) {
+  TMainDocument& closing = NewDocument();
+  closing.SetTitle("Closing");
+  gFrontDocument = &closing;
+  TReportFloatWindow* w = ShowReportWindow(&closing);
+  ASSERT_EQ(w->Document(), &closing);
+  auto* drawingGroup = new TSortedElementsArray();
+  drawingGroup->SetDocument(&closing);
+  drawingGroup->SetSortKind(1, nullptr);
+  EXPECT_EQ(drawingGroup->GroupTitle(), "Closing");
+  gFrontDocument = nullptr;
+  std::erase(documents_, &closing);
+  closing.Free();
+  EXPECT_EQ(w->Document(), nullptr);
+  EXPECT_EQ(drawingGroup->GroupTitle(), "");
+  EXPECT_FALSE(w->SaveReportAsText()) << "no drawing to name the file after";
+  drawingGroup->Free();
 }
 
 TEST_F(ReportTest, ValueColumnsFollowEveryGroupingColumn) {
