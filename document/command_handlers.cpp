@@ -79,7 +79,15 @@ constexpr float kPopupSizes[16] = {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 2
 // The style byte of the style pop-up's item: none for the first item, else
 // one face bit (bold, italic, underline, outline, shadow, condense, extend).
 std::uint8_t StyleOfItem(std::int16_t item) {
-  return item <= 1 ? 0 : static_cast<std::uint8_t>(1u << (item - 2));
+  return item <= 1 || item > 8 ? 0 : static_cast<std::uint8_t>(1u << (item - 2));
+}
+
+// The style of new text after a style command: plain clears every face,
+// each other style turns its one face on or off, as it does for the
+// selected texts and an open text.
+std::uint8_t StyleAfterCommand(std::uint8_t style, std::int16_t command) {
+  const std::uint8_t face = StyleOfItem(static_cast<std::int16_t>(command - 369));
+  return face == 0 ? std::uint8_t{0} : static_cast<std::uint8_t>(style ^ face);
 }
 
 }  // namespace
@@ -99,7 +107,9 @@ void TextAttributeCommand(TMainDocument& document, std::int16_t command, bool se
     // The size the text style palette's size pop-up shows; the command's
     // own size of the pop-up's list without the palette.
     v = PaletteTextSize(static_cast<std::int16_t>(kPopupSizes[command - 400]));
-  } else if (command >= 370 && command <= 378) {
+  } else if (command >= 370 && command <= 377) {
+    // Plain, then the seven faces in the order of their bits; 378 names
+    // no face and changes nothing.
     kind = 29;
     v = command - 370;
     // The style pop-up's items follow the commands: 370 is its first.
@@ -148,7 +158,7 @@ void TextAttributeCommand(TMainDocument& document, std::int16_t command, bool se
         tools->textSize = static_cast<float>(v);
         break;
       case 29:
-        tools->textStyle = static_cast<std::uint8_t>(v);
+        tools->textStyle = StyleAfterCommand(tools->textStyle, command);
         break;
       case 28:
         tools->textFont = static_cast<std::int16_t>(v);

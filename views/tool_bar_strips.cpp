@@ -777,7 +777,7 @@ void TMenuExtentView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHand
     }
     if (eventNumber == fw::mPopupHit && style && control == style) {
       const std::int32_t item = control->GetValue();
-      if (item >= 1 && item <= 9) d->RunMenuCommand(static_cast<std::int16_t>(369 + item));
+      if (item >= 1 && item <= 8) d->RunMenuCommand(static_cast<std::int16_t>(369 + item));
       return;
     }
     for (int i = 0; i < 3; ++i) {

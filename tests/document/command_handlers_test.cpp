@@ -389,6 +389,44 @@ TEST_F(CommandHandlersTest, TextAttributesGoToTheEditorAndTheDefaults) {
   doc_->toolHandler->textEditBusy = 0;
 }
 
+// The style commands name the faces in their menu's order: Plain clears the
+// style, each other one turns its own face on or off, in the style of new
+// text (nothing selected) as in an open text; 378 names no face.
+TEST_F(CommandHandlersTest, EachStyleCommandTurnsItsOwnFace) {
+  struct Case {
+    std::int16_t command;
+    std::uint8_t style;  // of new text, from bold and outline (9)
+    std::vector<std::pair<std::int16_t, std::int32_t>> restyles;
+  };
+  const Case cases[] = {
+      {370, 0, {{2, 0}}},     // Plain
+      {371, 8, {{34, 1}}},    // Bold, on before: off
+      {372, 11, {{34, 2}}},   // Italic
+      {373, 13, {{34, 4}}},   // Underline
+      {374, 1, {{34, 8}}},    // Outline, on before: off
+      {375, 25, {{34, 16}}},  // Shadow
+      {376, 41, {{34, 32}}},  // Condensed
+      {377, 73, {{34, 64}}},  // Extended
+      {378, 9, {}},           // no face
+  };
+  doc_->DoDocumentCommand(111);  // Deselect All: the style goes to new text
+  ASSERT_FALSE(space_->LastSelectedElement(false));
+  for (const bool editing : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.command);
+      ClearRecords();
+      hooks_.editorOpen = editing;
+      doc_->toolHandler->textStyle = 9;
+      EXPECT_TRUE(doc_->DoDocumentCommand(c.command));
+      EXPECT_EQ(doc_->toolHandler->textStyle, c.style);
+      if (editing) {
+        EXPECT_EQ(hooks_.restyles, c.restyles);
+      }
+    }
+  }
+  hooks_.editorOpen = false;
+}
+
 TEST_F(CommandHandlersTest, ExportSettingsResetAndVertexEditing) {
   doc_->exchangeSettings = ExchangeSettings{9, 3, 1, 2, 300, 7, 0};
   ResetExportSettings(*doc_);

@@ -392,7 +392,7 @@ TEST_F(MenuEnablingTest, DamagedListsAreRefusedWhole) {
     std::vector<std::int16_t> commands;
   };
   const Case cases[] = {
-      {{0, 2, 0x01, 0x90, 0xFE, 0x70}, true, {400, 400}},  // 400 and -400
+      {{0, 2, 0x01, 0x72, 0xFE, 0x8E}, true, {370, 370}},  // 370 and -370
       {{0, 40, 0x01, 0x90}, false, {}},                    // the count passes the length
       {{0xFF, 0xFF}, false, {}},                           // a negative count
       {{0}, false, {}},
@@ -402,7 +402,7 @@ TEST_F(MenuEnablingTest, DamagedListsAreRefusedWhole) {
     EXPECT_EQ(ListedCommands(c.bytes), c.commands);
     fw::GetMenuCommandState().BeginPreparation();
     EXPECT_EQ(EnableListedCommands(c.bytes), c.accepted);
-    EXPECT_EQ(tb::IsCommandEnabled(400), c.accepted && !c.commands.empty());
+    EXPECT_EQ(tb::IsCommandEnabled(370), c.accepted && !c.commands.empty());
   }
 }
 

@@ -63,7 +63,23 @@ std::int16_t TextFont(TLayerG& list) {
   return 0;
 }
 
-TEST_F(DrawingSessionTest, TheFontPopupIsOnWhileTextIsEditedAndSetsTheFont) {
+// A one-line text: the tool chosen, then its base line from a first click
+// to a second one and the characters.
+class TextBarSessionTest : public DrawingSessionTest {
+ protected:
+  void BeginOneLineText() {
+    Front()->RunMenuCommand(kOneLineTextTool);
+    Settle();
+  }
+  void TypeOneLineText(const char* text) {
+    Click(At(-40, -80));
+    Click(At(-40, 40));
+    host_->TypeText(text);
+    Settle();
+  }
+};
+
+TEST_F(TextBarSessionTest, TheFontPopupIsOnWhileTextIsEditedAndSetsTheFont) {
   NewDrawing();
   TMenuExtentView* bar = CurrentAttributeBar();
   ASSERT_TRUE(bar);
@@ -74,16 +90,11 @@ TEST_F(DrawingSessionTest, TheFontPopupIsOnWhileTextIsEditedAndSetsTheFont) {
   EXPECT_TRUE(font->IsDimmed()) << "an off pop-up looks off";
 
   // A one-line text typed with the text tool in hand.
-  Front()->RunMenuCommand(kOneLineTextTool);
-  Settle();
+  BeginOneLineText();
   gApplicationObject->SetupTheMenus();
   EXPECT_TRUE(font->IsViewEnabled()) << "the text tool is in hand";
   EXPECT_FALSE(font->IsDimmed());
-  // Its base line from a first click to a second one, then the characters.
-  Click(At(-40, -80));
-  Click(At(-40, 40));
-  host_->TypeText("Ab");
-  Settle();
+  TypeOneLineText("Ab");
   Key(host::kVK_1, kCtrl);  // the selection tool ends the text
   TLayerG& list = *Front()->currentSpace->list2D;
   ASSERT_EQ(ElementCount(), 1);
@@ -127,6 +138,56 @@ TEST_F(DrawingSessionTest, TheFontPopupIsOnWhileTextIsEditedAndSetsTheFont) {
   Front()->RunMenuCommand(fw::cUndo);
   Settle();
   EXPECT_EQ(TextFont(list), before) << "Undo gives the text its font back";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// Every face of text can be chosen: Edit > Text lists Plain and the seven
+// faces, as the attribute bar's style pop-up does. With nothing selected,
+// Underline makes the next text underlined (not bold and italic); chosen
+// again it is off again.
+TEST_F(TextBarSessionTest, EveryFaceOfTextCanBeChosenAndSetsItsOwnFace) {
+  NewDrawing();
+  tb::MenuHandle edit = tb::GetMenuHandle(kEditMenu);
+  ASSERT_TRUE(edit);
+  std::int16_t textMenu = 0;
+  for (std::int16_t i = 1; i <= tb::CountMenuItems(edit) && !textMenu; ++i) {
+    tb::Str255 text;
+    tb::GetMenuItemText(edit, i, &text);
+    if (ShownText(text.Str()) == "Text") textMenu = tb::GetItemSubMenuID(edit, i);
+  }
+  ASSERT_NE(textMenu, 0) << "the Edit menu has its Text sub-menu";
+  const char* const faces[] = {"Plain",   "Bold",   "Italic",    "Underline",
+                               "Outline", "Shadow", "Condensed", "Extended"};
+  auto* pop = dynamic_cast<fw::TPopup*>(CurrentAttributeBar()->style);
+  ASSERT_NE(pop, nullptr);
+  ASSERT_EQ(pop->CountItems(), 8);
+  for (std::int16_t i = 0; i < 8; ++i) {
+    SCOPED_TRACE(faces[i]);
+    const fw::CommandNumber command = MenuItemCommand(textMenu, faces[i]);
+    EXPECT_EQ(command, 370 + i);
+    EXPECT_TRUE(Enabled(command));
+    EXPECT_EQ(pop->GetItemText(i + 1), faces[i]);
+  }
+  TToolHandler& tools = *Front()->toolHandler;
+  tools.textStyle = 0;
+  const fw::CommandNumber underline = MenuItemCommand(textMenu, "Underline");
+  Front()->RunMenuCommand(underline);
+  Settle();
+  EXPECT_EQ(tools.textStyle, 4) << "underline alone";
+  // A one-line text typed now is underlined.
+  BeginOneLineText();
+  TypeOneLineText("Ab");
+  Key(host::kVK_1, kCtrl);
+  TLayerG& list = *Front()->currentSpace->list2D;
+  ASSERT_EQ(ElementCount(), 1);
+  const tb::Handle h = list.ElementAt(0);
+  TextStyleRecord style;
+  ToolOfElement(h)->GetTextStyle(h, style);
+  EXPECT_EQ(style.style, 4);
+  Click(At(200, 200));  // the selection tool's click on paper: nothing selected
+  Front()->RunMenuCommand(underline);
+  Settle();
+  EXPECT_EQ(tools.textStyle, 0) << "Underline again turns it off";
   EXPECT_TRUE(alerts_.empty());
 }
 
