@@ -50,10 +50,11 @@ std::int32_t SolveCubic(const PolynomialCoefficients& c, double roots[3]) {
   const double D = q * q + p * p * p;
 
   std::int32_t n;
-  // D is compared with the size of its own terms: small coefficients make
-  // a small D without any double root.
+  // A double root needs D inside the band and small beside its own terms:
+  // small coefficients make a small D without any double root, and large
+  // ones a D far outside the band for roots only a tenth apart.
   const double scale = std::fmax(q * q, std::fabs(p * p * p));
-  if (std::fabs(D) <= kBand * scale) {
+  if (InBand(D) && std::fabs(D) <= kBand * scale) {
     if (InBand(q)) {
       roots[0] = 0;
       n = 1;

@@ -129,9 +129,11 @@ TEST(Solvers, RandomPolynomialsFromKnownRoots) {
   }
 }
 
-// Small coefficients give a small discriminant without a double root; and
-// a quartic whose resolvent's first root is not its largest.
-TEST(SolveCubicAndQuartic, SmallCoefficientsKeepTheirRealRoots) {
+// Small coefficients give a small discriminant without a double root, and
+// large ones a discriminant far from zero for roots that lie close
+// together; and a quartic whose resolvent's first root is not its largest.
+// Every real root is found.
+TEST(SolveCubicAndQuartic, SmallAndLargeCoefficientsKeepTheirRealRoots) {
   struct Case {
     const char* name;
     PolynomialCoefficients c;
@@ -151,6 +153,11 @@ TEST(SolveCubicAndQuartic, SmallCoefficientsKeepTheirRealRoots) {
        {0.0024, -0.05, 0.35, -1, 1},
        true,
        {0.1, 0.2, 0.3, 0.4}},
+      {"(x - 1000)(x - 1000.1)(x - 2000)",
+       {-2000200000, 5000300, -4000.1, 1},
+       false,
+       {1000, 1000.1, 2000}},
+      {"(x^2 - 49^2)(x^2 - 50^2)", {6002500, 0, -4901, 0, 1}, true, {-50, -49, 49, 50}},
   };
   for (const Case& k : cases) {
     double r[4] = {};
