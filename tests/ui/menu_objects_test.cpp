@@ -8,6 +8,7 @@
 #include "platform/events/events.h"
 #include "platform/menus/menu_tracking.h"
 #include "platform/quickdraw/geometry.h"
+#include "platform/quickdraw/sound.h"
 #include "ui/draw_state.h"
 #include "ui/look_colors.h"
 #include "ui/menus/menu_object.h"
@@ -187,6 +188,22 @@ TEST_F(MenuTest, DisabledAndSubMenuCellsDraw) {
   const tb::Point tip = Global({140 + 8 + 3, 20 + 48 + 24 - 4 - 4});
   EXPECT_EQ(Pixel(tip.h, tip.v), 0x000000u);
   Snapshot("menu_cells.png");
+}
+
+// A grid without a view to place it by is not popped up: the platform's
+// beep, and no choice, whatever the pointer does where it would open.
+TEST_F(MenuTest, AGridWithoutAnOwnerViewBeepsAndPopsNothingUp) {
+  StatedMenu menu;
+  menu.Init(4, 4, 300, 500, tb::Rect{100, 20, 124, 44});
+  tb::ResetBeepCount();
+  // A press and release on the first cell of a grid placed at the screen's
+  // corner.
+  host_->MouseDown(32, 112);
+  host_->MouseUp(32, 112);
+  EXPECT_EQ(menu.PopUp(), 0);
+  EXPECT_EQ(tb::BeepCount(), 1);
+  EXPECT_TRUE(menu.dismissed);
+  EXPECT_EQ(menu.chosenCell, 0);
 }
 
 TEST_F(MenuTest, ADisabledCellCannotBeChosen) {

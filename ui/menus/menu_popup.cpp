@@ -22,6 +22,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/sound.h"
 #include "ui/draw_state.h"
 #include "ui/menus/menu_object.h"
 
@@ -202,14 +203,18 @@ class MenuPopUpSession {
 };
 
 tb::Point TMenuCObj::ComputeOrigin() {
+  fw::TView* view = DisplayView();
+  if (!view) {
+    // Nothing to place the grid by: the alert sound, and the origin stays.
+    tb::SysBeep(2);
+    return origin_;
+  }
   tb::Point origin{0, 0};
-  if (fw::TView* view = DisplayView()) {
-    fw::FocusSaver saver;
-    if (view->Focus()) {
-      const tb::Point local = view->ViewToQDPt(fw::VPoint{0, 0});
-      origin = local;
-      tb::LocalToGlobal(&origin);
-    }
+  fw::FocusSaver saver;
+  if (view->Focus()) {
+    const tb::Point local = view->ViewToQDPt(fw::VPoint{0, 0});
+    origin = local;
+    tb::LocalToGlobal(&origin);
   }
   origin_ = origin;
   return origin_;
@@ -298,6 +303,14 @@ std::int32_t TMenuCObj::PopUp() {
   dismissed = 0;
   noTearOff = false;
   trackedCell_ = 0;
+  if (!DisplayView()) {
+    // A grid that cannot be placed is not shown (the origin step beeps);
+    // nothing is chosen and nothing tears off.
+    ComputeOrigin();
+    dismissed = 1;
+    noTearOff = true;
+    return 0;
+  }
   ComputeOrigin();
   LayoutCells();
   if (cells_.empty()) {
