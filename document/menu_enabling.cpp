@@ -318,6 +318,14 @@ void RebuildUniverseMenu(TMainDocument& d) {
   for (std::int16_t c = last; c >= 1412; --c) tb::UnbindCommand(c);
   if (menu) {
     for (std::int16_t i = tb::CountMenuItems(menu); i > 1; --i) tb::DeleteMenuItem(menu, i);
+    // The first item (1410) names the main universe as the drawing keeps
+    // it, which is the name a saved universe must not take.
+    if (d.universes && UniverseCount(*d.universes, false) >= 1 && tb::CountMenuItems(menu) >= 1) {
+      LayerUniverseRecord main;
+      GetLayerUniverse(*d.universes, 1, main);
+      const std::string_view name = UniverseName(main);
+      if (!name.empty()) tb::SetMenuItemText(menu, 1, std::string(name));
+    }
     if (d.universes) {
       const std::int32_t n = UniverseCount(*d.universes, true);
       const bool fromSecond = d.currentUniverse == 2;

@@ -13,6 +13,8 @@
 #include "document/native_file.h"
 #include "modes_test_support.h"
 #include "platform/framework/control_text.h"
+#include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
 
 namespace {
 
@@ -258,6 +260,47 @@ TEST_F(ModesTest, UniverseNamesAreCheckedBeforeSaving) {
       ASSERT_EQ(alerts.size(), 1u);
       EXPECT_EQ(alerts[0], c.alert);
     }
+  }
+}
+
+// The Universes menu lists the main universe under the name the drawing
+// keeps for it (a drawing read from a file brings its own): Save Universe
+// under the name the menu shows is refused, and the menu lists it once.
+TEST_F(ModesTest, TheMainUniverseIsListedUnderTheNameThatSavingRefuses) {
+  constexpr std::int16_t kUniverseMenu = 109;
+  tb::MenuHandle menu = tb::GetMenu(kUniverseMenu);
+  ASSERT_TRUE(menu);
+  tb::InsertMenu(menu, -1);
+  TMainDocument& d = NewDocument();
+  OpenWindow(d, 2);
+  for (const char* stored : {"", "Main plan"}) {  // a new drawing's name; one read from a file
+    SCOPED_TRACE(stored);
+    if (*stored) {
+      LayerUniverseRecord main = Universe(d, 1);
+      SetUniverseName(main, stored);
+      ReplaceUniverseAt(*d.universes, 1, main);
+    }
+    d.universeMenuStale = true;
+    RebuildUniverseMenu(d);
+    tb::Str255 text;
+    tb::GetMenuItemText(menu, 1, &text);
+    const std::string shown = text.Str();
+    EXPECT_EQ(shown, UniverseName(d, 1));
+    ReplaceWorkingUniverse(d, 0.1, 0.2);
+    alerts.clear();
+    typeName = Typing(shown);
+    DoDocumentCommandAtOnce(d, 822);  // Save Universe...
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0],
+              "The fixed entries cannot be renamed or replaced. Please choose another name.");
+    EXPECT_EQ(UniverseCount(*d.universes, false), 2) << "nothing saved";
+    RebuildUniverseMenu(d);
+    int listed = 0;
+    for (std::int16_t i = 1; i <= tb::CountMenuItems(menu); ++i) {
+      tb::GetMenuItemText(menu, i, &text);
+      listed += text.Str() == shown;
+    }
+    EXPECT_EQ(listed, 1);
   }
 }
 
