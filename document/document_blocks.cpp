@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/layout_records.h"
 #include "core/menu_item_text.h"
@@ -162,8 +163,7 @@ bool SwapViewBlockWithList(std::span<std::uint8_t> record) {
   std::int32_t count;
   std::memcpy(&count, record.data() + 190, 4);
   // Only the references the block holds are flipped.
-  const std::int32_t held =
-      std::int32_t((record.size() - std::size_t(kViewBlockHeaderSize)) / 4);
+  const std::int32_t held = std::int32_t((record.size() - std::size_t(kViewBlockHeaderSize)) / 4);
   count = std::clamp(count, 0, held);
   for (std::int32_t i = 0; i < count; ++i) Flip4(record.data() + kViewBlockHeaderSize + 4 * i);
   return true;
@@ -635,10 +635,15 @@ void MakeViewListBlocks(TMainDocument& d, ListedKinds& found) {
     header.listKind = n <= 6 ? 1 : 2;
     ViewListName(d, n, header.name);
     if (d.layout) {
+      // A 2D list's point lies on its space's plane, in the plane's own
+      // coordinates (as its elements are); the 3D list's is the 3D point.
       const Coord3 c = d.layout->ViewCentre();
-      header.referencePoint[0] = c[0];
-      header.referencePoint[1] = c[1];
-      header.referencePoint[2] = n <= 6 ? 0.0 : c[2];
+      Coord3 p = c;
+      if (n <= 6) {
+        Point3DToPlane(c, p, static_cast<std::int16_t>(n));
+        p[2] = 0.0;
+      }
+      for (int k = 0; k < 3; ++k) header.referencePoint[k] = p[k];
       header.drawingScale = d.layout->drawingScale;
     }
     header.listNumber = n;

@@ -172,6 +172,14 @@ std::vector<Entry> Directory(const Bytes& b) {
   return out;
 }
 
+// Where the view list blocks of lists 1 to 7 start (0: no block), by list.
+std::vector<std::uint32_t> ViewListBlocks(const Bytes& b) {
+  std::vector<std::uint32_t> at(8, 0);
+  for (const Entry& e : Directory(b))
+    if (e.type == Tag("VIEL") && e.id >= 1 && e.id <= 7) at[std::size_t(e.id)] = e.offset + 10;
+  return at;
+}
+
 TEST_F(DrawingFileTest, SavedDrawingReopensAndSavesAgainToTheSameFile) {
   TMainDocument& a = FixtureDrawing();
   const fs::path first = folder_ / "plan.OBX";
@@ -461,7 +469,8 @@ TEST_F(DrawingFileTest, AViewBlockIsReadAsItsFixedPartFromEitherByteOrder) {
 
   // The listing view's block stored with 100 bytes only: those, then zeros.
   tb::Handle directory = tb::kNoHandle;
-  ASSERT_EQ(ReadBlockDirectoryFromBytes(written.data(), std::int64_t(written.size()), &directory), 0);
+  ASSERT_EQ(ReadBlockDirectoryFromBytes(written.data(), std::int64_t(written.size()), &directory),
+            0);
   std::uint32_t at = 0;
   for (std::int32_t i = 0; i < DirectoryCount(directory); ++i) {
     const BlockDirectoryEntry e = DirectoryEntry(directory, i);
@@ -598,7 +607,8 @@ TEST_F(DrawingFileTest, OlderVariantTakesItsTablesAndZoomsFromItsResourceFork) {
       PutBytes(path, older);
       if (form == Form::kAppleDouble) {
         PutBytes(tb::AppleDoublePath(path), tb::MakeAppleDouble(fork));
-      } else if (::setxattr(path.c_str(), tb::kResourceForkAttribute, fork.data(), fork.size(), 0) != 0) {
+      } else if (::setxattr(path.c_str(), tb::kResourceForkAttribute, fork.data(), fork.size(),
+                            0) != 0) {
         continue;  // a file system without extended attributes
       }
     }
@@ -776,9 +786,7 @@ TEST_F(DrawingFileTest, ViewListsNameThePositionsOfTheShownElements) {
   Save(a, path);
   ASSERT_TRUE(alerts_.empty());
   const Bytes b = FileBytes(path);
-  std::vector<std::uint32_t> at(8, 0);
-  for (const Entry& e : Directory(b))
-    if (e.type == Tag("VIEL") && e.id >= 1 && e.id <= 7) at[std::size_t(e.id)] = e.offset + 10;
+  const std::vector<std::uint32_t> at = ViewListBlocks(b);
 
   struct Case {
     std::int16_t list;
@@ -812,6 +820,36 @@ TEST_F(DrawingFileTest, ViewListsNameThePositionsOfTheShownElements) {
                 c.list == 7 ? TToolHandler::kMeshKind : 5);
     }
     for (int k = 0; k < 4; ++k) EXPECT_DOUBLE_EQ(Field<double>(b, v + 76 + 8 * k), bounds[k]) << k;
+  }
+}
+
+// Each view list carries the view centre as its reference point: a 2D list
+// in its own space's plane coordinates (depth 0), the 3D list as the 3D
+// point, so that a placement from the list lines up in elevations too.
+TEST_F(DrawingFileTest, EachViewListsReferencePointLiesOnItsSpacesPlane) {
+  TMainDocument& a = FixtureDrawing();
+  a.layout->SetViewCentre(Coord3{{2.0, 3.0, 5.0}});  // (y, x, z)
+  const fs::path path = folder_ / "centre.OBX";
+  Save(a, path);
+  ASSERT_TRUE(alerts_.empty());
+  const Bytes b = FileBytes(path);
+  const std::vector<std::uint32_t> at = ViewListBlocks(b);
+  struct Case {
+    std::int16_t list;
+    double point[3];
+  };
+  const Case cases[] = {
+      {1, {2, 3, 0}}, {2, {2, 3, 0}},  // plan: (y, x)
+      {3, {5, 3, 0}}, {4, {5, 3, 0}},  // front: (z, x)
+      {5, {5, 2, 0}}, {6, {5, 2, 0}},  // side: (z, y)
+      {7, {2, 3, 5}},                  // the 3D list: the point itself
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    const std::uint32_t v = at[std::size_t(c.list)];
+    ASSERT_GT(v, 0u);
+    for (std::uint32_t k = 0; k < 3; ++k)
+      EXPECT_DOUBLE_EQ(Field<double>(b, v + 156 + 8 * k), c.point[k]) << k;
   }
 }
 
