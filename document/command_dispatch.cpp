@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/layout.h"
+#include "core/preferences.h"
 #include "document/command_hooks.h"
 #include "document/cut_copy_clear_command.h"
 #include "document/display_flag_toggle.h"
@@ -132,9 +133,12 @@ std::int16_t& GlobalToolSelectionOption() {
   return option;
 }
 
-std::int32_t& GlobalScaleDisplayMode() {
-  static std::int32_t mode = 0;
-  return mode;
+std::int32_t GlobalScaleDisplayMode() {
+  return static_cast<std::int32_t>(gPreferences.scaleDisplayMode);
+}
+
+void SetGlobalScaleDisplayMode(std::int32_t mode) {
+  gPreferences.scaleDisplayMode = static_cast<std::uint32_t>(mode);
 }
 
 bool& ZoomMenuStale() {
@@ -480,11 +484,11 @@ bool TMainDocument::DoDocumentCommand(std::int16_t command) {
   } else if (c == 15620 || c == 15621) {
     const std::int32_t mode = c - 15620;
     if (GlobalScaleDisplayMode() != mode) {
-      GlobalScaleDisplayMode() = mode;
+      SetGlobalScaleDisplayMode(mode);
       ZoomMenuStale() = true;
     }
   } else if (c == 15622 || c == 15623) {
-    ZoomOptionGlobal() = c - 15622;
+    SetZoomOptionGlobal(c - 15622);
   } else if (c == 15624) {
     AddZoomValue(*this);
   } else if (c == 15625) {

@@ -80,8 +80,11 @@ bool DoDocumentCommandAtOnce(TMainDocument& document, std::int16_t command);
 // zoom menu must be rebuilt. The zoom option is ZoomOptionGlobal below.
 std::int16_t& GlobalToolSelectionOption();
 bool& ZoomMenuStale();
-// How scales show in the zoom menu: 0 percent, 1 ratio.
-std::int32_t& GlobalScaleDisplayMode();
+// How scales show in the zoom menu: 0 percent, 1 ratio. The preferences
+// keep it (the View menu's items and the preferences' box show the one
+// setting).
+std::int32_t GlobalScaleDisplayMode();
+void SetGlobalScaleDisplayMode(std::int32_t mode);
 
 // ---- Handlers (command_handlers.cpp) ----------------------------------------
 // Sets which list is drawn and which is editable for the document mode.
@@ -134,8 +137,10 @@ std::int16_t& CurrentDrawingModeGlobal();
 std::int16_t& CurrentPaletteModeGlobal();
 // The zoom option (0 or 1, commands 15622 and 15623): with 1, choosing a
 // zoom step or a user zoom smaller than the current zoom runs the centring
-// tool (2600) instead of zooming at once.
-std::int32_t& ZoomOptionGlobal();
+// tool (2600) instead of zooming at once. The preferences keep it, as the
+// scale display mode.
+std::int32_t ZoomOptionGlobal();
+void SetZoomOptionGlobal(std::int32_t option);
 // The commands of the rectangle-zoom and the centring tools.
 inline constexpr std::int16_t kRectangleZoomCommand = 2601;
 inline constexpr std::int16_t kCentringZoomCommand = 2600;

@@ -7,6 +7,7 @@
 #include "core/layout.h"
 #include "core/layout_links.h"
 #include "core/layout_records.h"
+#include "core/preferences.h"
 #include "core/view_transform.h"
 #include "document/document_commands.h"
 #include "document/document_parts.h"
@@ -35,9 +36,7 @@ TLayOutView* WorkViewOf(fw::TWindow* window) {
   return hooks && window ? hooks->WorkViewOf(*window) : nullptr;
 }
 
-void Redraw3DViews(TMainDocument& document) {
-  Refresh3DWindowBackgrounds(document);
-}
+void Redraw3DViews(TMainDocument& document) { Refresh3DWindowBackgrounds(document); }
 
 }  // namespace
 
@@ -51,9 +50,10 @@ std::int16_t& CurrentPaletteModeGlobal() {
   return mode;
 }
 
-std::int32_t& ZoomOptionGlobal() {
-  static std::int32_t option = 0;
-  return option;
+std::int32_t ZoomOptionGlobal() { return static_cast<std::int32_t>(gPreferences.zoomOption); }
+
+void SetZoomOptionGlobal(std::int32_t option) {
+  gPreferences.zoomOption = static_cast<std::uint32_t>(option);
 }
 
 // ---- Document mode ---------------------------------------------------------------

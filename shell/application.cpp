@@ -184,21 +184,12 @@ tb::Handle TVRelApp::GetMenuBar(std::int16_t id) const {
 
 void TVRelApp::ReadPreferences() {
   if (preferencesFile_) preferencesFile_->Read(&gPreferences);
-  // The zoom commands keep these two in the process-wide settings they
-  // change; the preferences store them between runs.
-  ZoomOptionGlobal() = gPreferences.zoomOption;
-  GlobalScaleDisplayMode() = gPreferences.scaleDisplayMode;
   // The drawing background ('SBGC') is what the drawing context fills
   // under one-bit patterns and contrasts colours against.
   SetDrawingBackgroundColour(gPreferences.backgroundColor);
 }
 
 void TVRelApp::WritePreferences() {
-  // The strips and the hint bar store their shown state here once they
-  // exist (they are built with the start-up windows).
-  gPreferences.zoomOption = static_cast<decltype(gPreferences.zoomOption)>(ZoomOptionGlobal());
-  gPreferences.scaleDisplayMode =
-      static_cast<decltype(gPreferences.scaleDisplayMode)>(GlobalScaleDisplayMode());
   if (preferencesFile_ && !preferencesFile_->Write(gPreferences)) {
     std::fprintf(stderr, "Orbidraft: the preferences could not be written to %s\n",
                  preferencesFile_->path().c_str());

@@ -120,8 +120,8 @@ class CommandTest : public doc_test::DocumentTest {
   void TearDown() override {
     fw::SetCurrentTarget(nullptr);
     GlobalToolSelectionOption() = savedToolOption_;
-    ZoomOptionGlobal() = savedZoomOption_;
-    GlobalScaleDisplayMode() = savedScaleMode_;
+    SetZoomOptionGlobal(savedZoomOption_);
+    SetGlobalScaleDisplayMode(savedScaleMode_);
     ZoomMenuStale() = false;
     SetDocumentCommandHooks(previousHooks_);
     DocumentTest::TearDown();

@@ -151,7 +151,7 @@ class ModesTest : public doc_test::DocumentTest {
     });
     CurrentDrawingModeGlobal() = 0;
     CurrentPaletteModeGlobal() = 0;
-    ZoomOptionGlobal() = 0;
+    SetZoomOptionGlobal(0);
     InstallViewTransform(ViewTransformRecord{});
   }
   void TearDown() override {
@@ -163,7 +163,7 @@ class ModesTest : public doc_test::DocumentTest {
     SetDrawingWindowHooks(oldHooks_);
     CurrentDrawingModeGlobal() = 0;
     CurrentPaletteModeGlobal() = 0;
-    ZoomOptionGlobal() = 0;
+    SetZoomOptionGlobal(0);
     InstallViewTransform(ViewTransformRecord{});
     tb::ClearCommandBindings();
     tb::ShutDownMenus();

@@ -131,7 +131,7 @@ TEST_F(ModesTest, TheZoomOptionSendsSmallerStepsToTheCentringTool) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.option) + " / " + std::to_string(c.command));
-    ZoomOptionGlobal() = c.option;
+    SetZoomOptionGlobal(c.option);
     layout.LayOutSetZoomScale(100, false);
     layout.view = c.activeView ? ViewOf(d.currentDrawingWindow) : nullptr;
     d.commands.clear();
@@ -147,7 +147,7 @@ TEST_F(ModesTest, TheZoomOptionSendsSmallerStepsToTheCentringTool) {
   // The user zooms (15500 on) follow the same rule.
   layout.zoomMemories->InsertReal(20);
   layout.view = ViewOf(d.currentDrawingWindow);
-  ZoomOptionGlobal() = 1;
+  SetZoomOptionGlobal(1);
   d.commands.clear();
   ZoomCommand(d, 15500);
   EXPECT_EQ(d.commands, std::vector<fw::CommandNumber>{2600});

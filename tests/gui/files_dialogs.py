@@ -4,7 +4,8 @@ file to the running program from a second start in another folder, closes a
 drawing and shows the monitor's strip, presses dialog buttons with
 Alt, sets units and remembered zooms, finds the window furniture, its bars
 and the preferences, where a number typed on one page survives turning to
-the other, and hides the grid with the attribute bar's Grid box."""
+the other and whose choice of scales the View menu shows, and hides the grid
+with the attribute bar's Grid box."""
 
 import shutil
 import subprocess
@@ -258,6 +259,18 @@ n = differing_pixels(before, after, "56x18+636+405")
 s.check("a number typed before turning the page is kept", n > 10,
         f"{n} pixels of the arc segments field changed")
 s.key("Escape")
+
+# The View menu shows the scales as the preferences chose them: with a
+# drawing open, Scales as Ratios checked and Scales as Percentages not.
+s.new_drawing()
+s.click(90, 9)
+menu = s.shot("view-menu-scales", 1)
+s.key("Escape")
+ratios, percentages = light_pixels(menu, "12x12+72+383"), light_pixels(menu, "12x12+72+365")
+s.check("View shows Scales as Ratios checked, as the preferences do",
+        ratios < 135 and percentages == 144,
+        f"light pixels beside Ratios {ratios}, beside Percentages {percentages}")
+s.key("ctrl+w")
 
 # In a fresh run with the bars, the attribute bar's Grid box hides the
 # drawing's grid and shows it again.
