@@ -655,15 +655,14 @@ void TVRelApp::PrepareMenus() {
   // 10-11. The floating windows and palettes; the properties window
   // reloads its page when the drawing marked it.
   RefreshPropertiesWindow(false);
-  // The attribute browser marks the values of the selection, which an edit
-  // or an undo may have changed.
-  RefreshAttributeBrowser();
   // A document-level change clears the element report for its rebuild.
   RefreshReportWindow(TakeRefreshMark(&RefreshMarks::reportWindow));
-  // The palettes the document marked are brought up to date and redrawn:
-  // the palette items, the symbol-library window and the layers palette
-  // (each takes the front drawing anew only where it shows another drawing,
-  // mode or list, so that its selection stays).
+  // The palette items (the attribute browser's views among them, which mark
+  // the values of the selection that an edit or an undo may have changed)
+  // are refreshed; the palettes the document marked are brought up to date
+  // and redrawn: the palette items, the symbol-library window and the
+  // layers palette (each takes the front drawing anew only where it shows
+  // another drawing, mode or list, so that its selection stays).
   const bool palettes = TakeRefreshMark(&RefreshMarks::palettes);
   UpdatePaletteItems(palettes);
   if (palettes || toolPaletteStale_ || SymbolLibraryWindowNeedsRefresh())

@@ -50,6 +50,7 @@
 #include "shell/splash.h"
 #include "shell/startup_units.h"
 #include "shell/window_procedures.h"
+#include "views/palette_item.h"
 #include "views/windows/xref_window.h"
 
 ORB_FW_DEFINE_CLASS(TVRelApp, TApplication)
@@ -90,6 +91,15 @@ TVRelApp::TVRelApp() {
   menuHooks_ = NewShellMenuHooks(*this);
   previousMenuHooks_ = SetMenuPreparationHooks(menuHooks_.get());
   SetAbortPollIdleProc(AppIdleWindowState);
+  // The attribute browser's views and the command menu controls join the
+  // palette items while they exist.
+  SetPaletteItemRegistry(
+      [](PaletteItem* item) {
+        if (gApplicationObject) gApplicationObject->ForwardToPaletteA(item);
+      },
+      [](PaletteItem* item) {
+        if (gApplicationObject) gApplicationObject->ForwardToPaletteB(item);
+      });
   AppReadyFlag = false;
 }
 
@@ -104,6 +114,7 @@ TVRelApp::~TVRelApp() {
     DisposeHintLists();
     gApplicationObject = nullptr;
     SetAbortPollIdleProc(nullptr);
+    SetPaletteItemRegistry(nullptr, nullptr);
   }
   AppReadyFlag = false;
 }

@@ -27,10 +27,10 @@
 #include "ui/look/look_routines.h"
 #include "ui/look/windows.h"
 #include "ui/menus/pallete.h"
+#include "views/palette_item.h"
 #include "views/tool_bar_strips.h"
 #include "views/tool_palettes.h"
 #include "views/windows/layers_palette.h"
-#include "views/windows/palette_item.h"
 #include "views/windows/symbol_library_window.h"
 
 ORB_FW_DEFINE_CLASS(THintView, TView)

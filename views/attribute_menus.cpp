@@ -662,35 +662,30 @@ std::int16_t TBrowserSelectMenuCObj::CellMark(std::int16_t index) const {
 
 // ---- Menu controls -----------------------------------------------------------------------
 
-namespace {
-
-fw::TList* PaletteList() {
-  fw::TApplication* app = fw::GetApplication();
-  return app ? &app->GetPaletteList() : nullptr;
-}
-
-}  // namespace
-
-void RegisterPaletteView(fw::TView* view) {
-  if (fw::TList* list = PaletteList(); list && view && !list->Contains(view))
-    list->InsertLast(view);
-}
-
-void UnregisterPaletteView(fw::TView* view) {
-  if (fw::TList* list = PaletteList(); list && view && list->Contains(view)) list->Delete(view);
-}
-
 TCommandMenuControl::TCommandMenuControl() {
   showCurrentCell = true;
-  RegisterPaletteView(this);
+  RegisterPaletteItem(this);
 }
 
 TCommandMenuControl::TCommandMenuControl(const TCommandMenuControl& other)
-    : TpelMenuControl(other), inToolBar(other.inToolBar) {
-  RegisterPaletteView(this);
+    : TpelMenuControl(other), PaletteItem(), inToolBar(other.inToolBar) {
+  RegisterPaletteItem(this);
 }
 
-TCommandMenuControl::~TCommandMenuControl() { UnregisterPaletteView(this); }
+TCommandMenuControl::~TCommandMenuControl() { UnregisterPaletteItem(this); }
+
+void TCommandMenuControl::RefreshPaletteItem() {
+  TMenuCObj* menu = MenuObject();
+  if (!menu) return;
+  const std::int16_t before = menu->CurrentCell();
+  menu->UpdateCellStates();
+  if (menu->CurrentCell() != before) SetCurrentItem(menu->CurrentCell(), true);
+}
+
+void TCommandMenuControl::UpdatePaletteItem(std::int16_t) {
+  DisposeImages();
+  RefreshPaletteItem();
+}
 
 void TCommandMenuControl::DoPostCreate() {
   TpelMenuControl::DoPostCreate();

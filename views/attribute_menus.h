@@ -24,6 +24,7 @@
 #include "ui/dialogs/popup_controls.h"
 #include "ui/menus/menu_control.h"
 #include "ui/menus/menu_object.h"
+#include "views/palette_item.h"
 
 class TMainDocument;
 class TAttributesHandler;
@@ -218,7 +219,8 @@ class TBrowserSelectMenuCObj : public TPopUpMenuCObj {
 
 // The menu control of palettes and the tool bar that shows its menu's
 // current cell; its hint follows the cell under the pointer.
-class TCommandMenuControl : public TpelMenuControl {
+// A palette item while it exists: its face follows the front drawing.
+class TCommandMenuControl : public TpelMenuControl, public PaletteItem {
   ORB_FW_DECLARE_CLASS(TCommandMenuControl)
  public:
   TCommandMenuControl();
@@ -226,6 +228,11 @@ class TCommandMenuControl : public TpelMenuControl {
   ~TCommandMenuControl() override;
   void DoPostCreate() override;
   bool DoSetCursor(const fw::VPoint& where) override;
+  // The menu's cells take their states anew; a changed current cell shows.
+  void RefreshPaletteItem() override;
+  // The cached faces are made again (the colours may have changed).
+  void UpdatePaletteItem(std::int16_t what) override;
+  void RedrawPaletteItem() override { ForceRedraw(); }
   bool inToolBar = false;
 };
 
@@ -233,8 +240,3 @@ class TCommandMenuControl : public TpelMenuControl {
 class TLineHeadsPelMControl : public TpelMenuControl {
   ORB_FW_DECLARE_CLASS(TLineHeadsPelMControl)
 };
-
-// The views registered in the application's palette list (refreshed when
-// the drawing, tool or mode changes).
-void RegisterPaletteView(fw::TView* view);
-void UnregisterPaletteView(fw::TView* view);

@@ -226,7 +226,7 @@ void MarkControlFrame(fw::TControl* control, bool on) {
 // ---- TBrowserView ----------------------------------------------------------------------
 
 TBrowserView::~TBrowserView() {
-  UnregisterPaletteView(this);
+  UnregisterPaletteItem(this);
   if (menu_) menu_->Free();
   menu_ = nullptr;
 }
@@ -272,7 +272,7 @@ void TBrowserView::DoPostCreate() {
 
 void TBrowserView::OnOpened() {
   LookUpSubviews();
-  RegisterPaletteView(this);
+  RegisterPaletteItem(this);
   SetPage(Page());
   Refresh();
 }
@@ -506,6 +506,11 @@ TBrowserView::RefreshKey TBrowserView::CurrentKey() const {
     key.attributes[52] = set->materialMode;
   }
   return key;
+}
+
+void TBrowserView::UpdatePaletteItem(std::int16_t) {
+  keyValid_ = false;
+  Refresh();
 }
 
 void TBrowserView::Refresh() {
@@ -763,22 +768,6 @@ void TBrowsertWindow::Close() {
 }
 
 TBrowsertWindow* GetAttributeBrowser() { return gAttributeBrowser; }
-
-void RefreshAttributeBrowser() {
-  // The browser and the tear-off attribute windows are browser windows
-  // alike; each refresh does its work only when what it shows changed.
-  fw::TApplication* app = fw::GetApplication();
-  if (!app) return;
-  std::vector<TBrowserView*> views;
-  fw::TList& windows = app->GetPaletteList();
-  for (fw::ArrayIndex i = 1; i <= windows.GetSize(); ++i) {
-    auto* window = dynamic_cast<TBrowsertWindow*>(windows.At(i));
-    if (!window) continue;
-    if (auto* view = dynamic_cast<TBrowserView*>(window->FindSubviewById(Id("BrVi"))))
-      views.push_back(view);
-  }
-  for (TBrowserView* view : views) view->Refresh();
-}
 
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page) {
   if (gAttributeBrowser) {

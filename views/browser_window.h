@@ -23,6 +23,7 @@
 #include "platform/framework/view.h"
 #include "ui/look/windows.h"
 #include "ui/menus/menu_control.h"
+#include "views/palette_item.h"
 
 class TMenuCObj;
 class TAttributesHandler;
@@ -42,12 +43,20 @@ void EditIfUserEntry(TAttributesHandler* table, std::int16_t n);
 // none when off.
 void MarkControlFrame(fw::TControl* control, bool on);
 
-class TBrowserView : public fw::TView {
+// A palette item while it is open: the application refreshes it when the
+// menus are prepared, and updates and redraws it when the drawing marks
+// the palettes or the colours change.
+class TBrowserView : public fw::TView, public PaletteItem {
   ORB_FW_DECLARE_CLASS(TBrowserView)
  public:
   TBrowserView() = default;
-  TBrowserView(const TBrowserView& other) : fw::TView(other) {}
+  TBrowserView(const TBrowserView& other) : fw::TView(other), PaletteItem() {}
   ~TBrowserView() override;
+
+  void RefreshPaletteItem() override { Refresh(); }
+  // Everything the page shows is taken anew.
+  void UpdatePaletteItem(std::int16_t what) override;
+  void RedrawPaletteItem() override { ForceRedraw(); }
 
   void DoPostCreate() override;  // FinishTemplateSetup: looks the subviews up
   void Draw(const fw::VRect& area) override;
@@ -155,10 +164,6 @@ class TBrowsertWindow : public T3DFloatWindow {
 TBrowsertWindow* ShowAttributeBrowser(std::int32_t page = 0);
 // The open attribute browser window, or null.
 TBrowsertWindow* GetAttributeBrowser();
-// Brings the open browser and the tear-off attribute windows up to date with
-// the front drawing (their pages, tables and the marks of the current
-// values); nothing where nothing changed.
-void RefreshAttributeBrowser();
 
 class TToolBarWindow : public T3DFloatWindow {
   ORB_FW_DECLARE_CLASS(TToolBarWindow)

@@ -359,6 +359,29 @@ class DrawingSessionTest : public testing::Test {
     host_->WritePng(std::string(ORB_BUILD_DIR) + "/tests/shell/" + name);
   }
 
+  // File > Preferences... worked as a user does (the dialog open, its Tool
+  // page turned to, the colour button's picker giving `paper` as the
+  // drawing background) and confirmed with OK.
+  void ChoosePaperInPreferences(const tb::RGBColor& paper) {
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+      w.Open();
+      Settle();
+      if (fw::TView* tool = w.FindSubviewById(fw::MakeID("Tool"))) {
+        const tb::Point at = MiddleOf(*tool);
+        host_->AdvanceTicks(120);
+        host_->Click(at.h, at.v);
+        Settle();
+      }
+      auto* button = dynamic_cast<TColorButton2*>(w.FindSubviewById(fw::MakeID("SBGC")));
+      EXPECT_NE(button, nullptr);
+      if (button) button->colour = paper;
+      return fw::kOkItem;
+    });
+    ChooseFromMenu(kPreferencesCommand);
+    SetModalDialogLoop(previous);
+    Settle();
+  }
+
   // A new drawing with nothing in it.
   void NewDrawing() {
     Key(host::kVK_N, kCtrl);

@@ -326,6 +326,26 @@ TEST_F(DrawingSessionTest, WindowAttributeBrowserOpensTheBrowserOnTheFrontDrawin
   GetAttributeBrowser()->Close();
 }
 
+// The open browser is one of the application's palette items: a colour
+// chosen in File > Preferences... has it take its page anew and redraw;
+// once closed it is no longer one (the next colour change passes it by).
+TEST_F(DrawingSessionTest, TheOpenAttributeBrowserTakesAColourChangeOfThePreferences) {
+  NewDrawing();
+  ChooseFromMenu(kAttributeBrowserCommand);
+  TBrowsertWindow* browser = GetAttributeBrowser();
+  ASSERT_NE(browser, nullptr);
+  auto* view = dynamic_cast<TBrowserView*>(browser->FindSubviewById(fw::MakeID("BrVi")));
+  ASSERT_NE(view, nullptr);
+  const std::int32_t before = view->refreshes;
+  ChoosePaperInPreferences(tb::RGBColor{0x1000, 0x2000, 0x3000});
+  EXPECT_GT(view->refreshes, before) << "the browser took the new colours";
+  browser->Close();
+  Settle();
+  ChoosePaperInPreferences(tb::RGBColor{0x4000, 0x2000, 0x3000});
+  EXPECT_EQ(gPreferences.backgroundColor.red, 0x4000);
+  EXPECT_TRUE(alerts_.empty());
+}
+
 // The browser marks the selection's colour and follows the drawing after
 // every command, not only after its own clicks: a colour cell makes the
 // selected rectangle's colour current, and Edit > Undo brings the old
@@ -1030,24 +1050,7 @@ TEST_F(DrawingSessionTest, TheBackgroundPreferenceShowsAtOnceInTheOpenDrawing) {
   NewDrawing();
   Draw(host::kVK_L, At(0, -80), At(0, 80));
   ASSERT_EQ(Background(), 0x000000u) << "black paper, as the program comes";
-  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
-    w.Open();
-    Settle();
-    if (fw::TView* tool = w.FindSubviewById(fw::MakeID("Tool"))) {
-      const tb::Point at = MiddleOf(*tool);
-      host_->AdvanceTicks(120);
-      host_->Click(at.h, at.v);
-      Settle();
-    }
-    // White paper, as chosen through the colour button's picker.
-    auto* paper = dynamic_cast<TColorButton2*>(w.FindSubviewById(fw::MakeID("SBGC")));
-    EXPECT_NE(paper, nullptr);
-    if (paper) paper->colour = tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF};
-    return fw::kOkItem;
-  });
-  tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
-  ChooseFromMenu(3700);
-  Settle();
+  ChoosePaperInPreferences(tb::RGBColor{0xFFFF, 0xFFFF, 0xFFFF});
   EXPECT_EQ(gPreferences.backgroundColor.red, 0xFFFF);
   EXPECT_EQ(Background(), 0xFFFFFFu) << "white paper at once";
   EXPECT_TRUE(Inked(At(0, 0))) << "the line still shows";

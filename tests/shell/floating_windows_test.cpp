@@ -25,8 +25,8 @@
 #include "shell/application.h"
 #include "shell/startup_windows.h"
 #include "tools/tools_unit.h"
+#include "views/palette_item.h"
 #include "views/windows/layers_palette.h"
-#include "views/windows/palette_item.h"
 
 namespace {
 

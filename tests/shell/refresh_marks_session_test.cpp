@@ -16,8 +16,8 @@
 #include "shell/app_menus.h"
 #include "tests/shell/drawing_session.h"
 #include "tools2d/float_text_editor.h"
+#include "views/palette_item.h"
 #include "views/tool_bar_strips.h"
-#include "views/windows/palette_item.h"
 #include "views/windows/report_window.h"
 
 namespace refresh_marks_session_test {

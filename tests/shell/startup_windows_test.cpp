@@ -31,8 +31,8 @@
 #include "shell/single_instance.h"
 #include "tests/shell/saved_environment.h"
 #include "ui/look/windows.h"
+#include "views/palette_item.h"
 #include "views/windows/layers_palette.h"
-#include "views/windows/palette_item.h"
 
 namespace {
 
