@@ -295,7 +295,15 @@ TWindow* MakeDialogWindow(tb::ResID id) {
 
 DialogScope::~DialogScope() {
   if (window) window->CloseAndRelease();
-  SetCurrentTarget(targetId != tb::kNoObject ? ResolveObjectId<TEventHandler>(targetId) : target);
+  TEventHandler* back =
+      targetId != tb::kNoObject ? ResolveObjectId<TEventHandler>(targetId) : target;
+  if (!back && targetId != tb::kNoObject) {
+    // The target of before went away while the dialog was up (a field's
+    // floating text view): the front window takes the target again, as
+    // when it is activated, so that its commands and menus answer.
+    back = FrontWindowTarget();
+  }
+  SetCurrentTarget(back);
 }
 
 }  // namespace fw

@@ -411,7 +411,12 @@ TAdorner* TView::FindAdorner(IDType identifier) const {
 }
 
 void TView::Close() {
-  if (IsCurrentTarget()) SetCurrentTarget(GetWindow() != this ? GetWindow() : nullptr);
+  if (IsCurrentTarget()) {
+    // A closing window hands the target to the front window that stays,
+    // as activating it would.
+    auto* self = dynamic_cast<TWindow*>(this);
+    SetCurrentTarget(GetWindow() != this ? GetWindow() : FrontWindowTarget(self));
+  }
   ForceRedraw();
   // Once unlinked the view no longer knows its window: the window forgets
   // it as its target now, or would keep a view that is gone.

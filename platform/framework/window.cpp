@@ -527,6 +527,15 @@ void SuspendResumeWindows(bool resume) {
   }
 }
 
+TEventHandler* FrontWindowTarget(const TWindow* except) {
+  for (tb::WindowPtr w = tb::FrontNonFloatingWindow(); w; w = tb::GetNextWindow(w)) {
+    TWindow* window = TWindow::FromWMgrWindow(w);
+    if (!window || window == except || !window->IsShown() || window->IsFloating()) continue;
+    return window->GetTarget();
+  }
+  return nullptr;
+}
+
 TWindow* WindowOfEvent(const tb::EventRecord& event) {
   switch (event.what) {
     case tb::updateEvt:

@@ -214,6 +214,10 @@ void SuspendResumeWindows(bool resume);
 // The window that an event concerns (update and activate: its message; mouse
 // events: the window under the mouse), or null.
 TWindow* WindowOfEvent(const tb::EventRecord& event);
+// The handler that takes the target when the one that had it is gone: the
+// target of the front document window (other than `except`), as its
+// activation would make it; null (the application) without one.
+TEventHandler* FrontWindowTarget(const TWindow* except = nullptr);
 
 // Centres the window's native window on the screen or the frame (the
 // shell installs how); nothing for a window without a window manager's

@@ -14,7 +14,9 @@ the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
 to draw at the zoom of a new drawing; while a line is begun, an arrow
 from its first point follows the mouse and leaves no trace once the tool
-is left; and a rectangle's band that a menu covered leaves none either."""
+is left; a rectangle's band that a menu covered leaves none either; and
+after rotating a group by a start typed into the numeric entry panel and
+an angle typed into the Rotate dialog, Edit > Undo takes it back."""
 
 import re
 import time
@@ -656,5 +658,40 @@ s.check("View > Grid 3 draws a grid four times as dense as Grid 2",
         dots["grid-2"] > 100 and 3.3 < dots["grid-3"] / dots["grid-2"] < 4.7, f"grid dots {dots}")
 s.check("View > Grid 5, finer than 3 pixels at this zoom, draws no grid", dots["grid-5"] == 0,
         f"grid dots {dots}")
+
+# In a fresh run with the bars: a group rotated by Modify > Rotate, its
+# centre clicked, the start typed into the numeric entry panel and 90 into
+# the Rotate dialog; after a click in the drawing, Edit > Undo is on and
+# names the rotation.
+s.stop()
+s.start(bars=True)
+s.new_drawing()
+for a, b in (((500, 400), (650, 500)), ((700, 400), (800, 550))):
+    s.key("ctrl+r")
+    s.click(*a)
+    s.click(*b)
+s.key("ctrl+1")
+s.key("ctrl+a")
+s.key("ctrl+g")
+s.menu((90, 9), (130, 998))  # View > Numeric Entry Panel
+s.menu((224, 10), (239, 119))  # Modify > Rotate
+s.click(620, 520)  # the centre
+s.click(632, 76)  # X
+s.key("ctrl+a")
+s.type("5")
+s.click(632, 99)  # Y
+s.key("ctrl+a")
+s.type("4")
+s.key("Return")
+time.sleep(1)
+s.type("90")
+s.key("Return")
+s.click(900, 750)
+s.click(50, 9)  # Edit
+menu = s.shot("edit-menu-after-rotate", 1)
+s.key("Escape")
+on = 90 * 14 - light_pixels(menu, "90x14+55+24")  # dark: the text of an item that is on
+s.check("after the Rotate dialog and a click in the drawing, Edit > Undo is on", on > 30,
+        f"{on} dark pixels of the Undo item's text")
 
 s.finish()

@@ -495,6 +495,57 @@ TEST_F(DrawEntrySessionTest, ThePanelTypesPolarPointsAndPassesCommandKeysOn) {
   EXPECT_EQ(Tools().CurrentTool()->clickedCount, 1) << "the click reached the rectangle tool";
 }
 
+// The start of a rotation typed into the panel opens the Rotate dialog;
+// once the angle is confirmed the drawing's commands still answer: after a
+// click in the drawing, Edit > Undo takes the rotation back, as Ctrl+Z does.
+TEST_F(DrawEntrySessionTest, TheDrawingsCommandsAnswerAfterTheDialogOfAPanelPoint) {
+  constexpr fw::CommandNumber kRotateCommand = 2700;
+  constexpr fw::CommandNumber kSelectAllCommand = 110;
+  NewDrawing();
+  Draw(host::kVK_R, At(-100, -150), At(-50, -80));
+  Draw(host::kVK_R, At(-100, 50), At(-20, 120));
+  Key(host::kVK_1, kCtrl);
+  Key(host::kVK_A, kCtrl);
+  Key(host::kVK_G, kCtrl);
+  ASSERT_EQ(ElementCount(), 1) << "the two rectangles grouped";
+  ChooseFromMenu(kNumericEntryPanel);
+  int asked = 0;
+  const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+    ++asked;
+    // 90 typed over the angle the dialog shows selected, then OK.
+    w.Open();
+    Settle();
+    host_->TypeText("90");
+    Settle();
+    return fw::kOkItem;
+  });
+  tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+  // The group's height on the screen's vertical axis.
+  auto height = [&] {
+    const ElementRecord* e = ElementHeader(Last());
+    return e ? double(e->maxV) - double(e->minV) : 0.0;
+  };
+  const double heightBefore = height();
+  // Modify > Rotate (the menu is taller than the test's screen: its item's
+  // command is sent as the menu's choice).
+  ASSERT_TRUE(Enabled(kRotateCommand));
+  Front()->RunMenuCommand(kRotateCommand);
+  Settle();
+  Click(At(0, 0));  // the centre
+  TypeIntoPanel("EdT1", "5");
+  TypeIntoPanel("EdT2", "4");
+  Key(host::kVK_Return);
+  ASSERT_EQ(asked, 1) << "the Rotate dialog asked for the angle";
+  ASSERT_GT(std::abs(height() - heightBefore), 1e-6) << "the group was turned";
+  Click(At(150, 200));
+  EXPECT_TRUE(Enabled(kSelectAllCommand)) << "the drawing answers its commands";
+  ASSERT_TRUE(Enabled(fw::cUndo));
+  EXPECT_EQ(UndoText(), "Undo Rotate\tCtrl+Z");
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_NEAR(height(), heightBefore, 1e-6);
+  EXPECT_TRUE(alerts_.empty());
+}
+
 }  // namespace
 }  // namespace draw_entry_session_test
 
