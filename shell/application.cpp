@@ -4,8 +4,9 @@
 #include "document/document_commands.h"
 
 #include "attributes/attributes_command.h"
-#include "core/app_globals.h"
 #include "context/drawing_context.h"
+#include "core/app_globals.h"
+#include "document/command_hooks.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
 #include "document/menu_enabling.h"
@@ -290,9 +291,13 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
     if (IsQuitting()) return false;
   }
   CarryOutHandOvers();
+  DeactivateEditors();
   // An Escape pressed during a long operation is seen by the user-abort poll.
   PollEscapeKey();
   const bool got = TApplication::FetchNextEvent(event, sleepTicks);
+  // The frame's size is looked at once the wait has handed its messages on:
+  // a new size has then been applied to the frame's own parts.
+  IdleLayoutCheck();
   if (tb::SessionEnding()) {
     EndSessionNow();
     if (IsQuitting()) return false;
@@ -313,6 +318,44 @@ bool TVRelApp::FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) 
     gOptionKeyDown = (event->modifiers & tb::optionKey) != 0;
   }
   return got;
+}
+
+void TVRelApp::DeactivateEditors() {
+  auto* front = dynamic_cast<TMainDocument*>(gFrontDocument);
+  DocumentCommandHooks* hooks = GetDocumentCommandHooks();
+  if (!front || !hooks || !front->layout || !hooks->TextEditorActive(*front)) return;
+  // The text is written back into its element, as when another command
+  // runs: the view it was typed in is gone from the screen (hidden, or its
+  // window minimised).
+  auto* view = dynamic_cast<fw::TView*>(front->layout->view);
+  if (!view) return;
+  fw::TWindow* window = view->GetWindow();
+  tb::WindowPtr w = window ? window->GetWMgrWindow() : nullptr;
+  w32::HWND native = w ? w32::NativeWindowOf(w) : nullptr;
+  const bool minimised = (w && tb::IsWindowCollapsed(w)) || (native && w32::IsIconic(native));
+  if (!view->IsShownOnScreen() || minimised) hooks->CommitTextEditing(*front);
+}
+
+void TVRelApp::IdleLayoutCheck() {
+  if (!startupWindowsBuilt_ || suspended_) return;
+  w32::HWND frame = FrameWindow();
+  w32::RECT client{};
+  if (!frame || !w32::GetClientRect(frame, &client)) return;
+  const std::int32_t width = client.right - client.left;
+  const std::int32_t height = client.bottom - client.top;
+  // A minimised frame has no client area: nothing to lay out.
+  if (width <= 0 || height <= 0) return;
+  if (width == checkedClientWidth_ && height == checkedClientHeight_) return;
+  const bool first = checkedClientWidth_ == 0 && checkedClientHeight_ == 0;
+  checkedClientWidth_ = width;
+  checkedClientHeight_ = height;
+  if (first) return;  // the size the bars were built for
+  if (HintBarShown()) {
+    RunMenuCommand(kToggleHintBarCommand);
+    RunMenuCommand(kToggleHintBarCommand);
+  }
+  if (gPreferences.autoTile)
+    if (TMainDocument* d = FrontDrawingDocument()) d->TileDocumentWindows(0);
 }
 
 void TVRelApp::DispatchEvent(const tb::EventRecord& event) {

@@ -66,6 +66,12 @@ class TVRelApp : public fw::TApplication {
   // Carries out the requests other starts handed over, in arrival order,
   // once the application is ready.
   void CarryOutHandOvers();
+  // The idle steps of each event fetch: an open text editor whose drawing
+  // view is no longer shown is closed; a frame whose client area changed
+  // size lays the hint bar out anew and, with automatic tiling, tiles the
+  // front drawing's windows (the bars shown or hidden do not count).
+  void DeactivateEditors();
+  void IdleLayoutCheck();
   // Every event taken: marks it for the user-abort poll and keeps the
   // Shift, Command and Option states for the tools.
   bool FetchNextEvent(tb::EventRecord* event, std::uint32_t sleepTicks) override;
@@ -170,6 +176,9 @@ class TVRelApp : public fw::TApplication {
   bool startupOpenRequested_ = false;
   fw::OSType chosenFileType_ = 0;
   bool suspended_ = false;
+  // The frame's client size at the last idle layout check.
+  std::int32_t checkedClientWidth_ = 0;
+  std::int32_t checkedClientHeight_ = 0;
   bool activateFlag_ = true;
   bool documentFlag_ = false;
   std::int16_t tempVRefNum_ = 0;

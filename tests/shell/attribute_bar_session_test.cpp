@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/layout.h"
+#include "document/command_hooks.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -188,6 +189,27 @@ TEST_F(TextBarSessionTest, EveryFaceOfTextCanBeChosenAndSetsItsOwnFace) {
   Front()->RunMenuCommand(underline);
   Settle();
   EXPECT_EQ(tools.textStyle, 0) << "Underline again turns it off";
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A one-line text typed into a drawing window that is then minimised: its
+// editor closes with the view that showed it, and the text is kept.
+TEST_F(TextBarSessionTest, ATextBeingTypedIsKeptWhenItsWindowIsMinimised) {
+  NewDrawing();
+  BeginOneLineText();
+  TypeOneLineText("Ab");
+  DocumentCommandHooks* hooks = GetDocumentCommandHooks();
+  ASSERT_TRUE(hooks && hooks->TextEditorActive(*Front())) << "the text is being typed";
+  fw::TWindow* window = Front()->currentDrawingWindow;
+  ASSERT_NE(window, nullptr);
+  w32::HWND native = w32::NativeWindowOf(window->GetWMgrWindow());
+  ASSERT_NE(native, nullptr);
+  w32::ShowWindow(native, w32::SW_MINIMIZE);
+  Settle();
+  EXPECT_FALSE(hooks->TextEditorActive(*Front())) << "the editor closed";
+  ASSERT_EQ(ElementCount(), 1);
+  const tb::Handle h = Front()->currentSpace->list2D->ElementAt(0);
+  ASSERT_TRUE(ToolOfElement(h) && ToolOfElement(h)->IsText());
   EXPECT_TRUE(alerts_.empty());
 }
 

@@ -1203,6 +1203,15 @@ namespace {
 
 // Drawings shown in several windows at once: a window behind another of the
 // same drawing still shows its elements when it is drawn again.
+// The preferences' automatic tiling on while it lives.
+struct AutomaticTiling {
+  AutomaticTiling() { gPreferences.autoTile = 1; }
+  ~AutomaticTiling() { gPreferences.autoTile = saved; }
+  AutomaticTiling(const AutomaticTiling&) = delete;
+  AutomaticTiling& operator=(const AutomaticTiling&) = delete;
+  std::uint8_t saved = gPreferences.autoTile;
+};
+
 class DrawingWindowsSessionTest : public DraftingSessionTest {
  protected:
   // The screen rectangle of the part of a window's work view that shows.
@@ -1218,12 +1227,7 @@ class DrawingWindowsSessionTest : public DraftingSessionTest {
 TEST_F(DrawingWindowsSessionTest, AWindowBehindAnotherOfTheDrawingStillShowsItsElements) {
   constexpr fw::CommandNumber kModelWindowCommand = 871;
   constexpr fw::CommandNumber k3DViewWindowCommand = 872;
-  const std::uint8_t savedAutoTile = gPreferences.autoTile;
-  gPreferences.autoTile = 1;
-  struct Restore {
-    std::uint8_t value;
-    ~Restore() { gPreferences.autoTile = value; }
-  } restore{savedAutoTile};
+  const AutomaticTiling tiling;
 
   NewDrawing();
   // A rectangle left of the middle, which stays inside the drafting window
@@ -1268,6 +1272,36 @@ TEST_F(DrawingWindowsSessionTest, AWindowBehindAnotherOfTheDrawingStillShowsItsE
     EXPECT_EQ(d->layout->view, front->workView);
     EXPECT_NE(CurrentActiveView(), drafting->workView);
     EXPECT_EQ(d->displayState.documentMode, front->drawingMode);
+  }
+}
+
+// With automatic tiling on, the front drawing's windows are tiled again when
+// the program's window changes size: none is left as it was, cut off at the
+// new edge or short of it.
+TEST_F(DrawingWindowsSessionTest, AutomaticTilingFollowsANewSizeOfTheProgramsWindow) {
+  constexpr fw::CommandNumber kModelWindowCommand = 871;
+  const AutomaticTiling tiling;
+  NewDrawing();
+  ChooseFromMenu(kModelWindowCommand);
+  TMainDocument* d = Front();
+  const int width = host_->Screen().width(), height = host_->Screen().height();
+  for (const auto& [w, h] : {std::pair{width - 224, height - 300}, std::pair{width, height}}) {
+    SCOPED_TRACE(w);
+    host_->ResizeScreen(w, h);
+    Settle();
+    const tb::Rect client = tb::GetDesktopClientRect();
+    int right = 0, windows = 0;
+    for (fw::TWindow* window : d->drawingWindows) {
+      if (!window || !window->GetWMgrWindow()) continue;
+      ++windows;
+      const tb::Rect r = tb::GetWindowStructureRect(window->GetWMgrWindow());
+      EXPECT_GE(r.left, client.left);
+      EXPECT_LE(r.right, client.right);
+      EXPECT_LE(r.bottom, client.bottom);
+      right = std::max<int>(right, r.right);
+    }
+    EXPECT_EQ(windows, 2);
+    EXPECT_GE(right, client.right - 2) << "the tiles reach the new right edge";
   }
 }
 
