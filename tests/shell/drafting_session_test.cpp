@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "document/document_windows.h"
-#include "document/drawing_keys.h"
 #include "core/view_transform.h"
 #include "document/document_commands.h"
+#include "document/document_windows.h"
+#include "document/drawing_keys.h"
 #include "document/drawing_scale.h"
 #include "document/element_kind.h"
 #include "document/element_record.h"
@@ -139,6 +139,48 @@ TEST_F(DraftingSessionTest, ClicksNearThePointsOfElementsLandOnThem) {
   Key(host::kVK_Return);
   ASSERT_EQ(ElementCount(), 4);
   EXPECT_NE(Vertex(Last(), 1), corner);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// With Snap to Grid and Snap to Elements both on, the element's point under
+// the pointer wins over the grid point beside it: a rectangle started two
+// pixels from a corner that lies off the grid starts on the corner, and a
+// Move whose reference is clicked there carries the corner onto the grid
+// point clicked as the destination.
+TEST_F(DraftingSessionTest, WithTheGridOnTheElementsPointUnderThePointerWins) {
+  NewDrawing();
+  SetSwitch(kSnapToGridCommand, false);
+  Draw(host::kVK_R, At(-117, -203), At(57, 41));
+  ASSERT_EQ(ElementCount(), 1);
+  const tb::Handle wall = Last();
+  const RealPair corner{ElementHeader(wall)->maxV, ElementHeader(wall)->minH};
+  SetSwitch(kSnapToGridCommand, true);
+  SetSwitch(kSnapToElementsCommand, true);
+  RealPair gridded = corner;
+  Layout().LayOutSnapToGrid(gridded);
+  ASSERT_NE(gridded, corner) << "the corner lies off the grid";
+
+  Draw(host::kVK_R, Offset(ScreenOf(corner), -2, -2), Offset(ScreenOf(corner), -90, -120));
+  ASSERT_EQ(ElementCount(), 2);
+  const ElementRecord& started = *ElementHeader(Last());
+  EXPECT_EQ((RealPair{started.minV, started.maxH}), corner) << "the rectangle starts on the corner";
+
+  // The first rectangle alone selected, moved by its corner onto a grid
+  // point.
+  Key(host::kVK_1, kCtrl);
+  Click(ScreenOf(RealPair{(ElementHeader(wall)->minV + corner.first) / 2, corner.second}));
+  ASSERT_NE(ElementHeader(wall)->selected, 0) << "the wall selected";
+  Key(host::kVK_M, kCtrl);  // Modify > Move
+  // A grid point some steps away from the corner's.
+  const std::int16_t preset = Layout().gridPreset;
+  const RealPair destination{gridded.first + 6 * Layout().gridSpacing[preset - 1][0],
+                             gridded.second + 8 * Layout().gridSpacing[preset - 1][1]};
+  const tb::Point target = ScreenOf(destination);
+  Click(Offset(ScreenOf(corner), 2, 2));
+  Click(target);
+  const ElementRecord& moved = *ElementHeader(wall);
+  EXPECT_NEAR(moved.maxV, destination.first, 1e-9) << "the corner on the grid point";
+  EXPECT_NEAR(moved.minH, destination.second, 1e-9);
   EXPECT_TRUE(alerts_.empty());
 }
 
