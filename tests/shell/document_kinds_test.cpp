@@ -19,6 +19,7 @@
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "core/file_kinds.h"
+#include "core/layout.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
@@ -171,7 +172,8 @@ TEST_F(DocumentKindsTest, TheOpenFilterShowsEveryKindTheCommandOffers) {
     for (const fw::OSType type : app_->OpenableFileTypes(command)) {
       std::string extension;
       ASSERT_TRUE(ExtensionForFileKind(type, &extension));
-      const std::string name = "file" + (extension.front() == '.' ? "" : std::string(".")) + extension;
+      const std::string name =
+          "file" + (extension.front() == '.' ? "" : std::string(".")) + extension;
       EXPECT_FALSE(hidden("file", type)) << std::hex << type;
       EXPECT_FALSE(hidden(name.c_str(), 0)) << name;
     }

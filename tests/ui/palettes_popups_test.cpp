@@ -7,6 +7,7 @@
 #include "menu_test_support.h"
 #include "platform/events/events.h"
 #include "platform/framework/control_text.h"
+#include "platform/host/keys.h"
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
