@@ -600,8 +600,12 @@ TEST_F(InDialViewTest, ReturnTypedInTheFieldEntersThePoint) {
   panel_->referenceMode = TInDialView::kRelative;
   Type(kField1, "4");
   Type(kField2, "2");
-  // The field is the target, as after a click into it.
+  // The field is the target, as after a click into it (which also makes
+  // its window the active one, whatever window an earlier test left so).
   panel_->FocusFieldById(kField1);
+  auto* field = dynamic_cast<fw::TEditText*>(panel_->FindSubviewById(kField1));
+  ASSERT_TRUE(field && field->GetFloatingTextView());
+  app_.SetTarget(field->GetFloatingTextView());
   host_->Key(host::kVK_Return);
   tb::EventRecord ev;
   for (int i = 0; i < 20 && tb::GetNextEvent(tb::everyEvent, &ev); ++i) {
