@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 #include "context/windows_drawing_calls.h"
 #include "core/byte_flips.h"
@@ -535,7 +536,7 @@ TEST_F(OneLineTextTest, SavedAndReopenedUnchanged) {
     store.AddElement(h.release(), false, false, false);
   }
   namespace fs = std::filesystem;
-  const fs::path folder = fs::path(::testing::TempDir()) / "one_line_text_file";
+  const fs::path folder = fs::path(::testing::TempDir()) / ("one_line_text_file-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   const fs::path path = folder / "texts.OBX";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <unistd.h>
 
 #include "context/drawing_resources.h"
 #include "context/windows_drawing_calls.h"
@@ -603,7 +604,7 @@ TEST_F(TextStyleBarTest, TextsTypedInAScriptAreKeptInItsCharacterSet) {
        "\xE0\xB4\xB2\xE0\xB5\x8D\xE2\x80\x8D \xE0\xB4\x95\xE0\xB5\x8D"},
   };
   namespace fs = std::filesystem;
-  const fs::path folder = fs::path(::testing::TempDir()) / "script_texts";
+  const fs::path folder = fs::path(::testing::TempDir()) / ("script_texts-" + std::to_string(::getpid()));
   fs::remove_all(folder);
   fs::create_directories(folder);
   // Each text on a row of its own, clear of the others: twelve rows down

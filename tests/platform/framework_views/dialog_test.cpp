@@ -267,7 +267,8 @@ namespace {
 
 // A second dialog over one whose field is being edited takes the target:
 // the field's editing ends and its floating text view goes. Neither the
-// first window nor the scope that gives the target back may keep that view.
+// first window nor the scope that gives the target back may keep that view:
+// the first window takes the target again.
 TEST_F(DialogTest, ADialogOverAnEditedFieldLeavesNoTargetBehindThatIsGone) {
   window_->Open();
   Settle();
@@ -283,7 +284,9 @@ TEST_F(DialogTest, ADialogOverAnEditedFieldLeavesNoTargetBehindThatIsGone) {
     EXPECT_FALSE(Item<TEditText>("name")->IsEditing());
     EXPECT_EQ(window_->GetTargetView(), nullptr);
   }
-  EXPECT_EQ(GetCurrentTarget(), nullptr);
+  // The front window takes the target again, as its activation would.
+  EXPECT_EQ(GetCurrentTarget(), window_->GetTarget());
+  EXPECT_NE(GetCurrentTarget(), nullptr);
   // The first dialog still takes keys and ends with Escape.
   window_->Activate(true);
   host_->Key(host::kVK_Escape);
