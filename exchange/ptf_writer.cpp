@@ -100,6 +100,42 @@ void WritePtfTextTo(TMainDocument& document, std::int32_t length,
   put(block ? tb::Deref(block) : nullptr, length);
 }
 
+namespace {
+
+// Gathers the text a block at a time into one string.
+class TextSink final : public StreamSink {
+ public:
+  explicit TextSink(std::string& text) : text_(text) {}
+  void Put(const void* bytes, std::int32_t count) override {
+    text_.append(static_cast<const char*>(bytes), std::size_t(count));
+  }
+
+ private:
+  std::string& text_;
+};
+
+constexpr std::int32_t kTextBlockSize = 64 * 1024;
+
+// The drawing's text, made in one walk of the drawing: a file needs no
+// length before its text, so no counting pass goes first.
+std::string BuildPtfText(TMainDocument& document) {
+  TLayerHandler& store = Store(document);
+  const OptionsScope options(document);
+  std::string text;
+  TextSink sink(text);
+  StreamScope write(0, 0, kStreamWrite, false);
+  tb::Handle block = tb::NewHandle(kTextBlockSize);
+  if (!block) tb::Failure(tb::kMemFullErr);
+  // The context frees the block when it closes.
+  StreamWriteInBlocks(&sink, block, 0);
+  store.WriteTextDescription(1, VisibleOnly(document));
+  StreamFlushToFile(1);
+  if (StreamCurrentContext().position != std::int32_t(text.size())) tb::Failure(1);
+  return text;
+}
+
+}  // namespace
+
 std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& path) {
   tb::FSSpec spec;
   tb::OSErr err = tb::PathToFSSpec(path, &spec);
@@ -107,13 +143,9 @@ std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& 
   std::int16_t fileRef = 0;
   bool created = false;
   err = tb::CatchFailure([&] {
-    // The text is made whole, by the exchange document's counting and
-    // writing passes, before the file is touched: a failure while it is
-    // made leaves an existing file as it was.
-    std::string text;
-    WritePtfTextTo(document, CountPtfText(document), [&](const void* bytes, std::int32_t count) {
-      if (bytes && count > 0) text.assign(static_cast<const char*>(bytes), std::size_t(count));
-    });
+    // The text is made whole before the file is touched: a failure while
+    // it is made leaves an existing file as it was.
+    const std::string text = BuildPtfText(document);
     tb::FSpDelete(spec);
     tb::FailOSErr(tb::FSpCreate(spec, tb::FourCC("ttxt"), tb::FourCC("TEXT"), 0));
     created = true;
