@@ -283,7 +283,15 @@ void PrefetchBlockBytes(Handle h, Size bytes) {
   const MasterPointer* mp = Lookup(h);
   if (!mp || !mp->data) return;
   const Size n = std::min(bytes, mp->size);
-  for (Size at = 0; at < n; at += 64) __builtin_prefetch(mp->data + at);
+  if (n <= 0) return;
+  // Every cache line the bytes touch: a block seldom starts on a line, and
+  // stepping from its first byte would leave out the line its last bytes
+  // run into (a line's vertices, read first thing when it is drawn).
+  constexpr std::uintptr_t kLine = 64;
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(mp->data) & ~(kLine - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(mp->data) + std::uintptr_t(n - 1);
+  for (std::uintptr_t line = first; line <= last; line += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 std::span<std::uint8_t> Bytes(Handle h) {
