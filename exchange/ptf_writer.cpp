@@ -2,8 +2,10 @@
 // store's text description, and its two passes.
 #include "exchange/ptf_writer.h"
 
+#include <algorithm>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "attributes/materials_handler.h"
 #include "core/stream_stack.h"
@@ -100,6 +102,51 @@ void WritePtfTextTo(TMainDocument& document, std::int32_t length,
   put(block ? tb::Deref(block) : nullptr, length);
 }
 
+namespace {
+
+// Gathers the text a block at a time into pieces of about a megabyte: a
+// large drawing's text is kept without being copied again as it grows.
+class TextSink final : public StreamSink {
+ public:
+  explicit TextSink(std::vector<std::string>& pieces) : pieces_(pieces) {}
+  void Put(const void* bytes, std::int32_t count) override {
+    if (count <= 0) return;
+    if (pieces_.empty() || pieces_.back().size() + std::size_t(count) > kPieceSize) {
+      pieces_.emplace_back();
+      pieces_.back().reserve(std::max(kPieceSize, std::size_t(count)));
+    }
+    pieces_.back().append(static_cast<const char*>(bytes), std::size_t(count));
+  }
+
+ private:
+  static constexpr std::size_t kPieceSize = 1 << 20;
+  std::vector<std::string>& pieces_;
+};
+
+constexpr std::int32_t kTextBlockSize = 64 * 1024;
+
+// The drawing's text, made in one walk of the drawing: a file needs no
+// length before its text, so no counting pass goes first.
+std::vector<std::string> BuildPtfText(TMainDocument& document) {
+  TLayerHandler& store = Store(document);
+  const OptionsScope options(document);
+  std::vector<std::string> pieces;
+  TextSink sink(pieces);
+  StreamScope write(0, 0, kStreamWrite, false);
+  tb::Handle block = tb::NewHandle(kTextBlockSize);
+  if (!block) tb::Failure(tb::kMemFullErr);
+  // The context frees the block when it closes.
+  StreamWriteInBlocks(&sink, block, 0);
+  store.WriteTextDescription(1, VisibleOnly(document));
+  StreamFlushToFile(1);
+  std::int64_t length = 0;
+  for (const std::string& piece : pieces) length += std::int64_t(piece.size());
+  if (StreamCurrentContext().position != length) tb::Failure(1);
+  return pieces;
+}
+
+}  // namespace
+
 std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& path) {
   tb::FSSpec spec;
   tb::OSErr err = tb::PathToFSSpec(path, &spec);
@@ -107,21 +154,21 @@ std::int16_t WritePtfFile(TMainDocument& document, const std::filesystem::path& 
   std::int16_t fileRef = 0;
   bool created = false;
   err = tb::CatchFailure([&] {
-    // The text is made whole, by the exchange document's counting and
-    // writing passes, before the file is touched: a failure while it is
-    // made leaves an existing file as it was.
-    std::string text;
-    WritePtfTextTo(document, CountPtfText(document), [&](const void* bytes, std::int32_t count) {
-      if (bytes && count > 0) text.assign(static_cast<const char*>(bytes), std::size_t(count));
-    });
+    // The text is made whole before the file is touched: a failure while
+    // it is made leaves an existing file as it was.
+    const std::vector<std::string> text = BuildPtfText(document);
     tb::FSpDelete(spec);
     tb::FailOSErr(tb::FSpCreate(spec, tb::FourCC("ttxt"), tb::FourCC("TEXT"), 0));
     created = true;
     tb::FailOSErr(tb::FSpOpenDF(spec, tb::fsRdWrPerm, &fileRef));
-    const std::int32_t length = std::int32_t(text.size());
-    std::int32_t count = length;
-    tb::FailOSErr(tb::FSWrite(fileRef, &count, text.data()));
-    if (count != length) tb::Failure(tb::kIoErr);
+    std::int32_t length = 0;
+    for (const std::string& piece : text) {
+      const std::int32_t size = std::int32_t(piece.size());
+      std::int32_t count = size;
+      tb::FailOSErr(tb::FSWrite(fileRef, &count, piece.data()));
+      if (count != size) tb::Failure(tb::kIoErr);
+      length += size;
+    }
     tb::FailOSErr(tb::SetEOF(fileRef, length));
   });
   if (fileRef != 0) tb::FSClose(fileRef);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -143,7 +145,7 @@ MasterPointer* Checked(Handle h) {
   return mp;
 }
 
-std::int64_t HostAvailable() {
+std::int64_t ReadHostAvailable() {
   // What the kernel reckons it can hand out without swapping: free pages
   // and the caches it can drop. Free pages alone understate it badly.
   if (std::FILE* f = std::fopen("/proc/meminfo", "r")) {
@@ -158,6 +160,29 @@ std::int64_t HostAvailable() {
   long pageSize = sysconf(_SC_PAGESIZE);
   if (pages <= 0 || pageSize <= 0) return std::numeric_limits<std::int32_t>::max();
   return static_cast<std::int64_t>(pages) * pageSize;
+}
+
+// The host's figure, read again once it is older than this: a read of
+// /proc/meminfo costs tens of microseconds, and an operation such as a
+// render asks for the free memory several times over.
+constexpr auto kHostFigureLife = std::chrono::milliseconds(50);
+
+std::int64_t HostAvailable() {
+  // Kept in atomics: a worker thread may ask too (two that find the figure
+  // old both read it).
+  static std::atomic<std::int64_t> figure{0};
+  static std::atomic<std::int64_t> readAt{std::numeric_limits<std::int64_t>::min()};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count();
+  const std::int64_t at = readAt.load(std::memory_order_acquire);
+  if (at != std::numeric_limits<std::int64_t>::min() &&
+      now - at < std::chrono::nanoseconds(kHostFigureLife).count())
+    return figure.load(std::memory_order_relaxed);
+  const std::int64_t read = ReadHostAvailable();
+  figure.store(read, std::memory_order_relaxed);
+  readAt.store(now, std::memory_order_release);
+  return read;
 }
 
 std::int64_t HostTotal() {
@@ -258,7 +283,15 @@ void PrefetchBlockBytes(Handle h, Size bytes) {
   const MasterPointer* mp = Lookup(h);
   if (!mp || !mp->data) return;
   const Size n = std::min(bytes, mp->size);
-  for (Size at = 0; at < n; at += 64) __builtin_prefetch(mp->data + at);
+  if (n <= 0) return;
+  // Every cache line the bytes touch: a block seldom starts on a line, and
+  // stepping from its first byte would leave out the line its last bytes
+  // run into (a line's vertices, read first thing when it is drawn).
+  constexpr std::uintptr_t kLine = 64;
+  const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(mp->data) & ~(kLine - 1);
+  const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(mp->data) + std::uintptr_t(n - 1);
+  for (std::uintptr_t line = first; line <= last; line += kLine)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 std::span<std::uint8_t> Bytes(Handle h) {
