@@ -1197,19 +1197,24 @@ class R12Reader {
       Keep(d_->appIds, r, [&](auto& x) { return DwgAddAppId(*d_, x); });
       appNames_.push_back(r.name);
     });
-    for (auto [t, layout, records] :
-         {std::tuple{kViewT, &kViewLayout, &d_->views}, std::tuple{kUcsT, &kUcsLayout, &d_->ucss},
-          std::tuple{kVportT, &kVportLayout, &d_->viewports}})
-      EachRecord(t, kRecordHead + 2, [&](std::size_t at) {
+    struct RawTable {
+      Table t;
+      const RecordLayout& layout;
+      std::vector<RawTableRecord>& records;
+    };
+    for (const RawTable& raw :
+         {RawTable{kViewT, kViewLayout, d_->views}, RawTable{kUcsT, kUcsLayout, d_->ucss},
+          RawTable{kVportT, kVportLayout, d_->viewports}})
+      EachRecord(raw.t, kRecordHead + 2, [&](std::size_t at) {
         RawTableRecord r;
         r.handle = DwgNextHandle(*d_);
         r.name = Fixed(at + 1, kNameSize);
         r.groups.push_back({70, std::to_string(U8(at))});
-        for (std::size_t i = 0; i < layout->count; ++i) {
-          const Field& f = layout->fields[i];
-          if (Fits(t, f)) r.groups.push_back({f.code, FieldText(at + f.at, f)});
+        for (std::size_t i = 0; i < raw.layout.count; ++i) {
+          const Field& f = raw.layout.fields[i];
+          if (Fits(raw.t, f)) r.groups.push_back({f.code, FieldText(at + f.at, f)});
         }
-        records->push_back(std::move(r));
+        raw.records.push_back(std::move(r));
       });
     EachRecord(kDimT, kRecordHead + 2, [&](std::size_t at) {
       DimStyleRecord r;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "context/output_state.h"
+#include "core/app_globals.h"
 #include "core/layout.h"
 #include "document/element_record.h"
 #include "document/exchange_dispatch.h"
