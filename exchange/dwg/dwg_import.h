@@ -177,8 +177,10 @@ inline constexpr std::int64_t kMaxInsertRecords = 16000000;
 // with nothing made (a user's abort: no further alert).
 inline constexpr std::int16_t kManyArrayCopiesItem = 252;
 // The copies the arrays (inserts of more than one column or row) of every
-// block and space of the drawing ask for, each array counted once; arrays
-// past what one insert may make are left out (they are refused by
+// block and space of the drawing ask for, through every level of nesting:
+// an array in a block counts as many times as the block is made (its
+// definition, and each copy of it that an insert places, itself counted so).
+// Arrays past what one insert may make are left out (they are refused by
 // themselves).
 std::int64_t DwgArrayCopies(const cad::Drawing& drawing);
 // Asks the user whether to make the file's array copies when they pass
