@@ -242,7 +242,7 @@ TEST_F(DxfLargeDrawingTest, NestedArraysCountTheirCopiesThroughEveryLevel) {
 
 // A text value longer than any entity can use is refused at its line, as
 // the file is read; one at the bound is imported, its text cut to what the
-// element holds.
+// element holds, and the user is told of the cut.
 TEST_F(DxfLargeDrawingTest, AValueLongerThanAnyEntityCanUseIsRefusedAtItsLine) {
   const std::string head =
       "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\n";
@@ -254,11 +254,14 @@ TEST_F(DxfLargeDrawingTest, AValueLongerThanAnyEntityCanUseIsRefusedAtItsLine) {
     const std::string text = head + std::string(length, 'A') + "\n0\nENDSEC\n0\nEOF\n";
     const bool refused = length > kMaxDxfValueLength;
     EXPECT_EQ(Import(Write("huge_value.dxf", text)), refused ? kKitDamagedFile : 0);
-    EXPECT_EQ(alerts_.size(), refused ? 1u : 0u);
+    ASSERT_EQ(alerts_.size(), 1u);
     if (refused) {
-      EXPECT_NE(alerts_.at(0).find("line 18: the value is longer than any entity can use"),
+      EXPECT_NE(alerts_[0].find("line 18: the value is longer than any entity can use"),
                 std::string::npos)
           << alerts_[0];
+    } else {
+      EXPECT_EQ(alerts_[0],
+                "1 text of the file was longer than its element holds and was cut short.");
     }
     EXPECT_EQ(List2D().ElementCount(), refused ? 0 : 1);
   }
