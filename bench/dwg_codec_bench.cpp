@@ -127,4 +127,48 @@ void BM_BitReadBaseline(benchmark::State& state) {
 }
 BENCHMARK(BM_BitReadBaseline)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A release 12 drawing of n layers (and a line on the last), written as an
+// R12 DWG file and as an R12 DXF file.
+const std::string& R12FileOf(int n, std::int16_t type) {
+  static std::map<std::pair<int, std::int16_t>, std::string> files;
+  std::string& f = files[{n, type}];
+  if (f.empty()) {
+    Start();
+    auto d = DwgNewDrawing(kVersionAC1009);
+    for (int i = 0; i < n; ++i) {
+      LayerRecord layer;
+      DwgLayerDefaults(*d, layer);
+      layer.name = "LAYER" + std::to_string(i);
+      layer.colour = static_cast<std::int16_t>(1 + i % 255);
+      DwgAddLayer(*d, layer);
+    }
+    EntityList ms;
+    DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms);
+    EntityHeader h;
+    h.type = kEntLine;
+    EntityBody body;
+    DwgEntityDefaults(*d, h, body);
+    h.layer = d->layers.back().handle;
+    std::get<LineData>(body) = {{0, 0, 0}, {1, 1, 0}};
+    h.handle = DwgNextHandle(*d);
+    DwgEntityListAppend(*d, ms, h, body);
+    DwgSaveMemory(*d, type, kVersionAC1009, f);
+    DwgFreeDrawing(d);
+  }
+  return f;
+}
+
+// The tables of a release 12 file read in time linear in their records:
+// 10 times the layers take about 10 times as long, as in the DXF of the
+// same drawing (BM_R12DxfLayers).
+void BM_R12DwgLayers(benchmark::State& state) {
+  bench::LoadEach(state, R12FileOf(static_cast<int>(state.range(0)), kSaveDwg));
+}
+BENCHMARK(BM_R12DwgLayers)->Arg(6500)->Arg(65000)->Unit(benchmark::kMillisecond);
+
+void BM_R12DxfLayers(benchmark::State& state) {
+  bench::LoadEach(state, R12FileOf(static_cast<int>(state.range(0)), kSaveDxf));
+}
+BENCHMARK(BM_R12DxfLayers)->Arg(6500)->Arg(65000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -27,6 +27,21 @@ if(ORB_HAVE_MOLD)
   target_link_options(orb_options INTERFACE -fuse-ld=mold)
 endif()
 
+# A build that only checks what a compiler accepts (scripts/test's clang
+# build of the fuzz targets) parses the standard library's headers once, in
+# a precompiled header that every library's files start from: they are half
+# of what such a file costs. Not for other builds: a file that misses an
+# include would pass.
+option(ORB_PRECOMPILE_STD "Precompile the standard headers once for all libraries (check builds)" OFF)
+if(ORB_PRECOMPILE_STD)
+  add_library(orb_std_headers STATIC ${CMAKE_CURRENT_LIST_DIR}/std_headers.cpp)
+  target_link_libraries(orb_std_headers PRIVATE orb_options)
+  target_precompile_headers(orb_std_headers PRIVATE
+    <algorithm> <array> <cmath> <cstdint> <cstdio> <cstdlib> <cstring> <filesystem> <functional>
+    <map> <memory> <optional> <set> <span> <string> <string_view> <unordered_map>
+    <unordered_set> <utility> <variant> <vector>)
+endif()
+
 # Adds every immediate child folder of `parent` that has a CMakeLists.txt.
 function(orb_add_subdirectories parent)
   file(GLOB children LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/${parent}/*)
@@ -45,6 +60,9 @@ function(orb_library name)
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} STATIC ${sources} ${A_SOURCES})
   target_link_libraries(${name} PUBLIC orb_options ${A_DEPS})
+  if(ORB_PRECOMPILE_STD)
+    target_precompile_headers(${name} REUSE_FROM orb_std_headers)
+  endif()
   if(name MATCHES "^orb_platform_")
     set_property(GLOBAL APPEND PROPERTY ORB_PLATFORM_LIBRARIES ${name})
   endif()

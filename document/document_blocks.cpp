@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/alerts.h"
 #include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/layout_records.h"
@@ -25,9 +26,11 @@
 #include "document/update_area.h"
 #include "document/xref_record.h"
 #include "platform/failures/failures.h"
+#include "platform/failures/last_errors.h"
 #include "platform/files/resource_forks.h"
 #include "platform/framework/menu_command_state.h"
 #include "platform/resources/resource_manager.h"
+#include "platform/resources/resource_strings.h"
 #include "platform/text/byte_order.h"
 
 namespace sf = stream_fields;
@@ -464,10 +467,15 @@ void ReadAttributeTablesBlock(TMainDocument& d, tb::Handle block) {
 
 namespace {
 
+// 'STR#' 162: an older drawing's resource fork that is damaged ("^1" is
+// the drawing's name).
+constexpr std::int16_t kDamagedForkItem = 267;
+
 // A drawing of the older variant keeps its attribute tables ('HASN' 1) and
 // zoom memories ('HASN' 2) in its file's resource fork, which reaches Linux
 // beside the file or wrapped around it (platform/files/resource_forks.h).
-// Without a fork the drawing keeps the built-in entries.
+// Without a fork the drawing keeps the built-in entries; so it does with a
+// damaged fork, and the user is told.
 void ReadOlderVariantResources(TMainDocument& d) {
   if (!d.GetFile() || !d.GetFile()->HasSpecification()) return;
   tb::Handle zooms = tb::kNoHandle, tables = tb::kNoHandle;
@@ -475,8 +483,17 @@ void ReadOlderVariantResources(TMainDocument& d) {
     // Fetched, then the fork is closed again: nothing of it may shadow the
     // program's own resources while the tables are read.
     tb::ResFileScope previous;
-    const tb::ResFileRef fork = tb::OpenResourceForkOf(d.GetFile()->GetPath().string());
-    if (fork == tb::kNoResFile) return;
+    const std::filesystem::path path = d.GetFile()->GetPath();
+    const tb::ResFileRef fork = tb::OpenResourceForkOf(path.string());
+    if (fork == tb::kNoResFile) {
+      if (tb::ResError() == tb::kMapReadErr) {
+        tb::Str255 message;
+        tb::GetIndString(message, kMessageListId, kDamagedForkItem);
+        SetAlertParams(tb::Str255(path.filename().string()), tb::Str255(), tb::Str255());
+        AlertOk(message);
+      }
+      return;
+    }
     auto take = [](std::int16_t id) {
       tb::Handle h = tb::Get1Resource(kBlockHASN, id);
       if (h) tb::DetachResource(h);

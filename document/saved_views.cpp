@@ -39,7 +39,6 @@ constexpr std::int16_t kViewPromptItem = 17;
 constexpr std::int16_t kOriginPickerKind = 2;
 constexpr std::int16_t kViewPickerKind = 5;
 // 'STR#' 162 messages.
-constexpr std::int16_t kEmptyNameMessage = 12;
 constexpr std::int16_t kReplaceMessage = 13;
 constexpr std::int16_t kFixedNameMessage = 45;
 constexpr std::int16_t kOriginLimitMessage = 69;

@@ -60,7 +60,9 @@ class TMemTool : public TGroupTool {
   bool Flag146(tb::Handle) const override { return false; }
   bool Flag151(tb::Handle) const override { return false; }
   bool Flag230(tb::Handle element) const override;
-  // Boolean memory only; the kinds built on it answer false.
+  // Boolean memory only; the kinds built on it answer false. (The
+  // element's question of the same name stays in view.)
+  using TGroupTool::IsMemberGroup;
   virtual bool IsMemberGroup() const { return true; }
   // Whether an open element answers intersections with its operands.
   virtual bool Flag187() const { return false; }

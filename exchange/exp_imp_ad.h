@@ -109,6 +109,10 @@ class TExpImpAD : public fw::TObject {
   // kind in the order met, with their counts; the user is told of them.
   std::vector<std::pair<std::string, std::int32_t>> leftOut;
   void NoteLeftOut(const std::string& kind);
+  // Import: the texts longer than their element holds (255 bytes of a
+  // one-line text, 32767 of a text block), cut short at a character's
+  // boundary; the user is told of them.
+  std::int32_t textsCut = 0;
 };
 
 // Unit conversion of a unit code: 0.01 (2), 0.001 (3), 0.0254 (6), else 1.

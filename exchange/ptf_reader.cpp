@@ -1006,8 +1006,11 @@ std::string ShownLine(const std::string& line) {
 }
 
 void SetRefusalParams(std::int16_t code, std::int32_t lineNumber, const std::string& line) {
+  // An empty line is shown as a blank: an empty parameter would leave its
+  // marker in the message.
+  const std::string shown = ShownLine(line);
   tb::ParamText(tb::Str255(std::to_string(code)), tb::Str255(ListItem(kPtfMessageList, code)),
-                tb::Str255(std::to_string(lineNumber)), tb::Str255(ShownLine(line)));
+                tb::Str255(std::to_string(lineNumber)), tb::Str255(shown.empty() ? " " : shown));
 }
 
 }  // namespace
@@ -1068,6 +1071,12 @@ std::int16_t ReadPtf(TMainDocument& document, const std::function<void(TReadVREL
   RestoreDecimalSeparators(&separators);
   if (out) *out = result;
   if (err > 0) {
+    // Refused past the file's last line (a container or an element still
+    // waiting for lines): the file was cut short, and the refusal says so,
+    // naming the last line read.
+    if (reader.atEnd && !reader.doneRequest && err != kHeaderMissing &&
+        ShownLine(reader.LineText()).empty())
+      err = kEndMissing;
     gLastRefusal.code = err;
     gLastRefusal.lineNumber = reader.lineNumber;
     gLastRefusal.line = reader.LineText().substr(0, 100);

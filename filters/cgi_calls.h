@@ -123,6 +123,14 @@ constexpr const char* CgiSignature(int index) {
   }
 }
 
+// Whether `available` bytes hold the pixels of a cell array of `cols` by
+// `rows` cells, three bytes each; false for a count that is not positive.
+// The counts come from records other code made, so the size is divided
+// down rather than multiplied up: no product can overflow.
+inline bool CellBytesFit(std::int64_t cols, std::int64_t rows, std::uint64_t available) {
+  return cols > 0 && rows > 0 && std::uint64_t(cols) <= available / 3 / std::uint64_t(rows);
+}
+
 // One call as read from its arguments: integers (counts, flags, colour
 // slots, edge flags) in `ints`, every double (points too) in `reals`, the
 // strings in `texts`, pattern and pixel bytes in `bytes`. The error query's
@@ -203,7 +211,9 @@ inline bool ReadCgiCall(int index, va_list args, CgiCall* call) {
         const std::size_t n = call->ints.size();
         const std::int64_t cols = n >= 4 ? call->ints[n - 4] : 0;
         const std::int64_t rows = n >= 4 ? call->ints[n - 3] : 0;
-        if (p && cols > 0 && rows > 0) call->bytes.assign(p, p + cols * rows * 3);
+        // Two 32-bit counts: their product, times 3, fits 64 unsigned bits.
+        if (p && cols > 0 && rows > 0)
+          call->bytes.assign(p, p + std::uint64_t(cols) * std::uint64_t(rows) * 3);
         break;
       }
       case 'o':
@@ -445,7 +455,9 @@ template <class Store>
         const std::int64_t cols = scalarCount >= 4 ? scalars[scalarCount - 4] : 0;
         const std::int64_t rows = scalarCount >= 4 ? scalars[scalarCount - 3] : 0;
         byteSource = static_cast<const std::uint8_t*>(s.p);
-        bytes = byteSource && cols > 0 && rows > 0 ? std::size_t(cols * rows * 3) : 0;
+        bytes = byteSource && cols > 0 && rows > 0
+                    ? std::size_t(std::uint64_t(cols) * std::uint64_t(rows) * 3)
+                    : 0;
         break;
       }
       default:

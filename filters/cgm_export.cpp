@@ -476,7 +476,7 @@ void CgmWriter::Encode(const CgiRecordView& c) {
       break;
     case 107: {
       const std::int64_t cols = N(c, 0), rows = N(c, 1);
-      if (cols <= 0 || rows <= 0 || std::int64_t(c.ByteCount()) < cols * rows * 3) break;
+      if (!CellBytesFit(cols, rows, c.ByteCount())) break;
       Points(e, c, 3);
       e.I16(std::int32_t(cols)).I16(std::int32_t(rows)).I16(8).I16(1);
       const std::size_t rowBytes = std::size_t(cols) * 3;

@@ -382,7 +382,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
       }
       case 107: {
         const std::int64_t cols = N(c, 0), rows = N(c, 1);
-        if (cols <= 0 || rows <= 0 || std::int64_t(c.bytes.size()) < cols * rows * 3) break;
+        if (!CellBytesFit(cols, rows, c.bytes.size())) break;
         // P and Q are opposite corners, P the top left one.
         s.Image(c.bytes.data(), cols, rows, std::min(R(c, 0), R(c, 2)), std::min(R(c, 1), R(c, 3)),
                 std::max(R(c, 0), R(c, 2)), std::max(R(c, 1), R(c, 3)));

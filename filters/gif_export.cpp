@@ -54,7 +54,9 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   for (const CgiCall& c : calls) {
     if (c.index != 107 || c.ints.size() < 2) continue;
     width = std::max<std::int64_t>(width, c.ints[0]);
-    height += c.ints[1];
+    // Summed no further than past the most a picture holds: the counts
+    // come from records, and no sum of them may overflow.
+    height = std::min<std::int64_t>(height + std::clamp<std::int64_t>(c.ints[1], 0, 65536), 65536);
   }
   if (width <= 0 || height <= 0 || width > 65535 || height > 65535) {
     // An empty drawing: one white pixel.
@@ -65,7 +67,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
   for (const CgiCall& c : calls) {
     if (c.index != 107 || c.ints.size() < 2) continue;
     const std::int64_t cols = c.ints[0], rows = c.ints[1];
-    if (std::int64_t(c.bytes.size()) < cols * rows * 3) continue;
+    if (!CellBytesFit(cols, rows, c.bytes.size())) continue;
     for (std::int64_t y = 0; y < rows && top + y < height; ++y) {
       std::memcpy(&rgb[std::size_t((top + y) * width) * 3], &c.bytes[std::size_t(y * cols) * 3],
                   std::size_t(std::min(cols, width)) * 3);

@@ -223,7 +223,7 @@ std::int32_t WriteExportFile(const CgiCallList& calls, FILE* file) {
       }
       case 107: {
         const std::int64_t cols = N(c, 0), rows = N(c, 1);
-        if (cols <= 0 || rows <= 0 || std::int64_t(c.bytes.size()) < cols * rows * 3) break;
+        if (!CellBytesFit(cols, rows, c.bytes.size())) break;
         cairo_surface_t* image =
             cairo_image_surface_create(CAIRO_FORMAT_RGB24, int(cols), int(rows));
         const int stride = cairo_image_surface_get_stride(image);

@@ -9,25 +9,12 @@
 #include <filesystem>
 #include <string>
 
-#include "core/alerts.h"
-#include "document/main_document.h"
-#include "exchange/dwg/dwg_import.h"
-#include "exchange/exp_imp_ad.h"
-#include "fuzz/drawing_support.h"
+#include "fuzz/dwg_import_support.h"
+#include "fuzz/fuzz_support.h"
 #include "platform/cadkit/toolkit.h"
-#include "platform/failures/failures.h"
 #include "tests/cadkit/drawing_fixture.h"
 
 namespace {
-
-void SetUp() {
-  orbfuzz::SetUpDrawingUnits();
-  InitDwgExchangeUnit();
-  // A question is answered with its cancel button where it has one: the
-  // import of arrays past what a file may make without asking stops there.
-  SetAlertPresenter(
-      [](const AlertRequest& r) { return r.cancelButton != 0 ? r.cancelButton : std::int16_t(1); });
-}
 
 void Save(cad::Drawing& d, std::int16_t type, std::int16_t version, orbfuzz::Seeds& seeds) {
   std::string bytes;
@@ -103,18 +90,11 @@ orbfuzz::Seeds MakeSeeds() {
 
 }  // namespace
 
-ORB_FUZZ_SETUP("dxf_import", SetUp, MakeSeeds)
+ORB_FUZZ_SETUP("dxf_import", orbfuzz::SetUpDwgImport, MakeSeeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto path = orbfuzz::Scratch() / "input.dxf";
   orbfuzz::WriteFile(path, {data, size});
-  orbfuzz::DocumentScope d;
-  auto* transfer = new TExpImpAD(nullptr, path, &*d);
-  try {
-    ImportDwgDrawing(*transfer);
-  } catch (const tb::FailureError&) {
-    // refused with its code
-  }
-  transfer->Free();
+  orbfuzz::ImportIntoNewDrawing(path);
   return 0;
 }

@@ -29,8 +29,6 @@ constexpr std::size_t kLongPathLimit = 256;
 // The application's open-new command that makes the drawing of a file.
 constexpr fw::CommandNumber kOpenNewCommand = 725;
 constexpr std::int32_t kHandlingFailed = -23;
-// "\"^1\" is not a drawing that this version can read."
-constexpr std::int16_t kCannotReadMessage = 29;
 // "\"^1\" could not be found." and "\"^1\" is not an Orbidraft drawing."
 constexpr std::int16_t kFileNotFoundMessage = 166;
 constexpr std::int16_t kNotADrawingMessage = 167;

@@ -49,8 +49,6 @@ namespace {
 
 constexpr std::int16_t kRunMessageList = 230;
 constexpr std::int16_t kPaletteCommandCount = 1;
-constexpr std::int16_t kSymbolLibraryTool2D = 1900;
-constexpr std::int16_t kSymbolLibraryTool3D = 1901;
 
 StartupWindowSet gWindows;
 

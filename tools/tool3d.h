@@ -129,9 +129,9 @@ class TTool3D : public TTool {
   tb::Handle MakeBooleanOperand(tb::Handle element) override;
 
   // ---- Operations of the 3D kinds ----
-  virtual void SpareOperation1() {}
+  void SpareOperation1() override {}
   virtual void ResetFaceCache(tb::Handle element);
-  virtual void SpareOperation2() {}
+  void SpareOperation2() override {}
   virtual void ReverseFaces(tb::Handle element);
   // Code 19: the callback, then the current material and mapping.
   virtual bool ApplyMaterial(tb::Handle element, TransformRecord& record, BeforeChangeProc before,

@@ -33,7 +33,6 @@ ORB_FW_DEFINE_CLASS(TOneLineTextTool, TNotExtudeTool)
 namespace {
 
 constexpr std::int16_t kElementLabels = 142;
-constexpr std::int16_t kTextStyleItem = 23;
 constexpr std::int16_t kTextItem = 24;
 
 bool HasTextRecord(tb::Handle element) {

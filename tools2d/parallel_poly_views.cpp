@@ -24,14 +24,12 @@ ORB_FW_DEFINE_CLASS(TParallelPolyWindow, T3DFloatWindow)
 namespace {
 
 constexpr std::int16_t kParamView = 1017;
-constexpr fw::IDType kDialogView = fw::MakeID("VW01");
 constexpr fw::IDType kWidthField = fw::MakeID("Anch");
 constexpr fw::IDType kShiftField = fw::MakeID("Exen");
 constexpr fw::IDType kApplyButton = fw::MakeID("Modi");
 constexpr std::int16_t kMessages = 162;
 constexpr std::int16_t kApplyQuestion = 20;
 constexpr std::int16_t kButtons = 163;
-constexpr std::int16_t kLabels = 142;
 constexpr std::int16_t kWidthLabel = 14;
 constexpr std::int16_t kCapsLabel = 15;
 constexpr std::int16_t kJustificationsLabel = 16;

@@ -150,7 +150,7 @@ class TBrowsertWindow : public T3DFloatWindow {
  public:
   void RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandler* source,
                       const tb::EventRecord* event) override;
-  void PrepareMenus();
+  void PrepareMenus() override;
   // Opens the window and builds the grid of its 'BrVi' view's page.
   void Open() override;
   void Close() override;
@@ -168,7 +168,7 @@ TBrowsertWindow* GetAttributeBrowser();
 class TToolBarWindow : public T3DFloatWindow {
   ORB_FW_DECLARE_CLASS(TToolBarWindow)
  public:
-  void PrepareMenus();
+  void PrepareMenus() override;
   void RespondToKeyDown(const tb::EventRecord& event) override;
   // While one of the bar's edit fields has the keys, a command key other
   // than Select All's (which selects the field's text) gives the keys back

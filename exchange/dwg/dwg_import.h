@@ -27,6 +27,10 @@ inline constexpr std::int16_t kKitErrorItem = 107;
 // "^2" their kinds; 260 for one, 261 for more).
 inline constexpr std::int16_t kImportLossOneItem = 260;
 inline constexpr std::int16_t kImportLossManyItem = 261;
+// 'STR#' 162: texts of the file cut short to what their element holds
+// ("^1" how many; 264 for one, 265 for more).
+inline constexpr std::int16_t kTextsCutOneItem = 264;
+inline constexpr std::int16_t kTextsCutManyItem = 265;
 inline constexpr std::int16_t kKitErrorDetailItem = 115;
 // 'STR#' 230 items of the load and conversion progress runs.
 inline constexpr std::int16_t kDwgLoadProgressItem = 3;
@@ -51,8 +55,8 @@ void FreeDwgWorkBuffers();
 std::int16_t ImportDwgDrawing(TExpImpAD& transfer);
 // Converts the entities of paper space, then of model space.
 void ImportDwgSpaces(TExpImpAD& transfer);
-// Tells the user how many entities of which kinds no element was made of
-// (nothing when there were none).
+// Tells the user how many entities of which kinds no element was made of,
+// and how many texts were cut short (nothing when there were none).
 void TellDwgImportLosses(const TExpImpAD& transfer);
 // Converts one entity into elements of the current drawing space.
 void ConvertDwgEntity(TExpImpAD& transfer, const cad::EntityHeader& header,
@@ -116,12 +120,16 @@ bool EncodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle styled, std::strin
 std::string EncodeDwgTextString(TExpImpAD& transfer, const tb::Str255& text,
                                 const TADTextStyle& style);
 // Appends the decoded text to the styled record (a new record with a 100 by
-// 100 view when none is given) and answers the record.
+// 100 view when none is given) and answers the record. What passes the
+// record's 32767 bytes is left out, cut where a character begins, and
+// counted in the transfer's textsCut.
 tb::TEHandle DecodeDwgFormattedText(TExpImpAD& transfer, tb::TEHandle record, std::string_view text,
                                     TADTextStyle& style);
-// The decoded characters of a text, at most 255. With `font` (the font the
-// text starts in): a text with characters of another script answers them in
-// that script's character set and gives the font's number in the script.
+// The decoded characters of a text, at most 255 bytes (a longer one is cut
+// where a character begins, and counted in the transfer's textsCut). With
+// `font` (the font the text starts in): a text with characters of another
+// script answers them in that script's character set and gives the font's
+// number in the script.
 std::string DwgTextToPlainText(TExpImpAD& transfer, std::string_view text,
                                std::int16_t* font = nullptr);
 // Gives the ATTRIB's value to the texts of the pending insert that its tag
@@ -177,8 +185,10 @@ inline constexpr std::int64_t kMaxInsertRecords = 16000000;
 // with nothing made (a user's abort: no further alert).
 inline constexpr std::int16_t kManyArrayCopiesItem = 252;
 // The copies the arrays (inserts of more than one column or row) of every
-// block and space of the drawing ask for, each array counted once; arrays
-// past what one insert may make are left out (they are refused by
+// block and space of the drawing ask for, through every level of nesting:
+// an array in a block counts as many times as the block is made (its
+// definition, and each copy of it that an insert places, itself counted so).
+// Arrays past what one insert may make are left out (they are refused by
 // themselves).
 std::int64_t DwgArrayCopies(const cad::Drawing& drawing);
 // Asks the user whether to make the file's array copies when they pass

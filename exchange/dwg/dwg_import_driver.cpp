@@ -159,6 +159,13 @@ void ShowOnBlackWhenAsked(TMainDocument& doc) {
 }  // namespace
 
 void TellDwgImportLosses(const TExpImpAD& t) {
+  if (t.textsCut > 0) {
+    tb::Str255 message;
+    tb::GetIndString(message, kMessageListId,
+                     t.textsCut == 1 ? kTextsCutOneItem : kTextsCutManyItem);
+    SetAlertParams(tb::Str255(std::to_string(t.textsCut)), tb::Str255(), tb::Str255());
+    AlertOk(message);
+  }
   std::int32_t count = 0;
   std::string kinds;
   for (const auto& [kind, n] : t.leftOut) {

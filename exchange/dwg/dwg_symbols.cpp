@@ -450,17 +450,74 @@ void CheckInsertSize(TExpImpAD& t, const cad::EntityHeader& header, cad::Handle 
 
 }  // namespace
 
+namespace {
+
+// Counts of copies stop here: past it, only that they are very many matters.
+constexpr std::int64_t kCopiesCountedTo = std::int64_t(1) << 60;
+
+std::int64_t CappedProduct(std::int64_t a, std::int64_t b) {
+  std::int64_t p = 0;
+  return __builtin_mul_overflow(a, b, &p) || p > kCopiesCountedTo ? kCopiesCountedTo : p;
+}
+
+std::int64_t CappedSum(std::int64_t a, std::int64_t b) {
+  return std::min(a + b, kCopiesCountedTo);  // both at most kCopiesCountedTo
+}
+
+// The copies an insert places: its columns times its rows.
+std::int64_t InsertCopies(const cad::InsertData& insert) {
+  return std::int64_t(std::max<std::int32_t>(insert.columns, 1)) *
+         std::max<std::int32_t>(insert.rows, 1);
+}
+
+}  // namespace
+
 std::int64_t DwgArrayCopies(const cad::Drawing& drawing) {
-  std::int64_t total = 0;
-  for (const cad::BlockRecord& block : drawing.blocks) {
-    for (const cad::Entity& entity : block.entities) {
+  // How many times each block's entities are made: once for its symbol's
+  // definition, then once for every copy of it that an insert places, as
+  // many times as the block holding that insert is made. Model and paper
+  // space (the first two records) are made once. The blocks are taken in
+  // an order where every block comes after those that insert it; blocks
+  // that insert each other in a ring (refused by the conversion) keep the
+  // count they had reached.
+  const std::vector<cad::BlockRecord>& blocks = drawing.blocks;
+  cad::HandleSlots<std::size_t> at;
+  at.reserve(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) at.try_emplace(blocks[i].handle, i);
+  struct Placing {
+    std::size_t block;
+    std::int64_t copies;
+  };
+  std::vector<std::vector<Placing>> places(blocks.size());
+  std::vector<std::size_t> waiting(blocks.size(), 0);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    for (const cad::Entity& entity : blocks[i].entities) {
       const auto* insert = std::get_if<cad::InsertData>(&entity.data);
-      if (!insert) continue;
-      const std::int64_t copies = std::int64_t(std::max<std::int32_t>(insert->columns, 1)) *
-                                  std::max<std::int32_t>(insert->rows, 1);
-      if (copies > 1 && copies <= kMaxInsertCopies) total += copies;
+      const std::size_t* target = insert ? at.find(insert->block) : nullptr;
+      // An insert past what one insert may make is refused by itself.
+      if (!target || *target < 2 || InsertCopies(*insert) > kMaxInsertCopies) continue;
+      places[i].push_back({*target, InsertCopies(*insert)});
+      ++waiting[*target];
     }
   }
+  std::vector<std::int64_t> made(blocks.size(), 1);
+  std::vector<std::size_t> ready;
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    if (waiting[i] == 0) ready.push_back(i);
+  while (!ready.empty()) {
+    const std::size_t i = ready.back();
+    ready.pop_back();
+    for (const Placing& p : places[i]) {
+      made[p.block] = CappedSum(made[p.block], CappedProduct(p.copies, made[i]));
+      if (--waiting[p.block] == 0) ready.push_back(p.block);
+    }
+  }
+  // The copies of every array: what one placing of it makes, times the
+  // times the block holding it is made.
+  std::int64_t total = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i)
+    for (const Placing& p : places[i])
+      if (p.copies > 1) total = CappedSum(total, CappedProduct(p.copies, made[i]));
   return total;
 }
 

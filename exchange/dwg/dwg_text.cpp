@@ -432,9 +432,13 @@ TADTextStyle StyleOf(const tb::TextStyle& ts) {
 // Appends the runs at the end of the record. The record's text is set anew
 // with its present runs in front and every run styled again, which draws
 // nothing: an insertion would draw the record in its port at once, and the
-// port of an element's record is not where the element is shown.
-void AppendRuns(tb::TEHandle record, std::vector<DwgTextRun> runs) {
-  if (!record || runs.empty()) return;
+// port of an element's record is not where the element is shown. The runs
+// are styled together, in one style scrap: the text is laid out once, not
+// once for each run. What passes kMaxTextBytes is left out, from the start
+// of the character that would not fit whole (in its run's script); true
+// when something was.
+bool AppendRuns(tb::TEHandle record, std::vector<DwgTextRun> runs) {
+  if (!record || runs.empty()) return false;
   const std::int16_t length = tb::TERecOf(record)->teLength;
   std::vector<DwgTextRun> all;
   if (length > 0) {
@@ -454,25 +458,38 @@ void AppendRuns(tb::TEHandle record, std::vector<DwgTextRun> runs) {
   }
   for (DwgTextRun& run : runs) all.push_back(std::move(run));
   std::string text;
-  for (const DwgTextRun& run : all) text += run.text;
-  if (text.size() > 32767) text.resize(32767);
+  std::size_t cut = SIZE_MAX;
+  for (const DwgTextRun& run : all) {
+    if (cut == SIZE_MAX && text.size() + run.text.size() > kMaxTextBytes) {
+      const int script = tb::TextScriptOf(tb::ScriptOfFont(run.style.font));
+      cut = text.size() + tb::CharBoundaryAtOrBefore(script, run.text, kMaxTextBytes - text.size());
+    }
+    text += run.text;
+  }
+  if (cut != SIZE_MAX) text.resize(cut);
   tb::TESetText(text.data(), static_cast<std::int32_t>(text.size()), record);
+  const auto kept = static_cast<std::int32_t>(text.size());
+  std::vector<tb::ScrpSTElement> styles;
   std::int32_t start = 0;
   for (const DwgTextRun& run : all) {
-    const std::int32_t end =
-        std::min<std::int32_t>(start + static_cast<std::int32_t>(run.text.size()), 32767);
-    if (end <= start) break;
-    tb::TESetSelect(start, end, record);
-    tb::TextStyle ts;
-    ts.tsFont = run.style.font;
-    ts.tsFace = run.style.face;
-    ts.tsSize = run.style.size;
-    ts.tsColor = tb::RGBColor{run.style.colour[0], run.style.colour[1], run.style.colour[2]};
-    tb::TESetStyle(tb::doAll | tb::doReplaceFace, &ts, false, record);
-    start = end;
+    if (start >= kept) break;
+    if (run.text.empty()) continue;
+    tb::ScrpSTElement e{};
+    e.scrpStartChar = start;
+    e.scrpFont = run.style.font;
+    e.scrpFace = run.style.face;
+    e.scrpSize = run.style.size;
+    e.scrpColor = tb::RGBColor{run.style.colour[0], run.style.colour[1], run.style.colour[2]};
+    styles.push_back(e);
+    start += static_cast<std::int32_t>(run.text.size());
+  }
+  if (!styles.empty()) {
+    const tb::OwnedHandle scrap(tb::NewStyleScrap(styles));
+    tb::TEUseStyleScrap(0, kept, scrap.get(), false, record);
   }
   const std::int16_t end = tb::TERecOf(record)->teLength;
   tb::TESetSelect(end, end, record);
+  return cut != SIZE_MAX;
 }
 
 }  // namespace
@@ -484,7 +501,7 @@ tb::TEHandle DecodeDwgFormattedText(TExpImpAD& t, tb::TEHandle record, std::stri
     record = tb::TEStyleNew(&view, &view);
     if (!record) return record;
   }
-  AppendRuns(record, DecodeDwgTextRuns(t, text, style));
+  if (AppendRuns(record, DecodeDwgTextRuns(t, text, style))) ++t.textsCut;
   return record;
 }
 
@@ -534,8 +551,8 @@ std::string DwgTextToPlainText(TExpImpAD& t, std::string_view text, std::int16_t
   }
   if (plain.size() > 255) {
     // Never half a two-byte character at the end.
-    const std::size_t cut = tb::CharBoundaryAtOrBefore(chosenScript, plain, 255);
-    plain.resize(cut);
+    plain.resize(tb::CharBoundaryAtOrBefore(chosenScript, plain, 255));
+    ++t.textsCut;
   }
   if (font && chosenScript != tb::kRomanScript) *font = chosen;
   return plain;

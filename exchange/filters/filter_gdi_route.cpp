@@ -35,7 +35,6 @@ using ImportGRProc = std::int32_t (*)(std::int32_t, const FilterFileInfo*, Filte
 using ExportGRProc = std::int32_t (*)(const FilterFileInfo*, const FilterMetafileRecord*,
                                       std::uintptr_t);
 
-constexpr std::int16_t kProgressMessageList = 230;
 constexpr std::int16_t kProgressMessageItem = 11;
 constexpr std::int16_t kMetafileDone = 15000;
 constexpr std::int16_t kNoFilterEntry = -43;

@@ -33,6 +33,8 @@ constexpr std::int16_t kTooLargeFaceAlert = 262;
 constexpr std::int16_t kFailedAlert = 107;
 constexpr std::int16_t kNoCodecAlert = 104;
 constexpr std::int16_t kReferencesAlert = 108;
+// The caps of one import: "^1" geometries, "^2" vertices, "^3" objects.
+constexpr std::int16_t kTooLargeAlert = 266;
 
 // Turns the shape into mesh elements (several when it passes the builder's
 // limits), coloured and added to the current drawing space.
@@ -170,6 +172,8 @@ std::int16_t AlertItemFor(std::int32_t error) {
       return kMemoryAlert;
     case kThreeDMFReferencesTooLarge:
       return kReferencesAlert;
+    case kThreeDMFTooLarge:
+      return kTooLargeAlert;
     default:
       return kFailedAlert;
   }
@@ -229,13 +233,13 @@ std::int64_t CappedSum(std::int64_t a, std::int64_t b, std::int64_t cap) {
 // over costs its own size to check, not the expansion's.
 class WalkSizer {
  public:
-  explicit WalkSizer(const Q3FileObjects& file) : file_(file) {}
+  WalkSizer(const Q3FileObjects& file, const ThreeDMFCaps& caps) : file_(file), caps_(caps) {}
 
   // 0; kThreeDMFDamaged for groups nested past the walk's depth or naming
   // themselves; when the walk would pass a cap, kThreeDMFReferencesTooLarge
   // if the file's objects counted once each stay within the caps (it is
   // the references naming them over and over that make the model too
-  // large), else -108.
+  // large), else kThreeDMFTooLarge.
   std::int16_t Check(const std::vector<const Q3Node*>& top) {
     WalkCost total;
     for (const Q3Node* entry : top) {
@@ -244,21 +248,21 @@ class WalkSizer {
       if (total.levels + 1 > kMaxWalkDepth) return kThreeDMFDamaged;
     }
     if (memory_) return -108;
-    own_.steps = CappedSum(own_.steps, std::int64_t(top.size()), kMax3DMFWalkSteps);
-    if (PastCaps(total)) return PastCaps(own_) ? std::int16_t(-108) : kThreeDMFReferencesTooLarge;
+    own_.steps = CappedSum(own_.steps, std::int64_t(top.size()), caps_.steps);
+    if (PastCaps(total)) return PastCaps(own_) ? kThreeDMFTooLarge : kThreeDMFReferencesTooLarge;
     return 0;
   }
 
  private:
-  static bool PastCaps(const WalkCost& cost) {
-    return cost.steps > kMax3DMFWalkSteps || cost.geometries > kMax3DMFGeometries ||
-           cost.vertices > kMax3DMFVertices;
+  bool PastCaps(const WalkCost& cost) const {
+    return cost.steps > caps_.steps || cost.geometries > caps_.geometries ||
+           cost.vertices > caps_.vertices;
   }
 
-  static void Add(WalkCost& into, const WalkCost& more) {
-    into.steps = CappedSum(into.steps, more.steps, kMax3DMFWalkSteps);
-    into.geometries = CappedSum(into.geometries, more.geometries, kMax3DMFGeometries);
-    into.vertices = CappedSum(into.vertices, more.vertices, kMax3DMFVertices);
+  void Add(WalkCost& into, const WalkCost& more) const {
+    into.steps = CappedSum(into.steps, more.steps, caps_.steps);
+    into.geometries = CappedSum(into.geometries, more.geometries, caps_.geometries);
+    into.vertices = CappedSum(into.vertices, more.vertices, caps_.vertices);
     into.levels = std::max(into.levels, more.levels);
   }
 
@@ -291,7 +295,7 @@ class WalkSizer {
     ++cost.levels;
     open_.erase(&group);
     groups_.emplace(&group, cost);
-    own_.steps = CappedSum(own_.steps, std::int64_t(group.subs.size()), kMax3DMFWalkSteps);
+    own_.steps = CappedSum(own_.steps, std::int64_t(group.subs.size()), caps_.steps);
     return cost;
   }
 
@@ -306,12 +310,13 @@ class WalkSizer {
       memory_ = true;
     }
     vertices_.emplace(&geometry, count);
-    own_.geometries = CappedSum(own_.geometries, 1, kMax3DMFGeometries);
-    own_.vertices = CappedSum(own_.vertices, count, kMax3DMFVertices);
+    own_.geometries = CappedSum(own_.geometries, 1, caps_.geometries);
+    own_.vertices = CappedSum(own_.vertices, count, caps_.vertices);
     return count;
   }
 
   const Q3FileObjects& file_;
+  const ThreeDMFCaps caps_;
   std::unordered_map<const Q3Node*, WalkCost> groups_;
   std::unordered_map<const Q3Node*, std::int64_t> vertices_;
   std::unordered_set<const Q3Node*> open_;
@@ -323,8 +328,9 @@ class WalkSizer {
 
 }  // namespace
 
-std::int16_t Check3DMFWalkSize(const Q3FileObjects& file, const std::vector<const Q3Node*>& group) {
-  return WalkSizer(file).Check(group);
+std::int16_t Check3DMFWalkSize(const Q3FileObjects& file, const std::vector<const Q3Node*>& group,
+                               const ThreeDMFCaps& caps) {
+  return WalkSizer(file, caps).Check(group);
 }
 
 void Walk3DMFGroup(Import3DMFState& state, const std::vector<const Q3Node*>& group,
@@ -400,15 +406,21 @@ bool ThreeDMFShapeHasTooLargeFace(const Q3Shape& shape) {
   return false;
 }
 
-void Report3DMFImportError(std::int32_t error) {
+void Report3DMFImportError(std::int32_t error, const ThreeDMFCaps& caps) {
   const std::int16_t item = AlertItemFor(error);
   if (item == 0) return;
   tb::Str255 text;
   tb::GetIndString(text, kMessageListId, item);
+  if (item == kTooLargeAlert) {
+    SetAlertParams(tb::Str255(std::to_string(caps.geometries)),
+                   tb::Str255(std::to_string(caps.vertices)),
+                   tb::Str255(std::to_string(caps.steps)));
+  }
   AlertOk(text);
 }
 
-std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& path) {
+std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& path,
+                            const ThreeDMFCaps& caps) {
   Import3DMFState state;
   Init3DMFImportState(state, target);
   // One Undo takes the whole import back.
@@ -417,7 +429,7 @@ std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& 
   std::vector<const Q3Node*> group;
   const std::int16_t readError = Read3DMFObjects(state, path, file, group);
   // Nothing is made of a file whose walk would pass the caps.
-  state.error = Check3DMFWalkSize(file, group);
+  state.error = Check3DMFWalkSize(file, group, caps);
   Walk3DMFGroup(state, group, 0);
   std::int32_t error = 0;
   if (state.error != 0) {
@@ -427,7 +439,7 @@ std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& 
   } else if (state.elementCount == 0 && state.tooLargeFaces == 0) {
     error = kThreeDMFNothingImported;
   }
-  if (error != 0) Report3DMFImportError(error);
+  if (error != 0) Report3DMFImportError(error, caps);
   if (state.tooLargeFaces > 0) {
     tb::Str255 text;
     tb::GetIndString(text, kMessageListId, kTooLargeFaceAlert);

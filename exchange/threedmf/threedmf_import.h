@@ -32,6 +32,8 @@ inline constexpr std::int16_t kThreeDMFCancelled = 15000;
 // The file's references name its objects so many times over that the
 // model would pass the caps below.
 inline constexpr std::int16_t kThreeDMFReferencesTooLarge = 102;
+// The file's own objects, each counted once, pass the caps below.
+inline constexpr std::int16_t kThreeDMFTooLarge = 103;
 
 struct Import3DMFState {
   std::int16_t error = 0;
@@ -53,26 +55,35 @@ struct Import3DMFState {
 // would make an element over the limit.
 bool ThreeDMFShapeHasTooLargeFace(const Q3Shape& shape);
 
-// Imports the file into the document; shows the alert of the result and
-// answers the result.
-std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& path);
-
 // The most one import makes: the walk's steps (each object of a group,
 // once for every time a reference names the group), the geometries placed
 // and their vertices. A file past any of them is refused whole before
 // anything is made: with the references alert when its objects, each
 // counted once, stay within them (the references multiply them past), else
-// with the memory alert.
+// with the alert that names the caps.
 inline constexpr std::int64_t kMax3DMFWalkSteps = 4000000;
 inline constexpr std::int64_t kMax3DMFGeometries = 1000000;
 inline constexpr std::int64_t kMax3DMFVertices = 8000000;
+// The caps of one import (the tests size files against smaller ones).
+struct ThreeDMFCaps {
+  std::int64_t steps = kMax3DMFWalkSteps;
+  std::int64_t geometries = kMax3DMFGeometries;
+  std::int64_t vertices = kMax3DMFVertices;
+};
+
+// Imports the file into the document; shows the alert of the result and
+// answers the result.
+std::int32_t Import3DMFFile(TMainDocument& target, const std::filesystem::path& path,
+                            const ThreeDMFCaps& caps = {});
 
 void Init3DMFImportState(Import3DMFState& state, TMainDocument& target);
 // 0 when walking the file's objects stays within the caps;
 // kThreeDMFReferencesTooLarge when only the references take it past one;
-// -108 when the objects themselves do; kThreeDMFDamaged for groups nested
-// past the walk's depth or naming themselves.
-std::int16_t Check3DMFWalkSize(const Q3FileObjects& file, const std::vector<const Q3Node*>& group);
+// kThreeDMFTooLarge when the objects themselves do; kThreeDMFDamaged for
+// groups nested past the walk's depth or naming themselves; -108 when the
+// memory to size them is lacking.
+std::int16_t Check3DMFWalkSize(const Q3FileObjects& file, const std::vector<const Q3Node*>& group,
+                               const ThreeDMFCaps& caps = {});
 // The file's objects other than view hints, in order (0 or the read error).
 std::int16_t Read3DMFObjects(Import3DMFState& state, const std::filesystem::path& path,
                              Q3FileObjects& file, std::vector<const Q3Node*>& group);
@@ -83,7 +94,9 @@ void Read3DMFAttributeColour(Import3DMFState& state, const Q3Node& set);
 // Gives the element the colour of `set` (or, without a set, the current
 // colour when one is set), entered into the document's colour table.
 void Apply3DMFColour(Import3DMFState& state, const Q3Node* set, tb::Handle element);
-void Report3DMFImportError(std::int32_t error);
+// The alert of an import's result; the caps are those the alert of a file
+// past them names.
+void Report3DMFImportError(std::int32_t error, const ThreeDMFCaps& caps = {});
 
 // The geometry readers: each turns its geometry into mesh elements.
 void Import3DMFDisk(Import3DMFState& state, const Q3Node& geometry);

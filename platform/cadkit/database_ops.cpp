@@ -30,15 +30,7 @@ bool AddNamedRecord(Drawing& d, std::vector<T>& table, const T& rec, const char*
                     Taken taken) {
   if (rec.name.empty()) return Fail(kKitBadArgument, std::string(what) + " without a name");
   if (taken(rec.name)) return Fail(kKitDuplicateName, std::string(what) + " " + rec.name);
-  T copy = rec;
-  if (copy.handle == 0)
-    copy.handle = d.NewHandle();
-  else if (!d.issued.erase(copy.handle) && d.HasHandle(copy.handle))
-    return Fail(kKitBadArgument, "handle in use");
-  d.NoteHandle(copy.handle);
-  d.IndexAdded(copy.handle);
-  table.push_back(std::move(copy));
-  return true;
+  return kit::AddRecordOfFreeName(d, table, rec);
 }
 
 template <class T>
@@ -66,6 +58,28 @@ bool FetchByHandle(T* found, T& out) {
 }
 
 }  // namespace
+
+namespace kit {
+
+template <class T>
+bool AddRecordOfFreeName(Drawing& d, std::vector<T>& table, const T& rec) {
+  T copy = rec;
+  if (copy.handle == 0)
+    copy.handle = d.NewHandle();
+  else if (!d.issued.erase(copy.handle) && d.HasHandle(copy.handle))
+    return Fail(kKitBadArgument, "handle in use");
+  d.NoteHandle(copy.handle);
+  d.IndexAdded(copy.handle);
+  table.push_back(std::move(copy));
+  return true;
+}
+template bool AddRecordOfFreeName(Drawing&, std::vector<LineTypeRecord>&, const LineTypeRecord&);
+template bool AddRecordOfFreeName(Drawing&, std::vector<LayerRecord>&, const LayerRecord&);
+template bool AddRecordOfFreeName(Drawing&, std::vector<TextStyleRecord>&, const TextStyleRecord&);
+template bool AddRecordOfFreeName(Drawing&, std::vector<DimStyleRecord>&, const DimStyleRecord&);
+template bool AddRecordOfFreeName(Drawing&, std::vector<AppIdRecord>&, const AppIdRecord&);
+
+}  // namespace kit
 
 // --- cursors ------------------------------------------------------------------
 
@@ -308,13 +322,6 @@ void ReplaceBlockRecord(Drawing& d, BlockRecord& b, const BlockRecord& rec) {
   IndexBlockContents(d, b);
 }
 
-std::string FoldedName(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return key;
-}
-
 }  // namespace
 
 bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec) {
@@ -324,11 +331,11 @@ bool DwgReplaceBlock(Drawing& d, const BlockRecord& rec) {
 
 BlockNames::BlockNames(const Drawing& d) {
   holders_.reserve(d.blocks.size());
-  for (const BlockRecord& b : d.blocks) holders_[FoldedName(b.name)].push_back(b.handle);
+  for (const BlockRecord& b : d.blocks) holders_[UpperName(b.name)].push_back(b.handle);
 }
 
 bool BlockNames::TakenByOther(std::string_view name, Handle except) const {
-  const auto it = holders_.find(FoldedName(name));
+  const auto it = holders_.find(UpperName(name));
   if (it == holders_.end()) return false;
   for (const Handle h : it->second)
     if (h != except) return true;
@@ -336,14 +343,14 @@ bool BlockNames::TakenByOther(std::string_view name, Handle except) const {
 }
 
 Handle BlockNames::Find(std::string_view name) const {
-  const auto it = holders_.find(FoldedName(name));
+  const auto it = holders_.find(UpperName(name));
   return it == holders_.end() ? 0 : it->second.front();
 }
 
-void BlockNames::Added(Handle h, std::string_view name) { holders_[FoldedName(name)].push_back(h); }
+void BlockNames::Added(Handle h, std::string_view name) { holders_[UpperName(name)].push_back(h); }
 
 void BlockNames::Removed(Handle h, std::string_view name) {
-  if (const auto it = holders_.find(FoldedName(name)); it != holders_.end()) {
+  if (const auto it = holders_.find(UpperName(name)); it != holders_.end()) {
     std::vector<Handle>& held = it->second;
     if (const auto at = std::find(held.begin(), held.end(), h); at != held.end()) held.erase(at);
     if (held.empty()) holders_.erase(it);

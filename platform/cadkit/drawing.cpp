@@ -78,6 +78,13 @@ std::string_view VersionName(std::int16_t code) {
   }
 }
 
+std::string UpperName(std::string_view name) {
+  std::string key(name);
+  for (char& c : key)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return key;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -237,13 +244,6 @@ struct BlockMap {
 };
 thread_local BlockMap<Handle> tBlocksByHandle;
 thread_local BlockMap<std::string> tBlocksByName;
-
-std::string UpperName(std::string_view name) {
-  std::string key(name);
-  for (char& c : key)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return key;
-}
 
 Handle KeyOf(const BlockRecord& b, const BlockMap<Handle>&) { return b.handle; }
 std::string KeyOf(const BlockRecord& b, const BlockMap<std::string>&) { return UpperName(b.name); }

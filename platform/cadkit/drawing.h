@@ -269,6 +269,9 @@ struct Drawing {
 
 // Equality of two names ignoring the case of ASCII letters.
 bool SameName(std::string_view a, std::string_view b);
+// The name with its ASCII letters upper-cased: the key of case-blind maps
+// (two names are the same name when their keys are equal).
+std::string UpperName(std::string_view name);
 // A real as text that reads back to the same value.
 std::string RealText(double v);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/cadkit/dwg_bits.h"
 #include "platform/cadkit/dwg_objects.h"
@@ -1164,7 +1166,7 @@ class R12Reader {
       const std::size_t n = std::min<std::size_t>(U8(at + 84), 12);
       r.patternLength = F8(at + 85);
       for (std::size_t i = 0; i < n; ++i) r.dashes.push_back(F8(at + 93 + 8 * i));
-      lineTypes_.push_back(Keep(d_->lineTypes, r, [&](auto& x) { return DwgAddLinetype(*d_, x); }));
+      lineTypes_.push_back(Keep(d_->lineTypes, lineTypeNames_, r));
     });
     EachRecord(kLayerT, 41, [&](std::size_t at) {
       LayerRecord r;
@@ -1174,7 +1176,7 @@ class R12Reader {
       r.colour = static_cast<std::int16_t>(U16(at + 35));
       const std::size_t lt = U16(at + 37);
       r.lineType = lt < lineTypes_.size() ? lineTypes_[lt] : r.lineType;
-      layers_.push_back(Keep(d_->layers, r, [&](auto& x) { return DwgAddLayer(*d_, x); }));
+      layers_.push_back(Keep(d_->layers, layerNames_, r));
     });
     EachRecord(kStyleT, 198, [&](std::size_t at) {
       TextStyleRecord r;
@@ -1188,28 +1190,33 @@ class R12Reader {
       r.lastHeight = F8(at + 58);
       r.fontFile = Fixed(at + 66, 64);
       r.bigFontFile = Fixed(at + 130, 64);
-      styles_.push_back(Keep(d_->textStyles, r, [&](auto& x) { return DwgAddTextStyle(*d_, x); }));
+      styles_.push_back(Keep(d_->textStyles, styleNames_, r));
     });
     EachRecord(kAppidT, 37, [&](std::size_t at) {
       AppIdRecord r;
       r.flags = static_cast<std::int16_t>(U8(at));
       r.name = Fixed(at + 1, kNameSize);
-      Keep(d_->appIds, r, [&](auto& x) { return DwgAddAppId(*d_, x); });
+      Keep(d_->appIds, appIdNames_, r);
       appNames_.push_back(r.name);
     });
-    for (auto [t, layout, records] :
-         {std::tuple{kViewT, &kViewLayout, &d_->views}, std::tuple{kUcsT, &kUcsLayout, &d_->ucss},
-          std::tuple{kVportT, &kVportLayout, &d_->viewports}})
-      EachRecord(t, kRecordHead + 2, [&](std::size_t at) {
+    struct RawTable {
+      Table t;
+      const RecordLayout& layout;
+      std::vector<RawTableRecord>& records;
+    };
+    for (const RawTable& raw :
+         {RawTable{kViewT, kViewLayout, d_->views}, RawTable{kUcsT, kUcsLayout, d_->ucss},
+          RawTable{kVportT, kVportLayout, d_->viewports}})
+      EachRecord(raw.t, kRecordHead + 2, [&](std::size_t at) {
         RawTableRecord r;
         r.handle = DwgNextHandle(*d_);
         r.name = Fixed(at + 1, kNameSize);
         r.groups.push_back({70, std::to_string(U8(at))});
-        for (std::size_t i = 0; i < layout->count; ++i) {
-          const Field& f = layout->fields[i];
-          if (Fits(t, f)) r.groups.push_back({f.code, FieldText(at + f.at, f)});
+        for (std::size_t i = 0; i < raw.layout.count; ++i) {
+          const Field& f = raw.layout.fields[i];
+          if (Fits(raw.t, f)) r.groups.push_back({f.code, FieldText(at + f.at, f)});
         }
-        records->push_back(std::move(r));
+        raw.records.push_back(std::move(r));
       });
     EachRecord(kDimT, kRecordHead + 2, [&](std::size_t at) {
       DimStyleRecord r;
@@ -1217,30 +1224,42 @@ class R12Reader {
       r.name = Fixed(at + 1, kNameSize);
       for (const Field& f : kDimStyleFields)
         if (Fits(kDimT, f)) r.vars.push_back({f.code, FieldText(at + f.at, f)});
-      dimStyles_.push_back(Keep(d_->dimStyles, r, [&](auto& x) { return DwgAddDimStyle(*d_, x); }));
+      dimStyles_.push_back(Keep(d_->dimStyles, dimStyleNames_, r));
     });
     EachRecord(kBlockT, 45, [&](std::size_t at) {
       BlockRecord r;
       r.flags = static_cast<std::int16_t>(U8(at));
       r.name = Fixed(at + 1, kNameSize);
       r.handle = DwgNextHandle(*d_);
-      if (r.name.empty() || !DwgAddBlock(*d_, r)) throw DwgDamaged{at, "block record cannot be kept"};
+      if (!blockNames_) blockNames_.emplace(*d_);
+      if (r.name.empty() || !DwgAddBlock(*d_, r, *blockNames_))
+        throw DwgDamaged{at, "block record cannot be kept"};
       blocks_.push_back(r.handle);
     });
   }
-  // Adds the record, or, where the new drawing holds one of that name, takes
-  // its place keeping the handle. Gives the record's handle.
-  template <typename R, typename Add>
-  Handle Keep(std::vector<R>& records, R r, Add add) {
-    for (R& x : records)
-      if (SameName(x.name, r.name)) {
-        r.handle = x.handle;
-        x = r;
-        return x.handle;
-      }
+  using NameIndex = std::unordered_map<std::string, std::size_t>;
+  // Adds the record, or, where the new drawing holds one of that name (or
+  // the file an earlier one), takes its place keeping the handle. Gives the
+  // record's handle. `named` holds the place of each record of the table by
+  // its name (UpperName), made on the table's first record read, so that a
+  // table of many records reads in time linear in their count.
+  template <typename R>
+  Handle Keep(std::vector<R>& records, NameIndex& named, R r) {
+    if (named.empty())
+      for (std::size_t i = 0; i < records.size(); ++i)
+        named.try_emplace(UpperName(records[i].name), i);
+    std::string key = UpperName(r.name);
+    if (const auto it = named.find(key); it != named.end()) {
+      R& x = records[it->second];
+      r.handle = x.handle;
+      x = std::move(r);
+      return x.handle;
+    }
     if (r.name.empty()) throw DwgDamaged{0, "table record without a name"};
     r.handle = DwgNextHandle(*d_);
-    if (!add(r)) throw DwgDamaged{0, "table record cannot be kept"};
+    if (!kit::AddRecordOfFreeName(*d_, records, r))
+      throw DwgDamaged{0, "table record cannot be kept"};
+    named.emplace(std::move(key), records.size() - 1);
     return r.handle;
   }
 
@@ -1597,6 +1616,8 @@ class R12Reader {
   std::unique_ptr<Drawing> d_;
   std::vector<Handle> lineTypes_, layers_, styles_, blocks_, dimStyles_;
   std::vector<std::string> appNames_;
+  NameIndex lineTypeNames_, layerNames_, styleNames_, appIdNames_, dimStyleNames_;
+  std::optional<BlockNames> blockNames_;
   std::size_t p_ = 0;
   EntityBody body_;
 };

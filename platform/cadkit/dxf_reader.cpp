@@ -34,13 +34,6 @@ namespace {
 
 constexpr double kDegToRad = M_PI / 180.0;
 
-// A name with its ASCII letters upper-cased: the key of case-blind maps.
-std::string UpperName(std::string name) {
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return name;
-}
-
 struct Damaged {
   std::string message;
 };

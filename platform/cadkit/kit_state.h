@@ -37,4 +37,11 @@ void ReportDxfProgress(std::int32_t position);
 // Releases the code-page converters.
 void CloseCodePages();
 
+// Adds a record of a named table (line types, layers, text styles,
+// dimension styles, applications) whose name, not empty, the caller found
+// free: as DwgAddLayer and the like without their search through the
+// table, for a reader that keeps an index of the names itself.
+template <class T>
+bool AddRecordOfFreeName(Drawing& d, std::vector<T>& table, const T& rec);
+
 }  // namespace cad::kit

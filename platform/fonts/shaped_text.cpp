@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 #include "platform/fonts/font_faces.h"
@@ -73,7 +74,7 @@ std::vector<FriBidiLevel> Levels(const std::vector<char32_t>& chars) {
 template <class Stretch>
 void ReorderByLevel(std::vector<Stretch>& runs) {
   if (runs.empty()) return;
-  FriBidiLevel highest = 0, lowestOdd = 255;
+  FriBidiLevel highest = 0, lowestOdd = std::numeric_limits<FriBidiLevel>::max();
   for (const Stretch& r : runs) {
     highest = std::max(highest, r.level);
     if (r.level % 2) lowestOdd = std::min(lowestOdd, r.level);

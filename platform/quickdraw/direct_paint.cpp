@@ -136,7 +136,7 @@ constexpr LaneMasks kLaneMasks;
 class DirectPainter::RowPainter {
  public:
   RowPainter(const DirectPainter& p, std::int32_t y)
-      : p_(p), row_(p.Row(y) + (p.cl_ - p.ox_)), width_(p.cr_ - p.cl_) {
+      : row_(p.Row(y) + (p.cl_ - p.ox_)), width_(p.cr_ - p.cl_) {
     const std::uint8_t bits = p.pat_.pat[(y - p.oy_) & 7];
     // Lane i of a group of eight starts at a pattern phase of its own.
     const std::int32_t phase0 = (p.cl_ - p.ox_) & 7;
@@ -169,7 +169,6 @@ class DirectPainter::RowPainter {
   }
 
  private:
-  const DirectPainter& p_;
   std::uint32_t* row_;  // the clip's first pixel of the row
   std::int32_t width_;
   std::uint32_t and_[8], xor_[8];

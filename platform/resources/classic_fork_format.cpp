@@ -60,15 +60,35 @@ std::vector<ResourceMapEntry> ParseClassicResourceFork(std::span<const std::uint
   if (!Inside(typeList + 2, typeCount * kTypeEntrySize, map.size()))
     Damaged("type list runs past the map");
 
+  // Each type's references, checked before any entry is made: the lists
+  // lie inside the map and apart from each other. Lists that overlap (every
+  // type naming one list, say) would make a small map list far more
+  // resources than it holds; apart, the entries are at most the map's size
+  // over 12, and their memory bounded by the fork's size.
+  struct References {
+    std::size_t at, count;
+  };
+  std::vector<References> lists(typeCount);
+  for (std::size_t t = 0; t < typeCount; ++t) {
+    const std::uint8_t* typeEntry = map.data() + typeList + 2 + t * kTypeEntrySize;
+    lists[t].count = BigEndian16(typeEntry + 4) + std::size_t{1};
+    lists[t].at = typeList + BigEndian16(typeEntry + 6);
+    if (!Inside(lists[t].at, lists[t].count * kReferenceSize, map.size()))
+      Damaged("reference list outside the map");
+  }
+  std::vector<References> byPlace = lists;
+  std::sort(byPlace.begin(), byPlace.end(),
+            [](const References& a, const References& b) { return a.at < b.at; });
+  for (std::size_t t = 1; t < byPlace.size(); ++t)
+    if (byPlace[t - 1].at + byPlace[t - 1].count * kReferenceSize > byPlace[t].at)
+      Damaged("two types share references");
+
   std::vector<ResourceMapEntry> entries;
   std::set<std::pair<ResType, ResID>> seen;
   for (std::size_t t = 0; t < typeCount; ++t) {
-    const std::uint8_t* typeEntry = map.data() + typeList + 2 + t * kTypeEntrySize;
-    const ResType type = BigEndian32(typeEntry);
-    const std::size_t count = BigEndian16(typeEntry + 4) + std::size_t{1};
-    const std::size_t references = typeList + BigEndian16(typeEntry + 6);
-    if (!Inside(references, count * kReferenceSize, map.size()))
-      Damaged("reference list outside the map");
+    const ResType type = BigEndian32(map.data() + typeList + 2 + t * kTypeEntrySize);
+    const std::size_t count = lists[t].count;
+    const std::size_t references = lists[t].at;
     for (std::size_t r = 0; r < count; ++r) {
       const std::uint8_t* ref = map.data() + references + r * kReferenceSize;
       ResourceMapEntry e;

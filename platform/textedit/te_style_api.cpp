@@ -154,6 +154,10 @@ StScrpHandle TEGetStyleScrapHandle(TEHandle hTE) {
       if (i == from || model.perChar[i] != model.perChar[i - 1])
         add(i - from, model.styles[model.perChar[i]]);
   }
+  return NewStyleScrap(entries);
+}
+
+StScrpHandle NewStyleScrap(const std::vector<ScrpSTElement>& entries) {
   const Size size = static_cast<Size>(kStScrpHeader + entries.size() * sizeof(ScrpSTElement));
   StScrpHandle h = NewHandle(size);
   FailNIL(h);

@@ -152,6 +152,8 @@ bool TEContinuousStyle(std::int16_t* mode, TextStyle* aStyle, TEHandle hTE);
 std::int32_t TENumStyles(std::int32_t rangeStart, std::int32_t rangeEnd, TEHandle hTE);
 // A new style scrap of the selection's styles (null for a plain record).
 StScrpHandle TEGetStyleScrapHandle(TEHandle hTE);
+// A new style scrap of the entries (at most 32767, their starts rising).
+StScrpHandle NewStyleScrap(const std::vector<ScrpSTElement>& entries);
 // Applies a style scrap to a range. A scrap whose size does not match its count
 // is refused (nothing changes).
 void TEUseStyleScrap(std::int32_t rangeStart, std::int32_t rangeEnd, StScrpHandle newStyles,

@@ -21,7 +21,6 @@
 namespace {
 
 constexpr std::int32_t kLinkOffset = 82;
-constexpr std::int32_t kMarkOffset = 45;
 constexpr std::int32_t kListGrowth = 100;
 
 class LockedElement {

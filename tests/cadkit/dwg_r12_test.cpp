@@ -77,13 +77,14 @@ TEST_F(DwgR12, EveryEntityOpensAsItsR12DxfDoes) {
   EXPECT_EQ(again, dwg);
 }
 
-// Appends an entity of `type` to the list, filled by `fill`.
-void AddEntity(Drawing& d, EntityList& list, std::int16_t type, auto fill) {
+// Appends an entity of `type` to the list, filled by `fill`, on the layer
+// of handle `layer` (0: layer "0").
+void AddEntity(Drawing& d, EntityList& list, std::int16_t type, auto fill, Handle layer = 0) {
   EntityHeader h;
   h.type = type;
   EntityBody body;
   DwgEntityDefaults(d, h, body);
-  h.layer = d.LayerByName("0")->handle;
+  h.layer = layer ? layer : d.LayerByName("0")->handle;
   fill(body);
   h.handle = DwgNextHandle(d);
   ASSERT_TRUE(DwgEntityListAppend(d, list, h, body));
@@ -522,6 +523,62 @@ std::vector<Handle> RecordHandles(const Drawing& d) {
   add(d.lineTypes), add(d.layers), add(d.textStyles), add(d.dimStyles), add(d.appIds);
   add(d.blocks), add(d.dictionaries), add(d.mlineStyles);
   return out;
+}
+
+// A table's records are looked up by name as they are read, each once: a
+// file of thousands of layers, every tenth named as the one before it in
+// other letters' case, and its own layer "0". A name met again is one
+// record, with the later record's colour and the earlier one's handle; the
+// file's "0" takes the place of the new drawing's, keeping its handle; an
+// entity on either record of a name is on that one layer.
+TEST_F(DwgR12, LayersOfARepeatedNameAreOneLayerHoweverManyTheTableHolds) {
+  auto d = DwgNewDrawing(kVersionAC1009);
+  ASSERT_TRUE(d);
+  const Handle zero = d->LayerByName("0")->handle;
+  d->LayerByName("0")->colour = 5;
+  constexpr int kLayers = 3000;
+  for (int i = 0; i < kLayers; ++i) {
+    LayerRecord layer;
+    DwgLayerDefaults(*d, layer);
+    // Written as the table holds them: a repeated name cannot be added.
+    layer.name = i % 10 == 9 ? "LAYER" + std::to_string(i - 1) : "layer" + std::to_string(i);
+    layer.colour = static_cast<std::int16_t>(1 + i % 250);
+    layer.handle = DwgNextHandle(*d);
+    d->layers.push_back(layer);
+  }
+  EntityList ms;
+  ASSERT_TRUE(DwgBlockEntityList(*d, DwgSpaceBlockHandle(*d, 1), ms));
+  for (const char* layer : {"layer8", "LAYER8"}) {
+    const auto on = std::find_if(d->layers.begin(), d->layers.end(),
+                                 [&](const LayerRecord& r) { return r.name == layer; });
+    ASSERT_NE(on, d->layers.end());
+    AddEntity(
+        *d, ms, kEntLine,
+        [](EntityBody& b) {
+          std::get<LineData>(b) = {{0, 0, 0}, {1, 1, 0}};
+        },
+        on->handle);
+  }
+  std::string dwg;
+  ASSERT_TRUE(DwgSaveMemory(*d, kSaveDwg, kVersionAC1009, dwg));
+  auto read = DwgLoadMemory(dwg);
+  ASSERT_TRUE(read) << DwgKitErrorText(DwgKitLastError());
+  ASSERT_EQ(read->layers.size(), 1u + kLayers - kLayers / 10);
+  const LayerRecord* first = read->LayerByName("0");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->colour, 5);
+  EXPECT_EQ(read->layers.front().name, "0");
+  const LayerRecord* eight = read->LayerByName("Layer8");
+  ASSERT_TRUE(eight);
+  EXPECT_EQ(eight->name, "LAYER8");
+  EXPECT_EQ(eight->colour, 1 + 9);
+  EXPECT_NE(eight->handle, zero);
+  const std::vector<Entity>& lines = read->ModelSpace().entities;
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].header.layer, eight->handle);
+  EXPECT_EQ(lines[1].header.layer, eight->handle);
+  std::set<Handle> handles;
+  for (const LayerRecord& r : read->layers) EXPECT_TRUE(handles.insert(r.handle).second) << r.name;
 }
 
 // Entities keep their handles through R12 DWG as through R12 DXF, and the

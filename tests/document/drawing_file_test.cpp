@@ -30,6 +30,7 @@
 #include "platform/framework/menu_command_state.h"
 #include "platform/resources/classic_fork_format.h"
 #include "platform/resources/resource_strings.h"
+#include "platform/text/byte_order.h"
 
 namespace {
 
@@ -634,6 +635,37 @@ TEST_F(DrawingFileTest, OlderVariantTakesItsTablesAndZoomsFromItsResourceFork) {
   PutBytes(bare, older);
   TMainDocument& c = Open(bare);
   EXPECT_FALSE(c.keptAttributeTables);
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A damaged fork (here the second type's references are the first type's,
+// which would list 'HASN' 1 as 'LIBL' 1 too) is read as none: the drawing
+// opens with the built-in entries and the user is told; the preview the
+// Open dialog asks of the fork is none.
+TEST_F(DrawingFileTest, AnOlderDrawingWithADamagedForkOpensWithTheBuiltInEntriesAndSaysSo) {
+  TMainDocument& a = FixtureDrawing();
+  const Bytes older = OlderVariantOf(a);
+  const std::vector<tb::ResourceRecord> resources = {
+      {kBlockHASN, 1, 0, "", {'t', 'a', 'b', 'l', 'e', 's'}},
+      {kBlockLIBL, 3, 0, "", Bytes(44, 0x5A)},
+      {kBlockPICT, 0, 0, "", Bytes(10, 0)},
+  };
+  Bytes fork = tb::BuildClassicResourceFork(resources);
+  // The type list: 'HASN', 'LIBL', 'PICT', each with its list's offset at 6.
+  std::uint8_t* types = fork.data() + tb::BigEndian32(fork.data() + 4) + 30;
+  std::memcpy(types + 8 + 6, types + 6, 2);
+  const fs::path path = folder_ / "damaged fork.OBX";
+  PutBytes(path, older);
+  PutBytes(tb::AppleDoublePath(path), tb::MakeAppleDouble(fork));
+  alerts_.clear();
+  TMainDocument& b = Open(path);
+  EXPECT_EQ(b.Space(1)->list2D->ElementCount(), 10);
+  EXPECT_FALSE(b.keptAttributeTables);
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0],
+            "The resource fork of \"damaged fork.OBX\" is damaged: the drawing opens with the "
+            "standard attribute tables and zooms.");
+  EXPECT_FALSE(LoadBlockByTypeAndId(path, kBlockPICT, 0));
 }
 
 // The preview the views would make: a small block of known bytes.

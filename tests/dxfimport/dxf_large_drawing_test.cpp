@@ -3,6 +3,8 @@
 // before anything is placed; thousands of blocks become symbols in name
 // order; blocks inserting each other in a long chain import whole.
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "document/file_handler.h"
@@ -41,15 +43,17 @@ struct DxfText {
       Pair(out, 45, "2");
     }
   }
-  // A block holding `lines` lines and, when named, an insert of another.
-  void Block(const std::string& name, int lines, const std::string& inserts = {}) {
+  // A block holding `lines` lines and, when named, an insert of another
+  // (an array of `columns` by `rows` when given).
+  void Block(const std::string& name, int lines, const std::string& inserts = {}, int columns = 0,
+             int rows = 0) {
     Pair(blocks, 0, "BLOCK");
     Pair(blocks, 8, "0");
     Pair(blocks, 2, name);
     Pair(blocks, 70, "0");
     for (int code : {10, 20, 30}) Pair(blocks, code, "0");
     for (int i = 0; i < lines; ++i) Line(blocks, i);
-    if (!inserts.empty()) Insert(blocks, inserts);
+    if (!inserts.empty()) Insert(blocks, inserts, columns, rows);
     Pair(blocks, 0, "ENDBLK");
     Pair(blocks, 8, "0");
   }
@@ -164,9 +168,81 @@ TEST_F(DxfLargeDrawingTest, ArraysPastWhatAFileMakesWithoutAskingAskFirst) {
   EXPECT_EQ(List2D().ElementCount(), 0);
 }
 
+// An array inside a block is made as many times as its block is: for the
+// block's symbol, and again for each copy of the block that an insert
+// places, itself counted so. The copies asked about are the product through
+// every level of nesting, so that a small file of nested arrays asks first.
+TEST_F(DxfLargeDrawingTest, NestedArraysCountTheirCopiesThroughEveryLevel) {
+  // X is one line; A holds an array of X; B (when used) an array of A.
+  auto nested = [](int innerColumns, int innerRows, auto placeA) {
+    DxfText dxf;
+    dxf.Block("X", 1);
+    dxf.Block("A", 0, "X", innerColumns, innerRows);
+    placeA(dxf);
+    return dxf.Text();
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* asked;  // the copies in all; null when not asked
+  } const cases[] = {
+      // 10,000 copies for A's symbol and for each of the 50 copies of A,
+      // and the 50.
+      {"100 by 100 in a block placed by an array of 50 by 1",
+       nested(100, 100, [](DxfText& d) { DxfText::Insert(d.entities, "A", 50, 1); }), "510050"},
+      {"100 by 100 in a block placed by 20 inserts",
+       nested(100, 100,
+              [](DxfText& d) {
+                for (int i = 0; i < 20; ++i) DxfText::Insert(d.entities, "A");
+              }),
+       "210000"},
+      // X 10 by 10 in A; A 10 by 10 in B; B 10 by 1: A is made 1 + 100 x 11
+      // times, B 11 times.
+      {"three levels of 10 by 10, 10 by 10 and 10 by 1",
+       nested(10, 10,
+              [](DxfText& d) {
+                d.Block("B", 0, "A", 10, 10);
+                DxfText::Insert(d.entities, "B", 10, 1);
+              }),
+       "111210"},
+      {"100 by 100 in a block placed once",
+       nested(100, 100, [](DxfText& d) { DxfText::Insert(d.entities, "A"); }), nullptr},
+      // The kept reproducer: 333 bytes of the first case.
+      {"the kept reproducer",
+       [] {
+         std::ifstream in(fs::path(ORB_TEST_FIXTURES) /
+                          "fuzz/dxf_import/nested_100x100_in_1x50.dxf");
+         return std::string(std::istreambuf_iterator<char>(in), {});
+       }(),
+       "510050"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    SetAlertPresenter([&](const AlertRequest& r) {
+      alerts_.push_back(r.message);
+      return r.cancelButton != 0 ? r.cancelButton : std::int16_t(1);
+    });
+    alerts_.clear();
+    EXPECT_EQ(Import(Write("nested.dxf", c.text)), c.asked ? kKitUserAbort : 0);
+    if (c.asked) {
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_NE(alerts_[0].find("\"nested.dxf\" ask for " + std::string(c.asked) +
+                                " copies in all, more than 100000"),
+                std::string::npos)
+          << alerts_[0];
+      EXPECT_EQ(List2D().ElementCount(), 0);
+    } else {
+      EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+      EXPECT_EQ(List2D().ElementCount(), 1);
+    }
+  }
+}
+
 // A text value longer than any entity can use is refused at its line, as
 // the file is read; one at the bound is imported, its text cut to what the
-// element holds.
+// element holds, and the user is told of the cut.
 TEST_F(DxfLargeDrawingTest, AValueLongerThanAnyEntityCanUseIsRefusedAtItsLine) {
   const std::string head =
       "0\nSECTION\n2\nENTITIES\n0\nTEXT\n8\n0\n10\n0\n20\n0\n30\n0\n40\n1\n1\n";
@@ -178,11 +254,14 @@ TEST_F(DxfLargeDrawingTest, AValueLongerThanAnyEntityCanUseIsRefusedAtItsLine) {
     const std::string text = head + std::string(length, 'A') + "\n0\nENDSEC\n0\nEOF\n";
     const bool refused = length > kMaxDxfValueLength;
     EXPECT_EQ(Import(Write("huge_value.dxf", text)), refused ? kKitDamagedFile : 0);
-    EXPECT_EQ(alerts_.size(), refused ? 1u : 0u);
+    ASSERT_EQ(alerts_.size(), 1u);
     if (refused) {
-      EXPECT_NE(alerts_.at(0).find("line 18: the value is longer than any entity can use"),
+      EXPECT_NE(alerts_[0].find("line 18: the value is longer than any entity can use"),
                 std::string::npos)
           << alerts_[0];
+    } else {
+      EXPECT_EQ(alerts_[0],
+                "1 text of the file was longer than its element holds and was cut short.");
     }
     EXPECT_EQ(List2D().ElementCount(), refused ? 0 : 1);
   }

@@ -527,6 +527,75 @@ TEST_F(MTextImportTest, AWidthNarrowerThanTheWidestWordLaysTheTextOutUnwrapped) 
   EXPECT_NEAR(TextBlockRecord(narrow)->frameHeight, wrappedHeight, 1e-6);
 }
 
+// A text longer than its element holds is cut where a character begins,
+// never inside one, and the user is told how many were cut: MTEXTs past a
+// text block's 32767 bytes whose characters (a degree sign after a Japanese
+// or Korean letter) are two bytes in their script's set, TEXTs past a
+// one-line text's 255 bytes. A text that fits is not counted.
+TEST_F(DxfImportTest, TextsLongerThanTheirElementAreCutAtACharacterAndTheUserIsTold) {
+  struct Case {
+    const char* what;
+    std::int16_t type;
+    std::string text;  // in the file, ANSI_1252
+    int script;
+    std::size_t kept;     // bytes
+    const char* lastTwo;  // the last character kept, in the script's set
+  } const cases[] = {
+      {"a Shift-JIS MTEXT", kEntMText, "\\U+65E5" + std::string(32760, '\xB0'), tb::kJapaneseScript,
+       32766, "\x81\x8B"},
+      {"an EUC-KR MTEXT", kEntMText, "\\U+D55C" + std::string(32760, '\xB0'), tb::kKoreanScript,
+       32766, "\xA1\xC6"},
+      {"a Shift-JIS TEXT", kEntText, "\\U+65E5" + std::string(200, '\xB0'), tb::kJapaneseScript,
+       254, "\x81\x8B"},
+      {"a TEXT of 300 letters", kEntText, std::string(300, 'A'), tb::kRomanScript, 255, "AA"},
+      {"a TEXT that fits", kEntText, std::string(255, 'A'), tb::kRomanScript, 255, "AA"},
+  };
+  const fs::path path = WriteDxf("long.dxf", [&](Drawing& d, EntityList& ms) {
+    for (const Case& c : cases) {
+      Add(d, ms, c.type, "0", 256, [&](EntityHeader&, EntityBody& b) {
+        if (auto* t = std::get_if<TextData>(&b)) {
+          t->height = 0.7;
+          t->text = c.text;
+        } else {
+          auto& m = std::get<MTextData>(b);
+          m.height = 0.35;
+          m.text = c.text;
+        }
+      });
+    }
+  });
+  ASSERT_EQ(Import(path), 0);
+  ASSERT_EQ(List2D().ElementCount(), static_cast<std::int32_t>(std::size(cases)));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const tb::Handle h = List2D().ElementAt(static_cast<std::int32_t>(i));
+    std::string bytes;
+    std::int16_t font = 0;
+    if (c.type == kEntMText) {
+      const tb::TEHandle te = TextBlockTextRecord(h);
+      ASSERT_TRUE(te);
+      const std::int16_t length = tb::TERecOf(te)->teLength;
+      bytes.assign(reinterpret_cast<const char*>(tb::Deref(tb::TEGetText(te))),
+                   static_cast<std::size_t>(length));
+      tb::TextStyle style;
+      std::int16_t lineHeight = 0, ascent = 0;
+      tb::TEGetStyle(std::int16_t(length - 1), &style, &lineHeight, &ascent, te);
+      font = style.tsFont;
+    } else {
+      const TextElement& t = *TextRecord(h);
+      bytes.assign(reinterpret_cast<const char*>(t.text + 1), t.text[0]);
+      font = t.font;
+    }
+    EXPECT_EQ(tb::TextScriptOf(tb::ScriptOfFont(font)), c.script);
+    EXPECT_EQ(bytes.size(), c.kept);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), c.lastTwo);
+  }
+  ASSERT_EQ(alerts_.size(), 1u);
+  EXPECT_EQ(alerts_[0],
+            "4 texts of the file were longer than their elements hold and were cut short.");
+}
+
 TEST_F(DxfImportTest, AnMTextFollowsItsDirection) {
   const fs::path path = WriteDxf("turned.dxf", [&](Drawing& d, EntityList& ms) {
     Add(d, ms, kEntMText, "0", 256, [&](EntityHeader&, EntityBody& b) {

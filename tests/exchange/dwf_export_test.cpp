@@ -681,6 +681,26 @@ CgiCall Cells(std::int64_t cols, std::int64_t rows, std::vector<double> pqr,
   return c;
 }
 
+using DriverEntry = std::int32_t (*)(std::uint32_t, std::int32_t, void*, std::uint32_t);
+
+// Hands a module's output driver a window call (0, 0 to 100, 100) and the
+// calls, between the output's open on `out` and its committed close; true
+// when the driver answered each with 0.
+bool ExportCalls(DriverEntry entry, const fs::path& out, const std::vector<CgiCall>& calls) {
+  const std::string target = out.string();
+  CgiOutputOpen open{target.c_str()};
+  if (entry(0, kFilterDriverOpen, &open, 0) != 0) return false;
+  std::vector<CgiCall> all = {Call(58, {}, {0, 0, 100, 100})};
+  all.insert(all.end(), calls.begin(), calls.end());
+  for (const CgiCall& call : all) {
+    std::vector<std::uint8_t> record;
+    AppendCgiRecord(call, record);
+    if (entry(0, kFilterDriverElement, record.data(), 0) != 0) return false;
+  }
+  std::int32_t commit = 1;
+  return entry(0, kFilterDriverClose, &commit, 0) == 0;
+}
+
 // Pixel bytes that differ from cell to cell.
 std::vector<std::uint8_t> Ramp(std::size_t cells) {
   std::vector<std::uint8_t> rgb(cells * 3);
@@ -691,8 +711,7 @@ std::vector<std::uint8_t> Ramp(std::size_t cells) {
 TEST_F(DwfExport, EachCallBecomesItsOpcode) {
   w32::HMODULE module = w32::LoadLibraryA((fs::path(ORB_FILTER_DIR) / "EMDWF2.FLT").c_str());
   ASSERT_NE(module, nullptr);
-  using Entry = std::int32_t (*)(std::uint32_t, std::int32_t, void*, std::uint32_t);
-  const auto entry = w32::GetProc<Entry>(module, "dd_entry");
+  const auto entry = w32::GetProc<DriverEntry>(module, "dd_entry");
   ASSERT_NE(entry, nullptr);
   const double c30 = std::cos(M_PI / 6), s30 = std::sin(M_PI / 6);
   struct Case {
@@ -812,18 +831,7 @@ TEST_F(DwfExport, EachCallBecomesItsOpcode) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = folder_ / "calls.dwf";
-    const std::string target = out.string();
-    CgiOutputOpen open{target.c_str()};
-    ASSERT_EQ(entry(0, kFilterDriverOpen, &open, 0), 0);
-    std::vector<CgiCall> calls = {Call(58, {}, {0, 0, 100, 100})};
-    calls.insert(calls.end(), c.calls.begin(), c.calls.end());
-    for (const CgiCall& call : calls) {
-      std::vector<std::uint8_t> record;
-      AppendCgiRecord(call, record);
-      ASSERT_EQ(entry(0, kFilterDriverElement, record.data(), 0), 0);
-    }
-    std::int32_t commit = 1;
-    ASSERT_EQ(entry(0, kFilterDriverClose, &commit, 0), 0);
+    ASSERT_TRUE(ExportCalls(entry, out, c.calls));
     text_ = ReadFile(out);
     const Picture pic = Interpret(Reader(text_).Parse());
     ASSERT_EQ(pic.error, "") << text_;
@@ -833,6 +841,43 @@ TEST_F(DwfExport, EachCallBecomesItsOpcode) {
     c.check(pic);
   }
   w32::FreeLibrary(module);
+}
+
+// Cell arrays whose counts come from hostile records: their size (columns
+// by rows by 3 bytes) passes 64 bits, or a count is negative. Each export
+// module that draws cell arrays leaves such an array out, without an
+// overflow of its size check, and writes the rest of its file.
+TEST_F(DwfExport, ACellArrayWhoseSizePasses64BitsIsLeftOutByEveryModule) {
+  constexpr std::int64_t k2p62 = std::int64_t(1) << 62;
+  const std::vector<CgiCall> hostile = {
+      Cells(k2p62, 1, {0, 10, 10, 0, 0, 0}, Ramp(1)),
+      Cells(1, k2p62, {0, 10, 10, 0, 0, 0}, Ramp(1)),
+      Cells((std::int64_t(1) << 31) + 1, (std::int64_t(1) << 31) + 1, {0, 10, 10, 0, 0, 0},
+            Ramp(1)),
+      Cells(-1, 1, {0, 10, 10, 0, 0, 0}, Ramp(1)),
+  };
+  for (const char* file : {"EMDWF2.FLT", "EMCGM2.FLT", "EMPS_2.FLT", "EBGIF2.FLT"}) {
+    SCOPED_TRACE(file);
+    const fs::path path = fs::path(ORB_FILTER_DIR) / file;
+    if (!fs::exists(path)) continue;  // a module its library is missing for
+    w32::HMODULE module = w32::LoadLibraryA(path.c_str());
+    ASSERT_NE(module, nullptr);
+    const auto entry = w32::GetProc<DriverEntry>(module, "dd_entry");
+    ASSERT_NE(entry, nullptr);
+    const fs::path out = folder_ / "hostile.out";
+    std::vector<CgiCall> calls = hostile;
+    calls.push_back(Call(97, {2}, {0, 0, 10, 10, 20, 0, 30, 10}));
+    ASSERT_TRUE(ExportCalls(entry, out, calls));
+    ASSERT_TRUE(fs::exists(out));
+    if (std::string(file) == "EMDWF2.FLT") {
+      const Picture pic = Interpret(Reader(ReadFile(out)).Parse());
+      ASSERT_EQ(pic.error, "");
+      std::vector<std::string> kinds;
+      for (const Drawn& d : pic.drawn) kinds.push_back(d.kind);
+      EXPECT_EQ(kinds, (std::vector<std::string>{"line", "line"}));
+    }
+    w32::FreeLibrary(module);
+  }
 }
 
 }  // namespace

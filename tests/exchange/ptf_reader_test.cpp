@@ -357,9 +357,10 @@ TEST_F(Reader, SiblingGroupsAreEachBuiltAroundTheirOwnMembers) {
   }
 }
 
-// A file cut short: one cut at a line's end after whole elements, or inside
-// its last line, is refused and leaves nothing; a last line without its
-// line end is read like the others.
+// A file cut short: one cut at a line's end after whole elements, inside
+// a group after its MEMBERS line, or inside its last line, is refused with
+// a message that says so and leaves nothing; a last line without its line
+// end is read like the others.
 TEST_F(Reader, AFileCutShortIsRefusedAndOneWithoutItsLastLineEndIsRead) {
   const std::string whole = Join(Cat({Head(), LineElement(0, 0, 1, 1), {"END DRAWING"}}));
   struct Case {
@@ -373,6 +374,10 @@ TEST_F(Reader, AFileCutShortIsRefusedAndOneWithoutItsLastLineEndIsRead) {
       {"the last line without its end", whole.substr(0, whole.size() - 1), 0, 0, 1},
       {"cut before the closing line", whole.substr(0, whole.find("END DRAWING")), 50, 10, 0},
       {"cut inside the closing line", whole.substr(0, whole.find("END DRAWING") + 7), 1, 11, 0},
+      {"cut inside a group, after its MEMBERS line",
+       Join(Cat({Head(), {"ELEMENT\tGroup", "\tMEMBERS\t1"}})), 50, 8, 0},
+      {"cut inside a group, after its first member",
+       Join(Cat({Head(), {"ELEMENT\tGroup", "\tMEMBERS\t2"}, LineElement(0, 0, 1, 1)})), 50, 12, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -385,6 +390,8 @@ TEST_F(Reader, AFileCutShortIsRefusedAndOneWithoutItsLastLineEndIsRead) {
       EXPECT_EQ(LastPtfRefusal().lineNumber, c.line);
       EXPECT_NE(shown_.at(0).find("Line " + std::to_string(c.line) + ":"), std::string::npos)
           << shown_[0];
+      // Every parameter of the message is filled in.
+      EXPECT_EQ(shown_[0].find('^'), std::string::npos) << shown_[0];
     }
     EXPECT_EQ(Elements2D().size(), c.elements);
   }

@@ -452,6 +452,52 @@ TEST_F(ThreeDMFImport, ReferencesThatMultiplyPastTheCapsAreRefusedBeforeAnything
   }
 }
 
+// A file whose own objects, each counted once, pass what one import makes
+// is refused before anything is made, with an alert that names the caps:
+// the file is too large, the memory is not short. One whose references
+// multiply its objects past them blames the references. (Sized against
+// small caps: the import's own need files of millions of objects.)
+TEST_F(ThreeDMFImport, AFileLargerThanAnImportMakesIsRefusedNamingTheCaps) {
+  ThreeDMFCaps caps;
+  caps.steps = 100;
+  caps.geometries = 3;
+  caps.vertices = 30;
+  const std::string boxes = "Box ( ) Box ( ) Box ( ) Box ( )";
+  const std::string disks = "Disk ( ) Disk ( ) Disk ( )";  // 13 vertices each
+  struct Case {
+    const char* name;
+    std::string body;
+    std::int32_t result;
+    const char* says;  // null: no alert
+    std::size_t kept;
+  } const cases[] = {
+      {"three boxes", "Box ( ) Box ( ) Box ( )", 0, nullptr, 3},
+      {"four boxes: past the geometries", boxes, kThreeDMFTooLarge,
+       "The 3D file cannot be imported: it holds more than one import makes (at most 3 "
+       "geometries, 30 vertices and 100 objects).",
+       0},
+      {"three disks: past the vertices", disks, kThreeDMFTooLarge,
+       "The 3D file cannot be imported: it holds more than one import makes (at most 3 "
+       "geometries, 30 vertices and 100 objects).",
+       0},
+      {"one box named four times", ReferenceChain(2, 4, "Box ( )"), kThreeDMFReferencesTooLarge,
+       "references", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    EXPECT_EQ(ImportText(c.body, caps), c.result);
+    if (c.says) {
+      ASSERT_EQ(alerts_.size(), 1u);
+      EXPECT_NE(alerts_[0].find(c.says), std::string::npos) << alerts_[0];
+    } else {
+      EXPECT_TRUE(alerts_.empty());
+    }
+    EXPECT_EQ(Elements3D().size(), c.kept);
+  }
+}
+
 TEST_F(ThreeDMFImport, OneUndoRemovesTheWholeImport) {
   ASSERT_EQ(ImportText("Box ( ) Triangle ( 0 0 0 1 0 0 0 1 0 ) Disk ( )"), 0);
   EXPECT_EQ(Elements3D().size(), 3u);

@@ -99,9 +99,12 @@ class ThreeDMFTest : public testing::Test {
   fs::path WriteFile(const std::string& name, const std::string& text) {
     return WriteFile(name, std::vector<std::uint8_t>(text.begin(), text.end()));
   }
-  std::int32_t Import(const fs::path& p) { return Import3DMFFile(*doc_, p); }
-  std::int32_t ImportText(const std::string& body) {
-    return Import(WriteFile("t.3dmf", "3DMetafile ( 1 6 Normal tableofcontents0> )\n" + body));
+  std::int32_t Import(const fs::path& p, const ThreeDMFCaps& caps = {}) {
+    return Import3DMFFile(*doc_, p, caps);
+  }
+  std::int32_t ImportText(const std::string& body, const ThreeDMFCaps& caps = {}) {
+    return Import(WriteFile("t.3dmf", "3DMetafile ( 1 6 Normal tableofcontents0> )\n" + body),
+                  caps);
   }
   std::int32_t ImportBinary(const std::vector<std::uint8_t>& bytes) {
     return Import(WriteFile("b.3dmf", bytes));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -85,6 +86,17 @@ TEST(ClassicResourceForkTest, ADamagedForkIsRefusedAsSuch) {
          std::uint8_t* refs = b.data() + mapOffset + 28 + 2 + 3 * 8;
          std::memcpy(refs + 12, refs, 2);  // HASN 2 becomes a second HASN 1
        }},
+      // The type entries (HASN, LIBL, STR ) hold their list's offset at 6.
+      {"two types naming one reference list",
+       [&](ByteVec& b) {
+         std::uint8_t* types = b.data() + mapOffset + 28 + 2;
+         std::memcpy(types + 8 + 6, types + 6, 2);  // LIBL names HASN's list
+       }},
+      {"a type's references starting inside another's",
+       [&](ByteVec& b) {
+         std::uint8_t* types = b.data() + mapOffset + 28 + 2;
+         PutBigEndian16(types + 8 + 6, std::uint16_t(BigEndian16(types + 6) + 12));
+       }},
   };
   for (const Case& c : cases) {
     ByteVec bad = good;
@@ -94,6 +106,58 @@ TEST(ClassicResourceForkTest, ADamagedForkIsRefusedAsSuch) {
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const FailureError& e) {
       EXPECT_EQ(e.code(), kMapReadErr) << c.what;
+    }
+  }
+}
+
+// A fork of `types` type entries that all name one list of `references`
+// references (ids 0 up, each a resource of no bytes), as a hostile file
+// makes one: its map lists types x references resources in a fraction of
+// the bytes.
+ByteVec SharedReferencesFork(std::size_t types, std::size_t references) {
+  ByteVec map(28 + 2 + 8 * types + 12 * references, 0);
+  PutBigEndian16(map.data() + 24, 28);
+  PutBigEndian16(map.data() + 26, std::uint16_t(std::min<std::size_t>(map.size(), 0xFFFF)));
+  PutBigEndian16(map.data() + 28, std::uint16_t(types - 1));
+  for (std::size_t t = 0; t < types; ++t) {
+    std::uint8_t* entry = map.data() + 30 + 8 * t;
+    PutBigEndian32(entry, MakeResType("HASN") + std::uint32_t(t));
+    PutBigEndian16(entry + 4, std::uint16_t(references - 1));
+    PutBigEndian16(entry + 6, std::uint16_t(2 + 8 * types));
+  }
+  for (std::size_t r = 0; r < references; ++r) {
+    std::uint8_t* ref = map.data() + 30 + 8 * types + 12 * r;
+    PutBigEndian16(ref, std::uint16_t(r));
+    PutBigEndian16(ref + 2, 0xFFFF);
+  }
+  const std::uint32_t dataOffset = 256, dataLength = 4;
+  ByteVec fork(dataOffset + dataLength, 0);
+  PutBigEndian32(fork.data(), dataOffset);
+  PutBigEndian32(fork.data() + 4, dataOffset + dataLength);
+  PutBigEndian32(fork.data() + 8, dataLength);
+  PutBigEndian32(fork.data() + 12, std::uint32_t(map.size()));
+  fork.insert(fork.end(), map.begin(), map.end());
+  return fork;
+}
+
+// Type entries that share their references would list far more resources
+// than the map holds (256 types over one list of 4,096: a million entries
+// from 50 KB); such a fork is refused whole, one whose types each have a
+// list of their own is read.
+TEST(ClassicResourceForkTest, TypesSharingTheirReferencesAreRefused) {
+  struct Case {
+    std::size_t types, references;
+    bool refused;
+  } const cases[] = {{1, 4096, false}, {2, 1, true}, {256, 4096, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.types) + " types over " + std::to_string(c.references));
+    const ByteVec fork = SharedReferencesFork(c.types, c.references);
+    try {
+      EXPECT_EQ(ParseClassicResourceFork(fork).size(), c.references);
+      EXPECT_FALSE(c.refused);
+    } catch (const FailureError& e) {
+      EXPECT_TRUE(c.refused);
+      EXPECT_EQ(e.code(), kMapReadErr);
     }
   }
 }
