@@ -136,7 +136,7 @@ const std::string& R12FileOf(int n, std::int16_t type) {
     Start();
     auto d = DwgNewDrawing(kVersionAC1009);
     for (int i = 0; i < n; ++i) {
-      LayerRecord layer;
+      cad::LayerRecord layer;
       DwgLayerDefaults(*d, layer);
       layer.name = "LAYER" + std::to_string(i);
       layer.colour = static_cast<std::int16_t>(1 + i % 255);
