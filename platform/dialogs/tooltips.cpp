@@ -9,6 +9,7 @@
 #include "platform/quickdraw/drawing.h"
 #include "platform/quickdraw/geometry.h"
 #include "platform/quickdraw/ports.h"
+#include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
 #include "platform/windows/theme.h"
 #include "platform/windows/window_manager.h"
@@ -53,6 +54,22 @@ void Hide() {
   s.shownControl = nullptr;
 }
 
+// Paints the tip window: the info colour, a frame and the text.
+void DrawTip(WindowPtr w, const std::string& text) {
+  ScopedPort sp(GetWindowPort(w));
+  dlg::UseDialogFont();
+  Rect all = w->port.portRect;
+  RGBColor back = theme::ToRGB(theme::kInfoBack);
+  RGBForeColor(&back);
+  PaintRect(&all);
+  RGBColor black{};
+  RGBForeColor(&black);
+  FrameRect(&all);
+  Rect line = all;
+  line.left = 4;
+  dlg::DrawTextLine(line, text, true);
+}
+
 void Show(const void* control, std::uintptr_t id, const Tool& tool, Point mouse) {
   State& s = S();
   Hide();
@@ -75,21 +92,9 @@ void Show(const void* control, std::uintptr_t id, const Tool& tool, Point mouse)
   WindowPtr w = NewCWindow(nullptr, &bounds, "", false, plainDBox, kInFront, false, 0);
   SetWindowLayer(w, WindowLayer::kPopup);
   ShowWindow(w);
-  {
-    ScopedPort sp(GetWindowPort(w));
-    dlg::UseDialogFont();
-    Rect all = w->port.portRect;
-    RGBColor back = theme::ToRGB(theme::kInfoBack);
-    RGBForeColor(&back);
-    PaintRect(&all);
-    RGBColor black{};
-    RGBForeColor(&black);
-    FrameRect(&all);
-    Rect text = all;
-    text.left = 4;
-    dlg::DrawTextLine(text, tool.text, true);
-    ValidWindowRect(w, &all);
-  }
+  DrawTip(w, tool.text);
+  Rect all = w->port.portRect;
+  ValidWindowRect(w, &all);
   PresentScreen();
   s.tipWindow = w;
   s.shownText = tool.text;
@@ -151,7 +156,20 @@ void PollTooltips() {
     Hide();
     return;
   }
-  if (s.tipWindow) return;
+  if (s.tipWindow) {
+    // No window object draws the tip: invalidated (a window opened or moved
+    // beside it), it draws itself again here, before the next event is
+    // taken. Left to the update events, it would come first in front of
+    // every other window's update, again and again, and the program would
+    // spin while the rest of the screen stayed undrawn.
+    if (!EmptyRgn(s.tipWindow->updateRgn)) {
+      BeginUpdate(s.tipWindow);
+      DrawTip(s.tipWindow, s.shownText);
+      EndUpdate(s.tipWindow);
+      PresentScreen();
+    }
+    return;
+  }
   for (auto& [key, control] : s.controls) {
     if (!control.active) continue;
     for (auto& [id, tool] : control.tools) {

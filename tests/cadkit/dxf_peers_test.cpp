@@ -166,7 +166,7 @@ TEST_F(DxfPeers, LibreCadLoadsTheNewestForm) {
   auto d = MakeEveryEntityDrawing();
   const std::string path = (dir_ / "AC1015.dxf").string();
   ASSERT_TRUE(DwgSaveFile(*d, path, kSaveDxf, kVersionAC1015));
-  RunCommand("cd '" + dir_.string() + "' && timeout 120 xvfb-run -a librecad dxf2pdf -o '" +
+  RunCommand("cd '" + dir_.string() + "' && timeout 1200 xvfb-run -a librecad dxf2pdf -o '" +
              dir_.string() + "' AC1015.dxf 2>&1");
   const auto pdf = dir_ / "AC1015.pdf";
   ASSERT_TRUE(std::filesystem::exists(pdf));

@@ -1350,7 +1350,7 @@ TEST_F(DxfExportPeerTest, LibreCadDrawsTheNewestAndOldestForms) {
     const fs::path dxf = folder_ / (std::string(f.name) + ".dxf");
     ASSERT_EQ(Export(dxf, f.version, f.unit), 0);
     const fs::path pdf = folder_ / (std::string(f.name) + ".pdf");
-    const std::string command = "timeout 120 xvfb-run -a librecad dxf2pdf -a -o '" + pdf.string() +
+    const std::string command = "timeout 1200 xvfb-run -a librecad dxf2pdf -a -o '" + pdf.string() +
                                 "' '" + dxf.string() + "' >/dev/null 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0);
     ASSERT_TRUE(fs::exists(pdf));

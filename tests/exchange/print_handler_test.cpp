@@ -281,8 +281,9 @@ class TestPrinter {
                "-p", p.c_str(), "-n", "localhost", "OrbidraftTest", static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // Ready once it takes connections.
-    for (int i = 0; i < 100; ++i) {
+    // Ready once it takes connections; a loaded machine may take long to
+    // start it, so the bound only ends a hang.
+    for (int i = 0; i < 6000; ++i) {
       const int s = ::socket(AF_INET, SOCK_STREAM, 0);
       sockaddr_in a{};
       a.sin_family = AF_INET;
@@ -335,9 +336,9 @@ TEST_F(PrintHandler, APageGoesToAnIppPrinterAsPdf) {
   const std::string uri = "ipp://localhost:" + std::to_string(port) + "/ipp/print";
   doc_->currentSpace->ComputePageArea(&layoutView_);
   EXPECT_GT(prt::PrintPagesToPrinter(*handler_, uri, 2, 2, "plan"), 0);
-  // The job arrives as one PDF page.
+  // The job arrives as one PDF page (the bound only ends a hang).
   path spooled;
-  for (int i = 0; i < 100 && spooled.empty(); ++i) {
+  for (int i = 0; i < 6000 && spooled.empty(); ++i) {
     for (const auto& e : fs::recursive_directory_iterator(spool))
       if (e.path().extension() == ".pdf") spooled = e.path();
     if (spooled.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));

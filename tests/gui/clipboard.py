@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import time
 
-from driver import BOX_3DMF, TIME_FACTOR, Session, colour_pixels, dark_pixels, differing_pixels, light_pixels, run
+from driver import BOX_3DMF, Session, colour_pixels, dark_pixels, differing_pixels, light_pixels, run
 
 s = Session("clipboard")
 if not shutil.which("xclip"):
@@ -20,11 +20,8 @@ if not shutil.which("xclip"):
 def clipboard(target, out):
     """The clipboard's content under a target, written to a file."""
     with open(out, "wb") as f:
-        try:
-            subprocess.run(["xclip", "-selection", "clipboard", "-t", target, "-o"], env=s.env, stdout=f,
-                           stderr=subprocess.DEVNULL, timeout=5)
-        except subprocess.TimeoutExpired:
-            pass
+        s.helper(["xclip", "-selection", "clipboard", "-t", target, "-o"], stdout=f,
+                 stderr=subprocess.DEVNULL)
     return out
 
 
@@ -96,11 +93,8 @@ runtime2.mkdir(mode=0o700)
 second = subprocess.Popen([s.program], cwd=s.drawings,
                           env=dict(s.env, XDG_RUNTIME_DIR=str(runtime2), XDG_CONFIG_HOME=str(s.work / "config2")),
                           stdout=open(s.work / "program2.log", "a"), stderr=subprocess.STDOUT)
-for _ in range(100):
-    if [w for w in s.windows() if w != first]:
-        break
-    time.sleep(0.2)
-time.sleep(2)
+s.wait_for(lambda: second.poll() is not None or [w for w in s.windows() if w != first])
+s.settle(quiet=0.5)
 others = [w for w in s.windows() if w != first]
 s.check("a second running copy opens its window", others, "no second window named Orbidraft")
 if others:
@@ -109,10 +103,9 @@ time.sleep(0.5)
 s.new_drawing()
 s0 = s.shot("second-copy-empty")
 s.key("ctrl+v")
-for _ in range(int(40 * TIME_FACTOR)):
-    strokes = differing_pixels(s0, s.shot("second-copy-pasted", 0.25), "1000x800+100+120")
-    if strokes > 400:
-        break
+strokes, _ = s.measure_until("second-copy-pasted",
+                             lambda shot: differing_pixels(s0, shot, "1000x800+100+120"),
+                             lambda n: n > 400)
 s.check("a second running copy pastes the copied elements", strokes > 400, f"{strokes} pixels changed")
 run("convert", "-size", "120x80", "xc:white", "-fill", "red", "-draw", "rectangle 10,10 110,70",
     str(s.work / "red.png"))
@@ -120,16 +113,13 @@ subprocess.run(["xclip", "-selection", "clipboard", "-t", "image/png", "-i", str
 # xclip serves the picture from a process of its own: wait until it owns the
 # clipboard. The paste happens in the second copy, whose drawing the driver's
 # idle wait does not watch, so the screen is looked at until the picture shows.
-for _ in range(int(50 * TIME_FACTOR)):
-    if "image/png" in clipboard("TARGETS", s.work / "targets-red.txt").read_text(errors="replace").split():
-        break
-    time.sleep(0.2)
+s.wait_for(lambda: "image/png" in clipboard("TARGETS", s.work / "targets-red.txt").read_text(
+    errors="replace").split())
 s.new_drawing()
 s.key("ctrl+v")
-for _ in range(int(40 * TIME_FACTOR)):
-    red = colour_pixels(s.shot("png-pasted", 0.25), "1000x800+100+120", "ff0000")
-    if red > 3000:
-        break
+red, _ = s.measure_until("png-pasted",
+                         lambda shot: colour_pixels(shot, "1000x800+100+120", "ff0000"),
+                         lambda n: n > 3000)
 s.check("a PNG from another program pastes as a picture", red > 3000, f"{red} red pixels")
 # The pasted picture copied again: the metafile on the clipboard carries its
 # pixels as a bitmap record, which another program draws in red.
@@ -145,14 +135,7 @@ if shutil.which("wmf2gd"):
     red = colour_pixels(rendered, "10000x10000+0+0", "ff0000") if rendered.exists() else 0
     s.check("another program draws the copied picture's red pixels from the metafile", red > 500,
             f"{red} red pixels")
-second.terminate()
-time.sleep(0.5)
-second.terminate()
-try:
-    second.wait(10)
-except subprocess.TimeoutExpired:
-    second.kill()
-    second.wait()
+s.end(second, s.work / "program2.log")
 
 # The 3D display on the desktop clipboard, in a fresh run: an imported box
 # turned to the right side in the 3D view; Edit > Copy offers the display
@@ -199,7 +182,7 @@ targets = clipboard("TARGETS", s.work / "targets.txt").read_text(errors="replace
 texts = clipboard("UTF8_STRING", s.work / "texts.txt").read_bytes().decode("utf-8", "replace")
 s.check("copied texts are offered as UTF8_STRING, one text a line",
         "UTF8_STRING" in targets and texts.splitlines() == ["Größe", "Zwei"], f"{targets}, {texts!r}")
-subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"Hello", env=s.env, timeout=5)
+s.helper(["xclip", "-selection", "clipboard", "-i"], stdin=b"Hello")
 time.sleep(0.5)
 s.menu((178, 10), (250, 512))  # Draw > One-Line Text
 s.click(400, 800)

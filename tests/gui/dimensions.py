@@ -87,12 +87,9 @@ s.x("mousemove", 178, 10, "click", 1)
 s.shot_until("dim-draw-menu", 227, 627, "!000000")
 chained_dimension()
 s.move(1000, 950)
-dw = 0
-for _ in range(20):
-    before = s.shot("dim-chained", 0.25)
-    dw = width(strokes_box(before, "600x120+380+440"))
-    if dw >= 420:
-        break
+dw, before = s.measure_until("dim-chained",
+                             lambda shot: width(strokes_box(shot, "600x120+380+440")),
+                             lambda n: n >= 420)
 s.check("a chained dimension of three points is drawn for the dialog", dw >= 420, f"dimension line {dw} wide")
 s.double_click(43, 243)  # the palette's dimension cell
 shot = s.shot_until("dim-dialog", 627, 255, "000080")

@@ -16,11 +16,15 @@ The program comes as the first argument. The work folder (screenshots named
 after their steps, the program's log, its drawings folder) is left in place
 when a check fails, and in ORB_GUI_DIR when that is set.
 
-Waits follow the program: after input, the driver waits until the program
-and the display server are idle (no thread runnable, no CPU time spent), so
-a slow or busy machine only makes a scenario take longer. The longest any
-wait may take is multiplied by ORB_TEST_TIME_FACTOR (default 1), which also
-scales the scenarios' CTest timeouts.
+Waits follow the program, never the clock: after input, the driver waits
+until the program, the display server and whatever they or the scenario
+started are idle (no thread runnable, no CPU time spent), so a slow or busy
+machine only makes a scenario take longer. A wait for something to come (a
+window, a file, a colour on the screen, the program's end) gives up only
+once they have all stayed idle for IDLE_SPAN seconds without it coming: a
+busy machine stretches the spans in which they work, not those in which
+they wait. A program that never settles stops the scenario once it has
+spent BUSY_CPU seconds of processor time in one wait.
 """
 
 import ctypes
@@ -50,11 +54,27 @@ BAR_FLAGS = (4, 7, 8)
 FILE_MENU = (18, 9)
 SAVE_AS = (50, 166)
 IMPORT = (50, 282)
-# How much longer than on an idle machine the longest waits may take.
-try:
-    TIME_FACTOR = max(1.0, float(os.environ.get("ORB_TEST_TIME_FACTOR", "1")))
-except ValueError:
-    TIME_FACTOR = 1.0
+# Seconds between two looks at the watched processes.
+LOOK = 0.025
+# Looks in a row that find a thread runnable before it counts as working:
+# the program's event loop wakes many times a second, and on a busy machine
+# each wake-up may wait a little for a processor.
+SUSTAINED = 4
+# The share of a processor that the idle program may spend: its event
+# loop's wake-ups and a caret's blink.
+IDLE_CPU = 0.05
+# Seconds of idleness after which what a wait waits for is not coming.
+IDLE_SPAN = 10.0
+# Seconds of idle looks after which a settle that never finds `quiet`
+# seconds without some work (a blinking caret that takes long to draw)
+# lets the scenario go on.
+RESTLESS = 30.0
+# Seconds of processor time that the watched processes may spend in one
+# wait without settling, and seconds that such a wait may last: a program
+# busy for good. The longest work of a scenario (a movie rendered) takes a
+# twentieth of either on a busy machine.
+BUSY_CPU = 300.0
+BUSY_WALL = 1200.0
 
 
 def run(*argv, **kw):
@@ -63,6 +83,145 @@ def run(*argv, **kw):
 
 def crop_to(image, area, out):
     run("convert", str(image), "-crop", area, "+repage", str(out))
+
+
+class Busy(Exception):
+    """The program or the display kept working without end."""
+
+
+class _Look:
+    """One look at the watched processes: whether a thread of the display
+    server, or of any other of them, was runnable (or in a disk wait), and
+    the CPU time each side has spent so far, in clock ticks."""
+
+    __slots__ = ("display_busy", "others_busy", "display_ticks", "others_ticks")
+
+    def __init__(self, display_busy, others_busy, display_ticks, others_ticks):
+        self.display_busy, self.others_busy = display_busy, others_busy
+        self.display_ticks, self.others_ticks = display_ticks, others_ticks
+
+    @property
+    def busy(self):
+        return self.display_busy or self.others_busy
+
+    @property
+    def ticks(self):
+        return self.display_ticks + self.others_ticks
+
+
+class _Tally:
+    """The longest run of looks in a row that found a thread runnable, of
+    the processes other than the display."""
+
+    def __init__(self):
+        self.run = self.longest = 0
+
+    def add(self, look):
+        self.run = self.run + 1 if look.others_busy else 0
+        self.longest = max(self.longest, self.run)
+
+
+class _Watch:
+    """The processes a scenario started: the display server, the program
+    and whatever any of them started. The driver makes itself their
+    subreaper, so that a helper which leaves its parent to run on (xclip
+    serving the clipboard) stays among them. A thread that waits for a
+    processor counts as busy, so a loaded machine never makes them look
+    idle. Processes that ended between two looks are left out: the
+    driver's own short helpers (xdotool, import, convert) end before it
+    looks."""
+
+    def __init__(self):
+        self.hz = os.sysconf("SC_CLK_TCK")
+        self.display = None
+        self._last = {}
+        self._ticks = [0, 0]
+        self._looked = False
+        me = os.getpid()
+        try:
+            libc = ctypes.CDLL(None, use_errno=True)
+            libc.prctl(36, 1, 0, 0, 0)  # PR_SET_CHILD_SUBREAPER
+        except (OSError, AttributeError):
+            pass
+        self._children_files = os.path.exists(f"/proc/{me}/task/{me}/children")
+
+    def _process(self, pid):
+        """(ticks, busy, children) of a live process; None once it ended."""
+        base = f"/proc/{pid}"
+        try:
+            with open(f"{base}/stat", "rb") as f:
+                fields = f.read().rsplit(b")", 1)[1].split()
+            tasks = os.listdir(f"{base}/task")
+        except OSError:
+            return None
+        if fields[0] in (b"Z", b"X"):
+            return None
+        # Its own time, its ended threads' and its waited-for children's.
+        ticks = sum(int(v) for v in fields[11:15])
+        busy, children = False, []
+        for task in tasks:
+            try:
+                with open(f"{base}/task/{task}/stat", "rb") as f:
+                    state = f.read().rsplit(b")", 1)[1][1:2]
+                busy = busy or state in (b"R", b"D")
+                if self._children_files:
+                    with open(f"{base}/task/{task}/children", "rb") as f:
+                        children += f.read().split()
+            except OSError:
+                continue  # a thread that just ended
+        return ticks, busy, children
+
+    def _all_children(self):
+        """Parent to children, from every process's status (without the
+        kernel's lists of children)."""
+        table = {}
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    with open(f"/proc/{entry}/stat", "rb") as f:
+                        parent = int(f.read().rsplit(b")", 1)[1].split()[1])
+                except (OSError, ValueError, IndexError):
+                    continue
+                table.setdefault(parent, []).append(entry.encode())
+        return table
+
+    def look(self):
+        table = None if self._children_files else self._all_children()
+        me = os.getpid()
+        if table is None:
+            start = []
+            for task in os.listdir(f"/proc/{me}/task"):
+                try:
+                    with open(f"/proc/{me}/task/{task}/children", "rb") as f:
+                        start += f.read().split()
+                except OSError:
+                    pass
+        else:
+            start = table.get(me, [])
+        busy, ticks, seen = [False, False], [0, 0], {}
+        todo = [(int(pid), None) for pid in start]
+        while todo:
+            pid, side = todo.pop()
+            if pid in seen:
+                continue
+            if side is None:
+                side = 0 if pid == self.display else 1
+            state = self._process(pid)
+            if state is None:
+                continue
+            now, runnable, children = state
+            seen[pid] = now
+            busy[side] = busy[side] or runnable
+            # A process first seen after the first look started since.
+            ticks[side] += now - self._last.get(pid, now if not self._looked else 0)
+            if table is not None:
+                children = table.get(pid, [])
+            todo += [(int(c), side) for c in children]
+        self._last = seen
+        self._looked = True
+        self._ticks[0] += ticks[0]
+        self._ticks[1] += ticks[1]
+        return _Look(busy[0], busy[1], self._ticks[0], self._ticks[1])
 
 
 class Session:
@@ -97,6 +256,7 @@ class Session:
         self.env["ASAN_OPTIONS"] = "detect_leaks=0:abort_on_error=1"
         self.shots = 0
         self.proc = None
+        self.watch = _Watch()
         self._start_display()
         sys.excepthook = self._crash
         print(f"{name}: {self.program} on {self.env['DISPLAY']}, screenshots in {self.work}", flush=True)
@@ -107,11 +267,12 @@ class Session:
         # Xvfb takes the first display number no other server holds and
         # writes it on the pipe once it takes connections. Without -noreset it
         # resets when its last client leaves, and a program started in that
-        # moment cannot open the display.
+        # moment cannot open the display. Without -r a key that xdotool holds
+        # down a little long on a busy machine would repeat.
         read, write = os.pipe()
         self.xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-             "-noreset"],
+             "-noreset", "-r"],
             pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=open(self.work / "xvfb.log", "w"))
         os.close(write)
         number = b""
@@ -125,10 +286,8 @@ class Session:
             print(f"FAIL the display: Xvfb did not start: {(self.work / 'xvfb.log').read_text()}")
             sys.exit(1)
         self.env["DISPLAY"] = ":" + number.decode().strip()
-        for _ in range(50):
-            if self.x("getmouselocation").returncode == 0:
-                break
-            time.sleep(0.1)
+        self.watch.display = self.xvfb.pid
+        self.wait_for(lambda: self.x("getmouselocation").returncode == 0)
 
     def x(self, *args):
         if args and args[0] == "type":
@@ -220,13 +379,10 @@ class Session:
         log = open(self.work / "program.log", "a")
         self.proc = subprocess.Popen([self.program, *args], cwd=self.drawings, env=self.env,
                                      stdout=log, stderr=subprocess.STDOUT)
-        end = time.monotonic() + 20 * TIME_FACTOR
-        while time.monotonic() < end and self.proc.poll() is None and not self.windows():
-            time.sleep(0.1)
+        self.wait_for(lambda: self.proc.poll() is not None or self.windows())
         # The frame shows before the start-up has ended: the program is
         # ready once it has been idle for a while.
-        time.sleep(0.5)
-        self.settle(quiet=0.5, limit=60)
+        self.settle(quiet=0.5)
         self.check("the program opens its window", bool(self.windows()), "no window named Orbidraft")
 
     def stop(self):
@@ -234,37 +390,33 @@ class Session:
         signal and ends on a second one within 5 seconds."""
         if self.proc is None:
             return
+        self.end(self.proc, self.work / "program.log")
+        self.proc = None
+
+    def end(self, proc, log):
+        """Ends a running copy of the program whose output goes to `log`, as
+        stop() does."""
         # The second signal goes once the program has said that it stays (or
         # has gone idle without ending): two signals sent close together may
         # reach a busy program as one.
-        log = self.work / "program.log"
         stays = "so the program stays"
         for sent in range(1, 4):
-            if self.proc.poll() is not None:
+            if proc.poll() is not None:
                 break
             said = log.read_text(errors="replace").count(stays)
-            self.proc.send_signal(signal.SIGTERM)
-            end = time.monotonic() + 30 * TIME_FACTOR
-            while time.monotonic() < end and self.proc.poll() is None:
-                if log.read_text(errors="replace").count(stays) > said:
-                    break
-                try:
-                    self.proc.wait(0.1)
-                except subprocess.TimeoutExpired:
-                    pass
-        if self.proc.poll() is None:
+            proc.send_signal(signal.SIGTERM)
+            self.wait_for(lambda: proc.poll() is not None
+                          or log.read_text(errors="replace").count(stays) > said)
+        if proc.poll() is None:
             self.check("the program ends on a second signal", False,
                        f"still running after {sent} signals")
-            self.proc.kill()
-        self.proc.wait()
-        self.proc = None
+            proc.kill()
+        proc.wait()
 
-    def ended(self, seconds):
-        """Whether the program ends by itself within that time (times
-        ORB_TEST_TIME_FACTOR)."""
-        try:
-            self.proc.wait(seconds * TIME_FACTOR)
-        except subprocess.TimeoutExpired:
+    def ended(self):
+        """Whether the program ends by itself: it has not when it stays idle
+        for IDLE_SPAN seconds."""
+        if not self.wait_for(lambda: self.proc.poll() is not None):
             return False
         self.proc = None
         return True
@@ -281,7 +433,10 @@ class Session:
         sys.exit(1 if self.failed else 0)
 
     def _crash(self, kind, value, trace):
-        traceback.print_exception(kind, value, trace)
+        if kind is not Busy:
+            traceback.print_exception(kind, value, trace)
+        elif self.proc is not None:
+            self.proc.kill()
         self.failed += 1
         print(f"FAIL {self.name}: the scenario stopped: {kind.__name__}: {value}", flush=True)
         try:
@@ -303,71 +458,107 @@ class Session:
     def skip(self, name, why):
         print(f"SKIP {name}: {why}", flush=True)
 
+    def helper(self, argv, stdin=None, **kw):
+        """Runs another program to its end (a second start of this one,
+        xclip, an office suite), waiting for it as for the program: answers
+        its exit status, or None when it and the program stayed idle for
+        IDLE_SPAN seconds without it ending (it is killed then). Its
+        standard input gets the bytes `stdin` when given; `kw` go to Popen,
+        the environment being the program's unless given."""
+        kw.setdefault("env", self.env)
+        proc = subprocess.Popen(argv, stdin=None if stdin is None else subprocess.PIPE, **kw)
+        if stdin is not None:
+            proc.stdin.write(stdin)
+            proc.stdin.close()
+        if self.wait_for(lambda: proc.poll() is not None):
+            return proc.returncode
+        proc.kill()
+        proc.wait()
+        return None
+
     def files(self):
         return " ".join(sorted(p.name for p in self.drawings.iterdir()))
 
     # Input.
 
-    def _cpu_ticks(self):
-        """CPU time used so far by the program and the display server, in
-        clock ticks; None once the program has ended."""
-        state = self._activity()
-        return state and state[1]
-
-    def _activity(self):
-        """Whether a thread of the program or of the display server is
-        running or waiting for a processor (or for the disk), and the CPU
-        time they used so far in clock ticks; None once the program has
-        ended. A thread starved of the processor counts as busy, so a
-        loaded machine cannot make the program look idle."""
-        busy, total = False, 0
-        for proc in (self.proc, self.xvfb):
-            if proc is None:
-                continue
-            try:
-                # The process's time counts its ended threads too.
-                with open(f"/proc/{proc.pid}/stat") as f:
-                    fields = f.read().rsplit(")", 1)[1].split()
-                tasks = os.listdir(f"/proc/{proc.pid}/task")
-            except OSError:
-                return None
-            total += int(fields[11]) + int(fields[12])
-            for task in tasks:
-                try:
-                    with open(f"/proc/{proc.pid}/task/{task}/stat") as f:
-                        state = f.read().rsplit(")", 1)[1].split()[0]
-                except OSError:
-                    continue  # a thread that just ended
-                busy = busy or state in "RD"
-        return busy, total
-
-    def settle(self, quiet=0.15, limit=20):
-        """Waits until the program and the display have been idle for
-        `quiet` seconds: no thread of theirs runnable at any look, and at
-        most a tick of CPU time spent (its idle loop). Gives up after
-        `limit` seconds times ORB_TEST_TIME_FACTOR (a program that keeps
-        drawing); answers whether it settled."""
-        if self.proc is None or self.proc.poll() is not None:
-            return True
-        end = time.monotonic() + limit * TIME_FACTOR
-        state = self._activity()
-        since, base = time.monotonic(), state and state[1]
-        while state is not None and time.monotonic() < end:
-            time.sleep(0.02)
-            state = self._activity()
-            if state is None:
+    def settle(self, quiet=0.15, tally=None):
+        """Waits until the program, the display and what they started have
+        been idle for `quiet` seconds: no thread of theirs runnable for
+        SUSTAINED looks in a row, and no more CPU time spent than a tick and
+        IDLE_CPU of the time. Answers whether they settled: not when they
+        stay restless, doing a little now and then but never idle for
+        `quiet` seconds, while looks find them idle for RESTLESS seconds in
+        all. Stops the scenario when they spend BUSY_CPU seconds of CPU time
+        without settling, or BUSY_WALL seconds. Counts its looks into `tally`
+        (see _Tally)."""
+        first = self.watch.look()
+        started = since = last = time.monotonic()
+        base, idle, run = first.ticks, 0.0, 0
+        while True:
+            time.sleep(LOOK)
+            look = self.watch.look()
+            now = time.monotonic()
+            if tally is not None:
+                tally.add(look)
+            spent = (look.ticks - first.ticks) / self.watch.hz
+            if spent > BUSY_CPU or now - started > BUSY_WALL:
+                raise Busy(f"the program and the display spent {spent:.0f} s of CPU time in "
+                           f"{now - started:.0f} s without once being idle")
+            run = run + 1 if look.busy else 0
+            if run == 0:
+                idle += now - last
+            last = now
+            if run >= SUSTAINED or look.ticks - base > 1 + IDLE_CPU * (now - since) * self.watch.hz:
+                since, base = now, look.ticks
+            elif now - since >= quiet:
                 return True
-            busy, ticks = state
-            if busy or ticks - base > 1:
-                since, base = time.monotonic(), ticks
-            elif time.monotonic() - since >= quiet:
-                return True
-        return state is None
+            if idle >= RESTLESS:
+                print(f"note: never idle for {quiet} s while idle at looks for {RESTLESS:.0f} s",
+                      flush=True)
+                return False
+
+    def wait_for(self, ready, every=0.25):
+        """Asks ready() once everything has settled, again and again, and
+        answers its first true answer. Gives up, answering the last one,
+        once the program and what it and the scenario started have stayed
+        idle for IDLE_SPAN seconds since an answer: never runnable for
+        SUSTAINED looks in a row, no more CPU time spent than IDLE_CPU of
+        the time. The display's work is left out of that: a screenshot is
+        work for it."""
+        idle_since = None
+        while True:
+            start, first = time.monotonic(), self.watch.look()
+            tally = _Tally()
+            self.settle(tally=tally)
+            answer = ready()
+            if answer:
+                return answer
+            while True:
+                time.sleep(LOOK)
+                look = self.watch.look()
+                tally.add(look)
+                if time.monotonic() - start >= every:
+                    break
+            now = time.monotonic()
+            spent = look.others_ticks - first.others_ticks
+            if (tally.longest < SUSTAINED
+                    and spent <= 2 + IDLE_CPU * (now - start) * self.watch.hz):
+                idle_since = idle_since or start
+                if now - idle_since >= IDLE_SPAN:
+                    print(f"note: still waiting after {IDLE_SPAN:.0f} s of idleness: given up",
+                          flush=True)
+                    return answer
+            else:
+                idle_since = None
+
+    # After input the driver waits for the program to have been idle for a
+    # while, not for a time to pass: a busy machine may take the input up
+    # late, and what it starts then (a menu opening on a pause, a caret)
+    # comes after that.
 
     def key(self, *keys):
         self.x("key", "--delay", 60, *keys)
-        time.sleep(0.4)
-        self.settle()
+        self.settle(0.4)
 
     def type(self, text):
         self.x("type", "--delay", 40, text)
@@ -375,19 +566,17 @@ class Session:
 
     def move(self, x, y, settle=0.0):
         self.x("mousemove", x, y)
-        time.sleep(settle)
-        self.settle()
+        self.settle(max(settle, 0.15))
 
     def click(self, x, y):
         self.x("mousemove", x, y)
-        time.sleep(0.15)
-        self.x("click", 1)
-        time.sleep(0.3)
         self.settle()
+        self.x("click", 1)
+        self.settle(0.3)
 
     def double_click(self, x, y):
         self.x("mousemove", x, y)
-        time.sleep(0.2)
+        self.settle(0.2)
         self.x("click", "--repeat", 2, "--delay", 80, 1)
         self.settle()
 
@@ -407,8 +596,7 @@ class Session:
         self.move((x1 + x2) // 2, (y1 + y2) // 2, 0.15)
         self.move(x2, y2, 0.2)
         self.release()
-        time.sleep(0.4)
-        self.settle()
+        self.settle(0.4)
 
     def menu(self, title, item):
         """Chooses a menu item: a click on the title, a click on the item."""
@@ -496,40 +684,47 @@ class Session:
         path = self.drawings / name
         return path.exists() and text in path.read_bytes()
 
-    def wait_for_file(self, name, seconds):
-        """Whether the file is there, not empty, within that time (times
-        ORB_TEST_TIME_FACTOR)."""
+    def wait_for_file(self, name):
+        """Whether the file comes, not empty, before the program has stayed
+        idle for IDLE_SPAN seconds."""
         path = self.drawings / name
-        end = time.monotonic() + seconds * TIME_FACTOR
-        while True:
-            if path.exists() and path.stat().st_size > 0:
-                return True
-            if time.monotonic() >= end:
-                return False
-            time.sleep(0.5)
+        return bool(self.wait_for(lambda: path.exists() and path.stat().st_size > 0))
 
     # Screenshots and their pixels.
 
     def shot(self, name, settle=0.8):
-        """A screenshot of the whole screen, after the program settled."""
-        time.sleep(settle)
-        self.settle()
+        """A screenshot of the whole screen, once the program has been idle
+        for `settle` seconds."""
+        self.settle(max(settle, 0.15))
         self.shots += 1
         path = self.work / f"{self.shots:02d}-{name}.png"
         run("import", "-display", self.env["DISPLAY"], "-window", "root", str(path))
         return path
 
-    def shot_until(self, name, x, y, colour, tries=40):
+    def shot_until(self, name, x, y, colour):
         """Screenshots until the pixel at x y has the colour or, given as
-        !RRGGBB, any other; answers the last one (after about 20 s times
-        ORB_TEST_TIME_FACTOR at most)."""
-        for _ in range(int(tries * TIME_FACTOR)):
-            path = self.shot(name, 0.25)
-            c = pixel(path, x, y)
-            if (c != colour[1:]) if colour.startswith("!") else (c == colour):
-                break
-        return path
+        !RRGGBB, any other; answers the last one (once the program stayed
+        idle for IDLE_SPAN seconds without it, see wait_for)."""
 
+        def shown():
+            shown.path = self.shot(name, 0.25)
+            c = pixel(shown.path, x, y)
+            return (c != colour[1:]) if colour.startswith("!") else (c == colour)
+
+        self.wait_for(shown)
+        return shown.path
+
+    def measure_until(self, name, measure, enough, settle=0.25):
+        """Screenshots until enough(measure(screenshot)); answers the last
+        measure and screenshot (see wait_for for when it gives up)."""
+
+        def shown():
+            shown.path = self.shot(name, settle)
+            shown.value = measure(shown.path)
+            return enough(shown.value)
+
+        self.wait_for(shown)
+        return shown.value, shown.path
 
 def _keysym(ch):
     """The X keysym of a character: Latin-1 ones are their own code."""
@@ -645,6 +840,11 @@ def difference(a, b, out):
 def near(image, x, y):
     """Light pixels within 2 pixels of a point."""
     return light_pixels(image, f"5x5+{x - 2}+{y - 2}")
+
+
+def edge_near(image, x, y):
+    """Whether a line crosses the column x within 3 pixels of y."""
+    return any(pixel(image, x, v) == "FFFFFF" for v in range(y - 3, y + 4))
 
 
 def view_angles(path):

@@ -108,11 +108,10 @@ elsewhere.mkdir(exist_ok=True)
 shutil.copy(s.drawings / "draw1.obxobx.obx", elsewhere / "handed.obx")
 before = s.shot("before-hand-over")
 with open(s.work / "program.log", "a") as log:
-    try:
-        status = subprocess.run([s.program, "handed.obx"], cwd=elsewhere, env=s.env,
-                                stdout=log, stderr=subprocess.STDOUT, timeout=20).returncode
-    except subprocess.TimeoutExpired:
-        status = "still running after 20 s"
+    status = s.helper([s.program, "handed.obx"], cwd=elsewhere, stdout=log,
+                      stderr=subprocess.STDOUT)
+if status is None:
+    status = "still running, idle"
 n = differing_pixels(before, s.shot("handed-over", 2), "1280x1000+0+24")
 s.check("a second start hands its file over and ends", status == 0, f"exit status {status}")
 s.check("the handed-over drawing shows without further input", n > 1000, f"{n} pixels changed")

@@ -224,11 +224,9 @@ s.check("Save As DWF writes a picture as an RGB image of its pixels",
 # only the metafile goes to it.
 if shutil.which("soffice"):
     # A profile of its own, so that no other running LibreOffice takes the job.
-    try:
-        subprocess.run(["soffice", f"-env:UserInstallation=file://{s.work}/office-profile", "--headless",
-                        "--convert-to", "pdf", "export.wmf"], cwd=s.drawings, capture_output=True, timeout=120)
-    except subprocess.TimeoutExpired:
-        pass
+    s.helper(["soffice", f"-env:UserInstallation=file://{s.work}/office-profile", "--headless",
+              "--convert-to", "pdf", "export.wmf"], cwd=s.drawings, stdout=subprocess.DEVNULL,
+             stderr=subprocess.DEVNULL)
     pdf = s.drawings / "export.pdf"
     s.check("LibreOffice Draw opens the saved export.wmf", pdf.exists() and pdf.stat().st_size > 0, "no PDF made")
 else:
@@ -349,10 +347,8 @@ s.import_file("cut.ptf")
 time.sleep(1)
 s.key("Return")  # the import options' OK
 FACE = "200x30+150+150"  # below the alert's text, above its button
-for _ in range(40):
-    face = colour_pixels(s.shot("cut-ptf-refused", 0.25), FACE, "C0C0C0")
-    if face > 5000:
-        break
+face, _ = s.measure_until("cut-ptf-refused", lambda shot: colour_pixels(shot, FACE, "C0C0C0"),
+                          lambda n: n > 5000)
 s.check("File > Import of a text drawing cut short is refused with an alert", face > 5000,
         f"{face} pixels of the alert's face")
 s.key("Return")

@@ -231,10 +231,9 @@ s.new_drawing()
 s.key("ctrl+3")
 time.sleep(0.5)
 s.import_file("references.3dmf")
-for _ in range(40):
-    caption = colour_pixels(s.shot("references-refused", 0.25), "400x150+440+260", "000080")
-    if caption > 2500:
-        break
+caption, _ = s.measure_until("references-refused",
+                             lambda shot: colour_pixels(shot, "400x150+440+260", "000080"),
+                             lambda n: n > 2500)
 s.check("File > Import of a 3DMF whose references multiply past what an import makes is refused",
         caption > 2500, f"{caption} caption pixels of an alert in the middle of the screen")
 s.key("Return")

@@ -101,7 +101,7 @@ time.sleep(1)
 s.key("ctrl+a")
 s.type("printme.pdf")
 s.key("Return")
-ended = s.ended(10)
+ended = s.ended()
 pages = int((pdf_info("printme.pdf", "Pages") or ["0"])[0])
 s.check('"/p" on the command line prints the drawing and ends the program', pages >= 1 and ended,
         f"pages {pages}, program {'ended' if ended else 'still running'}")

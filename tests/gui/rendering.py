@@ -82,7 +82,7 @@ time.sleep(1)
 s.shot("panorama-save-dialog", 0.5)
 s.type("Hall")
 s.key("Return")
-s.wait_for_file("Hall.png", 120)
+s.wait_for_file("Hall.png")
 time.sleep(1)
 s.shot("panorama-written", 0.5)
 png_size = run("identify", "-format", "%w %h", str(s.drawings / "Hall.png")).stdout.strip()
@@ -157,7 +157,7 @@ s.shot("render-png-chosen", 0.5)
 s.click(600, 486)  # the name field
 s.name_file("render")
 s.click(809, 486)  # Save
-s.wait_for_file("render.png", 30)
+s.wait_for_file("render.png")
 time.sleep(1)
 s.shot("render-exported", 0.5)
 render = s.drawings / "render.png"
@@ -194,7 +194,7 @@ s.choose_from_list((600, 600), (560, 629), at=(660, 513))  # PNG (*.PNG)
 s.click(600, 486)  # the name field
 s.name_file("kept")
 s.click(809, 486)  # Save
-s.wait_for_file("kept.png", 30)
+s.wait_for_file("kept.png")
 time.sleep(1)
 s.shot("kept-exported", 0.5)
 kept = s.drawings / "kept.png"
@@ -238,7 +238,7 @@ s.shot("walk-movie-save", 1.5)
 s.name_file("tour.mov")
 s.key("Return")
 # The movie is written whole when the program takes input again.
-s.wait_for_file("tour.mov", 120)
+s.wait_for_file("tour.mov")
 s.shot("walk-movie-written", 2)
 movie = frames("tour.mov") if shutil.which("ffprobe") else "readable"
 tour = s.drawings / "tour.mov"

@@ -122,7 +122,7 @@ s.key("ctrl+3")
 s.save_as("box.3dmf", kind=THREE_DMF)
 s.key("Return")
 s.check("Save As with the 3DMF type writes box.3dmf",
-        s.wait_for_file("box.3dmf", 10) and (s.drawings / "box.3dmf").read_bytes().startswith(b"3DMF"),
+        s.wait_for_file("box.3dmf") and (s.drawings / "box.3dmf").read_bytes().startswith(b"3DMF"),
         f"files: {s.files()}")
 
 # Shading: Modify > Point Light and a click place a light below and left of

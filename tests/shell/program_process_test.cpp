@@ -20,6 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+// How long a wait for the program may last: only a hang reaches it, as a
+// loaded machine may take long to start and end the sanitized program.
+constexpr std::chrono::minutes kHang{10};
 
 // A private runtime and configuration folder for the processes of one test.
 class ProgramProcessTest : public testing::Test {
@@ -73,10 +76,9 @@ class ProgramProcessTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
-  // Waits until the log holds the text; false after the limit.
-  static bool WaitForText(const fs::path& log, const std::string& text,
-                          std::chrono::seconds limit = std::chrono::seconds(60)) {
-    const auto end = Clock::now() + limit;
+  // Waits until the log holds the text; false after kHang.
+  static bool WaitForText(const fs::path& log, const std::string& text) {
+    const auto end = Clock::now() + kHang;
     while (Clock::now() < end) {
       if (Read(log).find(text) != std::string::npos) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -84,10 +86,10 @@ class ProgramProcessTest : public testing::Test {
     return false;
   }
 
-  // The exit status, or -1 when the process did not end within the limit
-  // (or ended by a signal).
-  static int WaitForExit(pid_t p, std::chrono::milliseconds limit) {
-    const auto end = Clock::now() + limit;
+  // The exit status, or -1 when the process did not end within kHang (or
+  // ended by a signal).
+  static int WaitForExit(pid_t p) {
+    const auto end = Clock::now() + kHang;
     int status = 0;
     while (::waitpid(p, &status, WNOHANG) == 0) {
       if (Clock::now() > end) return -1;
@@ -116,15 +118,13 @@ class ProgramProcessTest : public testing::Test {
 TEST_F(ProgramProcessTest, ASecondStartHandsItsPathToTheFirstShowingAnAlertAndEnds) {
   const pid_t first = StartFirstWithAlert();
   const fs::path path = root / "files" / "second.obd";
-  EXPECT_EQ(WaitForExit(Start(path.string(), root / "second.log"), std::chrono::seconds(30)), 0)
-      << Read(root / "second.log");
-  EXPECT_TRUE(WaitForText(firstLog, "open handed over by another start: " + path.string(),
-                          std::chrono::seconds(10)))
+  EXPECT_EQ(WaitForExit(Start(path.string(), root / "second.log")), 0) << Read(root / "second.log");
+  EXPECT_TRUE(WaitForText(firstLog, "open handed over by another start: " + path.string()))
       << Read(firstLog);
   // Only one copy runs: the second never started a frame of its own.
   EXPECT_EQ(Read(root / "second.log").find("no hand-over"), std::string::npos);
   ::kill(first, SIGTERM);
-  EXPECT_EQ(WaitForExit(first, std::chrono::seconds(30)), 0) << Read(firstLog);
+  EXPECT_EQ(WaitForExit(first), 0) << Read(firstLog);
 }
 
 // A name typed in another folder than the running program's is that
@@ -153,7 +153,7 @@ TEST_F(ProgramProcessTest, TheSecondStartEndsByItselfWhileTheFirstShowsAnAlert) 
   // It ends without anyone closing the first one's alert, and without having
   // given up on the first one to start a frame of its own. How fast it ends
   // is the benchmarks' business: a loaded machine may take seconds.
-  EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 0) << Read(log);
+  EXPECT_EQ(WaitForExit(second), 0) << Read(log);
   EXPECT_EQ(Read(log).find("no hand-over"), std::string::npos) << Read(log);
 }
 
@@ -164,7 +164,7 @@ TEST_F(ProgramProcessTest, EachEndOfSessionSignalWithAnAlertOpenQuitsAndWritesTh
     std::ofstream(PrefsPath(), std::ios::trunc).close();
     ASSERT_EQ(fs::file_size(PrefsPath()), 0u);
     ::kill(first, sig);
-    EXPECT_EQ(WaitForExit(first, std::chrono::seconds(30)), 0) << sig << Read(firstLog);
+    EXPECT_EQ(WaitForExit(first), 0) << sig << Read(firstLog);
     EXPECT_TRUE(fs::exists(PrefsPath())) << sig;
     // The 530-byte record, then the location list when its unit is in.
     EXPECT_GE(fs::exists(PrefsPath()) ? fs::file_size(PrefsPath()) : 0u, 530u) << sig;

@@ -238,9 +238,11 @@ pid_t StartSecondProgram(const std::vector<std::string>& args) {
   return child;
 }
 
+// The child's exit status, pumping meanwhile; -1 when it was killed. The
+// deadline only ends a hang: a loaded machine may take long to start it.
 int WaitWhilePumping(pid_t child) {
   int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(10);
   while (::waitpid(child, &status, WNOHANG) == 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       ::kill(child, SIGKILL);

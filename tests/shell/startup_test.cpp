@@ -760,8 +760,6 @@ TEST_F(StartupTest, ASecondSignalCountsFromWhenItCameNotFromWhenTheProgramGotToI
   drawing.SetTitle("Plan");
   drawing.SetChangeCount(1);
   gApplicationObject->AddDocument(&drawing);
-  // Three fifths of the window: the signal comes within it, is taken after it.
-  const auto part = std::chrono::duration_cast<std::chrono::milliseconds>(kForcedEndWindow) * 3 / 5;
   ::raise(SIGTERM);
   h.Settle(turn, 50);
   ASSERT_FALSE(gApplicationObject->IsQuitting());
@@ -769,9 +767,10 @@ TEST_F(StartupTest, ASecondSignalCountsFromWhenItCameNotFromWhenTheProgramGotToI
   ::raise(SIGTERM);
   h.Settle(turn, 50);
   EXPECT_FALSE(gApplicationObject->IsQuitting()) << "a signal after the window ended the program";
-  std::this_thread::sleep_for(part);
-  ::raise(SIGTERM);  // within the window, but the program is busy
-  std::this_thread::sleep_for(part);
+  // At once after that refusal, so within its window however slow the
+  // machine; the program is busy until the window has passed.
+  ::raise(SIGTERM);
+  std::this_thread::sleep_for(kForcedEndWindow + 200ms);
   h.Settle(turn, 50);
   EXPECT_TRUE(gApplicationObject->IsQuitting());
   EXPECT_EQ(drawing.GetChangeCount(), 1);

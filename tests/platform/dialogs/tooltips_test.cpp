@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/dialogs/tooltip_control.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/ports.h"
 #include "platform/win32/win32_constants.h"
 #include "platform/win32/windows_api.h"
 #include "tests/platform/dialogs/dialog_test_support.h"
@@ -52,6 +54,33 @@ TEST_F(TooltipTest, TipShowsAfterThePauseAndHidesOnMove) {
   SetTooltipTool(&key, 1, Rect{}, "");
   RestAt(150, 114, kTooltipDelay + 5);
   EXPECT_EQ(ShownTooltipText(), "");
+}
+
+// A tip whose window must be drawn again (a window opened or moved beside
+// it) draws itself: no update event of it comes, so the other windows'
+// updates are not held up behind it, and it shows its text again.
+TEST_F(TooltipTest, AnInvalidatedTipDrawsItselfAgain) {
+  const int key = 0;
+  SetTooltipTool(&key, 1, Rect{100, 100, 120, 200}, "Line tool");
+  RestAt(150, 110, kTooltipDelay);
+  ASSERT_EQ(ShownTooltipText(), "Line tool");
+  WindowPtr tip = GetWindowList();
+  ASSERT_NE(tip, nullptr);
+  {
+    ScopedPort sp(GetWindowPort(tip));
+    Rect all = tip->port.portRect;
+    RGBColor black{};
+    RGBForeColor(&black);
+    PaintRect(&all);
+    InvalWindowRect(tip, &all);
+  }
+  for (int turn = 0; turn < 3; ++turn) {
+    EventRecord ev;
+    const bool got = GetNextEvent(everyEvent, &ev);
+    EXPECT_FALSE(got && ev.what == updateEvt && ev.message == tip->id) << "turn " << turn;
+  }
+  EXPECT_EQ(ShownTooltipText(), "Line tool");
+  EXPECT_EQ(host_->Screen().At(152, 132), 0xFFFFE1u);
 }
 
 TEST_F(TooltipTest, WindowsControlAddsUpdatesAndRemovesByEmptying) {

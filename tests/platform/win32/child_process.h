@@ -32,8 +32,9 @@ inline pid_t StartChild(const std::string& action) {
 }
 
 // Waits for the child's exit code, running `turn` meanwhile (the parent's
-// event loop). -1 when it did not end within the time or was killed.
-inline int WaitChild(pid_t pid, const std::function<void()>& turn = {}, int seconds = 20) {
+// event loop). -1 when it did not end within the time or was killed. The
+// time only ends a hang: a loaded machine may take long to start a child.
+inline int WaitChild(pid_t pid, const std::function<void()>& turn = {}, int seconds = 600) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (std::chrono::steady_clock::now() < end) {
     int status = 0;

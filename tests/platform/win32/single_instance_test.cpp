@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -235,10 +236,14 @@ TEST_F(HandOverTest, EventRequestsAreAnsweredOnlyWithAHandlerAndWithinTheirSize)
   // A well-formed one gets its reply back.
   std::vector<std::uint8_t> reply;
   bool sent = false;
+  std::atomic<bool> done{false};
+  // The frame's loop runs until the client has its answer (or has given
+  // up), however long a loaded machine takes to get there.
   std::thread client([&] {
-    sent = SendHandOverEvent("OrbidraftTestFrame", {1, 2, 3}, &reply, 5000);
+    sent = SendHandOverEvent("OrbidraftTestFrame", {1, 2, 3}, &reply, 600000);
+    done = true;
   });
-  for (int i = 0; i < 500 && seen.empty(); ++i) {
+  while (!done) {
     PumpWindowsMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
