@@ -438,6 +438,26 @@ TEST_F(CircleTest, CuttingACircleKeepsTheArcAwayFromThePickUnlessReversed) {
       {"opposite points, far side", {10, 0}, {-10, 0}, {0, 9}, false, {0, -10}},
       {"opposite points, reversed", {10, 0}, {-10, 0}, {0, 9}, true, {0, 10}},
       {"opposite points, other pick", {10, 0}, {-10, 0}, {1, -9}, false, {0, 10}},
+      // Cut points that are opposite up to the last bit, as a cutter through
+      // the centre gives them: the pick still decides the side.
+      {"nearly opposite, far side",
+       {std::nextafter(10.0, 11.0), 0},
+       {-10, 0},
+       {0, 9},
+       false,
+       {0, -10}},
+      {"nearly opposite, other pick",
+       {10, 0},
+       {std::nextafter(-10.0, -11.0), 0},
+       {1, -9},
+       false,
+       {0, 10}},
+      {"nearly opposite, reversed",
+       {10, std::nextafter(0.0, 1.0)},
+       {-10, 0},
+       {0, 9},
+       true,
+       {0, 10}},
   };
   for (std::int16_t kind : {13, 14, 15, 16}) {
     for (const Case& c : cases) {
