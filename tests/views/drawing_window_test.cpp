@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "context/output_state.h"
 #include "document/element_list.h"
 #include "document/file_handler.h"
 #include "platform/framework/control.h"
