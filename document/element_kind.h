@@ -398,9 +398,6 @@ class TTool : public fw::TObject {
   virtual void ExplodeToLines(tb::Handle* element);
   // Called after a linear map that reversed orientation.
   virtual void OnMirrored(tb::Handle element);
-  // Pick test used by ElementsOverlap: base, the bounds (or the filled
-  // polygon of the vertices when the fill pattern is set) hold the point.
-  virtual bool HitTest(tb::Handle element, const ToolPoint& point) const;
 
   // ---- Picking ----
   // Dispatches on the record's pass and mode: handle pick, vertex marking,

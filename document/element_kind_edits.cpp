@@ -325,27 +325,6 @@ void TTool::ConvertElementTo3D(tb::Handle* element) {
 
 void TTool::OnMirrored(tb::Handle) {}
 
-bool TTool::HitTest(tb::Handle element, const ToolPoint& p) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return false;
-  if (p.v < e->minV || p.v > e->maxV || p.h < e->minH || p.h > e->maxH) return false;
-  if (e->fillPattern == 0) return true;
-  // Filled: the even-odd test against the closed polygon of the vertices.
-  const std::int32_t n = StoredVertexCount(element);
-  if (n < 3) return true;
-  bool inside = false;
-  for (std::int32_t i = 1, j = n; i <= n; j = i++) {
-    const Point2DRecord* a = ElementVertex(element, i);
-    const Point2DRecord* b = ElementVertex(element, j);
-    if ((a->second > p.h) != (b->second > p.h)) {
-      const double cross =
-          (b->first - a->first) * (p.h - a->second) / (b->second - a->second) + a->first;
-      if (p.v < cross) inside = !inside;
-    }
-  }
-  return inside;
-}
-
 // ---- Attribute copy and overlap --------------------------------------------------
 
 void CopyElementAttributes(tb::Handle source, tb::Handle destination) {
@@ -417,10 +396,18 @@ bool ElementsOverlap(tb::Handle a, tb::Handle b) {
   const ToolPoint centre{(ea->minV + ea->maxV) * 0.5, (ea->minH + ea->maxH) * 0.5};
   if (centre.v < eb->minV || centre.v > eb->maxV || centre.h < eb->minH || centre.h > eb->maxH)
     return false;
-  // b is tested as an area: its fill pattern is solid for the pick.
+  // b answers its own pick at the centre, with no aperture, tested as an
+  // area: its fill pattern is solid for the pick.
+  PickRecord pick;
+  ClearPickRecord(pick);
+  pick.mode = kPickPoint;
+  pick.pass = kElementPass;
+  pick.pickPoint[0] = centre.v;
+  pick.pickPoint[1] = centre.h;
+  pick.pickRect = {centre.v, centre.h, centre.v, centre.h};
   const std::int16_t pattern = eb->fillPattern;
   ElementHeader(b)->fillPattern = 1;
-  const bool hit = tb_->HitTest(b, centre);
+  const bool hit = tb_->HitTest(b, pick);
   ElementHeader(b)->fillPattern = pattern;
   return hit;
 }

@@ -333,15 +333,6 @@ bool TGroupTool::ForMembersPick(tb::Handle group, PickRecord& record, bool verte
   return hit;
 }
 
-bool TGroupTool::HitTest(tb::Handle element, const ToolPoint& point) const {
-  const std::int32_t drawn = GroupDrawnMemberCount(element);
-  for (std::int32_t i = drawn; i >= 1; --i) {
-    const tb::Handle m = GroupMember(element, i);
-    if (TTool* tool = ToolOfElement(m); tool && tool->HitTest(m, point)) return true;
-  }
-  return false;
-}
-
 bool TGroupTool::HitTest(tb::Handle element, PickRecord& record) {
   // The drawn members from the topmost down; the first hit answers.
   const std::int32_t drawn = GroupDrawnMemberCount(element);

@@ -99,7 +99,6 @@ class TGroupTool : public TTool {
                              double best[2]) const override;
   bool PickElement(tb::Handle* element, PickRecord& record) override;
   bool PickHandle(tb::Handle* element, PickRecord& record) override;
-  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool HitTest(tb::Handle element, PickRecord& record) override;
   std::uint8_t SetSelected(tb::Handle element, std::uint8_t value) override;
   bool MarkVerticesInRect(tb::Handle element, const RealRect& rect) override;

@@ -403,13 +403,6 @@ bool OnBorder(const ElementRecord& e, double v, double h, double d) {
 
 }  // namespace
 
-bool TPublisherTool::HitTest(tb::Handle element, const ToolPoint& point) const {
-  const ElementRecord* e = ElementHeader(element);
-  if (!e) return false;
-  const double d = layout ? kPickDistancePixels * layout->unitsPerPixelFirst : 0.0;
-  return OnBorder(*e, point.v, point.h, d);
-}
-
 bool TPublisherTool::HitTest(tb::Handle element, PickRecord& record) {
   const ElementRecord* e = ElementHeader(element);
   return e && OnBorder(*e, record.pickPoint[0], record.pickPoint[1], record.pickDistance);

@@ -41,7 +41,6 @@ class TPublisherTool : public TNotExtudeTool {
                            std::uint8_t& drawn, std::int16_t mode) override;
   void DrawElement(tb::Handle element) override;
   void DrawHandles(tb::Handle element) override;
-  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool HitTest(tb::Handle element, PickRecord& record) override;
   bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
                              double best[2]) const override;

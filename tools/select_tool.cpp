@@ -292,7 +292,10 @@ void TSelectTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t
       const double opposite[2] = {pressPick.thirdPoint[0], pressPick.thirdPoint[1]};
       const double release[2] = {b.v, b.h};
       double sv = 1, sh = 1;
-      if (!CornerScale(*this, press, opposite, release, sv, sh)) break;
+      // The picked element's kind decides, as when the drag is carried out,
+      // whether both axes scale by the larger factor.
+      const TTool* picked = ToolOfElement(tb::Handle(pressPick.element));
+      if (!CornerScale(picked ? *picked : *this, press, opposite, release, sv, sh)) break;
       const RealRect& r = elementBounds;
       const RealRect scaled{opposite[0] + (r.minFirst - opposite[0]) * sv,
                             opposite[1] + (r.minSecond - opposite[1]) * sh,

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/layout.h"
 #include "core/plane_geometry.h"
 #include "core/real_rects.h"
@@ -61,6 +62,14 @@ void TSnapTool::DrawElement(tb::Handle element) {
   const std::int32_t n = HeldVertices(element);
   if (n <= 1) return;  // a single snap point shows no marker
   tb::RGBForeColor(&penColour);
+  // The grey square shows the drawing between its pen-coloured dots: on the
+  // screen its pattern's clear bits take the drawing's background colour.
+  tb::RGBColor backBefore;
+  tb::GetBackColor(&backBefore);
+  if (!OutputModeFlag) {
+    const tb::RGBColor background = DrawingBackgroundColour();
+    tb::RGBBackColor(&background);
+  }
   const tb::Rect clip = drawingContext->ClipBounds();
   for (std::int32_t i = 1; i <= n; ++i) {
     const Point2DRecord* v = ElementVertex(element, i);
@@ -79,6 +88,7 @@ void TSnapTool::DrawElement(tb::Handle element) {
     tb::MoveTo(h, static_cast<std::int16_t>(vv - 1));
     tb::LineTo(h, static_cast<std::int16_t>(vv + 1));
   }
+  tb::RGBBackColor(&backBefore);
 }
 
 bool TSnapTool::HitTest(tb::Handle element, PickRecord& record) {

@@ -286,14 +286,6 @@ bool TXRefPublishTool::HitTest(tb::Handle element, PickRecord& record) {
   return inOuter && !inInner;
 }
 
-bool TXRefPublishTool::HitTest(tb::Handle element, const ToolPoint& point) const {
-  PickRecord record;
-  record.pickPoint[0] = point.v;
-  record.pickPoint[1] = point.h;
-  record.pickDistance = 0;
-  return const_cast<TXRefPublishTool*>(this)->TXRefPublishTool::HitTest(element, record);
-}
-
 bool TXRefPublishTool::ProjectPointOnElement(tb::Handle element, const double point[2],
                                              double* tolerance, double best[2]) const {
   const XRefElementRecord* r = XRefRecord(element);

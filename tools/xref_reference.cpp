@@ -333,13 +333,6 @@ bool TXRefSubscriTool::HitTest(tb::Handle element, PickRecord& record) {
   return hit;
 }
 
-bool TXRefSubscriTool::HitTest(tb::Handle element, const ToolPoint& point) const {
-  PickRecord record;
-  record.pickPoint[0] = point.v;
-  record.pickPoint[1] = point.h;
-  return const_cast<TXRefSubscriTool*>(this)->TXRefSubscriTool::HitTest(element, record);
-}
-
 bool TXRefSubscriTool::PickElement(tb::Handle* element, PickRecord& record) {
   if (!element || !*element) return false;
   if (record.mode != kPickPoint || record.pass != kElementPass)

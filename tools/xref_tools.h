@@ -64,7 +64,6 @@ ORB_TOOL_CLASS_HEAD(TXRefPublishTool, TNotExtudeTool)
   // ---- Geometry, drawing and picking ----
   void DrawElement(tb::Handle element) override;
   bool HitTest(tb::Handle element, PickRecord& record) override;
-  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool ProjectPointOnElement(tb::Handle element, const double point[2], double* tolerance,
                              double best[2]) const override;
   // Six points: the bounds' corners, their centre and the stored centre.
@@ -130,7 +129,6 @@ ORB_TOOL_CLASS_HEAD(TXRefSubscriTool, TXRefPublishTool)
   std::uint8_t SetSelected(tb::Handle element, std::uint8_t value) override;
   bool PickHandle(tb::Handle*, PickRecord&) override { return false; }
   bool HitTest(tb::Handle element, PickRecord& record) override;
-  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool GetBounds3D(tb::Handle element, RealBox3D& box) const override;
   bool RemapAttributeIndex(tb::Handle element, std::int16_t table, std::int16_t oldIndex,
                            std::int16_t newIndex, const tb::RGBColor* colour) override;

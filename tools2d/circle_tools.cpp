@@ -342,12 +342,16 @@ bool TCircle1Tool::MoveEndToPoint(tb::Handle* element, std::int16_t count, const
   } else {
     arcTool = toolHandler->FindToolById(kThreePointArcCommand);
     const double r = b;
-    double uv = (n1[0] - c[0]) + (n2[0] - c[0]), uh = (n1[1] - c[1]) + (n2[1] - c[1]);
+    // The middles of the two arcs lie on the chord's perpendicular through
+    // the centre, one on each side of the chord. Its direction comes from
+    // the chord itself: the sum of the two radii would point anywhere when
+    // the cut points lie opposite, up to rounding.
+    double uv = -(n2[1] - n1[1]), uh = n2[0] - n1[0];
     double len = std::hypot(uv, uh);
     if (len == 0) {
-      // N1 and N2 opposite: the bisector of the chord is its normal.
-      uv = -(n2[1] - n1[1]);
-      uh = n2[0] - n1[0];
+      // N1 = N2: the arc runs from there round the whole circle.
+      uv = (n1[0] - c[0]) + (n2[0] - c[0]);
+      uh = (n1[1] - c[1]) + (n2[1] - c[1]);
       len = std::hypot(uv, uh);
     }
     if (len == 0) return false;  // N1 = N2 = C: no arc

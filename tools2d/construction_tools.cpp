@@ -49,9 +49,12 @@ void TDistParalela::InitDefaults() {
 }
 
 void TDistParalela::DrawFeedbackSegment(tb::Point, tb::Point, std::int16_t count, std::uint8_t&,
-                                        std::uint8_t& drawn, std::int16_t) {
+                                        std::uint8_t& drawn, std::int16_t mode) {
   if (count != 0 || !layout) return;
-  current = Points()[clickedCount];
+  // The line is drawn through the moving point and taken away again where
+  // it was drawn: the point buffer already holds the next position when the
+  // old line is erased.
+  if (mode == 2 && Points()) current = Points()[clickedCount];
   // The reference line's direction on the screen, whatever the zoom and the
   // axis orientation; a line without direction shows nothing.
   const RealPair sa = layout->LayOutWorldToScreenPointF(lineA);
@@ -64,7 +67,7 @@ void TDistParalela::DrawFeedbackSegment(tb::Point, tb::Point, std::int16_t count
   tb::TextMode(kSrcXor);
   tb::MoveTo(Pixel(c.second + dh), Pixel(c.first + dv));
   tb::LineTo(Pixel(c.second - dh), Pixel(c.first - dv));
-  drawn = 1;
+  drawn = mode == 2 ? 1 : 0;
 }
 
 tb::Handle TDistParalela::BuildResult() {

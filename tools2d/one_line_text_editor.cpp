@@ -194,23 +194,26 @@ bool TUneLineTEView::PlaceOverElement(tb::Handle* element, const tb::Point* wher
     largest = -30000;
     tool_->IsTextBlock(*element, &smallest, &largest);
   }
-  bool refused = false;
+  std::int16_t refusal = 0;
   if (r * smallest < kSmallestShownSize) {
-    AlertErrorFromList(kTooSmallMessage);
-    refused = true;
+    refusal = kTooSmallMessage;
   } else if (r * largest > kLargestShownSize) {
-    AlertErrorFromList(kTooLargeMessage);
-    refused = true;
+    refusal = kTooLargeMessage;
   }
-  if (refused) {
-    // A new text is disposed; one that stands in the drawing (an import may
-    // leave one without characters) belongs to the list and stays.
-    TLayerG* list = tool_->layerHandler ? tool_->layerHandler->list2D : nullptr;
-    std::int32_t index = -1;
-    if (!hasText && !(list && list->ObjectListIndexOf(*element, &index)))
-      tool_->DisposeElement(element);
+  if (refusal != 0) {
+    // The editor lets go of the element before the alert: while the alert
+    // waits for its answer the drawing may end the edit, which must then
+    // find nothing open.
+    TOneLineTextTool* tool = tool_;
     element_ = tb::kNoHandle;
     tool_ = nullptr;
+    AlertErrorFromList(refusal);
+    // A new text is disposed; one that stands in the drawing (an import may
+    // leave one without characters) belongs to the list and stays.
+    TLayerG* list = tool->layerHandler ? tool->layerHandler->list2D : nullptr;
+    std::int32_t index = -1;
+    if (!hasText && !(list && list->ObjectListIndexOf(*element, &index)))
+      tool->DisposeElement(element);
     return false;
   }
 

@@ -7,6 +7,8 @@
 #include "core/stream_stack.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
+#include "document/main_document.h"
+#include "document/vrel_command.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
 #include "platform/framework/view.h"
@@ -88,11 +90,45 @@ void TParallelPolyTool::ExchangeParamView(std::int16_t direction, fw::TView* vie
   }
 }
 
+namespace {
+
+// The width and shift of the selected double lines set to the tool's, as
+// an edit of its own: Undo names it as Modify > Offset does, takes it back
+// alone, and Redo sets the same width and shift again.
+class TParallelSettingsCommand : public TVrelCommand {
+ public:
+  TParallelPolyTool* tool = nullptr;
+  float leftOffset = 0, rightOffset = 0;
+
+ protected:
+  void Dispatch() override {
+    if (!tool) return;
+    const ParallelPolySettings current = tool->settings;
+    tool->settings.leftOffset = leftOffset;
+    tool->settings.rightOffset = rightOffset;
+    TransformSelection(kOpSetParallelSettings);
+    tool->settings.leftOffset = current.leftOffset;
+    tool->settings.rightOffset = current.rightOffset;
+  }
+};
+
+}  // namespace
+
 void TParallelPolyTool::ApplySettingsToSelection() {
   if (!layerHandler) return;
-  TransformRecord record;
-  record.code = kOpSetParallelSettings;
-  layerHandler->ForEachSelectedWithUndo(record, true);
+  TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
+  if (!document) {
+    TransformRecord record;
+    record.code = kOpSetParallelSettings;
+    layerHandler->ForEachSelectedWithUndo(record, true);
+    return;
+  }
+  auto* command = new TParallelSettingsCommand();
+  command->InitForDocument(kPolylineTransformCommand, *document);
+  command->tool = this;
+  command->leftOffset = settings.leftOffset;
+  command->rightOffset = settings.rightOffset;
+  document->PerformCommand(command);
 }
 
 void TParallelPolyTool::SetUpOptions(bool fromCommand) {

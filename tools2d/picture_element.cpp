@@ -394,12 +394,6 @@ void TPictureTool::DrawElement(tb::Handle element) {
   drawingContext->DrawPicture(screen, shown);
 }
 
-bool TPictureTool::HitTest(tb::Handle element, const ToolPoint& point) const {
-  const ElementRecord* e = ElementHeader(element);
-  const double p[2] = {point.v, point.h};
-  return e && RealPointInRect3(ElementBounds(*e), p);
-}
-
 bool TPictureTool::HitTest(tb::Handle element, PickRecord& record) {
   const ElementRecord* e = ElementHeader(element);
   return e && RealPointInRect3(ElementBounds(*e), record.pickPoint);

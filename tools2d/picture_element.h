@@ -97,8 +97,6 @@ class TPictureTool : public TTool {
   // ---- Geometry, drawing, picking ----
   void ComputeElementBounds(tb::Handle element) override;
   void DrawElement(tb::Handle element) override;
-  using TTool::HitTest;
-  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool HitTest(tb::Handle element, PickRecord& record) override;
   bool GetCentre(tb::Handle element, tb::Point screen, double centre[2]) const override;
   bool ProjectPointOnElement(tb::Handle, const double[2], double*, double[2]) const override {

@@ -96,13 +96,16 @@ std::int16_t TTextTool::AddClickPoint(tb::Point& viewPoint) {
     layerHandler->RecomputeAllBounds(true, false, toolHandler ? toolHandler->boundsMode : 0);
     if (layout->view) layout->view->InvalidateVisible();
     const RealPair w = layout->LayOutScreenToWorldPoint(viewPoint);
-    const ToolPoint world{w.first, w.second};
+    PickRecord pick;
+    ClearPickRecord(pick);
+    pick.pickPoint[0] = w.first;
+    pick.pickPoint[1] = w.second;
     TLayerG& list = *layerHandler->list2D;
     const TLayerG::IterationState saved = list.SaveIteration();
     list.ObjectListBeginIteration();
     tb::Handle hit, h;
     while (list.ObjectListNextVisible(&h)) {
-      if (ToolOfElement(h) == this && HitTest(h, world)) hit = h;
+      if (ToolOfElement(h) == this && HitTest(h, pick)) hit = h;
     }
     list.RestoreIteration(saved);
     if (hit) {
@@ -432,14 +435,8 @@ void TTextTool::DrawHandles(tb::Handle element) {
 
 // ---- Picking, styles, edits ---------------------------------------------------------------
 
-bool TTextTool::HitTest(tb::Handle element, const ToolPoint& point) const {
-  if (!TextBlockRecord(element)) return false;
-  const double p[2] = {point.v, point.h};
-  return PointInElementPolygon(element, 4, 7, p);
-}
-
 bool TTextTool::HitTest(tb::Handle element, PickRecord& record) {
-  return HitTest(element, ToolPoint{record.pickPoint[0], record.pickPoint[1]});
+  return TextBlockRecord(element) && PointInElementPolygon(element, 4, 7, record.pickPoint);
 }
 
 void TTextTool::GetTextStyle(tb::Handle element, TextStyleRecord& out) const {

@@ -100,7 +100,6 @@ class TTextTool : public TNotExtudeTool {
   bool ApplyTransform(tb::Handle* element, TransformRecord& record, BeforeChangeProc before,
                       void* userData) override;
   bool HitTest(tb::Handle element, PickRecord& record) override;
-  bool HitTest(tb::Handle element, const ToolPoint& point) const override;
   bool IsValidElement(tb::Handle element) const override;
   bool IsText() const override { return true; }
   std::string TextCharacters(tb::Handle element) const override;

@@ -712,7 +712,12 @@ void HandleBrowserControlEvent(TBrowserView* view, fw::EventNumber eventNumber,
       redraw = true;
     }
   } else if (id == Id("TeDi")) {
-    if (d->toolHandler) d->toolHandler->texturePlacing = control->GetValue() != 0 ? 1 : 0;
+    // With Direction on, a texture is placed by its own origin and
+    // direction: a material chosen for a selection then hands the drawing
+    // to the texture-direction tool, whose two clicks set them.
+    const std::uint8_t on = control->GetValue() != 0 ? 1 : 0;
+    if (d->toolHandler) d->toolHandler->texturePlacing = on;
+    if (TDocumentAttributeTables* set = DocumentAttributeSet(*d)) set->materialMode = on;
   } else if (id == Id("LiW1") || id == Id("LiW2") || id == Id("LiW3")) {
     AttributeMenuCommand(static_cast<std::int16_t>(3998 + ((id & 0xFF) - '1')));
     redraw = true;

@@ -52,15 +52,19 @@ TEST_F(GroupTest, BooleanMemberIsStoredAndCopiedButNotDrawnHitOrMeasured) {
   Groups().DrawElement(g);
   EXPECT_EQ(DrawnElementsLog(), std::vector<tb::Handle>{shown});
   // Hit: a point on the boolean member misses, one on the other hits.
-  EXPECT_FALSE(Groups().HitTest(g, ToolPoint{5, 5}));
-  EXPECT_TRUE(Groups().HitTest(g, ToolPoint{5, 0}));
   PickRecord r;
-  ClearPickRecord(r);
-  r.mode = kPickPoint;
-  r.pass = kElementPass;
-  r.pickPoint[0] = 5, r.pickPoint[1] = 5;
-  r.pickDistance = 0.1;
-  r.pickRect = {4.9, 4.9, 5.1, 5.1};
+  auto pickAt = [&r](double v, double h) {
+    ClearPickRecord(r);
+    r.mode = kPickPoint;
+    r.pass = kElementPass;
+    r.pickPoint[0] = v, r.pickPoint[1] = h;
+    r.pickDistance = 0.1;
+    r.pickRect = {v - 0.1, h - 0.1, v + 0.1, h + 0.1};
+    return &r;
+  };
+  EXPECT_FALSE(Groups().HitTest(g, *pickAt(5, 5)));
+  EXPECT_TRUE(Groups().HitTest(g, *pickAt(5, 0)));
+  pickAt(5, 5);
   tb::Handle visited = g;
   EXPECT_FALSE(Groups().PickElement(&visited, r));
   // Measured: one line's length.

@@ -3,6 +3,7 @@
 // ended by choosing the selection tool; Undo takes it away again.
 #include <gtest/gtest.h>
 
+#include "core/layout.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
 #include "document/layer_handler.h"
@@ -10,6 +11,7 @@
 #include "tests/shell/drawing_session.h"
 #include "tools2d/one_line_text.h"
 #include "tools2d/text_block_tool.h"
+#include "ui/dialogs/modal_runner.h"
 
 namespace {
 
@@ -164,6 +166,59 @@ TEST_P(TextToolSessionTest, UndoOfADoubleClickEditNamesTheTextAndTakesItBack) {
   EXPECT_EQ(ElementCount(), 2) << "and leaves the line";
   EXPECT_FALSE(Enabled(fw::cUndo)) << "the edit is not done again";
   EXPECT_TRUE(alerts_.empty());
+}
+
+// Zoomed out to 25 %, a text is too small on screen to edit: the alert says
+// so in its own window and, once it is answered with OK, the program goes
+// on. A new text is not made; one already in the drawing, opened with a
+// double click, stays as it was and is not left open.
+TEST_P(TextToolSessionTest, ATextTooSmallToEditIsRefusedAndTheDrawingGoesOn) {
+  PlaceAndType("Keep");
+  Key(host::kVK_1, kCtrl);
+  ASSERT_EQ(ElementCount(), 1);
+  const tb::Handle kept = Front()->currentSpace->list2D->ElementAt(0);
+  const std::int32_t size = tb::GetHandleSize(kept);
+  Key(host::kVK_F8);
+  Key(host::kVK_F8);
+  TToolHandler& tools = *Front()->toolHandler;
+  const AlertPresenter capture = SetAlertPresenter(nullptr);  // the alert's own window
+  const std::uint32_t alertsBefore = ModalDialogCount();
+
+  Front()->RunMenuCommand(GetParam().command);
+  Settle();
+  host_->AdvanceTicks(120);
+  for (const tb::Point& p : {At(-150, -200), At(-150, 100)}) {
+    host_->AdvanceTicks(120);
+    host_->MouseDown(p.h, p.v);
+    host_->MouseUp(p.h, p.v);
+  }
+  host_->Key(host::kVK_Return);  // the alert's OK
+  Settle();
+  EXPECT_EQ(ModalDialogCount(), alertsBefore + 1) << "the alert was shown";
+  EXPECT_EQ(ElementCount(), 1) << "no new text";
+  EXPECT_EQ(tools.textEditBusy, 0);
+
+  // The text in the drawing, double-clicked with the selection tool.
+  Key(host::kVK_1, kCtrl);
+  const ElementRecord& e = *ElementHeader(kept);
+  const RealPair middle =
+      Front()->layout->LayOutWorldToScreenPointF({(e.minV + e.maxV) / 2, (e.minH + e.maxH) / 2});
+  const tb::Point on = ScreenOf(View(), fw::VPoint{static_cast<fw::VCoordinate>(middle.first),
+                                                   static_cast<fw::VCoordinate>(middle.second)});
+  host_->AdvanceTicks(120);
+  for (int i = 0; i < 2; ++i) {
+    host_->MouseDown(on.h, on.v);
+    host_->MouseUp(on.h, on.v);
+  }
+  host_->Key(host::kVK_Return);
+  Settle();
+  SetAlertPresenter(capture);
+  EXPECT_EQ(ModalDialogCount(), alertsBefore + 2) << "the alert was shown again";
+  EXPECT_EQ(tools.textEditBusy, 0) << "the text is not open";
+  ASSERT_EQ(ElementCount(), 1);
+  EXPECT_EQ(Front()->currentSpace->list2D->ElementAt(0), kept);
+  EXPECT_EQ(tb::GetHandleSize(kept), size);
+  EXPECT_EQ(FirstText(), "Keep");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "context/drawing_context.h"
+#include "context/output_state.h"
 #include "core/alerts.h"
 #include "core/layout_snapping.h"
 #include "core/reading_flags.h"
@@ -204,22 +205,43 @@ TEST_F(SnapPointsTest, MarkersAreDrawnPickedAndSnappedTo) {
   const tb::Handle single = AddSnapPoints({World({150, 300})});
   ASSERT_TRUE(single);
   EXPECT_EQ(tb::GetHandleSize(single), 128);
-  tb::EraseRect(&all);
-  snap_->DrawElement(markers);
-  snap_->DrawElement(single);
-  tb::PresentScreen();
-  host_->WritePng(std::string(ORB_BUILD_DIR) + "/snap_point_markers.png");
-  auto pixel = [&](int v, int h) { return host_->Screen().At(h, v + 20) & 0xFFFFFF; };
-  EXPECT_EQ(pixel(60, 60), 0x000000u);  // the cross's centre
-  EXPECT_EQ(pixel(60, 61), 0x000000u);  // its arm
-  int dark = 0;                         // the grey square: a checkerboard under the cross
-  for (int v = 58; v <= 62; ++v)
-    for (int h = 58; h <= 62; ++h) dark += pixel(v, h) != 0xFFFFFFu ? 1 : 0;
-  EXPECT_GT(dark, 12);
-  EXPECT_LT(dark, 25);
-  EXPECT_EQ(pixel(60, 64), 0xFFFFFFu);    // outside the marker
-  EXPECT_EQ(pixel(150, 300), 0xFFFFFFu);  // a single point shows nothing
-  EXPECT_EQ(pixel(149, 300), 0xFFFFFFu);
+  // On a white drawing in black, and on a black drawing in white (the
+  // port's own back colour stays white): the square is a checkerboard of
+  // the pen colour and the drawing's background, the cross solid over it.
+  const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
+  const tb::RGBColor backgroundBefore = DrawingBackgroundColour();
+  struct Case {
+    const char* name;
+    tb::RGBColor background, pen;
+    std::uint32_t backgroundPixel, penPixel;
+  };
+  const Case cases[] = {{"white drawing", white, black, 0xFFFFFF, 0x000000},
+                        {"black drawing", black, white, 0x000000, 0xFFFFFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDrawingBackgroundColour(c.background);
+    for (tb::Handle h : {markers, single}) ElementHeader(h)->penColour = c.pen;
+    tb::RGBForeColor(&c.background);
+    tb::PaintRect(&all);
+    tb::RGBBackColor(&white);
+    snap_->DrawElement(markers);
+    snap_->DrawElement(single);
+    tb::PresentScreen();
+    host_->WritePng(std::string(ORB_BUILD_DIR) + "/snap_point_markers.png");
+    auto pixel = [&](int v, int h) { return host_->Screen().At(h, v + 20) & 0xFFFFFF; };
+    EXPECT_EQ(pixel(60, 60), c.penPixel);  // the cross's centre
+    EXPECT_EQ(pixel(60, 61), c.penPixel);  // its arm
+    int inked = 0;                         // the grey square: a checkerboard under the cross
+    for (int v = 58; v <= 62; ++v)
+      for (int h = 58; h <= 62; ++h) inked += pixel(v, h) == c.penPixel ? 1 : 0;
+    EXPECT_GT(inked, 12);
+    EXPECT_LT(inked, 25);
+    EXPECT_EQ(pixel(60, 64), c.backgroundPixel);    // outside the marker
+    EXPECT_EQ(pixel(150, 300), c.backgroundPixel);  // a single point shows nothing
+    EXPECT_EQ(pixel(149, 300), c.backgroundPixel);
+  }
+  SetDrawingBackgroundColour(backgroundBefore);
+  tb::ForeColor(tb::blackColor);
   snap_->drawingContext = nullptr;
 
   // Both are picked at their points, the single one too.

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "document/element_edits.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
 #include "tests/tools/tools_test_support.h"
 
 namespace tools_test {
@@ -371,14 +373,20 @@ TEST_F(TransformTest, OverlapTakesTheCentreOfTheFirstInsideTheSecond) {
        {{0, 0, 0}, {4, 0, 0}, {0, 4, 0}},
        false},
   };
+  // The second element answers its own pick, as a polyline of the drawing.
+  TTool& polyline = *h_->ToolOfKind(2);
   for (const OverlapCase& c : cases) {
     SCOPED_TRACE(c.name);
     tb::Handle a = Make(*tool_, c.a);
-    tb::Handle b = Make(*tool_, c.b);
+    std::vector<ToolPoint> points;
+    for (const Vertex& v : c.b) points.push_back({v.v, v.h});
+    tb::Handle b = polyline.AddElementFromPoints(
+        points.data(), static_cast<std::int16_t>(points.size()), false, tb::Str31("b"));
+    ASSERT_TRUE(b);
     EXPECT_EQ(ElementsOverlap(a, b), c.overlap);
     EXPECT_EQ(ElementHeader(b)->fillPattern, 0);  // put back
     tool_->DisposeElement(&a);
-    tool_->DisposeElement(&b);
+    doc_->currentSpace->list2D->ObjectListRemove(&b);
   }
   EXPECT_FALSE(ElementsOverlap(tb::kNoHandle, tb::kNoHandle));
 }

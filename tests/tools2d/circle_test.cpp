@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/preferences.h"
+#include "document/element_edits.h"
 #include "tests/common/angles.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools2d/circle_tools.h"
@@ -174,6 +175,32 @@ TEST_F(CircleTest, HitBandFilledAndOpenAtTheSameDistancesInEveryKind) {
         for (int i = 0; i < 6; ++i) EXPECT_NEAR(r.geometry[i], g[i], 1e-12) << i;
         EXPECT_TRUE(std::isfinite(r.geometry[8]));
       }
+    }
+  }
+}
+
+// An element lies in a circle (as the element report's overlap column asks)
+// when its centre lies within the curve: a point in a corner of the
+// circle's bounds but outside the curve is not in it.
+TEST_F(CircleTest, AnElementLiesInACircleOnlyWhenItsCentreIsWithinTheCurve) {
+  struct Case {
+    const char* where;
+    double v, h;
+    bool inside;
+  };
+  const Case cases[] = {
+      {"at the centre", 0, 0, true},
+      {"near the curve, inside", 6, -6, true},
+      {"in a corner of the bounds", 8, 8, false},
+      {"beyond the bounds", 12, 0, false},
+  };
+  for (std::int16_t kind : {13, 14, 15, 16}) {
+    tb::Handle& room = MakeCentredCircle(kind, 10);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << kind << " " << c.where);
+      tb::Handle& small = MakeCircle(15, {{c.v, c.h}, {c.v + 0.5, c.h}});
+      EXPECT_EQ(ElementsOverlap(small, room), c.inside);
+      EXPECT_EQ(ElementHeader(room)->fillPattern, 0);  // put back
     }
   }
 }
@@ -411,6 +438,26 @@ TEST_F(CircleTest, CuttingACircleKeepsTheArcAwayFromThePickUnlessReversed) {
       {"opposite points, far side", {10, 0}, {-10, 0}, {0, 9}, false, {0, -10}},
       {"opposite points, reversed", {10, 0}, {-10, 0}, {0, 9}, true, {0, 10}},
       {"opposite points, other pick", {10, 0}, {-10, 0}, {1, -9}, false, {0, 10}},
+      // Cut points that are opposite up to the last bit, as a cutter through
+      // the centre gives them: the pick still decides the side.
+      {"nearly opposite, far side",
+       {std::nextafter(10.0, 11.0), 0},
+       {-10, 0},
+       {0, 9},
+       false,
+       {0, -10}},
+      {"nearly opposite, other pick",
+       {10, 0},
+       {std::nextafter(-10.0, -11.0), 0},
+       {1, -9},
+       false,
+       {0, 10}},
+      {"nearly opposite, reversed",
+       {10, std::nextafter(0.0, 1.0)},
+       {-10, 0},
+       {0, 9},
+       true,
+       {0, 10}},
   };
   for (std::int16_t kind : {13, 14, 15, 16}) {
     for (const Case& c : cases) {

@@ -146,6 +146,52 @@ TEST_F(ConstructionToolsTest, ParallelCopyOffersTheClicksDistanceAndPlacesTheLin
   }
 }
 
+// The dotted line runs through the pointer as it moves, in the order the
+// tool handler follows the mouse (the point buffer takes the new position,
+// the old line is taken away, the new one drawn): one line on the screen,
+// where the pointer is, and none once it is taken away.
+TEST_F(ConstructionToolsTest, ParallelCopyFeedbackFollowsThePointer) {
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect r{0, 0, 400, 640};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &r, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  tb::SetGWorld(world, nullptr);
+  tb::EraseRect(&r);
+  const ToolPoint a = At(100, 50), b = At(100, 300);  // along the screen's rows
+  StartParallel({a.v, a.h}, {b.v, b.h});
+  TDistParalela& tool = Parallel();
+  ToolPoint* points = tool.Points();
+  ASSERT_NE(points, nullptr);
+  std::uint8_t shown = 0, drawn = 0;
+  auto moveTo = [&](int v) {
+    points[tool.clickedCount] = At(v, 200);
+    if (drawn) tool.DrawFeedbackSegment({}, {}, 0, shown, drawn, 1);
+    tool.DrawFeedbackSegment({}, {}, 0, shown, drawn, 2);
+  };
+  const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world->portPixMap);
+  auto markedInRow = [&](int v) {
+    int n = 0;
+    for (int h = 0; h < 640; ++h) {
+      const tb::RGBColor c = tb::PixelValue2Color(
+          pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world->portPixMap), h, v));
+      n += !(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);
+    }
+    return n;
+  };
+  moveTo(150);
+  EXPECT_GT(markedInRow(150), 300);
+  moveTo(250);
+  EXPECT_EQ(markedInRow(150), 0) << "the old line is gone";
+  EXPECT_GT(markedInRow(250), 300) << "the line follows the pointer";
+  tool.DrawFeedbackSegment({}, {}, 0, shown, drawn, 1);
+  EXPECT_EQ(markedInRow(250), 0) << "taken away";
+  EXPECT_EQ(drawn, 0);
+  tb::SetGWorld(savedPort, savedDevice);
+  tb::DisposeGWorld(world);
+}
+
 TEST_F(ConstructionToolsTest, ParallelCopyCancelledOrWithoutDirectionChangesNothing) {
   const tb::Point click{150, 200};
   const ToolPoint c = At(click.v, click.h);

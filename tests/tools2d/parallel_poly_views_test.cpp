@@ -5,6 +5,8 @@
 #include <string>
 
 #include "core/alerts.h"
+#include "document/element_list.h"
+#include "document/layer_handler.h"
 #include "platform/events/events.h"
 #include "platform/framework/control_text.h"
 #include "platform/framework/dialog.h"
@@ -112,6 +114,8 @@ TEST_F(ParallelViewsTest, TheOptionsDialogSetsWidthAndShiftAndOffersTheSelection
 TEST_F(ParallelViewsTest, TheFloatingWindowShowsReadsAndApplies) {
   Tool().ParallelPolySetWidthAndShift(0.5f, 0.1f);
   const tb::Handle band = AddBand(true);
+  const float halfWidth = ParallelTailOf(band)->halfWidth;
+  const float baseShift = ParallelTailOf(band)->baseShift;
   TParallelPolyWindow* window = OpenParallelPolyWindow(Tool());
   ASSERT_TRUE(window);
   EXPECT_EQ(Tool().window, window);
@@ -132,6 +136,22 @@ TEST_F(ParallelViewsTest, TheFloatingWindowShowsReadsAndApplies) {
   EXPECT_NEAR(Tool().ParallelPolyWidthSum(), 2.0, 1e-6);
   EXPECT_FLOAT_EQ(+ParallelTailOf(band)->halfWidth, 1.0f) << "applied to the selection";
   EXPECT_FLOAT_EQ(+ParallelTailOf(band)->baseShift, 0.0f);
+  // The change is an edit of its own, named as Modify > Offset: Undo gives
+  // the band its width back, Redo applies the window's again. (Undo and
+  // Redo put recorded copies in the list: the band is found there.)
+  fw::TCommand* applied = doc_->GetLastCommand();
+  ASSERT_NE(applied, nullptr);
+  EXPECT_EQ(applied->GetCommandNumber(), 1172);
+  TLayerG& list = *handler_->layerHandler->list2D;
+  ASSERT_EQ(list.ElementCount(), 1);
+  doc_->UndoLastCommand();
+  ASSERT_EQ(list.ElementCount(), 1);
+  EXPECT_FLOAT_EQ(+ParallelTailOf(list.ElementAt(0))->halfWidth, halfWidth);
+  EXPECT_FLOAT_EQ(+ParallelTailOf(list.ElementAt(0))->baseShift, baseShift);
+  doc_->RedoLastCommand();
+  ASSERT_EQ(list.ElementCount(), 1);
+  EXPECT_FLOAT_EQ(+ParallelTailOf(list.ElementAt(0))->halfWidth, 1.0f);
+  EXPECT_FLOAT_EQ(+ParallelTailOf(list.ElementAt(0))->baseShift, 0.0f);
   window->Close();
   EXPECT_EQ(Tool().window, nullptr);
 }

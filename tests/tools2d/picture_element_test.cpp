@@ -169,8 +169,13 @@ TEST_F(PictureElementTest, APictureAtTheOriginSpansItsSizeAtTheCurrentZoom) {
     double centre[2];
     ASSERT_TRUE(Tool().GetCentre(e, {}, centre));
     EXPECT_NEAR(centre[1], 100 * pixel, 1e-9);
-    EXPECT_TRUE(Tool().HitTest(e, ToolPoint{centre[0], centre[1]}));
-    EXPECT_FALSE(Tool().HitTest(e, ToolPoint{-1, centre[1]}));
+    PickRecord pick;
+    ClearPickRecord(pick);
+    pick.pickPoint[0] = centre[0];
+    pick.pickPoint[1] = centre[1];
+    EXPECT_TRUE(Tool().HitTest(e, pick));
+    pick.pickPoint[0] = -1;
+    EXPECT_FALSE(Tool().HitTest(e, pick));
   }
   layout.LayOutSetZoomScale(start, false);
 }

@@ -11,6 +11,10 @@
 #include "core/layout_snapping.h"
 #include "document/document_parts.h"
 #include "document/floating_windows.h"
+#include "platform/quickdraw/drawing.h"
+#include "platform/quickdraw/gworld.h"
+#include "platform/quickdraw/pixmaps.h"
+#include "platform/quickdraw/ports.h"
 #include "tests/tools2d/tools2d_test_support.h"
 #include "tools/select_tool.h"
 
@@ -324,6 +328,66 @@ TEST_F(SelectionToolTest, CornerDragsScalePerAxisOrUniformlyByTheHandleStyle) {
                 c.factorH * (before.maxSecond - before.minSecond), 1e-9);
     EXPECT_EQ(ToolOfElement(c.element)->kind, c.element == r ? 9 : uniform->kind);
   }
+}
+
+// While a corner is dragged the preview shows the bounds as the release
+// will scale them: both axes by the larger factor for a kind that scales
+// uniformly, each by its own for a rectangle.
+TEST_F(SelectionToolTest, TheCornerDragPreviewShowsTheScaleTheReleaseMakes) {
+  auto* uniform = new UniformScaleTool();
+  handler_->AddTool(uniform, 9998);
+  uniform->InitDefaults();
+  const tb::Handle r = AddRect(Rect1(), At(50, 50), At(100, 150));
+  const tb::Handle u = AddPoly({At(150, 200), At(200, 200), At(200, 300)}, uniform);
+  struct Case {
+    const char* what;
+    tb::Handle element;
+    tb::Point corner, pointer;
+    int top, left, bottom, right;  // of the previewed frame, in pixels
+  };
+  const Case cases[] = {
+      {"rectangle: per axis", r, {100, 150}, {120, 200}, 50, 50, 120, 200},
+      {"uniform kind: the larger factor", u, {200, 300}, {220, 350}, 150, 200, 225, 350},
+  };
+  tb::GWorldPtr world = nullptr;
+  const tb::Rect all{0, 0, 400, 640};
+  ASSERT_EQ(tb::NewGWorld(&world, 32, &all, tb::kNoHandle, nullptr, 0), 0);
+  tb::CGrafPtr savedPort = nullptr;
+  tb::GDHandle savedDevice = nullptr;
+  tb::GetGWorld(&savedPort, &savedDevice);
+  const tb::PixMap& pm = *tb::DerefAs<tb::PixMap>(world->portPixMap);
+  auto marked = [&](int v, int h) {
+    const tb::RGBColor c = tb::PixelValue2Color(
+        pm, tb::ReadPixelValue(pm, tb::GetPixBaseAddr(world->portPixMap), h, v));
+    return !(c.red == 0xFFFF && c.green == 0xFFFF && c.blue == 0xFFFF);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store_->DeselectAll(true);
+    Select(c.element);
+    tb::Point corner = c.corner;
+    handler_->MouseMoved(corner);
+    handler_->TrackPoint(corner);
+    tb::SetGWorld(world, nullptr);
+    tb::EraseRect(&all);
+    std::uint8_t shown = 0, drawn = 0;
+    tool_->DrawFeedbackSegment(c.corner, c.pointer, 1, shown, drawn, 2);
+    tb::SetGWorld(savedPort, savedDevice);
+    // Down the middle column: the frame's top and bottom sides, nothing
+    // between them nor below.
+    const int h = (c.left + c.right) / 2;
+    std::vector<int> rows;
+    for (int v = c.top - 10; v <= c.bottom + 20; ++v)
+      if (marked(v, h)) rows.push_back(v);
+    EXPECT_EQ(rows.size(), 2u);
+    if (rows.size() == 2) {
+      EXPECT_NEAR(rows[0], c.top, 1);
+      EXPECT_NEAR(rows[1], c.bottom, 1);
+    }
+    handler_->TrackPoint(c.corner);  // released where pressed: nothing changes
+    app_.PerformQueuedCommands();
+  }
+  tb::DisposeGWorld(world);
 }
 
 TEST_F(SelectionToolTest, ACornerClickWithoutMovementOrOnTheOppositeAxisChangesNothing) {

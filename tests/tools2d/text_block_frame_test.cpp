@@ -305,9 +305,11 @@ TEST_F(TextBlockFrameTest, HitInsideTheFrameOnlyAndTextExportWritesNothing) {
   pick.pickPoint[1] = outside.h;
   EXPECT_FALSE(Text().HitTest(h, pick));
   TextBlockRecord(h)->inEdit = 1;  // picked while open, too
-  EXPECT_TRUE(Text().HitTest(h, inside));
+  pick.pickPoint[1] = inside.h;
+  EXPECT_TRUE(Text().HitTest(h, pick));
   TextBlockRecord(h)->inEdit = 0;
-  EXPECT_FALSE(Text().HitTest(h, outside));
+  pick.pickPoint[1] = outside.h;
+  EXPECT_FALSE(Text().HitTest(h, pick));
   // No vertex of a block is offered as the nearest.
   double d = 1e9, out[2] = {7, 7};
   const double at[2] = {0, 0};

@@ -267,7 +267,11 @@ TEST_F(TextBlockRecordTest, InEditByteFromAFileIsCleared) {
   // So it is hit again.
   const ToolPoint a = Corner(read, 0), c = Corner(read, 2);
   const ToolPoint inside{(a.v + c.v) / 2, (a.h + c.h) / 2};
-  EXPECT_TRUE(Text().HitTest(read, inside));
+  PickRecord pick;
+  ClearPickRecord(pick);
+  pick.pickPoint[0] = inside.v;
+  pick.pickPoint[1] = inside.h;
+  EXPECT_TRUE(Text().HitTest(read, pick));
 }
 
 TEST_F(TextBlockRecordTest, DuplicateOwnsItsTextAndStyles) {

@@ -444,6 +444,43 @@ TEST_F(BrowserWindowTest, MaterialCellsApplyTheirMaterial) {
   }
 }
 
+// With Direction on, a material chosen for a selection hands the drawing to
+// the texture-direction tool, whose two clicks then place the texture; with
+// it off the material is assigned and the tool stays.
+TEST_F(BrowserWindowTest, WithDirectionOnAChosenMaterialAsksForTheTextureDirection) {
+  TMainDocument& d = Drawing(2);
+  TMaterialsHandler& table = DocumentAttributeTables(d)->Materials();
+  const MaterialEntry none{};
+  while (table.CountEntries() < 2) table.AddEntry(&none);
+  auto* meshes = dynamic_cast<TTool3D*>(d.toolHandler->ToolOfKind(TToolHandler::kMeshKind));
+  ASSERT_TRUE(meshes);
+  tb::Handle box = mesh_views_test::MakeBox(*meshes, Coord3{{0, 0, 0}}, Coord3{{1, 1, 1}});
+  d.currentSpace->AddElement(box, true, true, false);
+  TBrowserView& view = OpenBrowser(8);
+  browser_ = &view;
+  view.Refresh();
+  TMenuCObj* grid = view.Grid();
+  ASSERT_NE(grid, nullptr);
+  fw::VPoint first{-1, -1};
+  const tb::Rect& b = grid->Bounds();
+  for (std::int16_t v = b.top; v < b.bottom + 400 && first.v < 0; v += 2)
+    for (std::int16_t h = b.left; h < b.right + 400 && first.v < 0; h += 2)
+      if (grid->FindCellAt(tb::Point{v, h}, nullptr) == 5) first = fw::VPoint{v, h};
+  ASSERT_GE(first.v, 0);
+  for (const std::int32_t on : {1, 0}) {
+    SCOPED_TRACE(on);
+    d.toolHandler->SelectToolById(2000, 0);
+    Click(Control("TeDi"), on);
+    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+    view.FollowMouse(2, first);
+    while (app_.QueuedCommandCount() > 0) app_.PerformQueuedCommands();
+    EXPECT_EQ(MeshFieldsOf(box)->material, 1);
+    ASSERT_NE(d.toolHandler->CurrentTool(), nullptr);
+    EXPECT_EQ(d.toolHandler->CurrentTool()->kind == 85, on != 0);
+    MeshFieldsOf(box)->material = 0;
+  }
+}
+
 // The tear-off attribute windows: one floating window for kinds 1 to 4 and
 // one for kinds 5 to 8, made once and reused, placed below the point with
 // only the button of the kind asked for on, showing that kind's page.
