@@ -8,6 +8,7 @@
 #include "context/drawing_resources.h"
 #include "core/limit_plane.h"
 #include "core/scratch_buffer.h"
+#include "document/element_list.h"
 #include "document/element_record.h"
 #include "document/layer_handler.h"
 #include "platform/fonts/font_numbers.h"
