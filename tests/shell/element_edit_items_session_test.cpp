@@ -67,6 +67,9 @@ TEST_F(ElementEditItemsSessionTest, EachItemMakesTheElementsItsLabelNames) {
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
     EXPECT_EQ(Kinds(), c.before) << label << ": Undo brings the element back";
+    EXPECT_EQ(UndoText().rfind("Redo " + label, 0), 0u) << UndoText();
+    Key(host::kVK_Z, kCtrl);  // Redo
+    EXPECT_EQ(Kinds(), c.after) << label << ": Redo does it again";
   }
   EXPECT_TRUE(alerts_.empty());
 }
@@ -158,8 +161,46 @@ TEST_F(ElementEditItemsSessionTest, CutByLineCutsTheSelectionByTheLastSelectedLi
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
     EXPECT_EQ(Kinds(), before) << c.name << ": Undo brings the rectangle back";
+    // The line is selected again with the rectangle, so that Redo cuts
+    // again, and the cut can be undone once more.
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      if (const ElementRecord* e = ElementHeader(list.ElementAt(i))) {
+        EXPECT_TRUE(e->selected) << c.name << ": element " << i << " selected after Undo";
+      }
+    }
+    EXPECT_EQ(UndoText().rfind("Redo Cut by Line", 0), 0u) << UndoText();
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(Kinds(), c.after) << c.name << ": Redo cuts again";
+    EXPECT_EQ(UndoText().rfind("Undo Cut by Line", 0), 0u) << UndoText();
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(Kinds(), before) << c.name << ": Undo after Redo";
   }
   EXPECT_TRUE(alerts_.empty());
+}
+
+// A step that can no longer be undone is not offered: after a deletion,
+// Send to Back starts a new step of its own that records nothing, and the
+// Edit menu offers neither Undo Clear (which would do nothing now) nor an
+// Undo of the reordering.
+TEST_F(ElementEditItemsSessionTest, AnEditThatCanNoLongerBeUndoneIsNotOffered) {
+  NewDrawing();
+  Draw(host::kVK_R, At(-40, -60), At(20, 30));
+  Draw(host::kVK_R, At(-20, 80), At(40, 160));
+  Key(host::kVK_1, kCtrl);
+  Click(At(150, -250));
+  Click(VerticalLineLeftOf(At(10, 120)));  // the second rectangle
+  Key(host::kVK_ForwardDelete);
+  ASSERT_EQ(ElementCount(), 1);
+  ASSERT_EQ(UndoText().rfind("Undo Clear", 0), 0u) << UndoText();
+  Key(host::kVK_A, kCtrl);
+  const fw::CommandNumber back = MenuItemCommand(kEditMenu, "Send to Back");
+  ASSERT_NE(back, 0);
+  ASSERT_TRUE(Enabled(back));
+  Front()->RunMenuCommand(back);
+  Settle();
+  EXPECT_FALSE(Enabled(fw::cUndo)) << UndoText();
+  Key(host::kVK_Z, kCtrl);
+  EXPECT_EQ(ElementCount(), 1);
 }
 
 }  // namespace
