@@ -174,6 +174,11 @@ void TLayerHandler::DisposeAllElements(bool with3D) {
 }
 
 void TLayerHandler::DisposeLists(bool with3D) {
+  // The undo record may name these lists: it lets them go first.
+  if (undo) {
+    if (with3D) undo->ForgetList(list3D);
+    undo->ForgetList(list2D);
+  }
   if (with3D && list3D) {
     list3D->Free();
   }
