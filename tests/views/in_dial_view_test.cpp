@@ -600,13 +600,14 @@ TEST_F(InDialViewTest, ReturnTypedInTheFieldEntersThePoint) {
   panel_->referenceMode = TInDialView::kRelative;
   Type(kField1, "4");
   Type(kField2, "2");
-  // The field is the target, as after a click into it.
+  // The field has the keys, as after a click into it: the tool bar floats
+  // (the drawing stays the active window), and a click into one of its
+  // fields hands the field the application's keyboard.
   panel_->FocusFieldById(kField1);
+  app_.SetTarget(toolBar_->GetTarget());
   host_->Key(host::kVK_Return);
   tb::EventRecord ev;
-  for (int i = 0; i < 20 && tb::GetNextEvent(tb::everyEvent, &ev); ++i) {
-    if (ev.what == tb::keyDown || ev.what == tb::autoKey) app_.DispatchEvent(ev);
-  }
+  for (int i = 0; i < 20 && tb::GetNextEvent(tb::everyEvent, &ev); ++i) app_.DispatchEvent(ev);
   for (int i = 0; i < 5 && app_.QueuedCommandCount() > 0; ++i) app_.PerformQueuedCommands();
   // Two points: the polyline has its minimum and finishes.
   EXPECT_EQ(doc_->currentSpace->list2D->ElementCount(), 1);
