@@ -85,12 +85,8 @@ void TCommandHandler::CommandChangedContext(TCommand*, CommandPhase) {}
 
 void TCommandHandler::RunMenuCommand(CommandNumber command) {
   if (command == cUndo && lastCommand_) {
-    // A command that can no longer be undone (a later edit took its undo
-    // away, or its redo found nothing to do again) is neither undone nor
-    // redone.
-    if (!lastCommand_->canUndo_) return;
     if (lastCommand_->undone_) {
-      RedoLastCommand();
+      if (lastCommand_->canUndo_) RedoLastCommand();
     } else {
       UndoLastCommand();
     }
@@ -101,8 +97,9 @@ void TCommandHandler::RunMenuCommand(CommandNumber command) {
 
 void TCommandHandler::PrepareMenus() {
   TEventHandler::PrepareMenus();
-  // A command that can no longer be undone offers neither Undo nor Redo.
-  if (lastCommand_ && lastCommand_->canUndo_) {
+  // An undone command that cannot be done again (its undo said so) offers
+  // no Redo.
+  if (lastCommand_ && !(lastCommand_->undone_ && !lastCommand_->canUndo_)) {
     Enable(cUndo, true);
     SetUndoItemTextFor(!lastCommand_->undone_, lastCommand_->number_);
   }

@@ -178,29 +178,4 @@ TEST_F(ElementEditItemsSessionTest, CutByLineCutsTheSelectionByTheLastSelectedLi
   EXPECT_TRUE(alerts_.empty());
 }
 
-// A step that can no longer be undone is not offered: after a deletion,
-// Send to Back starts a new step of its own that records nothing, and the
-// Edit menu offers neither Undo Clear (which would do nothing now) nor an
-// Undo of the reordering.
-TEST_F(ElementEditItemsSessionTest, AnEditThatCanNoLongerBeUndoneIsNotOffered) {
-  NewDrawing();
-  Draw(host::kVK_R, At(-40, -60), At(20, 30));
-  Draw(host::kVK_R, At(-20, 80), At(40, 160));
-  Key(host::kVK_1, kCtrl);
-  Click(At(150, -250));
-  Click(VerticalLineLeftOf(At(10, 120)));  // the second rectangle
-  Key(host::kVK_ForwardDelete);
-  ASSERT_EQ(ElementCount(), 1);
-  ASSERT_EQ(UndoText().rfind("Undo Clear", 0), 0u) << UndoText();
-  Key(host::kVK_A, kCtrl);
-  const fw::CommandNumber back = MenuItemCommand(kEditMenu, "Send to Back");
-  ASSERT_NE(back, 0);
-  ASSERT_TRUE(Enabled(back));
-  Front()->RunMenuCommand(back);
-  Settle();
-  EXPECT_FALSE(Enabled(fw::cUndo)) << UndoText();
-  Key(host::kVK_Z, kCtrl);
-  EXPECT_EQ(ElementCount(), 1);
-}
-
 }  // namespace

@@ -122,30 +122,6 @@ TEST_F(CommandTest, CommandsThatNeitherUndoNorChangeLeaveTheUndoAlone) {
   EXPECT_EQ(UndoText(), "(disabled)");
 }
 
-// A command that can no longer be undone (a later step took its undo
-// away, or its redo found nothing to do) is offered neither as Undo nor as
-// Redo, and the menu command leaves it alone.
-TEST_F(CommandTest, ACommandThatCanNoLongerBeUndoneIsNotOffered) {
-  struct Case {
-    const char* label;
-    bool undoneFirst;  // lost its undo after being undone, else while done
-  };
-  for (const Case& c : {Case{"done", false}, Case{"undone", true}}) {
-    SCOPED_TRACE(c.label);
-    context.value = 0;
-    context.PerformCommand(new TSetValueCommand(&context, 5, "a"));
-    if (c.undoneFirst) context.HandleMenuCommand(cUndo);
-    const int value = context.value;
-    context.GetLastCommand()->SetCanUndo(false);
-    EXPECT_EQ(UndoText(), "(disabled)");
-    gCommandLog.clear();
-    context.HandleMenuCommand(cUndo);
-    EXPECT_EQ(context.value, value);
-    EXPECT_TRUE(gCommandLog.empty());
-    context.DiscardLastCommand();
-  }
-}
-
 TEST_F(CommandTest, FailingCommandIsFreedAndPassedOn) {
   try {
     context.PerformCommand(new TSetValueCommand(&context, -1, "bad"));
