@@ -278,10 +278,6 @@ void TAppWindow::DoPostCreate() {
     view3D->SetSizeDeterminer(fw::SizeDeterminer::kSizeRelSuperView,
                               fw::SizeDeterminer::kSizeRelSuperView);
   SetResizeLimits(MinimumSize(), fw::VPoint{0, 0});
-  // The window is made filling the area between the bars, its title bar
-  // clear of them, unless whoever opens it places it (tiled beside the
-  // others); a maximised window comes back to that frame when restored.
-  PlaceForScreen();
 }
 
 void TAppWindow::Open() {

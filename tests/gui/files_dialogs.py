@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import time
 
-from driver import AREA, Session, column, differing_pixels, light_pixels, pixel, strokes_box
+from driver import AREA, Session, differing_pixels, light_pixels, pixel, strokes_box
 
 s = Session("files_dialogs")
 
@@ -209,17 +209,6 @@ s.click(737, 496)  # OK
 shot = s.shot("bars-dialog-strip-off", 1)
 s.check("View > Bars... hides the strip again", pixel(shot, 640, 80) == "808080",
         f"under the control bar {pixel(shot, 640, 80)}")
-# Two new drawings: the second, opened beside the first and so not
-# maximised, fills the area between the bars with its title bar in sight,
-# where the mouse can take it.
-s.new_drawing()
-s.new_drawing()
-shot = s.shot("second-drawing-window", 1)
-caption = column(shot, 640, 50, 60)
-s.check("a second new drawing's window shows its title bar below the top bar",
-        caption.count("000080") >= 10, f"column under the top bar: {sorted(set(caption))}")
-s.key("ctrl+w")
-s.key("ctrl+w")
 
 # File > Preferences... opens the dialog on its General page; a check box
 # changed and OK are kept when the dialog opens again; Escape cancels it.

@@ -414,22 +414,6 @@ TEST_F(DrawingWindowTest, WithTheSelectionWindowOpenActivationRedrawsTheSelectio
   EXPECT_GT(with[1], without[1]) << "the selected element is drawn again";
 }
 
-// A window opened beside another drawing (so not maximised) fills the area
-// between the bars: its title bar shows below the top bars, where the mouse
-// can take it.
-TEST_F(DrawingWindowTest, ANewWindowBesideAnotherFillsTheAreaBetweenTheBars) {
-  TMainDocument& a = NewDocument("A");
-  OpenDrawing(a);
-  TMainDocument& b = NewDocument("B");
-  TAppWindow& w = OpenDrawing(b);
-  ASSERT_FALSE(w.IsMaximised());
-  const fw::VRect standard = w.ComputeStandardFrame();
-  EXPECT_EQ(w.ConstrainFrameToScreen(w.GetFrame()), standard);
-  tb::WindowPtr wm = w.GetWMgrWindow();
-  ASSERT_NE(wm, nullptr);
-  EXPECT_GE(tb::GetWindowStructureRect(wm).top, standard.top) << "the title bar is in the area";
-}
-
 // Bringing a drawing back to the front puts its universe back, which centres
 // views: the window keeps the scroll and placement the user left it at, also
 // after its frame changed (windows cascaded) since it was last centred.

@@ -6,7 +6,6 @@
 #include "core/memory_blocks.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -56,12 +55,6 @@ class View3DTest : public ViewsTest {
     auto* three = dynamic_cast<TAppWindow*>(d.drawingWindows[2]);
     EXPECT_NE(three, nullptr);
     EXPECT_TRUE(three && three->view3D->IsShown());
-    // The pane of a window of the template's frame (400 by 600), which the
-    // checks below were measured in.
-    if (three) {
-      three->SetFrameWithin(fw::VRect{60, 40, 460, 640}, fw::VRect{}, true);
-      Settle();
-    }
     return *three;
   }
 
@@ -495,10 +488,7 @@ TEST_F(View3DTest, AShadedRenderingTakesTheWholePaneWhateverPartIsUpdated) {
   // The pane with the display's margin of 2 pixels on every side.
   EXPECT_EQ(r.bottom - r.top, extent.bottom - extent.top + 4);
   EXPECT_EQ(r.right - r.left, extent.right - extent.left + 4);
-  // Centred on the pane's middle (to the pixel: an odd height has no
-  // middle row).
-  EXPECT_LE(std::abs(r.top + r.bottom), 1) << "centred on the pane's middle";
-  EXPECT_LE(std::abs(r.left + r.right), 1) << "centred on the pane's middle";
+  EXPECT_EQ(r.top + r.bottom, 0) << "centred on the pane's middle";
 }
 
 // The Layers menu's display modes chosen while the 3D view is shown change

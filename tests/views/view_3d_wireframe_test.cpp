@@ -47,12 +47,6 @@ class View3DWireframeTest : public ViewsTest {
     Settle();
     auto* three = dynamic_cast<TAppWindow*>(d.drawingWindows[2]);
     EXPECT_TRUE(three && three->view3D->IsShown());
-    // The pane of a window of the template's frame (400 by 600), which the
-    // checks below were measured in.
-    if (three) {
-      three->SetFrameWithin(fw::VRect{60, 40, 460, 640}, fw::VRect{}, true);
-      Settle();
-    }
     return *three;
   }
   // A closed box from `lo` to `hi` added to the document's 3D list (drawn
