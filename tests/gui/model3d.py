@@ -264,11 +264,10 @@ s.check("the mode bar's Top box switches the top cap off and on", looks[0] > 10 
 s.click(260, 74)
 listed = column(s.shot("plane-pop-up-open", 1), 300, 82, 120)
 s.key("Escape")
-rows = 0
-for c in listed[rows:]:
-    if c not in ("FFFFFF", "000080"):
-        break
-    rows += 1
+# Past the pop-up's own frame, the rows of the list: white, or highlighted.
+inside = [c in ("FFFFFF", "000080") for c in listed]
+first = inside.index(True) if True in inside else len(inside)
+rows = (inside[first:] + [False]).index(False)
 s.check("the plane pop-up lists the one plane pair of a new drawing", 8 <= rows <= 26,
         f"the open list reaches {rows} pixels below the pop-up: {listed[:40]}")
 
