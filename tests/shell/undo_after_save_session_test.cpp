@@ -37,7 +37,15 @@ TEST_F(DrawingSessionTest, UndoAfterSavingBringsBackTheDeletedElementAndKeepsThe
   int round = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    NewDrawing();
+    if (round == 0) {
+      NewDrawing();
+    } else {
+      // The same window again, emptied with Select All and Delete.
+      Key(host::kVK_1, kCtrl);
+      Key(host::kVK_A, kCtrl);
+      Key(host::kVK_ForwardDelete);
+      ASSERT_EQ(ElementCount(), 0);
+    }
     Draw(host::kVK_R, At(-40, -300), At(40, -180));
     Draw(host::kVK_R, At(-40, -60), At(40, 60));
     Draw(host::kVK_R, At(-40, 180), At(40, 300));
