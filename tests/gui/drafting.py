@@ -22,6 +22,8 @@ import time
 from driver import AREA, Session, differing_pixels, light_pixels, near, run, strokes_box, width
 
 s = Session("drafting")
+# The value of the monitor's first coordinate, in the tool bar's first strip.
+MONITOR_X = "76x14+30+67"
 
 
 def lines_box(image, area):
@@ -351,9 +353,13 @@ s.x("type", "--delay", 80, "50")
 s.key("Tab")
 s.x("type", "--delay", 80, "100")
 s.key("Return")
-s.move(1000, 900)
+# Measured unselected: the selection handles at the corners would cut into
+# the strokes' ends.
+s.key("ctrl+1")
+s.click(1000, 900)
 typed = strokes_box(s.shot("typed-corner"), "500x500+300+200")
-wt, ht = (typed[0], typed[1]) if typed else (0, 0)
+# The strokes' box leaves out 4 pixels at each end of a horizontal stroke.
+wt, ht = (typed[0] + 8, typed[1]) if typed else (0, 0)
 s.check("coordinates typed into the monitor place the rectangle's corner",
         wt > 40 and wt * 18 // 10 < ht < wt * 22 // 10,
         f"strokes {wt}x{ht}, the height should be twice the width")
@@ -381,6 +387,17 @@ wp, hp = (typed[0], typed[1]) if typed else (0, 0)
 s.check("a corner typed into the tool bar's numeric entry panel places the rectangle",
         hp > 20 and hp * 18 // 10 < wp < hp * 22 // 10,
         f"strokes {wp}x{hp}, the width should be twice the height")
+# Beside the panel, the monitor follows the pointer: its X field shows
+# another value where the mouse rests elsewhere.
+s.key("ctrl+l")
+s.move(400, 500, 0.3)
+at_first = s.shot("monitor-beside-panel-1")
+s.move(720, 650, 0.3)
+at_second = s.shot("monitor-beside-panel-2")
+changed = differing_pixels(at_first, at_second, MONITOR_X)
+s.check("the monitor beside the numeric entry panel follows the pointer", changed > 10,
+        f"{changed} pixels of its X field changed")
+s.key("ctrl+1")
 
 # Lines typed as distance and angle, in a fresh run with the bars shown: in
 # the numeric entry panel (Relative, Polar, 100 and 30 typed over the fields'
@@ -656,5 +673,42 @@ s.check("View > Grid 3 draws a grid four times as dense as Grid 2",
         dots["grid-2"] > 100 and 3.3 < dots["grid-3"] / dots["grid-2"] < 4.7, f"grid dots {dots}")
 s.check("View > Grid 5, finer than 3 pixels at this zoom, draws no grid", dots["grid-5"] == 0,
         f"grid dots {dots}")
+
+# Undo after a save: three rectangles side by side, the middle one selected
+# and deleted, the drawing saved with Ctrl+S under a typed name, then
+# Ctrl+Z: the middle one comes back and the right-hand one is still there.
+s.key("ctrl+a")
+s.key("Delete")
+THIRDS = ("200x200+200+380", "200x200+540+380", "200x200+880+380")
+for left in (220, 560, 900):
+    s.key("ctrl+r")
+    s.click(left, 400)
+    s.click(left + 160, 560)
+s.key("ctrl+1")
+s.click(1000, 900)
+shot = s.shot("three-rectangles")
+drawn = [strokes_box(shot, area) for area in THIRDS]
+middle = drawn[1]
+s.click(540 + middle[2] + middle[0] // 2 if middle else 640, 380 + (middle[3] if middle else 20))
+s.key("Delete")
+shot = s.shot("middle-deleted")
+left = [strokes_box(shot, area) for area in THIRDS]
+s.check("Delete takes the middle rectangle away and leaves the others",
+        width(left[1]) <= 1 and width(left[0]) > 100 and width(left[2]) > 100,
+        f"strokes {left}, drawn {drawn}")
+s.key("ctrl+s")
+time.sleep(0.6)
+s.name_file("three")
+s.key("Return")
+time.sleep(1.5)
+s.key("ctrl+z")
+s.move(1000, 900)
+shot = s.shot("undone-after-save")
+undone = [strokes_box(shot, area) for area in THIRDS]
+# The middle one comes back selected: its handles shorten its strokes a
+# little, so the boxes are compared to a few pixels.
+same = all(a and b and all(abs(p - q) <= 6 for p, q in zip(a, b)) for a, b in zip(undone, drawn))
+s.check("Undo after saving brings the middle rectangle back and keeps the right-hand one",
+        same and all(width(b) > 100 for b in drawn), f"strokes {undone}, drawn {drawn}")
 
 s.finish()
