@@ -578,12 +578,19 @@ void TLayerHandler::SetFeedbackRect3D(const RealRect& rect) {
   feedbackBox.min[1] = rect.minSecond;
   feedbackBox.max[0] = rect.maxFirst;
   feedbackBox.max[1] = rect.maxSecond;
-  if (layout) DrawFeedback3D(layout->view, false);
+  if (!layout) return;
+  FeedbackViewFocus focus(layout->view);
+  DrawFeedback3D(layout->view, false);
 }
 
 void TLayerHandler::ClearFeedback3D() {
   if (!feedbackView3D) return;
-  DrawFeedback3D(static_cast<TLayOutView*>(feedbackView3D), true);
+  {
+    // Drawn away in the view it was drawn in, whichever port is current.
+    auto* view = static_cast<TLayOutView*>(feedbackView3D);
+    FeedbackViewFocus focus(view);
+    DrawFeedback3D(view, true);
+  }
   feedbackBox.min[0] = feedbackBox.max[0];
   feedbackView3D = nullptr;
 }

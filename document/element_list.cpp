@@ -141,6 +141,8 @@ void TLayerG::ObjectListDisposeAll() {
   }
   elementCount = 0;
   layerListsStale = 1;
+  // No record can name slots of elements that are gone.
+  ObjectListClearMark();
 }
 
 // ---- Element list --------------------------------------------------------------
@@ -264,12 +266,67 @@ bool TLayerG::ObjectListIndexOf(tb::Handle element, std::int32_t* index) {
 void TLayerG::ObjectListCompact(std::int32_t from) {
   std::uint32_t* s = Slots(elements);
   std::int32_t kept = std::clamp(from, 0, std::max(elementCount, 0));
+  std::vector<std::int32_t> closed;
   for (std::int32_t i = kept; i < elementCount; ++i) {
-    if (s[i] != 0) s[kept++] = s[i];
+    if (s[i] != 0) {
+      s[kept++] = s[i];
+    } else if (markLive_) {
+      closed.push_back(i);
+    }
   }
   for (std::int32_t i = kept; i < elementCount; ++i) s[i] = 0;
   if (kept != elementCount) layerListsStale = 1;
   elementCount = kept;
+  if (!closed.empty()) packsSinceMark_.push_back(std::move(closed));
+}
+
+void TLayerG::ObjectListMarkCount() {
+  mark = elementCount;
+  markLive_ = true;
+  packsSinceMark_.clear();
+}
+
+void TLayerG::ObjectListClearMark() {
+  markLive_ = false;
+  packsSinceMark_.clear();
+}
+
+std::int32_t TLayerG::SlotAtMark(std::int32_t slot) const {
+  for (auto pack = packsSinceMark_.rbegin(); pack != packsSinceMark_.rend(); ++pack) {
+    for (const std::int32_t closed : *pack) {
+      if (closed > slot) break;
+      ++slot;
+    }
+  }
+  return slot;
+}
+
+void TLayerG::ObjectListRestoreMarkedSlots() {
+  // The latest compaction is undone first: each one's slot numbers are
+  // those of the list as it stood before it.
+  for (auto pack = packsSinceMark_.rbegin(); pack != packsSinceMark_.rend(); ++pack) {
+    const std::vector<std::int32_t>& closed = *pack;
+    const std::int64_t wide = std::int64_t(elementCount) + std::int64_t(closed.size());
+    // Slots that lie past the list (its elements were thrown away since)
+    // cannot be opened again: the later ones are left as they are.
+    if (closed.empty() || wide > kMaxListElements || closed.back() >= wide) break;
+    const auto n = std::int32_t(wide);
+    if (SlotCapacity(elements) < n) GrowBlock(elements, GrownCapacity(n, kElementGrowth));
+    std::uint32_t* s = Slots(elements);
+    std::int32_t read = elementCount - 1;
+    std::size_t hole = closed.size();
+    for (std::int32_t write = n - 1; write >= 0; --write) {
+      if (hole > 0 && closed[hole - 1] == write) {
+        s[write] = 0;
+        --hole;
+      } else {
+        s[write] = s[read--];
+      }
+    }
+    elementCount = n;
+    layerListsStale = 1;
+  }
+  packsSinceMark_.clear();
 }
 
 bool TLayerG::ObjectListValidate() {

@@ -125,7 +125,20 @@ class TLayerG : public fw::TObject {
   // known to hold no gap, and are not read).
   void ObjectListCompact(std::int32_t from = 0);
   bool ObjectListValidate();
-  void ObjectListMarkCount() { mark = elementCount; }
+  // ---- Undo mark ----
+  // An undo record names elements by their slots and finds what its edit
+  // appended behind the mark. While a record is live (from
+  // ObjectListMarkCount to ObjectListClearMark) the list notes the empty
+  // slots each compaction closes up, and ObjectListRestoreMarkedSlots opens
+  // them again, so that a save or an import that packs the list in between
+  // cannot make the record's slots name other elements.
+  void ObjectListMarkCount();
+  void ObjectListClearMark();
+  void ObjectListRestoreMarkedSlots();
+  // The number the slot had when the mark was set (the slot itself when no
+  // compaction came between).
+  std::int32_t SlotAtMark(std::int32_t slot) const;
+  bool HasLiveMark() const { return markLive_; }
   void ObjectListDiscardFromMark(UpdateArea* area);
   void ObjectSetLayer(tb::Handle* element, std::int16_t layer);
   void RebuildLayerLists();
@@ -310,6 +323,11 @@ class TLayerG : public fw::TObject {
   mutable ElementIndex index_;
   // Walk state of the by-layer walks: the layer being visited.
   std::int32_t walkLayer_ = -1;
+  // Whether an undo record names this list's slots, and the slots each
+  // compaction since its mark closed up (ascending, in the slot numbers
+  // before that compaction), oldest first.
+  bool markLive_ = false;
+  std::vector<std::vector<std::int32_t>> packsSinceMark_;
   void FreeLayerBlocks();
   bool ValidLayer(std::int16_t layer) const { return layer >= 0 && layer < kLayerCount; }
   void MoveSlot(std::int32_t from, std::int32_t to);

@@ -41,44 +41,51 @@ constexpr fw::OSType FourCC(const char (&s)[5]) {
 }
 
 // The elements a scope-3 save leaves out of one list: taken out for the
-// write and put back in their places afterwards.
+// write and put back afterwards. The list's slots, empty ones included,
+// come back exactly as they were, so that an undo record of the last edit
+// still names the same elements.
 struct HeldBackList {
   TLayerG* list = nullptr;
-  std::vector<tb::Handle> all;
+  std::vector<tb::Handle> slots;
 };
 
 void HoldBack(TLayerG* list, bool onlyNotShown, std::vector<HeldBackList>& held) {
   if (!list) return;
-  list->ObjectListCompact();
   HeldBackList entry{list, {}};
-  for (std::int32_t i = 0; i < list->ElementCount(); ++i) entry.all.push_back(list->ElementAt(i));
-  std::vector<tb::Handle> leave;
+  entry.slots.reserve(std::size_t(std::max(list->ElementCount(), 0)));
+  for (std::int32_t i = 0; i < list->ElementCount(); ++i) entry.slots.push_back(list->ElementAt(i));
+  // The kept elements, in their order, fill the first slots for the write:
+  // those shown, or none.
+  std::vector<tb::Handle> kept;
   if (onlyNotShown) {
+    std::vector<std::uint32_t> leave;
     tb::Handle h;
     list->ObjectListBeginIteration();
-    while (list->ObjectListNextNotShown(&h)) leave.push_back(h);
-  } else {
-    leave = entry.all;
+    while (list->ObjectListNextNotShown(&h)) leave.push_back(h.id);
+    if (leave.empty()) return;
+    std::sort(leave.begin(), leave.end());
+    for (const tb::Handle e : entry.slots)
+      if (e && !std::binary_search(leave.begin(), leave.end(), e.id)) kept.push_back(e);
+  } else if (std::none_of(entry.slots.begin(), entry.slots.end(),
+                          [](tb::Handle e) { return bool(e); })) {
+    return;
   }
-  if (leave.empty()) return;
   for (std::int32_t i = 0; i < list->ElementCount(); ++i) {
-    const tb::Handle h = list->ElementAt(i);
-    if (std::find(leave.begin(), leave.end(), h) != leave.end()) list->ObjectListSetAt(i, nullptr);
+    tb::Handle h = i < std::int32_t(kept.size()) ? kept[std::size_t(i)] : tb::kNoHandle;
+    list->ObjectListSetAt(i, &h);
   }
-  list->ObjectListCompact();
+  list->elementCount = std::int32_t(kept.size());
+  list->layerListsStale = 1;
   held.push_back(std::move(entry));
 }
 
 void PutBack(std::vector<HeldBackList>& held) {
   for (HeldBackList& entry : held) {
     TLayerG* list = entry.list;
-    list->ObjectListCompact();
-    // Every element goes back in its former order, into the slots it had
-    // (the list's block keeps its size when elements leave it).
-    for (std::size_t i = 0; i < entry.all.size(); ++i) {
-      list->ObjectListSetAt(std::int32_t(i), &entry.all[i]);
-    }
-    list->elementCount = std::int32_t(entry.all.size());
+    // The list's block keeps its size when elements leave it.
+    for (std::size_t i = 0; i < entry.slots.size(); ++i)
+      list->ObjectListSetAt(std::int32_t(i), &entry.slots[i]);
+    list->elementCount = std::int32_t(entry.slots.size());
     list->layerListsStale = 1;
   }
   held.clear();

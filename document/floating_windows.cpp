@@ -12,6 +12,7 @@ CoordinatesEditedProc gCoordinatesEdited = nullptr;
 ShowReportProc gShowReport = nullptr;
 ReportClassesChangedProc gReportClassesChanged = nullptr;
 ShowSelectionProc gShowSelection = nullptr;
+SelectionWindowExistsProc gSelectionWindowExists = nullptr;
 
 }  // namespace
 
@@ -60,3 +61,9 @@ ShowSelectionProc SetShowSelectionProc(ShowSelectionProc proc) {
 }
 
 ShowSelectionProc GetShowSelectionProc() { return gShowSelection; }
+
+SelectionWindowExistsProc SetSelectionWindowExistsProc(SelectionWindowExistsProc proc) {
+  return std::exchange(gSelectionWindowExists, proc);
+}
+
+bool SelectionWindowExists() { return gSelectionWindowExists && gSelectionWindowExists(); }

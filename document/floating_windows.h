@@ -55,3 +55,8 @@ ReportClassesChangedProc GetReportClassesChangedProc();
 using ShowSelectionProc = void (*)(TMainDocument& document);
 ShowSelectionProc SetShowSelectionProc(ShowSelectionProc proc);
 ShowSelectionProc GetShowSelectionProc();
+
+// Whether the selection window exists (open, shown or not).
+using SelectionWindowExistsProc = bool (*)();
+SelectionWindowExistsProc SetSelectionWindowExistsProc(SelectionWindowExistsProc proc);
+bool SelectionWindowExists();

@@ -573,6 +573,8 @@ void TMainDocument::PrepareMenus() {
     if (current > 0) SetMenuCommandCheck(static_cast<std::int16_t>(11009 + current), true);
     Enable(1650, n > 0);
     Enable(1620, current == 2);
+    // The Planes item opens the sub-menu of the entries above.
+    Enable(7044, true);
   }
   // 17. Layers, configurations and the display flags, with a work view.
   const bool v = ViewSettingState(*this);

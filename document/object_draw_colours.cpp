@@ -32,6 +32,11 @@ bool AnyOutputState() {
   return PictureExportRecordedFlag || RenderedOffscreenFlag || RenderedForClipboardFlag;
 }
 
+// The fill value drawn under a display option that replaces the colours:
+// a hatch is line work and stays, drawn in the replaced colour; other fills
+// give way to the outline, so that a fill in one colour hides nothing.
+std::int16_t FillUnderColourOption(std::int16_t own) { return own >= 255 && own <= 512 ? own : 0; }
+
 }  // namespace
 
 bool GetObjectDrawColours(tb::Handle element, std::int16_t* fillValue, tb::RGBColor* penColour,
@@ -51,10 +56,13 @@ bool GetObjectDrawColours(tb::Handle element, std::int16_t* fillValue, tb::RGBCo
   if (DocumentGreysLockedLayers(*document) && list &&
       (list->readOnly || (validLayer && list->LayerIsLocked(e->layer)))) {
     pen = fill = kLockedLayerGrey;
+    value = FillUnderColourOption(e->fillPattern);
   } else if (DocumentShowsSingleColour(*document) && gSingleColourDisplayEnabled) {
     pen = fill = is3DList ? SingleColour3D : SingleColour2D;
+    value = FillUnderColourOption(e->fillPattern);
   } else if (DocumentDrawsLayerColours(*document) && list && validLayer) {
     pen = fill = list->LayerGetColour(e->layer);
+    value = FillUnderColourOption(e->fillPattern);
   } else if (list && list->kind == 1 && document->drawingContext &&
              document->drawingContext->colourByWeight) {
     pen = *penColour;  // a weight of no preset keeps the colour passed in

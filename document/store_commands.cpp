@@ -174,6 +174,11 @@ void TLayerHandler::DisposeAllElements(bool with3D) {
 }
 
 void TLayerHandler::DisposeLists(bool with3D) {
+  // The undo record may name these lists: it lets them go first.
+  if (undo) {
+    if (with3D) undo->ForgetList(list3D);
+    undo->ForgetList(list2D);
+  }
   if (with3D && list3D) {
     list3D->Free();
   }
@@ -192,8 +197,9 @@ void TLayerHandler::Project3DList() {
 }
 
 void TLayerHandler::ResetFeedback() {
-  // The arrow shown goes from the screen before it is forgotten: drawn in
-  // exclusive-or, nothing else would take it away.
+  // The frame and the arrow shown go from the screen before they are
+  // forgotten: drawn in exclusive-or, nothing else would take them away.
+  ClearFeedback3D();
   ClearFeedback2D();
   feedbackBox = RealBox3D{};
   feedbackSegment[0][0] = feedbackSegment[0][1] = 0;

@@ -189,8 +189,9 @@ void TLayerHandler::WriteTextDescription(std::int16_t stream, bool visibleOnly) 
   const bool layerOrder = document && document->displayState.layerOrder;
   for (const bool is2D : {twoDFirst, !twoDFirst}) {
     TLayerG* list = is2D ? list2D : list3D;
-    // A list without elements writes nothing.
-    if (!list || !list->active || list->ElementCount() == 0) continue;
+    // An inactive list writes nothing; a list without elements still
+    // writes its section, with the definitions of its symbols.
+    if (!list || !list->active) continue;
     HeaderLine(stream, textIndent, Item(kSectionLabels, 23), {Item(kPlaneNames, is2D ? 7 : 8)});
 
     if (document && symbolMode != kNoDefinitions) {

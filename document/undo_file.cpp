@@ -152,6 +152,9 @@ void TUnDo::Begin(TLayerHandler* store) {
   tb::FailOSErr(tb::SetFPos(file, tb::fsFromStart, 0));
   recordCount = 0;
   recordedBytes = 0;
+  // The lists of the edit before no longer keep their slots for it.
+  if (list2D) list2D->ObjectListClearMark();
+  if (list3D) list3D->ObjectListClearMark();
   list2D = store ? store->list2D : nullptr;
   list3D = store ? store->list3D : nullptr;
   if (list2D) list2D->ObjectListMarkCount();
@@ -170,6 +173,9 @@ void TUnDo::RecordElement(tb::Handle element, bool in3D) {
   UpdateAreaAddElement(area, element);
   TLayerG* list = in3D ? list3D : list2D;
   std::int32_t position = list ? list->forwardCursor : 0;
+  // Undo opens the slots closed up since the edit began before it reads
+  // the records: a position is numbered as the list stood then.
+  if (position > 0) position = list->SlotAtMark(position - 1) + 1;
   if (in3D) position = -position;
   // Only records that reach the file count: undo reads exactly these.
   if (!streamContext || batchMode != kStreamWrite || !file) return;
@@ -255,6 +261,10 @@ void TUnDo::Undo(TLayerHandler* store) {
   } closer{*this};
   UpdateArea undone;
   UpdateAreaInitForView(undone, store->ViewIndex());
+  // The recorded slots and the marks are those of the lists as the edit
+  // left them: the slots a save or an import closed up since open again.
+  if (list2D) list2D->ObjectListRestoreMarkedSlots();
+  if (list3D) list3D->ObjectListRestoreMarkedSlots();
   if (file) {
     BeginBatch(kStreamRead);
     const bool progress = ProgressSetEnabled(false);
@@ -333,12 +343,19 @@ void TUnDo::Undo(TLayerHandler* store) {
   }
   if (list2D) list2D->ObjectListDiscardFromMark(&undone);
   if (list3D) list3D->ObjectListDiscardFromMark(&undone);
+  if (list2D) list2D->ObjectListClearMark();
+  if (list3D) list3D->ObjectListClearMark();
   if (list2D) list2D->ObjectListCompact();
   if (list3D) list3D->ObjectListCompact();
   store->InvalidateArea(undone);
   recordCount = 0;
   recordedBytes = 0;
   hasRecords = false;
+}
+
+void TUnDo::ForgetList(const TLayerG* list) {
+  if (list && list2D == list) list2D = nullptr;
+  if (list && list3D == list) list3D = nullptr;
 }
 
 void TUnDo::CloseAndDelete() {

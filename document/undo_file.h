@@ -51,6 +51,9 @@ class TUnDo : public fw::TObject {
   void Undo(TLayerHandler* store);
   // Closes the file and deletes it.
   void CloseAndDelete();
+  // The list is being freed: the record no longer names it (an undo then
+  // has nothing of it to put back).
+  void ForgetList(const TLayerG* list);
 
   bool IsOpen() const { return file != 0; }
   // The undo file's full path (empty when none is open).

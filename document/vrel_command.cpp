@@ -542,15 +542,18 @@ void TVrelCommand::CutSelectionByLine() {
   line.a = {ElementVertex(lineElement, 1)->first, ElementVertex(lineElement, 1)->second};
   line.b = {ElementVertex(lineElement, 2)->first, ElementVertex(lineElement, 2)->second};
   if (line.a == line.b) return;
-  lineTool->SetSelected(lineElement, 0);
 
   UpdateArea area;
   UpdateAreaInitForView(area, space->ViewIndex());
   UpdateAreaAddElement(area, lineElement);
   // The cut elements are recorded before they go, so that Undo brings them
-  // back and throws the pieces away.
+  // back and throws the pieces away; so is the line before it is
+  // deselected, so that Undo selects it again and Redo finds the cut as it
+  // was.
   undo->Begin(space);
   UndoBatch batch(undo);
+  RecordAt(undo, *list, slots.back(), false);
+  lineTool->SetSelected(lineElement, 0);
   for (std::size_t s = 0; s + 1 < slots.size(); ++s) {
     const std::int32_t slot = slots[s];
     tb::Handle element = list->ElementAt(slot);

@@ -38,6 +38,7 @@
 #include "platform/menus/menu_bar.h"
 #include "platform/menus/menu_commands.h"
 #include "platform/menus/menu_items.h"
+#include "platform/menus/menu_resources.h"
 #include "platform/resources/resource_strings.h"
 #include "platform/scrap/scrap.h"
 #include "platform/windows/window_manager.h"
@@ -322,7 +323,10 @@ void RefreshHintAndState() {
 void RebuildPlaneMenus() {
   RemoveCommandRun(11011, 11011);
   RemoveCommandRun(11012, 11162);
+  // Menu 110 is the list of the mode bar's plane pop-up: it is loaded here
+  // when nothing has loaded it yet.
   tb::MenuHandle popup = tb::GetMenuHandle(kPlanePopupMenu);
+  if (!popup) popup = tb::GetMenu(kPlanePopupMenu);
   if (popup)
     for (std::int16_t i = tb::CountMenuItems(popup); i >= 2; --i) tb::DeleteMenuItem(popup, i);
   TMainDocument* d = FrontDrawingDocument();
@@ -803,6 +807,9 @@ class ShellMenuHooks : public MenuPreparationHooks {
   }
   void SetPlanePopup(std::int32_t value) override {
     MenuPreparationHooks::SetPlanePopup(value);
+    // The reset that follows a rebuild of menu 110: the pop-up lists what
+    // the menu now holds, the names of the planes or axes.
+    if (value == 0) ShowPlaneMenuItems();
     SetPopupValue(kPlanePopupId, value);
   }
   void SetUniversePopup(std::int32_t value) override {
@@ -818,6 +825,24 @@ class ShellMenuHooks : public MenuPreparationHooks {
   static fw::TPopup* ModeBarPopup(fw::IDType id) {
     TModeBarView* bar = CurrentModeBar();
     return bar ? dynamic_cast<fw::TPopup*>(bar->FindSubviewById(id)) : nullptr;
+  }
+  static void ShowPlaneMenuItems() {
+    fw::TPopup* popup = ModeBarPopup(kPlanePopupId);
+    tb::MenuHandle menu = tb::GetMenuHandle(kPlanePopupMenu);
+    if (!menu) menu = tb::GetMenu(kPlanePopupMenu);
+    if (!popup || !menu) return;
+    std::vector<std::string> items;
+    for (std::int16_t i = 1; i <= tb::CountMenuItems(menu); ++i) {
+      tb::Str255 text;
+      tb::GetMenuItemText(menu, i, &text);
+      items.push_back(text.Str());
+    }
+    bool same = std::int32_t(items.size()) == popup->CountItems();
+    for (std::int16_t i = 1; same && i <= popup->CountItems(); ++i)
+      same = popup->GetItemText(i) == items[std::size_t(i - 1)];
+    if (same) return;
+    popup->SetItems(items);
+    popup->ForceRedraw();
   }
   // A value outside the pop-up's items (0: the reset before a rebuild)
   // leaves the shown item as it is.

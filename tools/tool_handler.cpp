@@ -147,6 +147,10 @@ void TToolHandler::TrackPoint(tb::Point viewPoint) {
   DispatchClickResult(code);
 }
 
+namespace {
+CoordinateMonitorWriter gMonitorWriter = nullptr;
+}  // namespace
+
 void TToolHandler::MouseMoved(tb::Point& viewPoint) {
   lastMousePoint = viewPoint;
   if (numericEntryOpen || textEditBusy) return;
@@ -162,10 +166,14 @@ void TToolHandler::MouseMoved(tb::Point& viewPoint) {
   }
   if (t->TrackFeedback(viewPoint)) {
     // The numeric entry panel, when it shows this drawing, follows the
-    // mouse in place of the coordinate monitor.
+    // mouse, and so does the coordinate monitor beside it: a monitor left
+    // at an old position would show coordinates that are no longer true.
+    // The panel measures from the last clicked point itself: the monitor's
+    // measurement arrow is not drawn then.
     TInDialView* panel = ShownInDialView();
     if (panel && panel->toolHandler == this) {
       panel->Refresh();
+      if (gMonitorWriter) gMonitorWriter(*this, 2, world);
     } else {
       UpdateCoordinateMonitor(2, world);
     }
@@ -276,10 +284,6 @@ void TToolHandler::CancelTool(bool cancel) {
 void TToolHandler::RedrawCurrentFeedback() {
   if (TTool* t = CurrentTool()) t->RedrawFeedback();
 }
-
-namespace {
-CoordinateMonitorWriter gMonitorWriter = nullptr;
-}  // namespace
 
 CoordinateMonitorWriter SetCoordinateMonitorWriter(CoordinateMonitorWriter writer) {
   CoordinateMonitorWriter previous = gMonitorWriter;

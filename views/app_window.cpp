@@ -10,6 +10,7 @@
 #include "document/draw_lists.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
+#include "document/floating_windows.h"
 #include "document/layer_handler.h"
 #include "document/main_document.h"
 #include "platform/framework/adorner.h"
@@ -337,6 +338,9 @@ void TAppWindow::Activating(TMainDocument& d) {
   viewActive = true;
   const bool frontChanged = gFrontDocument != &d;
   gFrontDocument = &d;
+  // The lists of references and subscribers show the front drawing's:
+  // another drawing in front has them rebuilt.
+  if (frontChanged) gXRefRefreshState = 1;
   RefreshMarks& marks = DocumentRefreshMarks();
   d.view3D = view3D;
   // The display renders, previews and exports through the pane of the
@@ -394,6 +398,10 @@ void TAppWindow::Activating(TMainDocument& d) {
     marks.layerMenu = true;
   }
   marks.propertiesWindow = true;
+  // The selection window may have changed the selection while the drawing
+  // was behind: its handles are drawn anew.
+  if (SelectionWindowExists())
+    if (TLayerHandler* store = d.currentSpace) store->InvalidateSelection();
 }
 
 void TAppWindow::Deactivating(TMainDocument& d) {

@@ -517,6 +517,11 @@ TEST_F(ExchangeDispatchTest, EachOptionDialogWritesBackOnOkAndKeepsAllOnCancel) 
          for (std::int16_t item = 1; item <= 6; ++item) {
            EXPECT_EQ(coordinates->IsItemEnabled(item), item <= 2) << item;
          }
+         // The check box says what it does: members of groups and symbols
+         // are written one tab further in.
+         auto* indent = dynamic_cast<fw::TCheckBox*>(v.FindSubviewById(fw::MakeID("Inde")));
+         ASSERT_NE(indent, nullptr);
+         EXPECT_EQ(indent->GetTitle(), "Indent nested elements");
          v.SetCheckById(flip, false);
          v.SetCheckById(fw::MakeID("AbRe"), false);
          v.SetControlValueById(fw::MakeID("Coor"), 2);

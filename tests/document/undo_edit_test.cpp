@@ -221,6 +221,72 @@ TEST_F(UndoEditTest, EachSelectionEditIsUndoneToTheOriginalElements) {
   }
 }
 
+// A save, an import or any other walk that closes up the empty slots of
+// the lists between an edit and its undo (or in the middle of the edit)
+// does not change what the undo gives back: the slots the record names are
+// opened again first.
+TEST_F(UndoEditTest, ClosingUpTheListsBeforeTheUndoKeepsEveryElement) {
+  auto compact = [](TLayerHandler& s) {
+    s.list2D->ObjectListCompact();
+    s.list3D->ObjectListCompact();
+  };
+  auto deleteSelection = [](TLayerHandler& s) {
+    TransformRecord r = Edit(5);
+    s.ForEachSelectedWithUndo(r, true);
+  };
+  struct Case {
+    const char* label;
+    std::function<void(TLayerHandler&)> edit;
+    std::function<void(TLayerHandler&)> between;
+  };
+  const Case cases[] = {
+      {"delete, then closed up as a save does", deleteSelection, compact},
+      {"delete, then closed up twice", deleteSelection,
+       [&](TLayerHandler& s) {
+         compact(s);
+         compact(s);
+       }},
+      {"delete, closed up and an element added in the same edit, as an import",
+       [&](TLayerHandler& s) {
+         deleteSelection(s);
+         compact(s);
+         s.AddElement(MakeLine(doc_test::Tool2D(*s.document), 50, 50, 60, 60), false, false, false);
+       },
+       compact},
+      {"an element recorded after the list was closed up in the same edit",
+       [&](TLayerHandler& s) {
+         TUnDo& undo = *s.undo;
+         undo.Begin(&s);
+         undo.BeginBatch(kStreamWrite);
+         // Slot 2 is recorded and emptied; after the close-up the element
+         // of slot 5 stands at slot 4 when it is recorded and moved.
+         s.list2D->forwardCursor = 3;
+         undo.RecordElement(s.list2D->ElementAt(2), false);
+         tb::Handle gone = s.list2D->ElementAt(2);
+         tb::Handle none;
+         s.list2D->ObjectListSetAt(2, &none);
+         ToolOfElement(gone)->DisposeElement(&gone);
+         compact(s);
+         s.list2D->forwardCursor = 5;
+         undo.RecordElement(s.list2D->ElementAt(4), false);
+         ElementVertex(s.list2D->ElementAt(4), 1)->first += 40;
+         undo.EndBatch();
+       },
+       compact},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    TMainDocument& d = NewDocument();
+    TLayerHandler& s = BuildDrawing(d);
+    const ListState before = StateOf(s);
+    c.edit(s);
+    c.between(s);
+    s.Undo();
+    EXPECT_EQ(StateOf(s), before);
+    EXPECT_EQ(SelectedIndexes(*s.list2D), (std::vector<std::int32_t>{2, 3, 5}));
+  }
+}
+
 TEST_F(UndoEditTest, GroupingOverSeveralLayersAsksAndTheSecondButtonChangesNothing) {
   TMainDocument& d = NewDocument();
   TLayerHandler& s = BuildDrawing(d);

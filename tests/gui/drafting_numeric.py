@@ -6,9 +6,11 @@ Edit > Undo takes it back."""
 
 import time
 
-from driver import Session, light_pixels, run, strokes_box, width
+from driver import Session, differing_pixels, light_pixels, run, strokes_box, width
 
 s = Session("drafting_numeric")
+# The value of the monitor's first coordinate, in the tool bar's first strip.
+MONITOR_X = "76x14+30+67"
 
 
 def lines_box(image, area):
@@ -41,9 +43,13 @@ s.x("type", "--delay", 80, "50")
 s.key("Tab")
 s.x("type", "--delay", 80, "100")
 s.key("Return")
-s.move(1000, 900)
+# Measured unselected: the selection handles at the corners would cut into
+# the strokes' ends.
+s.key("ctrl+1")
+s.click(1000, 900)
 typed = strokes_box(s.shot("typed-corner"), "500x500+300+200")
-wt, ht = (typed[0], typed[1]) if typed else (0, 0)
+# The strokes' box leaves out 4 pixels at each end of a horizontal stroke.
+wt, ht = (typed[0] + 8, typed[1]) if typed else (0, 0)
 s.check("coordinates typed into the monitor place the rectangle's corner",
         wt > 40 and wt * 18 // 10 < ht < wt * 22 // 10,
         f"strokes {wt}x{ht}, the height should be twice the width")
@@ -71,6 +77,17 @@ wp, hp = (typed[0], typed[1]) if typed else (0, 0)
 s.check("a corner typed into the tool bar's numeric entry panel places the rectangle",
         hp > 20 and hp * 18 // 10 < wp < hp * 22 // 10,
         f"strokes {wp}x{hp}, the width should be twice the height")
+# Beside the panel, the monitor follows the pointer: its X field shows
+# another value where the mouse rests elsewhere.
+s.key("ctrl+l")
+s.move(400, 500, 0.3)
+at_first = s.shot("monitor-beside-panel-1")
+s.move(720, 650, 0.3)
+at_second = s.shot("monitor-beside-panel-2")
+changed = differing_pixels(at_first, at_second, MONITOR_X)
+s.check("the monitor beside the numeric entry panel follows the pointer", changed > 10,
+        f"{changed} pixels of its X field changed")
+s.key("ctrl+1")
 
 # Lines typed as distance and angle, in a fresh run with the bars shown: in
 # the numeric entry panel (Relative, Polar, 100 and 30 typed over the fields'

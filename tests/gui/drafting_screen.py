@@ -4,11 +4,12 @@ frame leaves no trace on the bar; while a line is begun, an arrow from its
 first point follows the mouse and leaves no trace once the tool is left; a
 rectangle's band that a menu covered leaves none either; and the View
 menu's grid presets draw their dots, the finest too fine to draw at the
-zoom of a new drawing."""
+zoom of a new drawing; and Undo after a save brings back the element deleted
+before it, not another."""
 
 import time
 
-from driver import Session, differing_pixels, light_pixels
+from driver import Session, differing_pixels, light_pixels, strokes_box, width
 
 s = Session("drafting_screen")
 
@@ -105,5 +106,42 @@ s.check("View > Grid 3 draws a grid four times as dense as Grid 2",
         dots["grid-2"] > 100 and 3.3 < dots["grid-3"] / dots["grid-2"] < 4.7, f"grid dots {dots}")
 s.check("View > Grid 5, finer than 3 pixels at this zoom, draws no grid", dots["grid-5"] == 0,
         f"grid dots {dots}")
+
+# Undo after a save: three rectangles side by side, the middle one selected
+# and deleted, the drawing saved with Ctrl+S under a typed name, then
+# Ctrl+Z: the middle one comes back and the right-hand one is still there.
+s.key("ctrl+a")
+s.key("Delete")
+THIRDS = ("200x200+200+380", "200x200+540+380", "200x200+880+380")
+for left in (220, 560, 900):
+    s.key("ctrl+r")
+    s.click(left, 400)
+    s.click(left + 160, 560)
+s.key("ctrl+1")
+s.click(1000, 900)
+shot = s.shot("three-rectangles")
+drawn = [strokes_box(shot, area) for area in THIRDS]
+middle = drawn[1]
+s.click(540 + middle[2] + middle[0] // 2 if middle else 640, 380 + (middle[3] if middle else 20))
+s.key("Delete")
+shot = s.shot("middle-deleted")
+left = [strokes_box(shot, area) for area in THIRDS]
+s.check("Delete takes the middle rectangle away and leaves the others",
+        width(left[1]) <= 1 and width(left[0]) > 100 and width(left[2]) > 100,
+        f"strokes {left}, drawn {drawn}")
+s.key("ctrl+s")
+time.sleep(0.6)
+s.name_file("three")
+s.key("Return")
+time.sleep(1.5)
+s.key("ctrl+z")
+s.move(1000, 900)
+shot = s.shot("undone-after-save")
+undone = [strokes_box(shot, area) for area in THIRDS]
+# The middle one comes back selected: its handles shorten its strokes a
+# little, so the boxes are compared to a few pixels.
+same = all(a and b and all(abs(p - q) <= 6 for p, q in zip(a, b)) for a, b in zip(undone, drawn))
+s.check("Undo after saving brings the middle rectangle back and keeps the right-hand one",
+        same and all(width(b) > 100 for b in drawn), f"strokes {undone}, drawn {drawn}")
 
 s.finish()

@@ -2,7 +2,7 @@
 a rectangle by a line into pieces, deletes them and takes them back with
 Undo."""
 
-from driver import Session, edge_near
+from driver import Session, edge_near, handles_box, width
 
 s = Session("editing_smooth_cut")
 
@@ -56,5 +56,29 @@ back = s.shot("cut-pieces-back", 1)
 s.check("and Undo brings the pieces back",
         edge_near(back, 417, 480) and edge_near(back, 633, 480),
         f"left side {edge_near(back, 417, 480)}, right side {edge_near(back, 633, 480)}")
+
+# Cut by Line undone and redone: the cut pieces are selected and show
+# handles where the line crosses the rectangle's top; Undo gives the whole
+# rectangle back (no handle there), Redo cuts it again.
+s.key("ctrl+a")
+s.key("Delete")
+s.key("ctrl+r")
+s.click(417, 363)
+s.click(633, 579)
+s.key("ctrl+l")
+s.click(525, 291)
+s.click(525, 651)
+s.key("ctrl+1")
+s.key("ctrl+a")
+s.menu((224, 10), (263, 460))  # Modify > Cut by Line
+CROSSING = "16x16+517+355"
+crossings = [handles_box(s.shot("cut-handles", 1), CROSSING)]
+s.key("ctrl+z")
+crossings.append(handles_box(s.shot("cut-undone-handles", 1), CROSSING))
+s.key("ctrl+z")
+crossings.append(handles_box(s.shot("cut-redone-handles", 1), CROSSING))
+s.check("Cut by Line, undone and redone, cuts the rectangle again",
+        width(crossings[0]) > 0 and width(crossings[1]) == 0 and width(crossings[2]) > 0,
+        f"handles where the line crosses the top: after the cut, the undo, the redo: {crossings}")
 
 s.finish()

@@ -97,4 +97,26 @@ dark = 500 * 14 - light_pixels(shot, HINT_TAIL)
 s.check("Draw > Hatch: the hint says how an area is hatched and where the pattern is chosen",
         dark > 100, f"{dark} dark pixels of text in the hint bar past its first words")
 
+# A rectangle given the cross hatch in the attribute bar's hatch menu keeps
+# its hatch under Layer > Layer Colours, drawn in the layer's colour, and
+# keeps it when the option is turned off again.
+s.key("ctrl+r")
+s.click(600, 400)
+s.click(900, 650)
+s.key("ctrl+1")
+s.key("ctrl+a")
+s.click(432, 51)  # the hatch menu
+s.click(430, 93)  # the cross hatch
+s.click(1100, 850)
+INSIDE = "200x150+650+450"
+hatched = []
+for step in ("hatched", "hatched-layer-colours", "hatched-own-colours"):
+    if hatched:
+        s.menu((133, 9), (170, 254))  # Layer > Layer Colours
+        s.move(1100, 850)
+    hatched.append(light_pixels(s.shot(step, 1), INSIDE))
+s.check("a hatch stays drawn under Layer > Layer Colours",
+        hatched[0] > 1000 and hatched[1] > hatched[0] // 2 and hatched[2] > hatched[0] // 2,
+        f"light pixels inside the rectangle: {hatched}")
+
 s.finish()

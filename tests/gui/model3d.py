@@ -12,8 +12,8 @@ across the spin axis refused and not kept."""
 
 import time
 
-from driver import (AREA, BOX_3DMF, Session, colour_pixels, difference, differing_pixels,
-                    handles_box, light_pixels, pixel, strokes_box, view_angles)
+from driver import (AREA, BOX_3DMF, Session, colour_pixels, column, difference,
+                    differing_pixels, handles_box, light_pixels, pixel, strokes_box, view_angles)
 
 s = Session("model3d")
 s.copy_in(BOX_3DMF, "box.3dmf")
@@ -258,6 +258,17 @@ for step in ("top-cap-off", "top-cap-on-again"):
     looks.append(differing_pixels(on, s.shot(step, 1.5), "14x14+424+67"))
 s.check("the mode bar's Top box switches the top cap off and on", looks[0] > 10 and looks[1] < 3,
         f"{looks[0]} pixels of the box differ after one click, {looks[1]} after two")
+# The mode bar's plane pop-up lists the drawing's plane pairs by name: a
+# new drawing has one, the storey, and its list opens with that one row.
+s.click(260, 74)
+listed = column(s.shot("plane-pop-up-open", 1), 300, 82, 120)
+s.key("Escape")
+# Past the pop-up's own frame, the rows of the list: white, or highlighted.
+inside = [c in ("FFFFFF", "000080") for c in listed]
+first = inside.index(True) if True in inside else len(inside)
+rows = (inside[first:] + [False]).index(False)
+s.check("the plane pop-up lists the one plane pair of a new drawing", 8 <= rows <= 26,
+        f"the open list reaches {rows} pixels below the pop-up: {listed[:40]}")
 
 # Snap to Elements reaches the solids of the modelling plan: with the grid
 # off, a block drawn there and a line started five pixels off its corner,

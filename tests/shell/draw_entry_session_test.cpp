@@ -441,6 +441,58 @@ TEST_F(DrawEntrySessionTest, TheEntryItemsKeepTheLineAndPolarEntryTakesDistanceA
   EXPECT_EQ(Layout().coordinateMode, 0);
 }
 
+// With the numeric entry panel shown, the coordinate monitor beside it
+// still follows the pointer: its position, the distance from the line's
+// first point while a line is drawn, and the drawing's units once they
+// changed.
+TEST_F(DrawEntrySessionTest, TheMonitorFollowsThePointerBesideTheNumericEntryPanel) {
+  NewDrawing();
+  ChooseFromMenu(640);  // View > Show Strip A: the monitor
+  ChooseFromMenu(kNumericEntryPanel);
+  TMonitorView* monitor = CurrentMonitorView();
+  ASSERT_NE(monitor, nullptr);
+  ASSERT_TRUE(monitor->IsShownOnScreen());
+  ASSERT_TRUE(TheInDialView() && TheInDialView()->IsShownOnScreen());
+  // The two texts the drawing's units give a point, measured from the
+  // reference when one is given.
+  auto texts = [&](const RealPair& point, const RealPair* reference) {
+    tb::Str255 first, second;
+    Layout().FormatCoordinateTexts2D(reference, reference, point, first, second);
+    return std::pair{first.Str(), second.Str()};
+  };
+  auto moveTo = [&](const tb::Point& p) {
+    host_->AdvanceTicks(10);
+    host_->MouseMove(p.h, p.v);
+    Settle();
+  };
+  Key(host::kVK_L, kCtrl);
+  const tb::Point start = At(-60, -120), points[] = {At(40, 80), At(-100, 160)};
+  for (const tb::Point& p : points) {
+    moveTo(p);
+    const auto [x, y] = texts(World(p), nullptr);
+    EXPECT_EQ(MonitorText("Var1"), x) << "X follows the pointer";
+    EXPECT_EQ(MonitorText("Var2"), y) << "Y follows the pointer";
+    EXPECT_EQ(MonitorText("Var3"), "") << "no point clicked yet";
+  }
+  Click(start);
+  const RealPair from = World(start);
+  for (const tb::Point& p : points) {
+    moveTo(p);
+    EXPECT_EQ(MonitorText("Var1"), texts(World(p), nullptr).first);
+    const auto [dx, dy] = texts(World(p), &from);
+    EXPECT_EQ(MonitorText("Var3"), dx) << "the distance from the first point";
+    EXPECT_EQ(MonitorText("Var4"), dy);
+    EXPECT_NE(MonitorText("Var3"), "");
+  }
+  Key(host::kVK_Escape);
+  // Other units: the next position is shown in them.
+  const std::string before = MonitorText("Var1");
+  Layout().unitSystem = Layout().unitSystem == 2 ? 0 : 2;
+  moveTo(points[0]);
+  EXPECT_EQ(MonitorText("Var1"), texts(World(points[0]), nullptr).first);
+  EXPECT_NE(MonitorText("Var1"), before);
+}
+
 // The numeric entry panel: Relative and Polar chosen, 100 and 30 typed over
 // the fields' texts (Ctrl+A selects a field's text) and Return draw the
 // line 100 long at 30 degrees; below a metre as well. A command key pressed

@@ -67,6 +67,9 @@ TEST_F(ElementEditItemsSessionTest, EachItemMakesTheElementsItsLabelNames) {
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
     EXPECT_EQ(Kinds(), c.before) << label << ": Undo brings the element back";
+    EXPECT_EQ(UndoText().rfind("Redo " + label, 0), 0u) << UndoText();
+    Key(host::kVK_Z, kCtrl);  // Redo
+    EXPECT_EQ(Kinds(), c.after) << label << ": Redo does it again";
   }
   EXPECT_TRUE(alerts_.empty());
 }
@@ -158,6 +161,19 @@ TEST_F(ElementEditItemsSessionTest, CutByLineCutsTheSelectionByTheLastSelectedLi
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
     EXPECT_EQ(Kinds(), before) << c.name << ": Undo brings the rectangle back";
+    // The line is selected again with the rectangle, so that Redo cuts
+    // again, and the cut can be undone once more.
+    for (std::int32_t i = 0; i < list.ElementCount(); ++i) {
+      if (const ElementRecord* e = ElementHeader(list.ElementAt(i))) {
+        EXPECT_TRUE(e->selected) << c.name << ": element " << i << " selected after Undo";
+      }
+    }
+    EXPECT_EQ(UndoText().rfind("Redo Cut by Line", 0), 0u) << UndoText();
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(Kinds(), c.after) << c.name << ": Redo cuts again";
+    EXPECT_EQ(UndoText().rfind("Undo Cut by Line", 0), 0u) << UndoText();
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(Kinds(), before) << c.name << ": Undo after Redo";
   }
   EXPECT_TRUE(alerts_.empty());
 }

@@ -9,6 +9,7 @@
 #include "document/element_kind.h"
 #include "document/planes_axes_records.h"
 #include "tests/shell/drawing_session.h"
+#include "views/tool_bar_strips.h"
 
 namespace {
 
@@ -59,6 +60,61 @@ TEST_F(PlanesItemsSessionTest, NewPlaneSavesTheWorkingPairAndThePlanesMenuPicksO
     gApplicationObject->SetupTheMenus();
     EXPECT_FALSE(tb::MenusHoldCommand(kPlaneItems + 2)) << "the working pair is not listed";
   }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// The mode bar's plane pop-up lists the planes menu's entries by their
+// names: the first pair, the working pair while it is current, then the
+// saved pairs. Choosing an item makes that pair current, and the pop-up
+// shows the current one. Modify > Planes opens its sub-menu.
+TEST_F(PlanesItemsSessionTest, TheModeBarsPlanePopUpListsAndPicksThePairsByName) {
+  NewDrawing();
+  Key(host::kVK_3, kCtrl);  // Modelling
+  ChooseFromMenu(641);      // View > Show Strip C: the mode bar
+  TModeBarView* bar = CurrentModeBar();
+  ASSERT_NE(bar, nullptr);
+  auto* popup = dynamic_cast<fw::TPopup*>(bar->FindSubviewById(fw::MakeID("VW07")));
+  ASSERT_NE(popup, nullptr);
+  auto items = [&] {
+    gApplicationObject->SetupTheMenus();
+    std::vector<std::string> texts;
+    for (std::int16_t i = 1; i <= popup->CountItems(); ++i) texts.push_back(popup->GetItemText(i));
+    return texts;
+  };
+  auto choose = [&](std::int16_t item) {
+    popup->SetValue(item, false);
+    bar->RespondToEvent(fw::mPopupHit, popup, nullptr);
+    Settle();
+  };
+  TLayerHandler& space = Space();
+  EXPECT_TRUE(Enabled(7044)) << "Modify > Planes";
+  EXPECT_EQ(items(), std::vector<std::string>{"Storey"});
+  EXPECT_EQ(popup->GetValue(), 1);
+  // The working pair, then a pair saved under the proposed name.
+  Front()->RunMenuCommand(kPlaneItems + 2);
+  Settle();
+  EXPECT_EQ(items(), (std::vector<std::string>{"Storey", "Working planes"}));
+  EXPECT_EQ(popup->GetValue(), 2);
+  host_->Key(host::kVK_Return, 0);
+  Front()->RunMenuCommand(kNewPlaneCommand);
+  Settle();
+  ASSERT_EQ(space.currentPlanes, 3);
+  EXPECT_EQ(items(), (std::vector<std::string>{"Storey", "Planes - 1"}));
+  EXPECT_EQ(popup->GetValue(), 2);
+  // Picked through the pop-up.
+  choose(1);
+  EXPECT_EQ(space.currentPlanes, 1);
+  EXPECT_EQ(items(), (std::vector<std::string>{"Storey", "Planes - 1"}));
+  EXPECT_EQ(popup->GetValue(), 1);
+  choose(2);
+  EXPECT_EQ(space.currentPlanes, 3);
+  EXPECT_EQ(space.firstPlane, space.planes->At(3)->first);
+  EXPECT_EQ(popup->GetValue(), 2);
+  // In revolution mode it lists the axes.
+  Front()->toolHandler->mode3D = 2;
+  EXPECT_EQ(items(), std::vector<std::string>{"Vertical axis"});
+  Front()->toolHandler->mode3D = 1;
+  EXPECT_EQ(items(), (std::vector<std::string>{"Storey", "Planes - 1"}));
   EXPECT_TRUE(alerts_.empty());
 }
 

@@ -11,6 +11,7 @@
 #include "context/output_state.h"
 #include "document/element_list.h"
 #include "document/file_handler.h"
+#include "document/floating_windows.h"
 #include "platform/framework/control.h"
 #include "platform/win32/windows_api.h"
 #include "shell/window_procedures.h"
@@ -301,9 +302,12 @@ TEST_F(DrawingWindowTest, SwitchingBetweenDocumentsRefreshesWhatTheFrontDocument
   TAppWindow& wb = OpenDrawing(b);
   EXPECT_EQ(gFrontDocument, &b);
   ResetDocumentRefreshMarks();
+  gXRefRefreshState = 0;
   wa.Select();
   Settle();
   EXPECT_EQ(gFrontDocument, &a);
+  // The lists of references and subscribers follow the front drawing.
+  EXPECT_EQ(gXRefRefreshState, 1);
   EXPECT_TRUE(wa.IsActiveWindow());
   EXPECT_FALSE(wb.IsActiveWindow());
   EXPECT_EQ(CurrentActiveView() == wb.workView, false);
@@ -317,13 +321,97 @@ TEST_F(DrawingWindowTest, SwitchingBetweenDocumentsRefreshesWhatTheFrontDocument
   a.ToggleDocumentWindow(1);
   Settle();
   ResetDocumentRefreshMarks();
+  gXRefRefreshState = 0;
   wa.Select();
   Settle();
+  EXPECT_EQ(gXRefRefreshState, 0);
   EXPECT_TRUE(wa.IsActiveWindow());
   EXPECT_EQ(DocumentRefreshMarks().monitor, 0);
   EXPECT_EQ(DocumentRefreshMarks().reportWindow, 0);
   EXPECT_FALSE(DocumentRefreshMarks().layerMenu);
   (void)wb;
+}
+
+// A frame shown round an element (the properties window's) is drawn in
+// exclusive-or: when its drawing goes behind another, the frame is taken off
+// the screen before it is forgotten, and nothing of it stays.
+TEST_F(DrawingWindowTest, DeactivationErasesThePendingElementFrame) {
+  TMainDocument& a = NewDocument("A");
+  TAppWindow& wa = OpenDrawing(a);
+  TMainDocument& b = NewDocument("B");
+  TAppWindow& wb = OpenDrawing(b);
+  // B's window keeps to a corner, clear of the middle of A's.
+  const fw::VRect area = wb.ComputeStandardFrame();
+  wb.SetFrameWithin(fw::VRect{area.top + 30, area.left + 10, area.top + 130, area.left + 300},
+                    fw::VRect{}, true);
+  wa.Select();
+  Settle();
+  TWorkView& view = *wa.workView;
+  // The pixels of a box round the middle of A's view, on the screen.
+  const fw::VPoint middle = VisibleMiddle(view);
+  auto box = [&] {
+    tb::PresentScreen();
+    const fw::VPoint at = Global(view, middle);
+    std::vector<std::uint32_t> pixels;
+    for (int y = at.v - 50; y < at.v + 50; ++y)
+      for (int x = at.h - 50; x < at.h + 50; ++x) pixels.push_back(Pixel(x, y));
+    return pixels;
+  };
+  const auto before = box();
+  TLayerHandler& space = *a.currentSpace;
+  const tb::Rect local{std::int16_t(middle.v - 20), std::int16_t(middle.h - 30),
+                       std::int16_t(middle.v + 20), std::int16_t(middle.h + 30)};
+  space.SetFeedbackRect3D(a.layout->LayOutScreenRectToWorld(local));
+  ASSERT_NE(space.feedbackView3D, nullptr) << "the frame is shown";
+  ASSERT_NE(box(), before);
+  wb.Select();
+  Settle();
+  EXPECT_EQ(space.feedbackView3D, nullptr);
+  EXPECT_EQ(box(), before) << "no trace of the frame";
+}
+
+// With the selection window open, a drawing brought to the front draws its
+// selection again (the window may have changed it meanwhile); without that
+// window nothing of the drawing is drawn anew.
+TEST_F(DrawingWindowTest, WithTheSelectionWindowOpenActivationRedrawsTheSelection) {
+  TMainDocument& a = NewDocument("A");
+  TAppWindow& wa = OpenDrawing(a);
+  TMainDocument& b = NewDocument("B");
+  TAppWindow& wb = OpenDrawing(b);
+  const fw::VRect area = wb.ComputeStandardFrame();
+  wb.SetFrameWithin(fw::VRect{area.top + 30, area.left + 10, area.top + 130, area.left + 300},
+                    fw::VRect{}, true);
+  TTool* lines = a.toolHandler->ToolOfKind(5);
+  ASSERT_NE(lines, nullptr);
+  tb::Handle made[2];
+  for (int i = 0; i < 2; ++i) {
+    made[i] = tb::NewHandleClear(kElementRecordSize + 2 * kElementVertexSize);
+    lines->InitElementStyle(made[i]);
+    ElementHeader(made[i])->pointCount = 2;
+    ElementVertex(made[i], 1)->first = 4 * i;
+    ElementVertex(made[i], 2)->first = 4 * i + 1;
+    ElementVertex(made[i], 2)->second = 2;
+    a.Space(1)->AddElement(made[i], i == 1, false, false);
+  }
+  // How often each element is drawn while A comes to the front, with the
+  // selection window and without.
+  static bool exists = false;
+  const SelectionWindowExistsProc previous = SetSelectionWindowExistsProc([] { return exists; });
+  auto drawnOnActivation = [&](bool selectionWindow) {
+    exists = selectionWindow;
+    wb.Select();
+    Settle();
+    DrawnElementsLog().clear();
+    wa.Select();
+    Settle();
+    const std::vector<tb::Handle>& log = DrawnElementsLog();
+    return std::array<long, 2>{std::count(log.begin(), log.end(), made[0]),
+                               std::count(log.begin(), log.end(), made[1])};
+  };
+  const std::array<long, 2> without = drawnOnActivation(false);
+  const std::array<long, 2> with = drawnOnActivation(true);
+  SetSelectionWindowExistsProc(previous);
+  EXPECT_GT(with[1], without[1]) << "the selected element is drawn again";
 }
 
 // Bringing a drawing back to the front puts its universe back, which centres

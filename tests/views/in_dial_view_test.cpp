@@ -608,9 +608,7 @@ TEST_F(InDialViewTest, ReturnTypedInTheFieldEntersThePoint) {
   app_.SetTarget(field->GetFloatingTextView());
   host_->Key(host::kVK_Return);
   tb::EventRecord ev;
-  for (int i = 0; i < 20 && tb::GetNextEvent(tb::everyEvent, &ev); ++i) {
-    if (ev.what == tb::keyDown || ev.what == tb::autoKey) app_.DispatchEvent(ev);
-  }
+  for (int i = 0; i < 20 && tb::GetNextEvent(tb::everyEvent, &ev); ++i) app_.DispatchEvent(ev);
   for (int i = 0; i < 5 && app_.QueuedCommandCount() > 0; ++i) app_.PerformQueuedCommands();
   // Two points: the polyline has its minimum and finishes.
   EXPECT_EQ(doc_->currentSpace->list2D->ElementCount(), 1);

@@ -255,4 +255,5 @@ void SelectionWindowsUnitInit() {
   (void)TSweppSectionsFWindow::ClassRecord();
   SetShowSweepSectionsProc([](TMainDocument&) { ShowSweepSectionsWindow(); });
   SetShowSelectionProc([](TMainDocument&) { ShowSelectionWindow(); });
+  SetSelectionWindowExistsProc([] { return GetSelectionWindow() != nullptr; });
 }
