@@ -134,16 +134,13 @@ TEST_F(ProgramProcessTest, ASecondStartInAnotherFolderHandsOverTheFileOfItsFolde
   firstLog = root / "first.log";
   const pid_t first = Start((root / "files" / "missing.obd").string(), firstLog, root / "first");
   ASSERT_TRUE(WaitForText(firstLog, "missing.obd\" could not be found")) << Read(firstLog);
-  EXPECT_EQ(
-      WaitForExit(Start("plan.obd", root / "second.log", root / "files"), std::chrono::seconds(30)),
-      0)
+  EXPECT_EQ(WaitForExit(Start("plan.obd", root / "second.log", root / "files")), 0)
       << Read(root / "second.log");
   const std::string path = (root / "files" / "plan.obd").string();
-  EXPECT_TRUE(
-      WaitForText(firstLog, "open handed over by another start: " + path, std::chrono::seconds(10)))
+  EXPECT_TRUE(WaitForText(firstLog, "open handed over by another start: " + path))
       << Read(firstLog);
   ::kill(first, SIGTERM);
-  EXPECT_EQ(WaitForExit(first, std::chrono::seconds(30)), 0) << Read(firstLog);
+  EXPECT_EQ(WaitForExit(first), 0) << Read(firstLog);
 }
 
 TEST_F(ProgramProcessTest, TheSecondStartEndsByItselfWhileTheFirstShowsAnAlert) {
