@@ -189,16 +189,13 @@ void TLayerHandler::WriteTextDescription(std::int16_t stream, bool visibleOnly) 
   const bool layerOrder = document && document->displayState.layerOrder;
   for (const bool is2D : {twoDFirst, !twoDFirst}) {
     TLayerG* list = is2D ? list2D : list3D;
-    // An inactive list writes nothing; a list without elements still
-    // writes its section, with the definitions of its symbols.
     if (!list || !list->active) continue;
-    HeaderLine(stream, textIndent, Item(kSectionLabels, 23), {Item(kPlaneNames, is2D ? 7 : 8)});
-
+    // The definitions of the list's symbols that the mode asks for: every
+    // entry of the table in turn; an entry whose definition is gone is
+    // passed over and the walk goes on to the later ones.
+    std::vector<tb::Handle> definitions;
     if (document && symbolMode != kNoDefinitions) {
       const std::int16_t table = is2D ? 1 : 2;
-      settings.writingDefinitions = 1;
-      // Every entry of the table in turn; an entry whose definition is gone
-      // is passed over and the walk goes on to the later ones.
       const std::int32_t count = std::int32_t(NamedEntryCount(*document, is2D ? 2 : 3));
       for (std::int32_t n = 1; n <= count; ++n) {
         const tb::Handle definition = NamedEntryObject(*document, table, n);
@@ -206,11 +203,17 @@ void TLayerHandler::WriteTextDescription(std::int16_t stream, bool visibleOnly) 
         const bool wanted =
             symbolMode == kAllDefinitions ||
             (symbolMode == kUsedDefinitions && IsNamedEntryInUse(*document, table, n));
-        if (!wanted) continue;
-        if (TTool* tool = ToolOfElement(definition)) tool->Hook204(stream, definition);
+        if (wanted) definitions.push_back(definition);
       }
-      settings.writingDefinitions = 0;
     }
+    // A list with neither elements nor definitions to write writes nothing;
+    // one without elements still writes the definitions of its symbols.
+    if (list->ElementCount() == 0 && definitions.empty()) continue;
+    HeaderLine(stream, textIndent, Item(kSectionLabels, 23), {Item(kPlaneNames, is2D ? 7 : 8)});
+    settings.writingDefinitions = 1;
+    for (const tb::Handle definition : definitions)
+      if (TTool* tool = ToolOfElement(definition)) tool->Hook204(stream, definition);
+    settings.writingDefinitions = 0;
 
     // The elements in drawing order; the writers may walk the list
     // themselves, so the walk here keeps its own cursors.

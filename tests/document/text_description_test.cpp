@@ -73,7 +73,7 @@ TEST_F(TextDescriptionTest, TheWholeTextOfASmallStore) {
   s.layout->decimals = 2;
   s.layout->coordinateMode = 1;
   // Cartesian coordinates, points after the first relative to the one
-  // before; the 3D list is empty and writes its list line alone.
+  // before; the 3D list is empty and writes nothing.
   s.document->textFormat.unitsFormat = 0;
   s.document->textFormat.secondUnitNames = 1;
   const std::vector<std::string> expected = {
@@ -100,7 +100,6 @@ TEST_F(TextDescriptionTest, TheWholeTextOfASmallStore) {
       "\tPOINTS\t2",
       "\tPOINT\t1\t4.000000\t3.000000",
       "\tRELATIVE POINT\t2\t2.000000\t2.000000",
-      "LIST\t3D",
       "END DRAWING",
   };
   const doc_test::Bytes bytes =
@@ -216,9 +215,8 @@ TEST_F(TextDescriptionTest, ListsInOrderOfTheModeAndInactiveListsLeftOut) {
       if (l.rfind("LIST\t", 0) == 0) out.push_back(l);
     return out;
   };
-  // A list without elements writes its line (and the definitions of its
-  // symbols) all the same.
-  EXPECT_EQ(listLines(), (std::vector<std::string>{"LIST\t2D", "LIST\t3D"}));
+  // A list with neither elements nor symbols to define writes nothing.
+  EXPECT_EQ(listLines(), (std::vector<std::string>{"LIST\t2D"}));
   TTool& tool3D = doc_test::Tool3D(*s.document);
   s.AddElement(MakeLine(tool3D, 0, 0, 1, 1, 0), false, true, false);
   ASSERT_EQ(s.list3D->ElementCount(), 1);
@@ -331,8 +329,9 @@ TEST_F(TextDescriptionTest, ADrawingWithoutElementsStillWritesItsSymbols) {
     d.exchangeSettings.textLibraries = c.mode;
     const std::vector<std::string> lines = Describe(s, false);
     const auto list = std::find(lines.begin(), lines.end(), "LIST\t2D");
-    ASSERT_NE(list, lines.end()) << c.mode;
-    EXPECT_EQ(std::find(list, lines.end(), "\tNAME\tB1") != lines.end(), c.written) << c.mode;
+    EXPECT_EQ(list != lines.end(), c.written) << c.mode;
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "\tNAME\tB1") != lines.end(), c.written)
+        << c.mode;
   }
 }
 

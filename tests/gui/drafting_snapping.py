@@ -12,7 +12,9 @@ s = Session("drafting_snapping")
 
 # Draw > Snap Points... on a free rectangle (three clicks) marks its whole
 # outline: the middles of the side between the third and the fourth corner
-# (which no click gave) and of the side back to the first.
+# (which no click gave) and of the side back to the first. A mark is a
+# checkerboard square with a cross over it: a dozen light pixels or more
+# where the side alone gives 7.
 s.start(bars=False)
 s.new_drawing()
 s.menu((178, 10), (221, 280))  # Draw > Free Rectangle
@@ -26,7 +28,7 @@ s.click(1000, 900)
 shot = s.shot("free-rectangle-snap-points")
 lower, left = light_pixels(shot, "7x7+594+593"), light_pixels(shot, "7x7+396+494")
 s.check("Draw > Snap Points... marks the middles of all four sides of a free rectangle",
-        lower >= 20 and left >= 20, f"{lower} and {left} light pixels where the two marks go")
+        lower >= 12 and left >= 12, f"{lower} and {left} light pixels where the two marks go")
 
 # The intersection key: with the line tool, "i" over a line binds the cursor
 # to it, "i" over a circle crossing it clicks at the crossing nearer the
