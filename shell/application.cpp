@@ -464,7 +464,7 @@ bool gWentToBackground = false;
 bool ModalStateForbidsSuspend() {
   if (tb::ModalSuppressionDepth() > 0) return true;
   tb::WindowPtr front = tb::FrontWindow();
-  return front && front->visible && front->layer == tb::WindowLayer::kModal && !front->palette;
+  return front && front->visible && front->layer == tb::WindowLayer::kModal;
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ bool ModalWindowInFront() {
     return front->procID == tb::dBoxProc || front->procID == tb::plainDBox ||
            front->procID == tb::altDBoxProc;
   }
-  if (front->layer != tb::WindowLayer::kModal || front->palette) return false;
+  if (front->layer != tb::WindowLayer::kModal) return false;
   const auto* behavior =
       dynamic_cast<fw::TDialogBehavior*>(window->GetBehaviorWithIdentifier(fw::kDialogBehaviorId));
   return !behavior || !behavior->IsDismissed();

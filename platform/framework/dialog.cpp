@@ -213,8 +213,6 @@ IDType PoseModally(TWindow* window) {
   window->Open();
   tb::WindowPtr native = window->GetWMgrWindow();
   tb::SetWindowLayer(native, tb::WindowLayer::kModal);
-  // Posed as a dialog, even a floating window takes the activation.
-  tb::SetWindowPalette(native, false);
   window->Select();
   const bool floatingWas = tb::SetFloatingLayerEnabled(false);
   struct Restore {

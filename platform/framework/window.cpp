@@ -70,10 +70,6 @@ tb::WindowPtr TWindow::EnsureWMgrWindow() {
   ApplyNativeStyle();
   wmWindow_ = tb::NewCWindow(nullptr, &bounds, title_, false, procID_, tb::kInFront, closeBox_,
                              static_cast<std::int32_t>(GetObjectId()));
-  // A floating window in a dialog's frame floats all the same: it never
-  // takes the activation from the drawing windows.
-  if (floating_ && wmWindow_->layer != tb::WindowLayer::kFloating)
-    tb::SetWindowPalette(wmWindow_, true);
   if (minSize_.h > 0 || maxSize_.h > 0) {
     tb::SetWindowSizeLimits(wmWindow_, PinToShort(minSize_.h), PinToShort(minSize_.v),
                             PinToShort(maxSize_.h), PinToShort(maxSize_.v));

@@ -219,13 +219,6 @@ void DisposeWindow(WindowPtr w) {
   wm::UpdateActivation();
 }
 
-void SetWindowPalette(WindowPtr w, bool palette) {
-  wm::CheckWindow(w);
-  if (w->palette == palette) return;
-  w->palette = palette;
-  wm::UpdateActivation();
-}
-
 void SetWindowLayer(WindowPtr w, WindowLayer layer) {
   wm::CheckWindow(w);
   if (w->layer == layer) return;
@@ -253,8 +246,7 @@ WindowPtr FrontWindow() {
 
 WindowPtr FrontNonFloatingWindow() {
   for (WindowPtr w : S().list) {
-    if (w->visible && !w->palette &&
-        (w->layer == WindowLayer::kDocument || w->layer == WindowLayer::kModal)) {
+    if (w->visible && (w->layer == WindowLayer::kDocument || w->layer == WindowLayer::kModal)) {
       return w;
     }
   }

@@ -44,13 +44,10 @@ inline void CloseWindow(WindowPtr w) { DisposeWindow(w); }
 // The layer follows from procID; this moves a window to another one.
 void SetWindowLayer(WindowPtr w, WindowLayer layer);
 void SetWindowOwner(WindowPtr w, WindowPtr owner);
-// Marks a window as a palette (see WindowRecord::palette), whatever its
-// layer.
-void SetWindowPalette(WindowPtr w, bool palette);
 
 // The window list.
 WindowPtr FrontWindow();             // front-most visible window (pop-ups not counted)
-WindowPtr FrontNonFloatingWindow();  // front-most visible document or modal window, no palette
+WindowPtr FrontNonFloatingWindow();  // front-most visible document or modal window
 WindowPtr GetWindowList();           // front-most window, visible or not
 WindowPtr GetNextWindow(WindowPtr w);
 std::vector<WindowPtr> WindowsFrontToBack();

@@ -102,10 +102,6 @@ struct WindowRecord {
   bool iconic = false;  // minimised
   bool ownsStorage = false;
   WindowRecord* owner = nullptr;  // owned pop-ups follow their owner
-  // A palette of the program shown in a dialog's frame (it lies in the
-  // modal layer): it floats, never becomes the active window and is
-  // highlighted as the floating palettes are.
-  bool palette = false;
   Rect contentRect;               // global content rect
   Rect restoreRect;               // content rect before minimising
   // Tracking limits of the content size; 0 means "the desktop".

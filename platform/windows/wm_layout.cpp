@@ -253,7 +253,7 @@ void UpdateActivation() {
     s.activeWindow = target;
   }
   for (WindowPtr w : s.list) {
-    if (w->layer != WindowLayer::kFloating && !w->palette) continue;
+    if (w->layer != WindowLayer::kFloating) continue;
     bool on = s.floatingEnabled;
     if (w->hilited != on) {
       w->hilited = on;

@@ -197,15 +197,6 @@ s.move(1000, 800)
 n = differing_pixels(pens, s.shot("browser-pens-again", 1), GRID_BOTTOM)
 s.check("back on the pen colours after other pages, the browser's grid reaches as far down", n < 20,
         f"{n} pixels differ in the grid's lower part")
-# The browser floats: with it open, a second drawing made and closed again
-# leaves the first one the active drawing (its title bar in the active
-# colour, right of the browser), which takes the keys at once.
-s.new_drawing()
-s.key("ctrl+w")
-s.move(1000, 800)
-caption = column(s.shot("browser-second-drawing-closed", 1), 1100, 40, 100)
-s.check("with the browser open, closing a second drawing leaves the first one active",
-        caption.count("000080") >= 10, f"colours above the drawing: {sorted(set(caption))}")
 
 # Fills from the tool bar, in a fresh run: with a rectangle selected, a click
 # on the fill pattern menu of the attribute bar pops its cells up, the solid

@@ -346,32 +346,6 @@ TEST_F(DrawingSessionTest, TheOpenAttributeBrowserTakesAColourChangeOfThePrefere
   EXPECT_TRUE(alerts_.empty());
 }
 
-// The attribute browser floats beside the drawings: opened, it leaves the
-// drawing window active; when a second drawing is closed with the browser
-// open, the first one becomes the active drawing again and takes the keys
-// and clicks.
-TEST_F(DrawingSessionTest, TheAttributeBrowserLeavesTheDrawingWindowsActive) {
-  NewDrawing();
-  TMainDocument* first = Front();
-  auto* firstWindow = dynamic_cast<fw::TWindow*>(first->currentDrawingWindow);
-  ASSERT_NE(firstWindow, nullptr);
-  ChooseFromMenu(kAttributeBrowserCommand);
-  ASSERT_NE(GetAttributeBrowser(), nullptr);
-  EXPECT_TRUE(firstWindow->IsActiveWindow()) << "the browser took the activation";
-  NewDrawing();
-  ASSERT_NE(Front(), first);
-  Key(host::kVK_W, kCtrl);  // closes the new, untouched drawing
-  ASSERT_EQ(gApplicationObject->GetDocumentList().GetSize(), 1);
-  EXPECT_EQ(Front(), first);
-  EXPECT_EQ(gFrontDocument, first);
-  EXPECT_TRUE(firstWindow->IsActiveWindow());
-  // The drawing takes the keys and clicks: a line is drawn.
-  Draw(host::kVK_L, At(0, -80), At(0, 80));
-  EXPECT_EQ(ElementCount(), 1);
-  EXPECT_TRUE(firstWindow->IsActiveWindow());
-  GetAttributeBrowser()->Close();
-}
-
 // The browser marks the selection's colour and follows the drawing after
 // every command, not only after its own clicks: a colour cell makes the
 // selected rectangle's colour current, and Edit > Undo brings the old
