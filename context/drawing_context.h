@@ -204,12 +204,6 @@ TVQuickDraw* NewVQuickDraw();
 // Hatch entry n of the context's hatches table; nothing without a table.
 void GetHatchEntry(TVQuickDraw* context, std::int16_t index, HatchEntry* buffer);
 
-// A selection handle at the view pixel (v, h) in the current port: a white
-// 5 by 5 square with a black 3 by 3 square inside, so that it shows on dark
-// lines and fills as on the background. Points 30000 pixels or more away
-// are not drawn. The foreground colour is left black and the pen 1 by 1.
-void DrawHandleMark(double v, double h);
-
 // ---- Clipping (clipping.cpp) --------------------------------------------------------
 // Moves a and b onto the visible part; false when nothing is visible.
 bool ClipSegment(PointVH& a, PointVH& b, const tb::Rect& clip, const ScratchPointList* polygon);

@@ -238,19 +238,3 @@ void TVQuickDraw::DrawRectPath(const PixelRect& r, std::int16_t fillIndex) {
   PointListBounds();
   DrawPolylineWithHeads(list.get(), fillIndex);
 }
-
-void DrawHandleMark(double v, double h) {
-  if (!(std::abs(h) < 30000) || !(std::abs(v) < 30000)) return;
-  tb::PenPat(&tb::kBlackPat);
-  const std::int16_t left = static_cast<std::int16_t>(WholePixel(h) - 2);
-  const std::int16_t top = static_cast<std::int16_t>(WholePixel(v) - 2);
-  tb::PenSize(5, 5);
-  tb::MoveTo(left, top);
-  tb::ForeColor(tb::whiteColor);
-  tb::LineTo(left, top);
-  tb::PenSize(3, 3);
-  tb::MoveTo(static_cast<std::int16_t>(left + 1), static_cast<std::int16_t>(top + 1));
-  tb::ForeColor(tb::blackColor);
-  tb::LineTo(static_cast<std::int16_t>(left + 1), static_cast<std::int16_t>(top + 1));
-  tb::PenSize(1, 1);
-}

@@ -493,7 +493,12 @@ void TTool::MakeAttributeIndexesPositive(tb::Handle element) {
 void DrawHandleIfInClip(double x, double y, const TVQuickDraw& context) {
   const tb::Rect clip = context.ClipBounds();
   if (x < clip.left || x > clip.right || y < clip.top || y > clip.bottom) return;
-  DrawHandleMark(y, x);
+  const auto h = static_cast<std::int16_t>(std::lround(x));
+  const auto v = static_cast<std::int16_t>(std::lround(y));
+  // A 5 by 5 pixel square centred on the point.
+  const tb::Rect r{static_cast<std::int16_t>(v - 2), static_cast<std::int16_t>(h - 2),
+                   static_cast<std::int16_t>(v + 3), static_cast<std::int16_t>(h + 3)};
+  tb::PaintRect(&r);
 }
 
 void TTool::DrawHandles(tb::Handle element) {

@@ -355,45 +355,6 @@ TEST_F(PenTest, PixelPenAndLineRules) {
   EXPECT_EQ(qd.pixelPen, (tb::Point{32767, -10}));
 }
 
-// A selection handle is a white 5 by 5 square with a black 3 by 3 square
-// inside, centred on the whole pixel of the point: it shows on a black line
-// or fill as on the white paper. Points 30000 pixels away are not drawn.
-TEST_F(PenTest, AHandleMarkIsAWhiteSquareAroundABlackOne) {
-  const tb::Rect dark{40, 40, 70, 70};
-  tb::ForeColor(tb::blackColor);
-  tb::PaintRect(&dark);
-  tb::ForeColor(tb::redColor);
-  tb::PenSize(2, 2);
-  DrawHandleMark(50.4, 54.6);  // the pixel (h 55, v 50)
-  const tb::RGBColor white{0xFFFF, 0xFFFF, 0xFFFF}, black{0, 0, 0};
-  for (int v = 47; v <= 53; ++v) {
-    for (int h = 52; h <= 58; ++h) {
-      SCOPED_TRACE(testing::Message() << "h " << h << " v " << v);
-      const int dh = std::abs(h - 55), dv = std::abs(v - 50);
-      if (dh <= 1 && dv <= 1) {
-        EXPECT_EQ(Colour(h, v), black) << "the core";
-      } else if (dh <= 2 && dv <= 2) {
-        EXPECT_EQ(Colour(h, v), white) << "the ring";
-      } else {
-        EXPECT_EQ(Colour(h, v), black) << "the dark square around it";
-      }
-    }
-  }
-  // The pen is left 1 by 1 and the foreground black.
-  tb::PenState pen;
-  tb::GetPenState(&pen);
-  EXPECT_EQ(pen.pnSize, (tb::Point{1, 1}));
-  tb::RGBColor fore;
-  tb::GetForeColor(&fore);
-  EXPECT_EQ(fore, black);
-
-  Clear();
-  for (const auto& [v, h] : {std::pair{50.0, 30000.0}, {30000.0, 50.0}, {50.0, -30000.0}}) {
-    DrawHandleMark(v, h);
-  }
-  EXPECT_TRUE(MarkedPixels().empty()) << "no handle 30000 pixels away";
-}
-
 TEST_F(PenTest, APolylineDrawnInOnePassEqualsItsSegmentsOneByOne) {
   // With the recorder on the line bottleneck every segment reaches the port
   // by itself; without it a thin solid pen hands the port whole runs. Both,

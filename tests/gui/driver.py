@@ -768,13 +768,11 @@ def strokes_box(image, area):
 
 
 def handles_box(image, area):
-    """The box (w, h, x, y) of the handles in the area: a handle is a light
-    5 x 5 square round a dark 3 x 3 one, which a closing by 5 x 5 fills,
-    and is found as the blocks left after an erosion by 2 x 2 (lines are
-    one pixel wide and stay so); None when there are none."""
+    """The box (w, h, x, y) of 2 x 2 light blocks in the area (lines are one
+    pixel wide, handles are blocks); None when there are none."""
     out = run("convert", str(image), "-crop", area, "+repage", "-colorspace", "gray",
-              "-threshold", "50%", "-morphology", "Close", "Rectangle:5x5", "-morphology",
-              "Erode", "Rectangle:2x2", "-format", "%@", "info:").stdout
+              "-threshold", "50%", "-morphology", "Erode", "Rectangle:2x2", "-format", "%@",
+              "info:").stdout
     return _box(out)
 
 

@@ -117,8 +117,7 @@ TEST_F(CommandRouteTest, ALineDrawnWithTheChosenToolIsDraggedWithTheSelectionToo
 
   // A click in empty space deselects the line, and its handles go; a click
   // on the line selects it again and they show at once.
-  // In the handle's dark middle, off the line.
-  const fw::VPoint beside{a.v - 1, a.h - 1};
+  const fw::VPoint beside{a.v - 2, a.h - 2};  // inside the handle, off the line
   Click(At(150, -200));
   EXPECT_EQ(ElementHeader(element)->selected, 0);
   EXPECT_FALSE(dark(beside)) << "no handle on an unselected line";
