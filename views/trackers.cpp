@@ -83,6 +83,10 @@ void TWorkDragger::IWorkDragger(TMainDocument* document, TWorkView* view, const 
   const TTool* current = view && view->toolHandler ? view->toolHandler->CurrentTool() : nullptr;
   const bool selecting = current && current->kind == 1 && current->clickedCount == 0;
   Configure(0, document, !selecting, !selecting, nullptr);
+  // A point is a step of the tool's work: the edit before it stays under
+  // it, undoable again when the tool ends having changed nothing (a zoom, a
+  // cancelled dialog), made final when the tool's command records an edit.
+  SetStandsOnLast(true);
   ITracker(view, fw::FindScrollerOf(view->GetSuperView()));
   SetTrackStart(start, event);
 }

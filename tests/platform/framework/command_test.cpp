@@ -122,6 +122,56 @@ TEST_F(CommandTest, CommandsThatNeitherUndoNorChangeLeaveTheUndoAlone) {
   EXPECT_EQ(UndoText(), "(disabled)");
 }
 
+// A step of an action (a tool's point) stands on the last command; the
+// action's command commits both when it ends undoable, and when it ends
+// having done nothing the steps are withdrawn and the last command is
+// undoable again.
+TEST_F(CommandTest, StepsStandOnTheLastCommandUntilTheActionEnds) {
+  auto step = [&](const char* tag) {
+    auto* c = new TSetValueCommand(&context, context.value, tag);
+    c->SetStandsOnLast(true);
+    return c;
+  };
+  auto action = [&](const char* tag, bool doesSomething) {
+    auto* c = new TSetValueCommand(&context, context.value + 1, tag, doesSomething);
+    c->SetKeepsLastUnlessUndoable(true);
+    return c;
+  };
+  // An action that does nothing: its two steps go, "a" is the last again.
+  context.PerformCommand(new TSetValueCommand(&context, 1, "a"));
+  context.PerformCommand(step("p1"));
+  context.PerformCommand(step("p2"));
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"a:do", "p1:do", "p2:do"}));
+  gCommandLog.clear();
+  context.PerformCommand(action("none", false));
+  EXPECT_EQ(gCommandLog, (std::vector<std::string>{"none:do", "p2:freed", "p1:freed", "none:commit",
+                                                   "none:freed"}));
+  EXPECT_EQ(UndoText(), "Undo Set Value");
+  context.HandleMenuCommand(cUndo);
+  EXPECT_TRUE(context.GetLastCommand()->IsUndone()) << "Undo reached a";
+
+  // An action that does something commits the steps and what they stood
+  // on, the oldest first, and is the last command itself.
+  context.HandleMenuCommand(cUndo);  // redo a
+  context.PerformCommand(step("q1"));
+  gCommandLog.clear();
+  auto* done = action("done", true);
+  context.PerformCommand(done);
+  EXPECT_EQ(gCommandLog,
+            (std::vector<std::string>{"done:do", "a:commit", "a:freed", "q1:commit", "q1:freed"}));
+  EXPECT_EQ(context.GetLastCommand(), done);
+
+  // A step taken back that cannot be done again gives Undo back to the
+  // command under it.
+  auto* last = step("r1");
+  context.PerformCommand(last);
+  gCommandLog.clear();
+  last->SetCanUndo(false);  // as a point taken back that leaves no point
+  context.UndoLastCommand();
+  EXPECT_EQ(context.GetLastCommand(), done);
+  EXPECT_FALSE(done->IsUndone());
+}
+
 TEST_F(CommandTest, FailingCommandIsFreedAndPassedOn) {
   try {
     context.PerformCommand(new TSetValueCommand(&context, -1, "bad"));
