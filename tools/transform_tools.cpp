@@ -335,7 +335,9 @@ void TProcesCopyFlip::InitDefaults() { TProcesFlip::InitDefaults(); }
 void TProcesFlip::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                       std::uint8_t& shown, std::uint8_t& drawn, std::int16_t) {
   drawn = 1;
-  shown = 0;
+  // Before the first click the vertical line is the tool's own mark, like
+  // the cross of the other tools: the first click takes it away.
+  shown = count == 0 ? 1 : 0;
   auto vertical = [](tb::Point p) {
     tb::MoveTo(p.h, Clamp16(p.v - 4000.0));
     tb::LineTo(p.h, Clamp16(p.v + 4000.0));
