@@ -353,9 +353,9 @@ void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
       // live state, so that a lost key-up cannot keep us here).
       tb::WaitEscapeReleased();
       if (HasActiveDrawingView() && hooks.TextEditorOpen(*this)) {
-        // The edit is committed and at once taken back.
+        // Escape ends the edit and keeps what was typed: Edit > Undo takes
+        // it back when that is what the user wants.
         hooks.EndTextEditing(*this);
-        if (currentSpace) currentSpace->Undo();
         return;
       }
       const TTool* tool = CurrentTool(*this);
