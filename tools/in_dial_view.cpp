@@ -208,6 +208,12 @@ bool TInDialView::EnterPoint() {
     base = {origin.first, origin.second};
   }
   const ToolPoint entered{base.v + v, base.h + h};
+  // A new point is taken as a click there: the tool may start or refuse as
+  // it does for the mouse (the transform tools note the selection at their
+  // first point).
+  if (!provisional && !tool->finishing &&
+      !tool->CanStart(layout->LayOutWorldToScreenPoint({entered.v, entered.h})))
+    return false;
 
   tool->RedrawFeedback();
   if (!provisional) ++tool->clickedCount;
