@@ -157,6 +157,9 @@ void ArrowKey(TMainDocument& document, std::int16_t key, std::uint16_t modifiers
 void ReturnKey(TMainDocument& document) {
   TTool* tool = CurrentTool(document);
   if (!tool || tool->clickedCount < tool->minimumPoints) return;
+  // The handler takes a drawing tool's band away; the band of any other
+  // tool goes here, as with a finishing click.
+  if (tool->completionCode != 3) tool->RedrawFeedback();
   CurrentDrawingKeyHooks().DispatchClickResult(*document.toolHandler, tool->completionCode);
 }
 
