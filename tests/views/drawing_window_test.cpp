@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "context/output_state.h"
 #include "document/element_list.h"
 #include "document/file_handler.h"
 #include "platform/framework/control.h"
@@ -351,7 +352,8 @@ TEST_F(DrawingWindowTest, ADrawingBroughtBackKeepsItsScrollAndPlacement) {
     Settle();
     ASSERT_EQ(gFrontDocument, &a);
     EXPECT_EQ(scroller->GetTranslation(), translation) << round;
-    for (int k = 0; k < 3; ++k) EXPECT_EQ(wa.workView->ReferencePoint().c[k], reference.c[k]) << round;
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(wa.workView->ReferencePoint().c[k], reference.c[k]) << round;
   }
 }
 

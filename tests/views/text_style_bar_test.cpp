@@ -8,6 +8,7 @@
 #include <string>
 
 #include "context/drawing_resources.h"
+#include "context/windows_drawing_calls.h"
 #include "core/alerts.h"
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"

@@ -12,6 +12,7 @@
 #include "core/alerts.h"
 #include "document/document_blocks.h"
 #include "document/document_parts.h"
+#include "document/element_list.h"
 #include "document/file_handler.h"
 #include "document/layer_handler.h"
 #include "model3d/comp3d_builder.h"
