@@ -19,6 +19,7 @@
 #include "core/alerts.h"
 #include "core/app_globals.h"
 #include "core/file_kinds.h"
+#include "core/layout.h"
 #include "document/document_commands.h"
 #include "document/element_kind.h"
 #include "document/element_list.h"
