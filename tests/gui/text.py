@@ -1,7 +1,8 @@
 """Text: a user places a block of two typed lines and finds it again after
 saving and reopening; writes a one-line text in place, reopens it with a
 double click to take its last letter, and finds it after saving; takes a
-second text back with Ctrl+Z while typing it; chooses a
+second text back with Ctrl+Z while typing it; leaves a text block and a
+one-line text with Escape and finds what was typed kept; chooses a
 size in the tool bar's attribute bar while typing, and the text takes it;
 with the texts selected, opens the bar's style and font lists whole below
 the bar and gives the texts the style chosen there. Started with a Japanese
@@ -384,5 +385,35 @@ type_in_locale_and_reopen("hi_IN.UTF-8", "Devanagari", "devanagari", "ॐ नम
 # layout Devanagari's is, are drawn with their conjuncts and come back.
 type_in_locale_and_reopen("bn_IN.UTF-8", "Bengali", "bengali", "বাংলা ক্ষমা 12")
 type_in_locale_and_reopen("ta_IN.UTF-8", "Tamil", "tamil", "தமிழ் க்ஷேத்ரம் 12")
+
+
+# Escape while a text is typed ends the edit and keeps what was typed, in a
+# fresh run: a one-line text and a text block, each typed and left with
+# Escape, stay drawn after a redraw.
+s.stop()
+s.env.pop("LC_ALL", None)
+s.start(bars=False)
+s.new_drawing()
+line_area = "300x60+390+460"
+block_area = "300x80+390+600"
+l0 = light_pixels(s.shot("before-escape-texts"), line_area)
+b0 = light_pixels(s.shot("before-escape-texts"), block_area)
+place_one_line_text(500)
+s.x("type", "--delay", 60, "Orbidraft")
+s.key("Escape")
+s.menu((177, 9), (220, 494))  # Draw > Text
+s.click(400, 620)
+s.click(700, 620)
+time.sleep(0.5)
+s.x("type", "--delay", 60, "TEST ONE")
+s.key("Escape")
+s.key("F5")
+s.move(900, 800)
+shot = s.shot("escape-texts", 1)
+l1 = light_pixels(shot, line_area)
+b1 = light_pixels(shot, block_area)
+s.check("Escape keeps a one-line text and a text block as typed",
+        l1 > l0 + 60 and b1 > b0 + 60,
+        f"one-line text {l0} -> {l1} light pixels, text block {b0} -> {b1}")
 
 s.finish()
