@@ -14,8 +14,12 @@ the scroll bar below it, where the drawing scrolls and the frame leaves no
 trace on the bar; picks grid presets in the View menu, the finest too fine
 to draw at the zoom of a new drawing; while a line is begun, an arrow
 from its first point follows the mouse and leaves no trace once the tool
-is left; and a rectangle's band that a menu covered leaves none either."""
+is left; and a rectangle's band that a menu covered leaves none either;
+draws an arc by centre whose band shows the arc it makes, mirrors it across
+a slanted line without a trace of the band, and takes the mirror back with
+Undo after a rotation whose dialog was cancelled."""
 
+import math
 import re
 import time
 
@@ -656,5 +660,62 @@ s.check("View > Grid 3 draws a grid four times as dense as Grid 2",
         dots["grid-2"] > 100 and 3.3 < dots["grid-3"] / dots["grid-2"] < 4.7, f"grid dots {dots}")
 s.check("View > Grid 5, finer than 3 pixels at this zoom, draws no grid", dots["grid-5"] == 0,
         f"grid dots {dots}")
+
+
+# The arc by centre, in a fresh run with snapping off: its centre, its start
+# to the right, then the mouse turns a quarter clockwise. The band shows
+# that quarter and not the rest of the circle, and the click makes it.
+s.stop()
+s.start(bars=False)
+s.new_drawing()
+s.menu((90, 10), (125, 513))  # View > Snap to Grid, off
+s.menu((177, 9), (235, 450))  # Draw > Arc by Centre
+s.click(700, 500)
+s.click(800, 500)
+for degrees in (5, 15, 30, 50, 70, 90):
+    s.move(700 + round(130 * math.cos(math.radians(degrees))),
+           500 + round(130 * math.sin(math.radians(degrees))))
+QUARTER = (771, 571)  # on the circle, half way round the quarter
+OTHER = (606, 466)  # on the circle, on the other side
+band = s.shot("centre-arc-band")
+s.check("the arc by centre's band shows the quarter the mouse turned",
+        near(band, *QUARTER) > 0 and near(band, *OTHER) == 0,
+        f"{near(band, *QUARTER)} light pixels on the quarter, {near(band, *OTHER)} opposite")
+s.click(700, 630)
+s.move(1000, 900)
+made = s.shot("centre-arc-made")
+s.check("the arc made is the quarter its band showed",
+        near(made, *QUARTER) > 0 and near(made, *OTHER) == 0,
+        f"{near(made, *QUARTER)} light pixels on the quarter, {near(made, *OTHER)} opposite")
+
+# Modify > Mirror across a slanted line: once done, nothing of its band
+# (the vertical line it shows before the first click, the axis) stays.
+s.menu((224, 10), (263, 192))  # Modify > Mirror
+s.move(640, 350, 0.2)
+s.click(650, 360)
+s.move(700, 300, 0.2)
+s.click(760, 250)
+s.move(1000, 900)
+mirrored = s.shot("mirror-done")
+s.key("F5")
+redrawn = s.shot("mirror-redrawn")
+left = differing_pixels(mirrored, redrawn, AREA)
+s.check("Modify > Mirror leaves nothing of its band on the screen", left == 0,
+        f"{left} pixels differ from the redrawn view")
+s.check("the mirror moved the arc away", near(redrawn, *QUARTER) == 0,
+        f"{near(redrawn, *QUARTER)} light pixels where the arc was")
+
+# A rotation whose dialog is cancelled changes nothing, and the mirror is
+# still the step Undo takes back.
+s.menu((224, 10), (263, 120))  # Modify > Rotate
+s.click(700, 500)
+s.key("Return")
+s.shot("rotate-dialog")
+s.key("Escape")
+s.key("ctrl+z")
+s.move(1000, 900)
+back = s.shot("mirror-undone")
+s.check("after a cancelled rotation, Undo takes the mirror back",
+        near(back, *QUARTER) > 0, f"{near(back, *QUARTER)} light pixels on the quarter")
 
 s.finish()
