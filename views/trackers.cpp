@@ -149,8 +149,15 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
         lastPoint = a;
         editOpened = !editing && handler.textEditBusy != 0 && clicked == 0 &&
                      handler.CurrentTool() == current && current->clickedCount == 0;
-        // The Undo item names the tool whose text is being edited.
-        if (editOpened) SetCommandNumber(current->commandNumber);
+        if (editOpened) {
+          // Opening the text is an edit of its own, not a step of the
+          // tool's points: it is undoable by itself (the text comes back as
+          // it was), and the edit before it is final. The Undo item names
+          // the tool whose text is being edited.
+          SetCommandNumber(current->commandNumber);
+          SetStandsOnLast(false);
+          SetCanUndo(true);
+        }
       }
       return this;
     }

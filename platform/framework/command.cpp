@@ -92,6 +92,15 @@ void TCommandHandler::PerformCommand(TCommand* command) {
   if (command->causesChange_) CommandChangedContext(command, CommandPhase::kDone);
   freeOnFailure.Disarm();
   if (stands) {
+    if (command->canUndo_ && !command->standsOnLast_) {
+      // The step turned into an edit of its own while it ran (a click that
+      // opened a text for editing): what it stood on is final, and the step
+      // is an ordinary last command.
+      TCommand* under = command->under_;
+      command->under_ = nullptr;
+      if (under) ReleaseChain(under, true);
+      return;
+    }
     if (command->canUndo_) return;
     // A step that ended not undoable (an edit overwrote the undo data
     // meanwhile) makes what it stood on final.
@@ -119,12 +128,22 @@ void TCommandHandler::UndoLastCommand() {
   last->UndoAction();
   last->undone_ = true;
   if (last->causesChange_) CommandChangedContext(last, CommandPhase::kUndone);
-  // A step taken back that cannot be done again gives the command it stood
-  // on back to Undo.
+  // A step taken back that cannot be done again took the action's last
+  // point: the steps it stood on are spent with it, and the command under
+  // them comes back to Undo. With none, the step stays, not undoable.
   if (last->standsOnLast_ && !last->canUndo_ && lastCommand_ == last) {
-    lastCommand_ = last->under_;
-    last->under_ = nullptr;
-    last->Free();
+    TCommand* below = last->under_;
+    while (below && below->standsOnLast_) below = below->under_;
+    if (below) {
+      TCommand* step = last;
+      while (step != below) {
+        TCommand* next = step->under_;
+        step->under_ = nullptr;
+        step->Free();
+        step = next;
+      }
+      lastCommand_ = below;
+    }
   }
 }
 
