@@ -17,7 +17,8 @@ from its first point follows the mouse and leaves no trace once the tool
 is left; and a rectangle's band that a menu covered leaves none either;
 draws an arc by centre whose band shows the arc it makes, mirrors it across
 a slanted line without a trace of the band, and takes the mirror back with
-Undo after a rotation whose dialog was cancelled."""
+Undo after a rotation whose dialog was cancelled; marks a polyline's corner
+with Select Points by a drag, and Undo still takes the polyline away."""
 
 import math
 import re
@@ -717,5 +718,33 @@ s.move(1000, 900)
 back = s.shot("mirror-undone")
 s.check("after a cancelled rotation, Undo takes the mirror back",
         near(back, *QUARTER) > 0, f"{near(back, *QUARTER)} light pixels on the quarter")
+
+# Draw > Select Points, a rectangle dragged around a polyline's corner:
+# the corner is marked and nothing is changed, so Undo still takes the
+# polyline away.
+s.move(1000, 900)
+empty = s.shot("select-points-empty")
+s.key("ctrl+y")
+s.click(200, 600)
+s.click(400, 600)
+s.double_click(400, 750)
+s.move(1000, 900)
+drawn = s.shot("select-points-polyline")
+s.menu((178, 9), (214, 66))  # Draw > Select Points
+s.drag(385, 585, 415, 615)
+s.move(1000, 900)
+marked = s.shot("select-points-marked")
+s.key("ctrl+z")
+s.move(1000, 900)
+undone = s.shot("select-points-undone")
+POLYLINE = "260x200+180+580"
+s.check("a rectangle dragged with Select Points marks the corner and keeps the polyline",
+        differing_pixels(empty, drawn, POLYLINE) > 0 and differing_pixels(drawn, marked, POLYLINE) > 0
+        and differing_pixels(empty, marked, POLYLINE) > 0,
+        f"{differing_pixels(empty, drawn, POLYLINE)} pixels drawn, "
+        f"{differing_pixels(drawn, marked, POLYLINE)} changed by the marking")
+s.check("after marking vertices, Undo takes the polyline away",
+        differing_pixels(empty, undone, POLYLINE) == 0,
+        f"{differing_pixels(empty, undone, POLYLINE)} pixels differ from the empty drawing")
 
 s.finish()
