@@ -5,6 +5,7 @@
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/layout_support.h"
+#include "core/temporary_zoom.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
 #include "platform/quickdraw/drawing.h"
@@ -140,8 +141,7 @@ void TFillFeedBackControl::PaintContent(const tb::Rect& extent) {
   fillColour = d->toolHandler->fillColour;
   fillIndex = d->toolHandler->currentFill;
   TLayOut* layout = d->layout;
-  const double previousScale =
-      layout ? layout->LayOutSetZoomScale(layout->drawingScale, false) : 0.0;
+  TemporaryZoom zoom(layout, layout ? layout->drawingScale : 1.0);
   TVQuickDraw* context = d->drawingContext;
   {
     ContextClip clip(context, r);
@@ -161,7 +161,6 @@ void TFillFeedBackControl::PaintContent(const tb::Rect& extent) {
       EraseWhite(r);
     }
   }
-  if (layout) layout->LayOutSetZoomScale(previousScale, false);
 }
 
 void TFillFeedBackControl::UpdateFromDocument() {

@@ -11,6 +11,7 @@
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/number_text.h"
+#include "core/temporary_zoom.h"
 #include "document/main_document.h"
 #include "platform/framework/control.h"
 #include "platform/framework/control_popup.h"
@@ -151,7 +152,7 @@ void THatchView::Draw(const fw::VRect&) {
   TVQuickDraw* context = d->drawingContext;
   const tb::Rect previousClip = context->SetClipRect(r);
   TLayOut* layout = d->layout;
-  const double previousScale = layout ? layout->LayOutSetZoomScale(layout->drawingScale, false) : 0;
+  TemporaryZoom zoom(layout, layout ? layout->drawingScale : 1.0);
   {
     PointListScope path;
     AddPointToList(r.left, r.top);
@@ -162,7 +163,7 @@ void THatchView::Draw(const fw::VRect&) {
     PointListBounds();
     context->DrawHatchFamilies(path.get(), *hatch);
   }
-  if (layout) layout->LayOutSetZoomScale(previousScale, false);
+  zoom.Restore();
   context->SetClipRect(previousClip);
   tb::PenNormal();
   tb::ForeColor(tb::blackColor);

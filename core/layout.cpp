@@ -643,7 +643,12 @@ RealPair TLayOut::LayOutSetResolution(RealPair pixelsPerMetre, bool reapply) {
   pixelsPerMetreSecond = pixelsPerMetre.second;
   unitsPerPixelFirst = modelUnitsPerMetre / pixelsPerMetreFirst;
   unitsPerPixelSecond = modelUnitsPerMetre / pixelsPerMetreSecond;
-  if (reapply) LayOutSetZoomScale(viewScale, false);
+  if (reapply) {
+    // The same zoom at the new resolution: the zoom before it is kept.
+    const double previousZoom = previousViewScale;
+    LayOutSetZoomScale(viewScale, false);
+    previousViewScale = previousZoom;
+  }
   return previous;
 }
 

@@ -157,6 +157,9 @@ void ArrowKey(TMainDocument& document, std::int16_t key, std::uint16_t modifiers
 void ReturnKey(TMainDocument& document) {
   TTool* tool = CurrentTool(document);
   if (!tool || tool->clickedCount < tool->minimumPoints) return;
+  // The handler takes a drawing tool's band away; the band of any other
+  // tool goes here, as with a finishing click.
+  if (tool->completionCode != 3) tool->RedrawFeedback();
   CurrentDrawingKeyHooks().DispatchClickResult(*document.toolHandler, tool->completionCode);
 }
 
@@ -353,9 +356,9 @@ void TMainDocument::RespondToKeyDown(const tb::EventRecord& event) {
       // live state, so that a lost key-up cannot keep us here).
       tb::WaitEscapeReleased();
       if (HasActiveDrawingView() && hooks.TextEditorOpen(*this)) {
-        // The edit is committed and at once taken back.
+        // Escape ends the edit and keeps what was typed: Edit > Undo takes
+        // it back when that is what the user wants.
         hooks.EndTextEditing(*this);
-        if (currentSpace) currentSpace->Undo();
         return;
       }
       const TTool* tool = CurrentTool(*this);

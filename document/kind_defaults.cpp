@@ -6,6 +6,7 @@
 #include "context/drawing_context.h"
 #include "core/attribute_table.h"
 #include "core/layout.h"
+#include "core/temporary_zoom.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
 #include "platform/framework/application.h"
@@ -75,8 +76,7 @@ void TDimmHeadsClusterObj::DrawCell(std::int16_t index, const tb::Rect& rect, bo
     // The heads take their size at the drawing scale, whatever the zoom of
     // the drawing's windows.
     TLayOut* layout = doc->layout;
-    const double previousScale =
-        layout ? layout->LayOutSetZoomScale(layout->drawingScale, false) : 0.0;
+    TemporaryZoom zoom(layout, layout ? layout->drawingScale : 1.0);
     // The context draws into the cell for the duration, with its pen put
     // back afterwards.
     const tb::Rect oldClip = context.SetClipRect(r);
@@ -88,7 +88,7 @@ void TDimmHeadsClusterObj::DrawCell(std::int16_t index, const tb::Rect& rect, bo
     context.DrawSegmentWithHeads(r.left + inset, v, r.right - inset, v);
     context.ResetPen();
     context.SetClipRect(oldClip);
-    if (layout) layout->LayOutSetZoomScale(previousScale, false);
+    zoom.Restore();
     tb::PenNormal();
   }
   if (pressed) tb::InvertRect(&r);

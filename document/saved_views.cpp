@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/alerts.h"
+#include "core/geometry_numerics.h"
 #include "core/layout.h"
 #include "core/layout_records.h"
 #include "core/view_transform.h"
@@ -122,9 +123,25 @@ void SwitchOriginMemory(TMainDocument& document, std::int16_t n, bool force, boo
   if (!force && n == origins->currentIndex) return;
   OriginRecord record;
   origins->GetAt(n, record);
+  // A switch the user sees leaves the drawing where it is in the view: the
+  // origin is where coordinates are measured from, and its mark moves to
+  // it. The view's reference point follows the screen shift the new origin
+  // would give every point.
+  TLayOutView* view = redraw ? layout->view : nullptr;
+  const RealPair probe{0, 0};
+  const RealPair before = view ? layout->LayOutWorldToScreenPointF(probe) : RealPair{};
   std::memcpy(layout->originPoint, record.originPoint, sizeof layout->originPoint);
   std::memcpy(layout->originShift, record.originShift, sizeof layout->originShift);
   origins->currentIndex = n;
+  if (view) {
+    const RealPair after = layout->LayOutWorldToScreenPointF(probe);
+    Coord3 onPlane, moved;
+    Point3DToPlane(view->ReferencePoint(), onPlane, layout->currentSpace);
+    PlanePointTo3D(onPlane[0] + (after.first - before.first),
+                   onPlane[1] + (after.second - before.second), moved, layout->currentSpace,
+                   onPlane[2]);
+    view->SetReferencePoint(moved);
+  }
   if (redraw) {
     if (layout->view) layout->view->InvalidateVisible();
     RedrawDrawingWindows(document);

@@ -1,5 +1,5 @@
-#include <unistd.h>
 #include "document/undo_file.h"
+#include <unistd.h>
 
 #include <sys/stat.h>
 
@@ -100,10 +100,9 @@ void TUnDo::OpenFile() {
   std::filesystem::path path;
   if (tb::FSpGetFullPath(spec, &path) == tb::kNoErr) {
     std::error_code ignored;
-    std::filesystem::permissions(path,
-                                 std::filesystem::perms::owner_read |
-                                     std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace, ignored);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace, ignored);
     if (ignored) {
       tb::FSpDelete(spec);
       tb::Failure(tb::kIoErr, 0, "undo file: cannot restrict access");
@@ -162,6 +161,50 @@ void TUnDo::Begin(TLayerHandler* store) {
   UpdateAreaReset(area, store ? store->ViewIndex() : 1);
 }
 
+void TUnDo::BeginTentative(TLayerHandler* store) {
+  earlier_ = EarlierStep{};
+  if (enabled) {
+    earlier_.pending = true;
+    earlier_.recordCount = recordCount;
+    earlier_.recordedBytes = recordedBytes;
+    earlier_.hasRecords = hasRecords;
+    earlier_.list2D = list2D;
+    earlier_.list3D = list3D;
+    earlier_.mark2D = list2D ? list2D->mark : 0;
+    earlier_.mark3D = list3D ? list3D->mark : 0;
+    earlier_.area = area;
+    if (store && store->document) {
+      earlier_.command = store->document->GetLastCommand();
+      earlier_.commandCanUndo = earlier_.command && earlier_.command->CanUndo();
+    }
+  }
+  Begin(store);
+}
+
+void TUnDo::EndTentative() {
+  const EarlierStep kept = earlier_;
+  earlier_ = EarlierStep{};
+  if (!kept.pending || hasRecords) return;
+  // Nothing was written over the earlier step's records, and the lists
+  // hold what they held: its marks and counts make it whole again.
+  recordCount = kept.recordCount;
+  recordedBytes = kept.recordedBytes;
+  hasRecords = kept.hasRecords;
+  list2D = kept.list2D;
+  list3D = kept.list3D;
+  if (list2D) list2D->mark = kept.mark2D;
+  if (list3D) list3D->mark = kept.mark3D;
+  area = kept.area;
+  // Runs while an edit unwinds too: a position that cannot be set is set
+  // again by the next Begin.
+  if (file) (void)tb::SetFPos(file, tb::fsFromStart, recordedBytes);
+  if (kept.command && kept.command->CanUndo() != kept.commandCanUndo) {
+    if (fw::TCommandHandler* context = kept.command->GetContext();
+        context && context->GetLastCommand() == kept.command)
+      kept.command->SetCanUndo(kept.commandCanUndo);
+  }
+}
+
 namespace {
 // The size of the block in which a batch collects its records.
 constexpr std::int32_t kUndoWriteBlock = 64 * 1024;
@@ -170,6 +213,8 @@ constexpr std::int32_t kUndoWriteBlock = 64 * 1024;
 void TUnDo::RecordElement(tb::Handle element, bool in3D) {
   if (!enabled) return;
   hasRecords = true;
+  // The earlier step's records are being written over.
+  earlier_.pending = false;
   UpdateAreaAddElement(area, element);
   TLayerG* list = in3D ? list3D : list2D;
   std::int32_t position = list ? list->forwardCursor : 0;
@@ -244,6 +289,7 @@ void TUnDo::EndBatch() {
     try {
       StreamFlushToFile(file);
     } catch (const tb::FailureError&) {
+      earlier_.pending = false;
       recordCount = 0;
       recordedBytes = 0;
       hasRecords = false;
@@ -255,6 +301,7 @@ void TUnDo::EndBatch() {
 
 void TUnDo::Undo(TLayerHandler* store) {
   if (!enabled || !hasRecords || !store) return;
+  earlier_.pending = false;
   struct BatchCloser {
     TUnDo& undo;
     ~BatchCloser() { undo.EndBatch(); }
@@ -276,8 +323,7 @@ void TUnDo::Undo(TLayerHandler* store) {
     // file. Only this edit's records are read: the file keeps the length of
     // the largest edit it ever held.
     std::int32_t eof = 0;
-    if (streamContext && recordedBytes > 0 && tb::GetEOF(file, &eof) == 0 &&
-        recordedBytes <= eof) {
+    if (streamContext && recordedBytes > 0 && tb::GetEOF(file, &eof) == 0 && recordedBytes <= eof) {
       if (tb::Handle block = tb::NewHandle(std::min(recordedBytes, kUndoWriteBlock)))
         tb::DisposeHandle(StreamReadFileInBlocks(file, recordedBytes, block));
     }
@@ -360,6 +406,7 @@ void TUnDo::ForgetList(const TLayerG* list) {
 
 void TUnDo::CloseAndDelete() {
   EndBatch();
+  earlier_ = EarlierStep{};
   if (!file) return;
   const tb::OSErr closed = tb::FSClose(file);
   file = 0;

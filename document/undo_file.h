@@ -12,11 +12,14 @@
 #include "platform/memory/memory.h"
 #include "platform/text/pstring.h"
 
+namespace fw {
+class TCommand;
+}
 class TLayerG;
 class TLayerHandler;
 class TToolHandler;
 
-inline constexpr std::uint32_t kUnDoFileType = 0x556E446F;  // 'UnDo'
+inline constexpr std::uint32_t kUnDoFileType = 0x556E446F;     // 'UnDo'
 inline constexpr std::uint32_t kUnDoFileCreator = 0x5A554449;  // 'ZUDI'
 inline constexpr const char* kUnDoFilePrefix = "VRELUnDoFile";
 
@@ -36,6 +39,13 @@ class TUnDo : public fw::TObject {
   // Starts recording an edit of the store: the file is rewritten from its
   // start and both lists note their lengths as undo marks.
   void Begin(TLayerHandler* store);
+  // Starts an edit that may record nothing (a tool whose dialog is
+  // cancelled, a view tool): as Begin, but the step the file held is kept
+  // aside until EndTentative.
+  void BeginTentative(TLayerHandler* store);
+  // Ends the edit BeginTentative started: when it recorded nothing, the
+  // step before it is undoable again, and so is the command that made it.
+  void EndTentative();
   // Records the element before it changes. It must stand at the cursor of
   // its list (the 3D list when in3D), which gives the recorded position.
   // Nothing is written, and nothing counted, without an open write context.
@@ -75,6 +85,24 @@ class TUnDo : public fw::TObject {
   std::int16_t streamContext = 0;  // depth of the open context, 0 none
   std::int32_t batchMode = 0;
   UpdateArea area;  // what the recorded elements covered before the change
+
+ private:
+  // The step the file held when a tentative edit began, while it can still
+  // come back: nothing has been written over it and nothing undone since.
+  struct EarlierStep {
+    bool pending = false;
+    std::int32_t recordCount = 0;
+    std::int32_t recordedBytes = 0;
+    bool hasRecords = false;
+    TLayerG* list2D = nullptr;
+    TLayerG* list3D = nullptr;
+    std::int32_t mark2D = 0;
+    std::int32_t mark3D = 0;
+    UpdateArea area;
+    fw::TCommand* command = nullptr;
+    bool commandCanUndo = false;
+  };
+  EarlierStep earlier_;
 };
 
 // The undo object that RecordElementForUndo records into: set by the walks

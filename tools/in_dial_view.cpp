@@ -208,6 +208,12 @@ bool TInDialView::EnterPoint() {
     base = {origin.first, origin.second};
   }
   const ToolPoint entered{base.v + v, base.h + h};
+  // A new point is taken as a click there: the tool may start or refuse as
+  // it does for the mouse (the transform tools note the selection at their
+  // first point).
+  if (!provisional && !tool->finishing &&
+      !tool->CanStart(layout->LayOutWorldToScreenPoint({entered.v, entered.h})))
+    return false;
 
   tool->RedrawFeedback();
   if (!provisional) ++tool->clickedCount;
@@ -217,10 +223,12 @@ bool TInDialView::EnterPoint() {
   tool->anchorPoint = tool->currentPoint;
   point[0] = entered.v;
   point[1] = entered.h;
-  tool->RedrawFeedback();
+  // A point that finishes a tool brings back no band: only a drawing tool's
+  // is taken away by the handler, the others leave it on the screen.
+  const bool finishes = tool->clickedCount >= tool->MaxPoints();
+  if (!finishes || tool->completionCode == 3) tool->RedrawFeedback();
   toolHandler->provisionalPoint = 0;
-  if (tool->clickedCount >= tool->MaxPoints())
-    toolHandler->DispatchClickResult(tool->completionCode);
+  if (finishes) toolHandler->DispatchClickResult(tool->completionCode);
   Follow();
   UpdateRelativeDim();
   return true;
@@ -262,9 +270,12 @@ void TInDialView::RespondToKeyDown(const tb::EventRecord& event) {
     return;
   }
   if (!EnterPoint()) return;
-  // Return also finishes a tool that has enough points.
-  if (Follow() && tool->clickedCount > 0 && tool->clickedCount >= tool->minimumPoints)
+  // Return also finishes a tool that has enough points; a tool other than a
+  // drawing tool has its band taken away here, as a finishing click does.
+  if (Follow() && tool->clickedCount > 0 && tool->clickedCount >= tool->minimumPoints) {
+    if (tool->completionCode != 3) tool->RedrawFeedback();
     toolHandler->DispatchClickResult(tool->completionCode);
+  }
 }
 
 void TInDialView::Show(bool state, bool redraw) {

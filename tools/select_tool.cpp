@@ -208,7 +208,9 @@ std::int16_t TSelectTool::HitAt(const double point[2], PickRecord& record) {
 }
 
 bool TSelectTool::CanStart(tb::Point viewPoint) {
-  TTool::CanStart(viewPoint);
+  // Unlike the other tools, a press does not leave vertex mode by itself:
+  // in that mode the press picks the vertex handles it drags. Only a press
+  // on nothing leaves it (below).
   // The press picks under the mouse itself: a point snapped to the grid
   // would miss a line that runs between grid points.
   const std::uint8_t snapSetting = noSnapping;
@@ -245,6 +247,7 @@ bool TSelectTool::CanStart(tb::Point viewPoint) {
   }
   if (!layerHandler) return true;
   if (pressHit == kPressHitNothing && !shift) {
+    if (toolHandler && toolHandler->vertexMode) layerHandler->RecomputeAll(true);
     layerHandler->DeselectAll(true);
   } else if (pressHit != kPressHitNothing && !shift) {
     const ElementRecord* e = ElementHeader(picked);

@@ -39,13 +39,24 @@ tb::Handle TToolActionCommand::BuildAndAdd() {
   return made;
 }
 
+TToolActionCommand::TToolActionCommand() {
+  // A tool may end by changing nothing (a cancelled dialog, a zoom, marked
+  // vertices): the last edit then stays undoable.
+  SetKeepsLastUnlessUndoable(true);
+}
+
 void TToolActionCommand::PerformAction() {
   if (!layerHandler) return;
   // The step is the elements appended to the two lists from here on: the
-  // undo record notes their lengths.
-  if (layerHandler->undo) layerHandler->undo->Begin(layerHandler);
+  // undo record notes their lengths. A step that records nothing gives the
+  // earlier one back.
+  TUnDo* undo = layerHandler->undo;
+  if (undo) undo->BeginTentative(layerHandler);
+  tb::ScopeExit end([undo] {
+    if (undo) undo->EndTentative();
+  });
   BuildAndAdd();
-  const bool recorded = layerHandler->undo ? layerHandler->undo->hasRecords : true;
+  const bool recorded = undo ? undo->hasRecords : true;
   SetCanUndo(CanUndo() && recorded);
 }
 
@@ -65,7 +76,11 @@ void TSelectionToolActionCommand::PerformAction() {
   // The step is whatever the selection edits record: a pure change of the
   // selection records nothing and cannot be undone. A command made for a
   // selection change alone leaves the undo record of the last edit as it is.
-  if (CanUndo() && layerHandler->undo) layerHandler->undo->Begin(layerHandler);
+  TUnDo* undo = CanUndo() ? layerHandler->undo : nullptr;
+  if (undo) undo->BeginTentative(layerHandler);
+  tb::ScopeExit end([undo] {
+    if (undo) undo->EndTentative();
+  });
   const double ownPress[2] = {tool->pressPoint[0], tool->pressPoint[1]};
   const std::int16_t ownMode = tool->selectMode;
   ToolPointsLoan loan(*tool, pointCount, points);

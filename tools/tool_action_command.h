@@ -10,7 +10,7 @@
 class TToolActionCommand : public fw::TCommand {
   ORB_FW_DECLARE_CLASS(TToolActionCommand)
  public:
-  TToolActionCommand() = default;
+  TToolActionCommand();
   TToolActionCommand(const TToolActionCommand&) = delete;
   TToolActionCommand& operator=(const TToolActionCommand&) = delete;
   // Frees the point buffer; the element belongs to its list.

@@ -88,6 +88,10 @@ bool TToolHandler::SelectToolById(std::int16_t command, std::int16_t mode) {
       SwitchTo(*this, found, command);
     }
   } else if (result) {
+    // Chosen again while current: its band is on the screen, and
+    // activating draws the band of the kept points anew, so it is taken
+    // away first.
+    tools[found]->RedrawFeedback();
     tools[found]->ActivateTool(false, command);
   }
   if (mode != 2) {

@@ -428,8 +428,11 @@ class TToolFrameworkProtocol final : public TToolProtocol {
       t.currentPoint = t.anchorPoint;
       h->provisionalPoint = 1;
     }
-    t.RedrawFeedback();
-    if (t.clickedCount >= t.MaxPoints()) {
+    // A point that finishes a tool brings back no band: only a drawing
+    // tool's is taken away by the handler, the others leave it on the screen.
+    const bool finishes = t.clickedCount >= t.MaxPoints();
+    if (!finishes || t.completionCode == 3) t.RedrawFeedback();
+    if (finishes) {
       h->DispatchClickResult(t.completionCode);
     } else if (t.layerHandler) {
       t.layerHandler->ResetFeedback();

@@ -74,7 +74,8 @@ bool EnoughMemoryFor(double bytes) { return bytes < static_cast<double>(FreeMemo
 // Runs the n-copies loop: `fill` sets the record of copy k. Only the first
 // run is recorded for undo; the copies of the last run end selected. A
 // cancel stops after the current copy and keeps what was made; running out
-// of memory undoes the whole run and says so.
+// of memory undoes the whole run and says so. When the drawing cannot be
+// copied that often nothing is done at all, so the last edit stays as it is.
 template <class Fill>
 void RunCopies(TLayerHandler& store, std::int16_t count, std::int16_t status, Fill fill,
                bool invalidateWithUndoArea) {
@@ -82,7 +83,6 @@ void RunCopies(TLayerHandler& store, std::int16_t count, std::int16_t status, Fi
   const bool wasEnabled = undo ? undo->enabled : false;
   const double required = double(count) * double(MeasureStream(store)) * 1.1;
   if (!EnoughMemoryFor(required)) {
-    if (undo) undo->Undo(&store);
     AlertErrorFromList(kNotEnoughMemoryAlert);
     return;
   }
@@ -335,7 +335,9 @@ void TProcesCopyFlip::InitDefaults() { TProcesFlip::InitDefaults(); }
 void TProcesFlip::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t count,
                                       std::uint8_t& shown, std::uint8_t& drawn, std::int16_t) {
   drawn = 1;
-  shown = 0;
+  // Before the first click the vertical line is the tool's own mark, like
+  // the cross of the other tools: the first click takes it away.
+  shown = count == 0 ? 1 : 0;
   auto vertical = [](tb::Point p) {
     tb::MoveTo(p.h, Clamp16(p.v - 4000.0));
     tb::LineTo(p.h, Clamp16(p.v + 4000.0));

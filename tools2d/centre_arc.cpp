@@ -92,8 +92,13 @@ void TPCArcTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16_t 
     }
     previousSweep = sweep;
   }
+  // The circle of the first piece stays in the band with the clicked
+  // points. Framing the part of it that the arc leaves out takes that part
+  // away (both are drawn exclusive-or), so the band shows the arc the click
+  // makes: from the start point over the sweep when the direction is +1,
+  // the other way round when it is -1.
   tb::FrameArc(&feedbackRect, feedbackStartAngle,
-               static_cast<std::int16_t>(directionSetting == 1 ? sweep : sweep - 360));
+               static_cast<std::int16_t>(directionSetting == 1 ? sweep - 360 : sweep));
 }
 
 tb::Handle TPCArcTool::BuildResult() {

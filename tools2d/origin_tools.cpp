@@ -71,18 +71,27 @@ void TSetOriginTool::DrawFeedbackSegment(tb::Point, tb::Point to, std::int16_t c
 tb::Handle TSetOriginTool::BuildResult() {
   const ToolPoint* p = Points();
   if (clickedCount < 1 || !p || !layout) return tb::kNoHandle;
-  MovePointOnPlane(*layout, layout->originPoint, p[0]);
+  double origin[3];
+  std::memcpy(origin, layout->originPoint, sizeof origin);
+  MovePointOnPlane(*layout, origin, p[0]);
   TMainDocument* document = toolHandler ? toolHandler->document : nullptr;
   TOriginMemoryList* origins = layout->originMemories;
+  bool switched = false;
   if (origins && origins->Count() >= kClickedOriginMemory) {
     OriginRecord record;
     InitOriginRecord(record);
     origins->GetAt(kClickedOriginMemory, record);
-    std::memcpy(record.originPoint, layout->originPoint, sizeof record.originPoint);
+    std::memcpy(record.originPoint, origin, sizeof record.originPoint);
     std::memcpy(record.originShift, layout->originShift, sizeof record.originShift);
     origins->ReplaceAt(kClickedOriginMemory, record);
-    if (document) SwitchOriginMemory(*document, kClickedOriginMemory, true, true);
+    // The switch takes the layout from the old origin to the new one, so
+    // that it can keep the drawing where it is in the view.
+    if (document) {
+      SwitchOriginMemory(*document, kClickedOriginMemory, true, true);
+      switched = true;
+    }
   }
+  if (!switched) std::memcpy(layout->originPoint, origin, sizeof layout->originPoint);
   layout->originsChanged = true;
   return tb::kNoHandle;
 }

@@ -367,7 +367,13 @@ void TAppWindow::Activating(TMainDocument& d) {
     SetTarget(view3D);
   }
   d.BuildDocumentWindowTitle(*this);
-  if (layout) layout->LayOutSetZoomScale(layout->viewScale, false);
+  if (layout) {
+    // The pixel lengths of the zoom in force are set again; the zoom before
+    // it stays the one the centre tool goes back to.
+    const double previousZoom = layout->previousViewScale;
+    layout->LayOutSetZoomScale(layout->viewScale, false);
+    layout->previousViewScale = previousZoom;
+  }
   ShowDrawingMode(d.displayState.documentMode);
   if (TLayerHandler* store = d.currentSpace) {
     const std::int16_t layer = store->CurrentLayer();

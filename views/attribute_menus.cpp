@@ -17,6 +17,7 @@
 #include "core/app_globals.h"
 #include "core/layout.h"
 #include "core/preferences.h"
+#include "core/temporary_zoom.h"
 #include "document/element_kind.h"
 #include "document/main_document.h"
 #include "platform/framework/application.h"
@@ -85,9 +86,9 @@ void DrawDiagonal(const tb::Rect& r) {
 // foreground colour; everything is put back when the sample ends.
 class SampleContext {
  public:
-  SampleContext(TMainDocument& d, const tb::Rect& cell) : d_(d) {
-    // The zoom that means 100 % is the drawing scale.
-    if (d.layout) zoom_ = d.layout->LayOutSetZoomScale(d.layout->drawingScale, false);
+  // The zoom that means 100 % is the drawing scale.
+  SampleContext(TMainDocument& d, const tb::Rect& cell)
+      : d_(d), zoom_(d.layout, d.layout ? d.layout->drawingScale : 1.0) {
     if (d.drawingContext) clip_ = d.drawingContext->SetClipRect(cell);
     tb::ForeColor(tb::blackColor);
   }
@@ -96,14 +97,13 @@ class SampleContext {
       d_.drawingContext->SetClipRect(clip_);
       d_.drawingContext->ResetPen();
     }
-    if (d_.layout) d_.layout->LayOutSetZoomScale(zoom_, false);
   }
   TVQuickDraw* operator->() const { return d_.drawingContext; }
   explicit operator bool() const { return d_.drawingContext != nullptr; }
 
  private:
   TMainDocument& d_;
-  double zoom_ = 1.0;
+  TemporaryZoom zoom_;
   tb::Rect clip_{};
 };
 

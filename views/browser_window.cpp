@@ -809,17 +809,40 @@ void TBrowsertWindow::PrepareMenus() {
   ReturnTargetToDocument();
 }
 
+namespace {
+
+// Where the front drawing takes its keys and menu commands: its window's
+// target view, else the document itself.
+fw::TEventHandler* DrawingHandler(TMainDocument& d) {
+  fw::TWindow* window = d.currentDrawingWindow;
+  if (fw::TView* view = window ? window->GetTargetView() : nullptr) return view;
+  return &d;
+}
+
+}  // namespace
+
+bool TToolBarWindow::FieldHasKeys() const {
+  fw::TApplication* app = fw::GetApplication();
+  fw::TEventHandler* target = app ? app->GetTarget() : nullptr;
+  const fw::TView* field = dynamic_cast<fw::TEditText*>(target);
+  if (auto* floating = dynamic_cast<fw::TDialogTEView*>(target)) field = floating->GetOwner();
+  return field && field->GetWindow() == this;
+}
+
 void TToolBarWindow::PrepareMenus() {
   T3DFloatWindow::PrepareMenus();
   TMainDocument* d = CurrentDrawing();
   fw::TApplication* app = fw::GetApplication();
   if (!d || !app) return;
   // An edit field of the bar that the user clicked into (those of the
-  // numeric entry panel) keeps the keys until the drawing takes them.
-  fw::TEventHandler* target = app->GetTarget();
-  fw::TView* field = dynamic_cast<fw::TEditText*>(target);
-  if (auto* floating = dynamic_cast<fw::TDialogTEView*>(target)) field = floating->GetOwner();
-  if (field && field->GetWindow() == this) return;
+  // numeric entry panel) keeps the keys until the drawing takes them. The
+  // drawing's menus stay live meanwhile: its own chain is prepared too, and
+  // the field's edit items, prepared after this, are the field's.
+  if (FieldHasKeys()) {
+    if (fw::TEventHandler* drawing = DrawingHandler(*d); drawing && drawing != this)
+      drawing->HandleSetupMenus();
+    return;
+  }
   // While one of the drawing view's two text editors is active, the typing
   // goes on there: the first of them that is shown takes the target.
   auto* work = d->layout ? dynamic_cast<TWorkView*>(d->layout->view) : nullptr;
@@ -845,6 +868,17 @@ void TToolBarWindow::RunMenuCommand(fw::CommandNumber command) {
     TMainDocument* d = CurrentDrawing();
     ToggleInDialView(d ? d->toolHandler : nullptr);
     return;
+  }
+  // A menu command that a field of the bar left alone is the drawing's (a
+  // tool, Undo, a Modify item): the drawing takes the keys back and runs it,
+  // as with a command key.
+  TMainDocument* d = CurrentDrawing();
+  if (d && FieldHasKeys()) {
+    GiveKeysToDrawing(*d);
+    if (fw::TEventHandler* drawing = DrawingHandler(*d); drawing && drawing != this) {
+      drawing->HandleMenuCommand(command);
+      return;
+    }
   }
   T3DFloatWindow::RunMenuCommand(command);
 }

@@ -175,8 +175,13 @@ class TToolBarWindow : public T3DFloatWindow {
   // to the front drawing, whose command it then chooses.
   void RespondToCommandKey(const tb::EventRecord& event) override;
   // The View menu's command of the numeric entry panel also reaches the bar
-  // while one of its fields has the keys.
+  // while one of its fields has the keys; any other command that reaches it
+  // then is the front drawing's, which takes the keys back and runs it.
   void RunMenuCommand(fw::CommandNumber command) override;
+
+ private:
+  // One of the bar's edit fields has the keys.
+  bool FieldHasKeys() const;
 };
 
 // A picture pop-up of the tool bar whose choices are view commands.

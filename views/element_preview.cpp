@@ -158,12 +158,14 @@ void DrawElementsInView(tb::Handle element, TDrawElementInView& view, const tb::
   const tb::Rect savedClip = context ? context->ClipBounds() : tb::Rect{};
   TLayOutView* savedView = layout.view;
   const double savedZoom = layout.viewScale;
-  // Zoom, work view and visible rectangle come back however the drawing
-  // ends.
+  const double savedPreviousZoom = layout.previousViewScale;
+  // Zoom (with the zoom before it), work view and visible rectangle come
+  // back however the drawing ends.
   tb::ScopeExit restoreLayout([&] {
     if (TTool* t = ToolOfElement(element)) t->ComputeElementBounds(element);
     layout.view = savedView;
     layout.LayOutSetZoomScale(savedZoom, false);
+    layout.previousViewScale = savedPreviousZoom;
     if (savedView && context) context->SetClipRect(savedClip);
   });
 

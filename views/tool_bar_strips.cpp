@@ -91,9 +91,15 @@ std::string StyleName(std::uint8_t face) {
   return {};
 }
 
-// The letters of the coordinate modes 0 to 5: first, second and third.
-constexpr const char* kLetters[6][3] = {{"X", "Y", "Z"}, {"D", "A", "Z"}, {"E", "N", "Z"},
-                                        {"X", "Y", "Z"}, {"D", "A", "H"}, {"E", "N", "H"}};
+// The caption of read-out `index` (0 first, 1 second, 2 third) as the
+// layout names it for its space and coordinate mode, without the colon the
+// numeric entry panel shows after it.
+std::string AxisCaption(const TLayOut* layout, int index) {
+  static constexpr const char* kPlain[3] = {"X", "Y", "Z"};
+  std::string caption = layout ? std::string(layout->axisLabels[index].View()) : std::string();
+  if (!caption.empty() && caption.back() == ':') caption.pop_back();
+  return caption.empty() ? kPlain[index] : caption;
+}
 
 }  // namespace
 
@@ -162,20 +168,25 @@ struct EntryFrame {
   const RealPair* Previous() const { return hasPrevious ? &previous : nullptr; }
 };
 
-EntryFrame EntryFrameOf(TToolHandler& handler) {
+// The tool's reference points as a relative frame.
+EntryFrame ReferenceFrameOf(const TTool& tool) {
   EntryFrame frame;
-  frame.relative = NumericEntryValues().relative;
-  const TTool* tool = handler.CurrentTool();
-  if (!frame.relative || !tool) return frame;
+  frame.relative = true;
   ToolPoint p;
-  tool->GetReferencePoint(p, 0);
+  tool.GetReferencePoint(p, 0);
   frame.reference = {p.v, p.h};
-  if (tool->clickedCount > 1) {
-    tool->GetReferencePoint(p, 1);
+  if (tool.clickedCount > 1) {
+    tool.GetReferencePoint(p, 1);
     frame.previous = {p.v, p.h};
     frame.hasPrevious = true;
   }
   return frame;
+}
+
+EntryFrame EntryFrameOf(TToolHandler& handler) {
+  const TTool* tool = handler.CurrentTool();
+  if (!NumericEntryValues().relative || !tool) return EntryFrame{};
+  return ReferenceFrameOf(*tool);
 }
 
 // The application's command that shows and hides the strip of the monitor.
@@ -314,13 +325,12 @@ void TMonitorView::UpdateMonitorValues() {
 void TMonitorView::ShowPoint(TToolHandler& handler, std::int16_t what, double v, double h) {
   SetShownToolHandler(&handler);
   TLayOut* layout = handler.layout;
-  const int mode = layout ? std::clamp<int>(layout->coordinateMode, 0, 5) : 0;
   if (what == 1) {
-    SetText(labels[0], kLetters[mode][0]);
-    SetText(labels[1], kLetters[mode][1]);
-    SetText(labels[2], std::string("\xC6") + kLetters[mode][0]);
-    SetText(labels[3], std::string("\xC6") + kLetters[mode][1]);
-    SetText(labels[4], kLetters[mode][2]);
+    SetText(labels[0], AxisCaption(layout, 0));
+    SetText(labels[1], AxisCaption(layout, 1));
+    SetText(labels[2], "\xC6" + AxisCaption(layout, 0));
+    SetText(labels[3], "\xC6" + AxisCaption(layout, 1));
+    SetText(labels[4], AxisCaption(layout, 2));
     return;
   }
   if (!layout) return;
@@ -331,10 +341,11 @@ void TMonitorView::ShowPoint(TToolHandler& handler, std::int16_t what, double v,
   SetText(values[1], std::string(second.View()));
   TTool* tool = handler.CurrentTool();
   if (tool && tool->HasClickedPoints()) {
-    ToolPoint ref;
-    handler.NearestPointOfCurrentTool(ref, 0);
-    const RealPair reference{ref.v, ref.h};
-    layout->FormatCoordinateTexts2D(&reference, &reference, point, first, second);
+    // Measured as the numeric entry measures the same point: from the last
+    // clicked point, and from the segment before it in the modes that
+    // take the previous segment's direction.
+    const EntryFrame frame = ReferenceFrameOf(*tool);
+    layout->FormatCoordinateTexts2D(frame.Previous(), frame.Reference(), point, first, second);
     SetText(values[2], std::string(first.View()));
     SetText(values[3], std::string(second.View()));
   } else {
@@ -395,10 +406,9 @@ void ShowNumericEntryPane(TToolHandler& handler, bool open) {
     layout.FormatCoordinateTexts2D(frame.Previous(), frame.Reference(), point, text1, text2);
     if (first) first->SetText(std::string(text1.View()), true);
     if (second) second->SetText(std::string(text2.View()), true);
-    const int mode = std::clamp<int>(layout.coordinateMode, 0, 5);
     const std::string delta = frame.relative ? "\xC6" : "";
-    SetText(monitor->FindSubviewById(fw::MakeID("EsT1")), delta + kLetters[mode][0]);
-    SetText(monitor->FindSubviewById(fw::MakeID("EsT2")), delta + kLetters[mode][1]);
+    SetText(monitor->FindSubviewById(fw::MakeID("EsT1")), delta + AxisCaption(&layout, 0));
+    SetText(monitor->FindSubviewById(fw::MakeID("EsT2")), delta + AxisCaption(&layout, 1));
   }
   // The typing goes into the first field; when the entry closes the drawing
   // takes the keys again.

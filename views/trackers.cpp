@@ -83,6 +83,10 @@ void TWorkDragger::IWorkDragger(TMainDocument* document, TWorkView* view, const 
   const TTool* current = view && view->toolHandler ? view->toolHandler->CurrentTool() : nullptr;
   const bool selecting = current && current->kind == 1 && current->clickedCount == 0;
   Configure(0, document, !selecting, !selecting, nullptr);
+  // A point is a step of the tool's work: the edit before it stays under
+  // it, undoable again when the tool ends having changed nothing (a zoom, a
+  // cancelled dialog), made final when the tool's command records an edit.
+  SetStandsOnLast(true);
   ITracker(view, fw::FindScrollerOf(view->GetSuperView()));
   SetTrackStart(start, event);
 }
@@ -145,8 +149,15 @@ fw::TTracker* TWorkDragger::FollowMouseStep(fw::TrackPhase phase, const fw::VPoi
         lastPoint = a;
         editOpened = !editing && handler.textEditBusy != 0 && clicked == 0 &&
                      handler.CurrentTool() == current && current->clickedCount == 0;
-        // The Undo item names the tool whose text is being edited.
-        if (editOpened) SetCommandNumber(current->commandNumber);
+        if (editOpened) {
+          // Opening the text is an edit of its own, not a step of the
+          // tool's points: it is undoable by itself (the text comes back as
+          // it was), and the edit before it is final. The Undo item names
+          // the tool whose text is being edited.
+          SetCommandNumber(current->commandNumber);
+          SetStandsOnLast(false);
+          SetCanUndo(true);
+        }
       }
       return this;
     }

@@ -1,5 +1,7 @@
 #include "platform/framework/command.h"
 
+#include <vector>
+
 #include "platform/framework/application.h"
 #include "platform/framework/menu_command_state.h"
 
@@ -23,6 +25,20 @@ void TCommand::RedoAction() { PerformAction(); }
 void TCommand::OnCommitted() {}
 bool TCommand::ReadyToRun() { return true; }
 
+// Frees a command with the commands it stands on; commits each that is done
+// first when asked, the oldest first.
+void TCommandHandler::ReleaseChain(TCommand* command, bool commit) {
+  // A long polyline stands many steps on one another: no recursion.
+  std::vector<TCommand*> chain;
+  for (TCommand* c = command; c; c = c->under_) chain.push_back(c);
+  for (TCommand* c : chain) c->under_ = nullptr;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    TCommand* c = *it;
+    tb::ScopeExit freeAfter([c] { c->Free(); });
+    if (commit && !c->undone_) c->OnCommitted();
+  }
+}
+
 TCommandHandler::~TCommandHandler() {
   // Posted commands of this context must never run after it is gone.
   if (TApplication* app = GetApplication(); app && app != this) app->DiscardQueuedCommandsFor(this);
@@ -32,7 +48,7 @@ TCommandHandler::~TCommandHandler() {
   if (lastCommand_) {
     TCommand* last = lastCommand_;
     lastCommand_ = nullptr;
-    last->Free();
+    ReleaseChain(last, false);
   }
 }
 
@@ -43,12 +59,61 @@ void TCommandHandler::PerformCommand(TCommand* command) {
     command->context_->PerformCommand(command);
     return;
   }
-  tb::OnFailure freeOnFailure([command] { command->Free(); });
-  if (command->canUndo_ || command->causesChange_) CommitLastCommand();
+  const bool keepsLast = command->keepsLastUnlessUndoable_;
+  const bool stands = command->standsOnLast_ && command->canUndo_;
+  // What failed may have overwritten the undo data of the last command.
+  tb::OnFailure freeOnFailure([this, command, keepsLast, stands] {
+    if (stands && lastCommand_ == command) {
+      lastCommand_ = nullptr;
+      ReleaseChain(command, true);
+      return;
+    }
+    command->Free();
+    if (keepsLast) CommitLastCommand();
+  });
+  if (stands) {
+    // The last command goes underneath and the step is the last one while
+    // it runs, so that an edit meanwhile marks it spent. An undone last
+    // command is dropped, as a new command drops it; what it stood on stays.
+    TCommand* under = lastCommand_;
+    if (under && under->undone_) {
+      TCommand* below = under->under_;
+      under->under_ = nullptr;
+      under->Free();
+      under = below;
+    }
+    command->under_ = under;
+    lastCommand_ = command;
+  } else if (!keepsLast && (command->canUndo_ || command->causesChange_)) {
+    CommitLastCommand();
+  }
   command->PerformAction();
   command->undone_ = false;
   if (command->causesChange_) CommandChangedContext(command, CommandPhase::kDone);
   freeOnFailure.Disarm();
+  if (stands) {
+    if (command->canUndo_ && !command->standsOnLast_) {
+      // The step turned into an edit of its own while it ran (a click that
+      // opened a text for editing): what it stood on is final, and the step
+      // is an ordinary last command.
+      TCommand* under = command->under_;
+      command->under_ = nullptr;
+      if (under) ReleaseChain(under, true);
+      return;
+    }
+    if (command->canUndo_) return;
+    // A step that ended not undoable (an edit overwrote the undo data
+    // meanwhile) makes what it stood on final.
+    lastCommand_ = nullptr;
+    ReleaseChain(command, true);
+    return;
+  }
+  if (keepsLast && command->canUndo_) {
+    CommitLastCommand();
+  } else if (keepsLast) {
+    WithdrawStandingSteps();
+    if (LastCommandSpent()) CommitLastCommand();
+  }
   if (command->canUndo_) {
     lastCommand_ = command;
   } else {
@@ -63,6 +128,23 @@ void TCommandHandler::UndoLastCommand() {
   last->UndoAction();
   last->undone_ = true;
   if (last->causesChange_) CommandChangedContext(last, CommandPhase::kUndone);
+  // A step taken back that cannot be done again took the action's last
+  // point: the steps it stood on are spent with it, and the command under
+  // them comes back to Undo. With none, the step stays, not undoable.
+  if (last->standsOnLast_ && !last->canUndo_ && lastCommand_ == last) {
+    TCommand* below = last->under_;
+    while (below && below->standsOnLast_) below = below->under_;
+    if (below) {
+      TCommand* step = last;
+      while (step != below) {
+        TCommand* next = step->under_;
+        step->under_ = nullptr;
+        step->Free();
+        step = next;
+      }
+      lastCommand_ = below;
+    }
+  }
 }
 
 void TCommandHandler::RedoLastCommand() {
@@ -77,8 +159,23 @@ void TCommandHandler::CommitLastCommand() {
   TCommand* last = lastCommand_;
   if (!last) return;
   lastCommand_ = nullptr;
-  tb::ScopeExit freeAfter([last] { last->Free(); });
-  if (!last->undone_) last->OnCommitted();
+  ReleaseChain(last, true);
+}
+
+void TCommandHandler::WithdrawStandingSteps() {
+  bool spent = false;
+  while (lastCommand_ && lastCommand_->standsOnLast_) {
+    TCommand* step = lastCommand_;
+    spent = spent || (!step->undone_ && !step->canUndo_);
+    lastCommand_ = step->under_;
+    step->under_ = nullptr;
+    step->Free();
+  }
+  if (spent && lastCommand_ && !lastCommand_->undone_) lastCommand_->canUndo_ = false;
+}
+
+bool TCommandHandler::LastCommandSpent() const {
+  return lastCommand_ && !lastCommand_->undone_ && !lastCommand_->canUndo_;
 }
 
 void TCommandHandler::CommandChangedContext(TCommand*, CommandPhase) {}

@@ -57,6 +57,17 @@ class TCommand : public TObject {
   void SetChangesClipboard(bool changes) { changesClipboard_ = changes; }
   // True after the command was undone (and before it is redone).
   bool IsUndone() const { return undone_; }
+  // A command that may turn out to change nothing (an action whose dialog is
+  // cancelled, a zoom): the context's last command is committed only when
+  // this one ends undoable, so that doing nothing keeps the last edit's Undo.
+  bool KeepsLastUnlessUndoable() const { return keepsLastUnlessUndoable_; }
+  void SetKeepsLastUnlessUndoable(bool keeps) { keepsLastUnlessUndoable_ = keeps; }
+  // A step of an action in progress (a point clicked for a tool): it stands
+  // on the context's last command instead of committing it. The last
+  // command stays underneath: it is committed with the step, or comes back
+  // when the action ends having changed nothing.
+  bool StandsOnLast() const { return standsOnLast_; }
+  void SetStandsOnLast(bool stands) { standsOnLast_ = stands; }
 
   // The command's work. Redo does the work again by default.
   virtual void PerformAction();
@@ -76,6 +87,9 @@ class TCommand : public TObject {
   bool causesChange_ = true;
   bool changesClipboard_ = false;
   bool undone_ = false;
+  bool keepsLastUnlessUndoable_ = false;
+  bool standsOnLast_ = false;
+  TCommand* under_ = nullptr;  // the command a standing step stands on
 };
 
 // What happened to a command that changes its document.
@@ -91,8 +105,11 @@ class TCommandHandler : public TEventHandler {
   ~TCommandHandler() override;
 
   // Runs the command now in its context (this handler when it names none).
-  // An undoable or changing command commits the last one first. A failure
-  // frees the command and is passed on.
+  // An undoable or changing command commits the last one first; a standing
+  // step keeps it underneath; one that keeps the last unless undoable
+  // commits it afterwards when it ends undoable, and otherwise withdraws
+  // the standing steps, so that the command under them is the last again. A
+  // failure frees the command and is passed on.
   void PerformCommand(TCommand* command);
 
   TCommand* GetLastCommand() const { return lastCommand_; }
@@ -114,6 +131,14 @@ class TCommandHandler : public TEventHandler {
   virtual void CommandChangedContext(TCommand* command, CommandPhase phase);
 
  private:
+  // The last command is done but its undo data is gone (another edit
+  // overwrote it).
+  bool LastCommandSpent() const;
+  // Takes the standing steps off the last command and frees them; the
+  // command they stood on is the last again (spent when one of them was).
+  void WithdrawStandingSteps();
+  static void ReleaseChain(TCommand* command, bool commit);
+
   TCommand* lastCommand_ = nullptr;
 };
 

@@ -26,7 +26,12 @@ constexpr VCoordinate kCaretRoom = 2;
 
 bool IsMovingKey(std::uint8_t ch) {
   return ch == host::kLeftArrowChar || ch == host::kRightArrowChar || ch == host::kUpArrowChar ||
-         ch == host::kDownArrowChar;
+         ch == host::kDownArrowChar || ch == host::kHomeChar || ch == host::kEndChar;
+}
+
+// Keys that move the caret toward the start of the text.
+bool MovesBack(std::uint8_t ch) {
+  return ch == host::kLeftArrowChar || ch == host::kUpArrowChar || ch == host::kHomeChar;
 }
 
 bool IsDeletingKey(std::uint8_t ch) {
@@ -348,7 +353,19 @@ void TTEView::RespondToKeyDown(const tb::EventRecord& event) {
     return;
   }
   if (IsMovingKey(ch)) {
+    if (!(event.modifiers & tb::shiftKey)) {
+      tb::TEKey(ch, te_);
+      return;
+    }
+    // With Shift the selection grows from its other end to where the
+    // caret would go from the end that moves.
+    const tb::TERec* r = tb::TERecOf(te_);
+    const std::int32_t anchor = MovesBack(ch) ? r->selEnd : r->selStart;
+    const std::int32_t moving = MovesBack(ch) ? r->selStart : r->selEnd;
+    tb::TESetSelect(moving, moving, te_);
     tb::TEKey(ch, te_);
+    const std::int32_t to = tb::TERecOf(te_)->selStart;
+    tb::TESetSelect(std::min(anchor, to), std::max(anchor, to), te_);
     return;
   }
   const tb::TERec* rec = tb::TERecOf(te_);

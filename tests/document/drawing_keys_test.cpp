@@ -305,7 +305,7 @@ TEST_F(DrawingKeysTest, TabFinishesTheToolAfterTheKeyEvent) {
   EXPECT_TRUE(doc_->commands.empty());
 }
 
-TEST_F(DrawingKeysTest, EscapeUndoesAnOpenTextEditOrDeselectsOrPicksTheSelectionTool) {
+TEST_F(DrawingKeysTest, EscapeEndsAnOpenTextEditOrDeselectsOrPicksTheSelectionTool) {
   AddLineThroughCursor(true);
   struct Case {
     const char* name;
@@ -318,7 +318,8 @@ TEST_F(DrawingKeysTest, EscapeUndoesAnOpenTextEditOrDeselectsOrPicksTheSelection
     int paletteRefreshes;
   };
   const Case cases[] = {
-      {"text editor open", true, true, 1, {}, {}, true, 0},
+      // The edit ends and what was typed stays: nothing is undone.
+      {"text editor open", true, true, 1, {}, {}, false, 0},
       {"selection tool", false, true, 1, {}, {kDeselectAllCommand}, false, 0},
       {"selection tool in the 3D view", false, true, 3, {kSelectionTool}, {}, false, 1},
       {"another tool", false, false, 1, {kSelectionTool}, {}, false, 1},

@@ -3,7 +3,8 @@ after saving and reopening; writes a one-line text in place, reopens it
 with a double click to take its last letter, and finds it after saving;
 takes a second text back with Ctrl+Z while typing it; and after a
 double-click edit finds the text named in the Undo item, which takes the
-edit back."""
+edit back; leaves a text block and a one-line text with Escape and finds
+what was typed kept."""
 
 import time
 
@@ -126,5 +127,34 @@ s.check("after a double-click edit the Undo item names the text and takes the ed
         undo_edit > undo_line + 30 and n8 > n2 + 5 and abs(n9 - n2) <= 5,
         f"Undo item {undo_line} px wide after the line, {undo_edit} after the edit; "
         f"{n2} light pixels before, {n8} with the letter, {n9} after Undo")
+
+# Escape while a text is typed ends the edit and keeps what was typed, in a
+# fresh run: a one-line text and a text block, each typed and left with
+# Escape, stay drawn after a redraw.
+s.stop()
+s.env.pop("LC_ALL", None)
+s.start(bars=False)
+s.new_drawing()
+line_area = "300x60+390+460"
+block_area = "300x80+390+600"
+l0 = light_pixels(s.shot("before-escape-texts"), line_area)
+b0 = light_pixels(s.shot("before-escape-texts"), block_area)
+place_one_line_text(s, 500)
+s.x("type", "--delay", 60, "Orbidraft")
+s.key("Escape")
+s.menu((177, 9), (220, 494))  # Draw > Text
+s.click(400, 620)
+s.click(700, 620)
+time.sleep(0.5)
+s.x("type", "--delay", 60, "TEST ONE")
+s.key("Escape")
+s.key("F5")
+s.move(900, 800)
+shot = s.shot("escape-texts", 1)
+l1 = light_pixels(shot, line_area)
+b1 = light_pixels(shot, block_area)
+s.check("Escape keeps a one-line text and a text block as typed",
+        l1 > l0 + 60 and b1 > b0 + 60,
+        f"one-line text {l0} -> {l1} light pixels, text block {b0} -> {b1}")
 
 s.finish()

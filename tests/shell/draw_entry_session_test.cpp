@@ -675,3 +675,254 @@ TEST_F(DrawEntrySessionTest, TheSideCountWindowSetsTheCountWithoutTheDialog) {
 
 }  // namespace
 }  // namespace draw_entry_session_test
+
+namespace draw_entry_session_test {
+namespace {
+
+constexpr fw::CommandNumber kCentreView = 2600;
+constexpr fw::CommandNumber kZoomRectangle = 2601;
+constexpr fw::CommandNumber kCopy = 2301;
+constexpr fw::CommandNumber kRotate = 2700;
+constexpr fw::CommandNumber kMirror = 2710;
+constexpr fw::CommandNumber kArcByCentre = 1871;
+constexpr fw::CommandNumber kOneLineText = 1271;
+constexpr fw::CommandNumber kSetOrigin = 3500;
+constexpr fw::CommandNumber kLineTool = 1850;
+constexpr fw::CommandNumber kSnapToGrid = 5390;
+
+// The work a tool does on the screen, as a user sees it: what its band
+// shows, what it leaves behind, which zoom and which Undo it leaves.
+class ToolScreenSessionTest : public DrawEntrySessionTest {
+ protected:
+  // The pixels of the part of the view that shows.
+  std::vector<std::uint32_t> Grab() {
+    tb::PresentScreen();
+    const tb::Rect r = ViewRect();
+    std::vector<std::uint32_t> out;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) out.push_back(host_->Screen().At(x, y) & 0xFFFFFF);
+    return out;
+  }
+  // How many pixels of the view differ from what View > Redraw draws: what
+  // a tool left on the screen.
+  int LeftOnScreen() {
+    const std::vector<std::uint32_t> shown = Grab();
+    Key(host::kVK_F5);
+    const std::vector<std::uint32_t> redrawn = Grab();
+    int n = 0;
+    for (std::size_t i = 0; i < shown.size() && i < redrawn.size(); ++i)
+      n += shown[i] != redrawn[i];
+    return n;
+  }
+  // The screen point of a world point of the front drawing's view.
+  tb::Point Screen(const RealPair& w) {
+    const tb::Point local = Layout().LayOutWorldToScreenPoint(w);
+    return ScreenOf(View(), fw::VPoint{local.v, local.h});
+  }
+  void MoveTo(const tb::Point& p) {
+    host_->MouseMove(p.h, p.v);
+    Settle();
+  }
+  void Choose(fw::CommandNumber command) {
+    ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(command)) << command;
+    Settle();
+  }
+  // A new drawing whose points go where they are clicked, so that what is
+  // drawn lies on the pixels clicked.
+  void NewUnsnappedDrawing() {
+    NewDrawing();
+    if (Layout().snapToGrid) Choose(kSnapToGrid);
+    ASSERT_EQ(Layout().snapToGrid, 0);
+  }
+  int ZoomPercent() { return int(std::lround(100 * Layout().drawingScale / Layout().viewScale)); }
+};
+
+// A tool that ends without changing the drawing leaves the last edit to
+// Edit > Undo: a rotation whose dialog is cancelled, a zoom, a centring.
+TEST_F(ToolScreenSessionTest, AToolThatChangesNothingLeavesTheLastEditUndoable) {
+  struct Case {
+    const char* name;
+    fw::CommandNumber command;
+    int clicks;
+  };
+  const Case cases[] = {{"rotate, dialog cancelled", kRotate, 1},
+                        {"zoom rectangle", kZoomRectangle, 2},
+                        {"centre view", kCentreView, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewDrawing();
+    Draw(host::kVK_R, At(-40, -60), At(40, 60));
+    ASSERT_EQ(UndoText(), "Undo Rectangle\tCtrl+Z");
+    int asked = 0;
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow&) -> fw::IDType {
+      ++asked;
+      return fw::kCancelItem;
+    });
+    Choose(c.command);
+    if (c.clicks >= 1) Click(At(-40, -60));
+    if (c.clicks == 1 && c.command == kRotate) Key(host::kVK_Return);
+    if (c.clicks == 2) Click(At(80, 120));
+    SetModalDialogLoop(previous);
+    EXPECT_EQ(asked, c.command == kRotate ? 1 : 0);
+    EXPECT_EQ(UndoText(), "Undo Rectangle\tCtrl+Z");
+    Key(host::kVK_Z, kCtrl);
+    EXPECT_EQ(ElementCount(), 0) << "Undo took the rectangle away";
+  }
+}
+
+// While a field of the numeric entry panel has the keys, the drawing's
+// menus stay live: a tool chosen from the Draw menu is taken, and Edit >
+// Undo undoes the drawing's last edit.
+TEST_F(ToolScreenSessionTest, TheDrawingsMenusStayLiveWhileThePanelHasTheKeys) {
+  NewDrawing();
+  Draw(host::kVK_R, At(-40, -60), At(40, 60));
+  ChooseFromMenu(kNumericEntryPanel);
+  Click(CentreOf(PanelItem("EdT1")));
+  const std::string typed = PanelText("EdT1");
+  EXPECT_TRUE(Enabled(kLineTool));
+  EXPECT_TRUE(Enabled(kRotate));
+  EXPECT_EQ(UndoText(), "Undo Rectangle\tCtrl+Z");
+  ChooseFromMenu(kLineTool);
+  ASSERT_NE(Tools().CurrentTool(), nullptr);
+  EXPECT_EQ(Tools().CurrentTool()->kind, 4) << "the line tool was taken";
+  Click(CentreOf(PanelItem("EdT1")));
+  ChooseFromMenu(fw::cUndo);
+  EXPECT_EQ(ElementCount(), 0) << "Undo undid the rectangle";
+  EXPECT_EQ(PanelText("EdT1"), typed);
+}
+
+// Copy with a typed destination makes the copy and goes on; what its band
+// showed is gone once the tool is left.
+TEST_F(ToolScreenSessionTest, ACopyToATypedPointLeavesNoBandBehind) {
+  NewDrawing();
+  Draw(host::kVK_R, At(-40, -60), At(40, 60));
+  ChooseFromMenu(kNumericEntryPanel);
+  Choose(kCopy);
+  Click(At(-40, -60));
+  Click(CentreOf(PanelItem("Rela")));
+  ASSERT_EQ(TheInDialView()->referenceMode, TInDialView::kRelative);
+  TypeIntoPanel("EdT1", "5'");
+  TypeIntoPanel("EdT2", "-3'");
+  Key(host::kVK_Return);
+  ASSERT_EQ(ElementCount(), 2);
+  MoveTo(At(150, 200));
+  Key(host::kVK_Escape);
+  EXPECT_EQ(LeftOnScreen(), 0);
+}
+
+// Escape ends the editing of a text and keeps what was typed, in the text
+// block and in the one-line text.
+TEST_F(ToolScreenSessionTest, EscapeKeepsTheTextTyped) {
+  for (const bool block : {true, false}) {
+    SCOPED_TRACE(block ? "text" : "one-line text");
+    NewDrawing();
+    if (block) {
+      Key(host::kVK_T, kCtrl);
+    } else {
+      Choose(kOneLineText);
+    }
+    Click(At(-40, -100));
+    Click(At(-40, 100));
+    host_->TypeText("TEST ONE");
+    Settle();
+    Key(host::kVK_Escape);
+    ASSERT_EQ(ElementCount(), 1) << "the text stays";
+    Key(host::kVK_A, kCtrl);
+    RealRect bounds;
+    EXPECT_EQ(Front()->currentSpace->BoundsOfSelection(bounds), 1) << "Select All finds it";
+  }
+}
+
+// The band of the arc by centre shows the arc the click makes: turned a
+// quarter clockwise on the screen from its start, the quarter shows and
+// the rest of the circle does not.
+TEST_F(ToolScreenSessionTest, TheArcByCentreShowsTheArcItMakes) {
+  NewDrawing();
+  Choose(kArcByCentre);
+  Click(At(0, 0));
+  Click(At(0, 120));
+  TTool& arc = *Tools().CurrentTool();
+  ASSERT_EQ(arc.clickedCount, 2);
+  const ToolPoint c = arc.Points()[0], s = arc.Points()[1];
+  const tb::Point centre = Screen({c.v, c.h}), start = Screen({s.v, s.h});
+  const double r = std::hypot(double(start.v - centre.v), double(start.h - centre.h));
+  // Screen angles from the start (3 o'clock), clockwise.
+  auto on = [&](double degrees, double radius) {
+    const double t = degrees * kDegree;
+    return tb::Point{static_cast<std::int16_t>(std::lround(centre.v + radius * std::sin(t))),
+                     static_cast<std::int16_t>(std::lround(centre.h + radius * std::cos(t)))};
+  };
+  for (const double d : {5.0, 15.0, 30.0, 50.0, 70.0, 90.0}) MoveTo(on(d, r + 30));
+  EXPECT_TRUE(Inked(on(45, r))) << "the quarter that will be made shows";
+  EXPECT_FALSE(Inked(on(200, r))) << "the rest of the circle does not";
+  Click(on(90, r + 30));
+  ASSERT_EQ(ElementCount(), 1);
+  EXPECT_TRUE(Inked(on(45, r)));
+  EXPECT_FALSE(Inked(on(200, r)));
+}
+
+// Mirror and a polyline's tool chosen again leave nothing on the screen
+// that a redraw would not draw.
+TEST_F(ToolScreenSessionTest, BandsLeaveNothingBehind) {
+  NewUnsnappedDrawing();
+  Draw(host::kVK_R, At(-40, -60), At(40, 60));
+  // Mirror across a diagonal: the vertical line it shows before its first
+  // click goes with that click.
+  Choose(kMirror);
+  MoveTo(At(-10, 90));
+  MoveTo(At(0, 100));
+  Click(At(0, 100));
+  MoveTo(At(-50, 150));
+  MoveTo(At(-100, 200));
+  Click(At(-100, 200));
+  EXPECT_EQ(LeftOnScreen(), 0) << "after the mirror";
+  // A polyline with three points, its tool chosen again by its key: the
+  // band stays and follows the mouse.
+  Key(host::kVK_Y, kCtrl);
+  Click(At(-200, -300));
+  Click(At(-200, -100));
+  Click(At(0, -100));
+  MoveTo(At(50, -150));
+  MoveTo(At(100, -200));
+  Key(host::kVK_Y, kCtrl);
+  EXPECT_TRUE(Inked(At(-200, -200))) << "the clicked segments stay";
+  MoveTo(At(50, -250));
+  MoveTo(At(100, -300));
+  EXPECT_TRUE(Inked(At(-200, -200)));
+  EXPECT_FALSE(Inked(At(50, -150))) << "the old moving piece went";
+  EXPECT_TRUE(Inked(At(50, -200))) << "the new one follows the mouse";
+  ASSERT_EQ(Tools().CurrentTool()->clickedCount, 3);
+}
+
+// Two clicks of Centre View go back and forth between the two latest zooms.
+TEST_F(ToolScreenSessionTest, CentreViewTwiceGoesBackAndForth) {
+  NewDrawing();
+  MoveTo(At(0, 0));
+  Key(host::kVK_F7);
+  ASSERT_EQ(ZoomPercent(), 200);
+  for (const int expected : {100, 200, 100}) {
+    Choose(kCentreView);
+    Click(At(0, 0));
+    EXPECT_EQ(ZoomPercent(), expected);
+  }
+}
+
+// Set Origin makes the clicked point the origin and leaves the drawing
+// where it is on the screen.
+TEST_F(ToolScreenSessionTest, SetOriginKeepsTheDrawingStill) {
+  NewUnsnappedDrawing();
+  Draw(host::kVK_R, At(-40, -60), At(40, 60));
+  const tb::Point edge = VerticalLineLeftOf(At(0, 0));
+  const RealPair clicked = World(At(100, 150));
+  Choose(kSetOrigin);
+  Click(At(100, 150));
+  const RealPair origin = Layout().LayOutOriginOnPlane();
+  EXPECT_NEAR(origin.first, clicked.first, 1e-9);
+  EXPECT_NEAR(origin.second, clicked.second, 1e-9);
+  const tb::Point after = VerticalLineLeftOf(At(0, 0));
+  EXPECT_EQ(after.h, edge.h) << "the rectangle did not move on the screen";
+  EXPECT_EQ(LeftOnScreen(), 0);
+}
+
+}  // namespace
+}  // namespace draw_entry_session_test

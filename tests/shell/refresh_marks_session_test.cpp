@@ -27,8 +27,9 @@ using namespace shell_test;
 
 constexpr fw::CommandNumber kSecondSpaceCommand = 131;
 // The coordinate mode commands: 970 + the mode (0 to 5).
-constexpr fw::CommandNumber kEastNorthCommand = 972;
-constexpr fw::CommandNumber kDistanceAngleHeightCommand = 974;
+constexpr fw::CommandNumber kPolarFromLastSegmentCommand = 972;
+constexpr fw::CommandNumber kBearingCommand = 973;
+constexpr fw::CommandNumber kEastNorthCommand = 974;
 constexpr fw::CommandNumber kReportCommand = 2076;
 constexpr fw::CommandNumber kTextCommand = 1270;
 constexpr fw::CommandNumber kPageBreaksCommand = 777;
@@ -81,11 +82,11 @@ TEST_F(RefreshMarksSessionTest, TheMonitorShowsTheCoordinateModeAfterTheNextPrep
     const char* shown;  // the letters after the preparation
   };
   const Step steps[] = {
-      {"a coordinate mode command", [&] { Run(kEastNorthCommand); }, "ENZ"},
-      {"the mode set without a mark", [&] { Front()->layout->coordinateMode = 1; }, "ENZ"},
-      {"another space", [&] { Run(kSecondSpaceCommand); }, "DAZ"},
-      {"a mode set again without a mark", [&] { Front()->layout->coordinateMode = 5; }, "DAZ"},
-      {"the distance-angle-height command", [&] { Run(kDistanceAngleHeightCommand); }, "DAH"},
+      {"a coordinate mode command", [&] { Run(kPolarFromLastSegmentCommand); }, "DAZ"},
+      {"the mode set without a mark", [&] { Front()->layout->coordinateMode = 4; }, "DAZ"},
+      {"another space", [&] { Run(kSecondSpaceCommand); }, "NEZ"},
+      {"a mode set again without a mark", [&] { Front()->layout->coordinateMode = 0; }, "NEZ"},
+      {"the bearing command", [&] { Run(kBearingCommand); }, "DRZ"},
   };
   for (const Step& c : steps) {
     SCOPED_TRACE(c.name);

@@ -122,14 +122,21 @@ TEST_F(CircularArcDrawingTest, RubberBandsAtTheirLastStep) {
     ArcC().previousSweep = 0;
     ToolPointsLoan loan(ArcC(), 2, ClickedPoints({At(100, 100), At(100, 150)}));
     std::uint8_t shown = 0, drawn = 0;
+    // The band is drawn exclusive-or, as the tool protocol draws it.
+    tb::PenMode(tb::patXor);
     ArcC().DrawFeedbackSegment(Pixel(100, 100), Pixel(100, 150), 1, shown, drawn, 2);
     EXPECT_TRUE(Near(50, 100) && Near(150, 100) && Near(100, 50));
     WritePng("tools2d_arc_band_centre_circle.png");
-    Clear();
+    // The circle stays on the screen with the clicked points; each move
+    // erases the arc it drew before and draws the new one, as the mouse
+    // tracking does.
+    tb::Point last{0, 0};
     for (tb::Point m : c.moves) {
-      Clear();
+      if (last.h != 0) ArcC().DrawFeedbackSegment(Pixel(100, 150), last, 2, shown, drawn, 1);
       ArcC().DrawFeedbackSegment(Pixel(100, 150), m, 2, shown, drawn, 2);
+      last = m;
     }
+    tb::PenNormal();
     WritePng(std::string("tools2d_arc_band_centre_") + (c.clockwiseFromStart ? "cw" : "ccw") +
              ".png");
     // From the start at the right (3 o'clock) to the bottom (6 o'clock):

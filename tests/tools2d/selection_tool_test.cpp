@@ -414,6 +414,59 @@ TEST_F(SelectionToolTest, ACornerClickWithoutMovementOrOnTheOppositeAxisChangesN
   EXPECT_EQ(doc_->GetLastCommand(), nullptr) << "nothing was recorded";
 }
 
+// In vertex editing, entered by Draw > Select Points or by Edit > Edit
+// Vertices, dragging a vertex handle moves that vertex only; a press on
+// empty space then leaves vertex editing.
+TEST_F(SelectionToolTest, DraggingAMarkedVertexMovesOnlyThatVertex) {
+  constexpr std::int16_t kSelectPoints = 2001, kEditVertices = 175;
+  int o = 0;  // each case draws its polyline lower down
+  for (const std::int16_t entry : {kSelectPoints, kEditVertices}) {
+    SCOPED_TRACE(entry == kSelectPoints ? "select points" : "edit vertices");
+    const auto at = [&](int v, int h) { return tb::Point{std::int16_t(v + o), std::int16_t(h)}; };
+    const tb::Handle p =
+        AddPoly({At(100 + o, 200), At(100 + o, 250), At(150 + o, 250), At(150 + o, 300)});
+    const std::int32_t slot = store_->list2D->ElementCount() - 1;
+    const std::vector<ToolPoint> before = Vertices(p);
+    if (entry == kSelectPoints) {
+      ASSERT_TRUE(handler_->SelectToolById(kSelectPoints, 0));
+      Gesture(at(90, 240), at(110, 260));
+      ASSERT_EQ(handler_->CurrentTool(), tool_);
+    } else {
+      Select(p);
+      doc_->RunMenuCommand(kEditVertices);
+    }
+    ASSERT_TRUE(handler_->VertexEditMode());
+    Gesture(at(100, 250), at(80, 270));
+    EXPECT_EQ(tool_->selectMode, 6);
+    // The pressed vertex is at the release, the others where they were;
+    // the polyline may run its vertices the other way round afterwards.
+    std::vector<ToolPoint> want = before;
+    for (ToolPoint& q : want)
+      if (std::hypot(q.v - At(100 + o, 250).v, q.h - At(100 + o, 250).h) < 1e-9)
+        q = At(80 + o, 270);
+    std::vector<ToolPoint> after = Vertices(p);
+    ASSERT_EQ(after.size(), want.size());
+    const auto same = [](const std::vector<ToolPoint>& a, const std::vector<ToolPoint>& b) {
+      for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::hypot(a[i].v - b[i].v, a[i].h - b[i].h) > 1e-9) return false;
+      return true;
+    };
+    std::vector<ToolPoint> reversed(after.rbegin(), after.rend());
+    EXPECT_TRUE(same(after, want) || same(reversed, want));
+    // Edit > Undo puts the copy made before the drag back.
+    doc_->RunMenuCommand(fw::cUndo);
+    const tb::Handle restored = store_->list2D->ElementAt(slot);
+    EXPECT_EQ(Vertices(restored), before);
+    // A click on nothing leaves vertex editing and deselects.
+    Select(restored);
+    handler_->vertexMode = 1;
+    Gesture({20, 20}, {20, 20});
+    EXPECT_FALSE(handler_->VertexEditMode());
+    EXPECT_FALSE(Selected(restored));
+    o += 100;
+  }
+}
+
 // With snapping to the grid on, a click on a line that runs between grid
 // points still picks it: the press is tested where the mouse is, not at
 // the grid point nearest to it.

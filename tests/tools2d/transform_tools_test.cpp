@@ -549,6 +549,65 @@ TEST_F(TransformToolsTest, ACancelDuringCopiesKeepsTheCopiesMadeSoFar) {
   ExpectSame(start);
 }
 
+// A tool that ends without changing anything (its dialog cancelled, too
+// little memory for its copies, a zoom, vertices marked) leaves the last
+// edit undoable: Edit > Undo still takes the rectangle drawn before away.
+TEST_F(TransformToolsTest, AToolThatChangesNothingKeepsTheLastEditUndoable) {
+  constexpr std::int16_t kRectangle = 1860, kCentreView = 2600, kZoomRectangle = 2601;
+  constexpr std::int16_t kSelectPoints = 2001;
+  struct Case {
+    const char* name;
+    std::int16_t command;
+    std::vector<tb::Point> clicks;
+    bool dialog;        // the tool asks for numbers
+    const char* typed;  // typed into the dialog and confirmed, else Escape
+    bool shortMemory;
+  };
+  const Case cases[] = {
+      {"rotate cancelled", kRotate, {{100, 100}}, true, nullptr, false},
+      {"scale cancelled", kScale, {{100, 100}}, true, nullptr, false},
+      {"rotated copies cancelled", kRotatedCopies, {{100, 100}}, true, nullptr, false},
+      {"copies cancelled", kCopyN, {{100, 100}, {130, 150}}, true, nullptr, false},
+      {"copies refused for memory", kCopyN, {{100, 100}, {130, 150}}, true, "3", true},
+      {"zoom rectangle", kZoomRectangle, {{50, 50}, {250, 350}}, false, nullptr, false},
+      {"centre view", kCentreView, {{150, 200}}, false, nullptr, false},
+      {"select points", kSelectPoints, {{55, 55}, {65, 65}}, false, nullptr, false},
+  };
+  std::vector<ToolPoint> many;
+  for (int i = 0; i < 1000; ++i) many.push_back(At(260 + i % 7, 10 + i % 300));
+  for (int k = 0; k < 4; ++k) {
+    ASSERT_TRUE(Polyline().AddElementFromPoints(many.data(), 1000, false, tb::Str31("long")));
+  }
+  const std::int32_t before = store_->list2D->ElementCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run(kRectangle, {{150, 250}, {180, 290}}, nullptr, false);
+    ASSERT_EQ(store_->list2D->ElementCount(), before + 1);
+    fw::TCommand* drawn = doc_->GetLastCommand();
+    ASSERT_TRUE(drawn);
+    const std::vector<Snapshot> withRectangle = Take();
+    alerts_.clear();
+    {
+      std::unique_ptr<tb::ScopedMemoryLimit> limit;
+      if (c.shortMemory) limit = std::make_unique<tb::ScopedMemoryLimit>(64 * 1024);
+      if (c.dialog && c.typed) {
+        host_->TypeText(c.typed);
+        host_->Key(host::kVK_Return);
+      } else if (c.dialog) {
+        host_->Key(host::kVK_Escape);
+      }
+      Run(c.command, c.clicks, nullptr, false);
+    }
+    EXPECT_EQ(AlertCount(119), c.shortMemory ? 1 : 0);
+    ExpectSame(withRectangle);
+    EXPECT_EQ(doc_->GetLastCommand(), drawn);
+    EXPECT_TRUE(drawn->CanUndo());
+    doc_->RunMenuCommand(fw::cUndo);
+    EXPECT_EQ(store_->list2D->ElementCount(), before);
+    handler_->SelectToolById(2000, 0);
+  }
+}
+
 // The rubber bands and the drawing after a rotation and a mirror, drawn into
 // an offscreen port through the document's drawing context.
 class TransformPicturesTest : public TransformToolsTest {

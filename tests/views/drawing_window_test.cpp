@@ -673,7 +673,7 @@ TEST_F(DrawingWindowTest, ANativeDrawingWindowGoesIntoTheMDIClientAndKeepsClearO
   w32::WNDCLASSA wc{};
   wc.lpfnWndProc = PlainProc;
   wc.lpszClassName = "OrbidraftViewsTestWindow";
-  w32::RegisterClassA(&wc);  // kept from an earlier run of the test in this process
+  w32::RegisterClassA(&wc);
   w32::HWND frame = w32::CreateWindowExA(0, wc.lpszClassName, "Frame", 0x06CF0000, 0, 0, 1024, 768,
                                          nullptr, nullptr, nullptr, nullptr);
   w32::CLIENTCREATESTRUCT ccs{nullptr, 0};
@@ -685,6 +685,10 @@ TEST_F(DrawingWindowTest, ANativeDrawingWindowGoesIntoTheMDIClientAndKeepsClearO
   tb::ScopeExit restore([&] {
     gClientWindow = savedClient;
     w32::DestroyWindow(frame);
+    // The native layer installs its hooks with its first window, and they
+    // would shape every window made after this test (how it is made and
+    // activated): the layer is left as the other tests find it.
+    w32::ResetWindowsApi();
   });
 
   TMainDocument& d = NewDocument();

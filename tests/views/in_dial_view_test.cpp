@@ -7,6 +7,7 @@
 #include <string>
 
 #include "context/drawing_resources.h"
+#include "core/alerts.h"
 #include "core/scratch_buffer.h"
 #include "document/element_list.h"
 #include "editing/editing_unit.h"
@@ -513,6 +514,64 @@ TEST_F(InDialViewTest, EnterAddsThePointAsIfClicked) {
     EXPECT_EQ(doc_->toolHandler->provisionalPoint, 0);
     EXPECT_EQ(doc_->toolHandler->CurrentTool(), tool_) << "'Entr' finishes nothing";
   }
+}
+
+// A typed point is taken as a click: a transform tool whose first point is
+// typed works on the selection as it stands then, and says so when nothing
+// is selected.
+TEST_F(InDialViewTest, TransformToolsTakeTheSelectionAtTheirFirstTypedPoint) {
+  std::vector<std::string> alerts;
+  const AlertPresenter previous = SetAlertPresenter([&alerts](const AlertRequest& r) {
+    alerts.push_back(r.message);
+    return std::int16_t{1};
+  });
+  TToolHandler& tools = *doc_->toolHandler;
+  TLayerHandler& space = *doc_->currentSpace;
+  TTool& rectangle = *tools.FindToolById(1860);
+  // The typed axis or displacement runs from (0, 0) to 10 along v.
+  struct Case {
+    const char* name;
+    std::int16_t command;
+    bool selected;
+    int added;
+    ToolPoint low, high;  // the bounds of the last element afterwards
+  };
+  const Case cases[] = {
+      {"move", 2300, true, 0, {11, 1}, {12, 3}},
+      {"copy", 2301, true, 1, {11, 1}, {12, 3}},
+      {"mirror", 2710, true, 0, {1, -3}, {2, -1}},
+      {"mirrored copy", 2711, true, 1, {1, -3}, {2, -1}},
+      {"mirror with nothing selected", 2710, false, 0, {1, 1}, {2, 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    alerts.clear();
+    space.DeselectAll(true);
+    const ToolPoint corners[2] = {{1, 1}, {2, 3}};
+    ASSERT_TRUE(rectangle.AddElementFromPoints(corners, 2, c.selected, tb::Str31("r")));
+    const std::int32_t before = space.list2D->ElementCount();
+    ASSERT_TRUE(tools.SelectToolById(c.command, 0));
+    tool_ = tools.CurrentTool();
+    panel_->form = TInDialView::kCartesian;
+    panel_->referenceMode = TInDialView::kAbsolute;
+    Type(kField1, "0");
+    Type(kField2, "0");
+    PressReturn();
+    panel_->referenceMode = TInDialView::kRelative;
+    Type(kField1, "0");
+    Type(kField2, "10");
+    PressReturn();
+    Settle();
+    EXPECT_EQ(alerts.size(), c.selected ? 0u : 1u);
+    ASSERT_EQ(space.list2D->ElementCount(), before + c.added);
+    const RealRect last =
+        ElementBounds(*ElementHeader(space.list2D->ElementAt(before + c.added - 1)));
+    EXPECT_NEAR(last.minFirst, c.low.v, 1e-9);
+    EXPECT_NEAR(last.minSecond, c.low.h, 1e-9);
+    EXPECT_NEAR(last.maxFirst, c.high.v, 1e-9);
+    EXPECT_NEAR(last.maxSecond, c.high.h, 1e-9);
+  }
+  SetAlertPresenter(previous);
 }
 
 TEST_F(InDialViewTest, ReturnBelowTheMinimumKeepsCollectingAndAtItFinishes) {

@@ -326,6 +326,53 @@ TEST_F(ToolBarStripsTest, EscInTheToolBarLeavesTheTargetWhileTheEntryIsOpen) {
   EXPECT_EQ(app_.GetTarget(), &d);
 }
 
+// The monitor's captions name the read-outs of the coordinate style chosen
+// from View > Coordinates, and its relative read-out measures as the
+// numeric entry does: in "Polar from Last Segment" the angle is taken from
+// the segment before the last clicked point.
+TEST_F(ToolBarStripsTest, MonitorCaptionsAndAnglesFollowTheCoordinateStyle) {
+  TMainDocument& d = Drawing();
+  auto text = [&](const char(&id)[5]) {
+    auto* t = dynamic_cast<fw::TStaticText*>(monitor_->FindSubviewById(fw::MakeID(id)));
+    return t ? t->GetText() : std::string("<none>");
+  };
+  const std::string delta = "\xC6";
+  const struct {
+    const char* style;
+    const char* first;
+    const char* second;
+  } styles[] = {
+      {"Cartesian", "X", "Y"}, {"Polar", "D", "A"},          {"Polar from Last Segment", "D", "A"},
+      {"Bearing", "D", "R"},   {"East and North", "N", "E"}, {"Polar in Grads", "D", "A"}};
+  for (int k = 0; k < 6; ++k) {
+    SCOPED_TRACE(styles[k].style);
+    d.RunMenuCommand(static_cast<fw::CommandNumber>(970 + k));
+    ASSERT_EQ(d.layout->coordinateMode, k);
+    monitor_->ShowPoint(*d.toolHandler, 1, 0, 0);
+    EXPECT_EQ(text("Con1"), styles[k].first);
+    EXPECT_EQ(text("Con2"), styles[k].second);
+    EXPECT_EQ(text("Con3"), delta + styles[k].first);
+    EXPECT_EQ(text("Con4"), delta + styles[k].second);
+    EXPECT_EQ(text("Con5"), "Z");
+  }
+  // A polyline's segment going up the first axis, the mouse at 45 degrees
+  // from its end: 135 degrees from the segment.
+  d.RunMenuCommand(972);
+  ASSERT_TRUE(d.toolHandler->SelectToolById(1840, 1));
+  TTool& polyline = *d.toolHandler->CurrentTool();
+  polyline.ResetClicks();
+  polyline.Points()[0] = {0, 0};
+  polyline.Points()[1] = {10, 0};
+  polyline.clickedCount = 2;
+  monitor_->ShowPoint(*d.toolHandler, 2, 15, 5);
+  tb::Str255 angle;
+  d.layout->FormatAngleByStyle(135 * 3.141592653589793 / 180, angle, d.layout->decimals);
+  auto* relative = dynamic_cast<fw::TStaticText*>(monitor_->values[3]);
+  ASSERT_NE(relative, nullptr);
+  EXPECT_EQ(relative->GetText(), std::string(angle.View()));
+  polyline.ResetClicks();
+}
+
 // The monitor shows the heights of the two limit planes above the mouse
 // position, the lower first, as lengths: (first plane, second plane, point)
 // -> lower, upper. A tilted plane gives a height that depends on the point.

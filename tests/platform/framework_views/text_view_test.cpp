@@ -78,6 +78,42 @@ TEST_F(TextViewTest, TypedKeysEditReturnBreaksAndEnterGoesOn) {
   EXPECT_EQ(view->GetSize().h, 200);
 }
 
+// Home and End take the caret to the start and the end of its line; with
+// Shift the selection grows to there, as do the arrow keys with Shift.
+TEST_F(TextViewTest, HomeAndEndMoveOnTheLineAndShiftSelects) {
+  TTEView* view =
+      NewTextView({10, 10}, {40, 200}, SizeDeterminer::kSizeFixed, SizeDeterminer::kSizeVariable);
+  Target(view);
+  view->SetText("first\rsecond line\rlast", false);
+  // Offsets: "second line" runs from 6 to 17, its Return at 17.
+  struct Case {
+    const char* name;
+    std::int32_t start, end;  // the selection before
+    std::uint16_t key;
+    std::uint16_t modifiers;
+    std::int32_t wantStart, wantEnd;
+  };
+  const Case cases[] = {
+      {"end", 9, 9, host::kVK_End, 0, 17, 17},
+      {"home", 9, 9, host::kVK_Home, 0, 6, 6},
+      {"shift home", 17, 17, host::kVK_Home, tb::shiftKey, 6, 17},
+      {"shift end", 9, 9, host::kVK_End, tb::shiftKey, 9, 17},
+      {"shift end of a selection", 7, 9, host::kVK_End, tb::shiftKey, 7, 17},
+      {"shift left", 9, 9, host::kVK_LeftArrow, tb::shiftKey, 8, 9},
+      {"shift right", 7, 9, host::kVK_RightArrow, tb::shiftKey, 7, 10},
+      {"end on the last line", 20, 20, host::kVK_End, 0, 22, 22},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view->SetSelection(c.start, c.end, false);
+    host_->Key(c.key, c.modifiers);
+    Settle();
+    EXPECT_EQ(view->GetSelStart(), c.wantStart);
+    EXPECT_EQ(view->GetSelEnd(), c.wantEnd);
+  }
+  EXPECT_EQ(view->GetText(), "first\rsecond line\rlast") << "moving keys type nothing";
+}
+
 TEST_F(TextViewTest, KeysPastTheMaximumAreRefusedButReplacingASelectionIsNot) {
   TTEView* view = NewTextView({10, 10}, {20, 200});
   view->SetMaxLength(5);
