@@ -62,10 +62,8 @@ void TTool::GetMeshLists(tb::Handle, tb::Handle* loops, tb::Handle* indexes,
 void TTool::AddHeadMarginToBounds(tb::Handle element) {
   ElementRecord* e = ElementHeader(element);
   if (!e || !drawingContext || !layout) return;
-  // The head table's sizes are attribute units: at the drawing scale they
-  // are world lengths, as the heads are drawn and exported.
-  const double inset =
-      drawingContext->LineHeadInsets(e->pen.startHead, e->pen.endHead, layout->drawingScale);
+  const double inset = drawingContext->LineHeadInsets(e->pen.startHead, e->pen.endHead,
+                                                      layout->LayOutScreenToWorldLength(1.0));
   if (!(inset > 0)) return;
   e = ElementHeader(element);
   e->minV -= inset;

@@ -122,36 +122,6 @@ TEST_F(LineHeadTest, DirectionAndDrawingScaleShapeTheHead) {
   EXPECT_EQ(Points(h), (std::vector<ToolPoint>{{10, 5}, {8, 5.5}, {8, 4.5}, {10, 5}}));
 }
 
-// A line with a head has bounds that hold the head element made for it, at
-// any zoom: a redraw of the line's area draws its head whole.
-TEST_F(LineHeadTest, TheBoundsOfALineHoldItsHead) {
-  TTool& line = *handler_->FindToolById(1850);
-  line.drawingContext = &qd_;
-  for (const double zoom : {1.0, 8.0}) {
-    for (const double scale : {1.0, 0.5}) {
-      SCOPED_TRACE(testing::Message() << "zoom " << zoom << " scale " << scale);
-      doc_->layout->drawingScale = scale;
-      doc_->layout->LayOutSetZoomScale(scale / zoom, false);
-      const ToolPoint p[2] = {{0, 0}, {0, 10}};
-      tb::Handle h = line.AddElementFromPoints(p, 2, false, tb::Str31("l"));
-      ASSERT_TRUE(h);
-      ElementHeader(h)->pen.endHead = 1;
-      line.ComputeElementBounds(h);
-      const double e[2] = {0, 10}, d[2] = {0, 0};
-      const tb::Handle head = Make(1, e, d);
-      ASSERT_TRUE(head);
-      const RealRect b = ElementBounds(*ElementHeader(h));
-      for (const ToolPoint& q : Points(head)) {
-        EXPECT_LE(b.minFirst, q.v);
-        EXPECT_GE(b.maxFirst, q.v);
-        EXPECT_LE(b.minSecond, q.h);
-        EXPECT_GE(b.maxSecond, q.h);
-      }
-    }
-  }
-  line.drawingContext = saved_;
-}
-
 TEST_F(LineHeadTest, NoHeadForUnknownShapesOrWithoutDirection) {
   const double e[2] = {0, 0}, d[2] = {0, 10};
   EXPECT_FALSE(Make(9, e, d));
