@@ -61,13 +61,19 @@ void WriteRoles(tb::Handle g, const GroupRoles& r) {
   if (std::uint8_t* b = GroupByte(g, kGroupBooleanCountOffset)) std::memcpy(b, &r.boolean, 2);
 }
 
-// The group's reference point from the middle of its bounds.
+// The group's reference point from the middle of its bounds: a point keeps
+// its first coordinate first, as the bounds do (minV..maxV); a 3D group's
+// point stands on the bottom of its box.
 void CentreGroup(tb::Handle g) {
   const ElementRecord* e = ElementHeader(g);
   std::uint8_t* at = GroupByte(g, kGroupReferencePointOffset);
   if (!e || !at) return;
-  const double centre[3] = {(e->minH + e->maxH) / 2, (e->minV + e->maxV) / 2, 0};
-  std::memcpy(at, centre, sizeof centre);
+  Coord3 centre{(e->minV + e->maxV) / 2, (e->minH + e->maxH) / 2, 0};
+  RealBox3D box;
+  if (TTool* tool = ToolOfElement(g);
+      GroupType(g) == kGroupOf3D && tool && tool->GetBounds3D(g, box))
+    centre = {(box.min[0] + box.max[0]) / 2, (box.min[1] + box.max[1]) / 2, box.min[2]};
+  SetGroupReferencePoint(g, centre);
 }
 
 // The list of the current drawing that holds the element, or null.
@@ -336,6 +342,9 @@ void TElementClassView::Apply() {
     r.libraryType = type == 0 ? kNoLibraryType : type == 1 ? 0 : 1;
     roleChanged = r.role != (wasGroup && !wrapped ? oldRoles.role : 0);
     WriteRoles(current, r);
+    // A role brings the reference point into the bounds.
+    if (roleChanged)
+      if (TTool* tool = ToolOfElement(current)) tool->ComputeElementBounds(current);
   }
 
   // 3. The name.

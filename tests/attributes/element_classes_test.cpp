@@ -413,6 +413,36 @@ TEST_F(ElementClasses, SectionAndLibraryExcludeEachOtherAndARoleWrapsTheElementI
   EXPECT_TRUE(doc_->Space(1)->list2D->ObjectListIndexOf(page->element, &index) && index >= 0);
 }
 
+// Made a library part or a sweep section, the element's group takes its
+// reference point at the middle of the element, first coordinate first, and
+// its bounds stay those of the element.
+TEST_F(ElementClasses, ARoleGivenOnThePagePutsTheReferencePointAtTheMiddle) {
+  const char kRoles[2][5] = {"Libr", "Sect"};
+  for (const auto& role : kRoles) {
+    SCOPED_TRACE(role);
+    tb::Handle line = AddLine();
+    ElementVertex(line, 1)->first = 10;
+    ElementVertex(line, 1)->second = 100;
+    ElementVertex(line, 2)->first = 20;
+    ElementVertex(line, 2)->second = 300;
+    ToolOfElement(line)->ComputeElementBounds(line);
+    TElementClassView* page = OpenPage(line);
+    Click(page, role, true);
+    tb::Handle group = page->element;
+    ASSERT_TRUE(ToolOfElement(group)->IsGroup());
+    const Coord3 p = GroupReferencePoint(group);
+    EXPECT_DOUBLE_EQ(p[0], 15);
+    EXPECT_DOUBLE_EQ(p[1], 200);
+    EXPECT_DOUBLE_EQ(p[2], 0);
+    ToolOfElement(group)->ComputeElementBounds(group);
+    const ElementRecord* e = ElementHeader(group);
+    EXPECT_EQ((std::vector<double>{e->minV, e->maxV, e->minH, e->maxH}),
+              (std::vector<double>{10, 20, 100, 300}));
+    window_->Close();
+    window_ = nullptr;
+  }
+}
+
 TEST_F(ElementClasses, ARefusedRenameLeavesTheElementAsItWas) {
   AddClass("Doors");
   tb::Handle line = AddLine("Doors");
