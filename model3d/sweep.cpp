@@ -178,6 +178,8 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
     }
   } disposeCopies{copies};
   std::vector<PolygonShape> shapes;
+  // The pen colour of the member each shape was read from.
+  std::vector<tb::RGBColor> shapePens;
   for (tb::Handle leaf : leaves) {
     tb::Handle copy = leaf;
     ToolOfElement(leaf)->DuplicateElement(&copy);
@@ -188,6 +190,7 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
     PolygonShape s;
     if (!IsPolylinePath(ToolOfElement(copy)) || !ReadPathShape(copy, s)) continue;
     shapes.push_back(std::move(s));
+    shapePens.push_back(ElementHeader(copy)->penColour);
   }
   if (shapes.empty()) return tb::kNoHandle;
 
@@ -391,7 +394,7 @@ tb::Handle BuildSweptMesh(tb::Handle rail, tb::Handle section, bool invert, bool
       }
       ElementHeader(pieces[0])->closedSolid = solid ? 1 : 0;
     }
-    const tb::RGBColor pen = ElementHeader(copies[std::min(member, copies.size() - 1)])->penColour;
+    const tb::RGBColor pen = shapePens[member];
     for (tb::Handle h : pieces) {
       ElementHeader(h)->penColour = pen;
       if (Mesh3DFields* fields = MeshFieldsOf(h)) fields->penColour = pen;

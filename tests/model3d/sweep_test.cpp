@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "core/alerts.h"
 #include "document/element_edits.h"
@@ -60,6 +61,39 @@ TEST_F(SweepTest, ASectionsHiddenBooleanMemberIsNotSwept) {
   ASSERT_TRUE(rail);
   ASSERT_TRUE(ToolOfElement(rail)->IsSweepGroup());
   EXPECT_EQ(int(Loops(GroupMember(rail, 2)).size()), 4 * 12) << "the circle's side faces only";
+}
+
+// Each swept piece takes the pen colour of the section member it was swept
+// from, also when a member before it (a text) has no outline to sweep.
+TEST_F(SweepTest, ASweptPieceTakesThePenColourOfItsOwnSectionMember) {
+  tb::Handle section = MakeSection(Polygon(12, 1));
+  auto* textTool = dynamic_cast<TOneLineTextTool*>(handler_->ToolOfKind(35));
+  ASSERT_TRUE(textTool);
+  tb::Handle text = tb::NewHandleClear(510);
+  textTool->InitElementStyle(text);
+  TextElement& t = *TextRecord(text);
+  t.header.pointCount = 2;
+  t.direction = Point2DRecord{0, 1, 0};
+  t.pointSize = 12;
+  t.font = 1;
+  SetOneLineTextString(*textTool, text, tb::Str255("Label"));
+  const tb::RGBColor blue{0, 0, 65535}, red{65535, 0, 0};
+  ElementHeader(text)->penColour = blue;
+  tb::Handle circle = GroupMember(section, 1);
+  ElementHeader(circle)->penColour = red;
+  // The text first, the circle after it.
+  tb::SetHandleSize(section, ToolOfElement(section)->ElementHandleSize(2));
+  ElementHeader(section)->pointCount = 2;
+  SetGroupMember(section, 1, text);
+  SetGroupMember(section, 2, circle);
+  ToolOfElement(section)->ComputeElementBounds(section);
+  tb::Handle& rail = MakePolyline({{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}}});
+  ToolOfElement(rail)->ConvertElementTo3D(&rail);
+  ASSERT_TRUE(rail);
+  ASSERT_TRUE(ToolOfElement(rail)->IsSweepGroup());
+  const tb::RGBColor pen = ElementHeader(GroupMember(rail, 2))->penColour;
+  EXPECT_EQ((std::vector<int>{pen.red, pen.green, pen.blue}),
+            (std::vector<int>{red.red, red.green, red.blue}));
 }
 
 TEST_F(SweepTest, TheBuilderIsBegunWithTheEstimatesAndNeverRegrows) {
