@@ -612,7 +612,7 @@ tb::Handle TMemTool::PlainResult(tb::Handle element) {
   for (std::int32_t i = c + 1; i <= n; ++i) {
     tb::Handle copy = Copy(GroupMember(element, i));
     if (!copy) continue;
-    if (TTool* t = ToolOfElement(copy); t && !t->IsHatch()) t->ConvertToPolyline(&copy);
+    if (TTool* t = ToolOfElement(copy)) t->ConvertToPolyline(&copy);
     if (!copy) continue;
     if (!answer) {
       answer = copy;
@@ -652,6 +652,8 @@ void TMemTool::DisposeResults(tb::Handle element) {
 void TMemTool::ConvertToPolyline(tb::Handle* element) {
   if (!element || !*element) return;
   tb::Handle plain = PlainResult(*element);
+  // Without a plain result the element stays as it is rather than vanish.
+  if (!plain) return;
   AddNestedMembersToStore(*element);
   tb::Handle dead = *element;
   DisposeElement(&dead);
@@ -751,7 +753,7 @@ bool TMemTool::ApplyTransform(tb::Handle* element, TransformRecord& record, Befo
           break;
         }
         call();
-        WrapInParallelMemoryGroup(*parallel, element);
+        answer = WrapInParallelMemoryGroup(*parallel, element);
         break;
       }
       case 16:

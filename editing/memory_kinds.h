@@ -296,5 +296,6 @@ tb::Handle BooleanOfOperands(TToolHandler& tools, const tb::Handle* operands, st
 
 // Wraps the element (a line, a polyline or a closed boolean element) into a
 // new parallel memory element, computed at once and selected; *element
-// becomes the new element.
-void WrapInParallelMemoryGroup(TParallMemTool& tool, tb::Handle* element);
+// becomes the new element. When no parallel outline can be built from the
+// element, it is left as it was and the answer is false.
+bool WrapInParallelMemoryGroup(TParallMemTool& tool, tb::Handle* element);

@@ -185,8 +185,8 @@ bool TParallMemTool::ApplyTransform(tb::Handle* element, TransformRecord& record
   }
 }
 
-void WrapInParallelMemoryGroup(TParallMemTool& tool, tb::Handle* element) {
-  if (!element || !*element) return;
+bool WrapInParallelMemoryGroup(TParallMemTool& tool, tb::Handle* element) {
+  if (!element || !*element) return false;
   tb::Handle group = tb::NewHandleClear(tool.ElementHandleSize(2));
   tb::FailNIL(group);
   tool.InitElementStyle(group);
@@ -214,5 +214,15 @@ void WrapInParallelMemoryGroup(TParallMemTool& tool, tb::Handle* element) {
     } back{flag, old};
     tool.ComputeElementBounds(group);
   }
+  if (!GroupMember(group, 2)) {
+    // Nothing was built: a group without a result would be dropped as
+    // damaged, so the element is handed back unwrapped.
+    *element = GroupMember(group, 1);
+    SetGroupMember(group, 1, tb::kNoHandle);
+    ElementHeader(group)->pointCount = 0;
+    tool.DisposeElement(&group);
+    return false;
+  }
   tool.SetSelected(group, 1);
+  return true;
 }

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <string>
 
+#include "document/element_kind.h"
 #include "document/element_record.h"
 #include "document/group_tool.h"
+#include "platform/framework/dialog.h"
 #include "tests/shell/drawing_session.h"
 
 namespace {
@@ -81,6 +83,70 @@ TEST_F(BooleanItemsSessionTest, UnionDifferenceAndIntersectionMakeTheShapesTheyN
     Front()->RunMenuCommand(fw::cUndo);
     Settle();
     ASSERT_EQ(ElementCount(), 2) << c.label << ": Undo brings the rectangles back";
+  }
+  EXPECT_TRUE(alerts_.empty());
+}
+
+// A union is a filled shape: Modify > Convert to Polylines turns it into a
+// polyline along its outline, and Modify > Offset... builds walls along that
+// outline; both keep every element whole, Undo gives the union back.
+TEST_F(BooleanItemsSessionTest, AUnionTurnsIntoAPolylineOrWallsAlongItsOutline) {
+  constexpr fw::CommandNumber kPolyline = 1840, kParallelMemory = -561;
+  struct Case {
+    const char* label;
+    fw::CommandNumber made;
+  };
+  const Case cases[] = {{"Convert to Polylines", kPolyline}, {"Offset...", kParallelMemory}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    NewDrawing();
+    Draw(host::kVK_R, At(-80, -160), At(0, -40));
+    Draw(host::kVK_R, At(-120, -100), At(40, 40));
+    Key(host::kVK_1, kCtrl);
+    Key(host::kVK_A, kCtrl);
+    Front()->RunMenuCommand(ModifyItemCommand("Union"));
+    Settle();
+    ASSERT_EQ(ElementCount(), 1);
+    TLayerG& list = *Front()->currentSpace->list2D;
+    auto only = [&] {
+      tb::Handle made = tb::kNoHandle;
+      for (std::int32_t i = 0; i < list.ElementCount(); ++i)
+        if (list.ElementAt(i)) made = list.ElementAt(i);
+      return made;
+    };
+    const std::string unionBounds = ScreenBounds(only());
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+      // The Offset dialog: a wall width typed over the one shown.
+      w.Open();
+      host_->TypeText("2");
+      host_->Key(host::kVK_Return);
+      return fw::PoseModally(&w);
+    });
+    tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+    Key(host::kVK_A, kCtrl);
+    const fw::CommandNumber command = ModifyItemCommand(c.label);
+    ASSERT_TRUE(Enabled(command));
+    Front()->RunMenuCommand(command);
+    Settle();
+    ASSERT_EQ(ElementCount(), 1);
+    tb::Handle made = only();
+    TTool* tool = ToolOfElement(made);
+    ASSERT_NE(tool, nullptr);
+    EXPECT_EQ(tool->commandNumber, c.made);
+    EXPECT_TRUE(tool->IsValidElement(made)) << "the element would be dropped as damaged";
+    if (c.made == kParallelMemory) {
+      const std::int32_t members = GroupMemberCount(made);
+      ASSERT_GE(members, 2) << "the union and its walls";
+      for (std::int32_t i = 1; i <= members; ++i) EXPECT_NE(GroupMember(made, i), tb::kNoHandle);
+      // The walls lie on both sides of the outline, so they reach beyond it.
+      EXPECT_NE(ScreenBounds(made), unionBounds);
+    } else {
+      EXPECT_EQ(ScreenBounds(made), unionBounds);
+    }
+    Front()->RunMenuCommand(fw::cUndo);
+    Settle();
+    ASSERT_EQ(ElementCount(), 1);
+    EXPECT_EQ(ToolOfElement(only())->commandNumber, -560) << "Undo gives the union back";
   }
   EXPECT_TRUE(alerts_.empty());
 }
