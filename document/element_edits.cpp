@@ -201,9 +201,14 @@ tb::Handle GroupSelectedElements(TMainDocument& document) {
       if (undo) undo->EndBatch();
     }
   } closer{undo};
+  // The area the joined elements and their handles leave, redrawn with the
+  // new element.
+  UpdateArea area;
+  UpdateAreaInitForView(area, space->ViewIndex());
   std::int32_t m = 0;
   for (std::int32_t i : marked) {
     tb::Handle h = list->ElementAt(i);
+    UpdateAreaAddElement(area, h);
     list->forwardCursor = i + 1;
     if (undo) undo->RecordElement(h, false);
     tb::Handle none;
@@ -221,6 +226,8 @@ tb::Handle GroupSelectedElements(TMainDocument& document) {
   linkTool->Hook203(result, true);
   linkTool->ComputeElementBounds(result);
   space->AddElement(result, true, false, false);
+  UpdateAreaAddElement(area, result);
+  space->InvalidateArea(area);
   return result;
 }
 

@@ -87,6 +87,21 @@ TEST_F(DrawingSessionTest, LinkPathsChainsTheSelectedOpenPaths) {
       if (tb::Handle h = list.ElementAt(i); h && ToolOfElement(h)->IsLinkGroup()) linked = h;
     ASSERT_TRUE(linked);
     EXPECT_TRUE(ElementHeader(linked)->selected);
+    {
+      // The screen shows the linked element with its own handles, nothing
+      // of the lines' handles: it is what View > Redraw draws.
+      auto grab = [&] {
+        tb::PresentScreen();
+        const tb::Rect r = ViewRect();
+        std::vector<std::uint32_t> out;
+        for (int y = r.top; y < r.bottom; ++y)
+          for (int x = r.left; x < r.right; ++x) out.push_back(host_->Screen().At(x, y) & 0xFFFFFF);
+        return out;
+      };
+      const std::vector<std::uint32_t> shown = grab();
+      Key(host::kVK_F5);
+      EXPECT_TRUE(shown == grab()) << "the screen differs from its redrawing";
+    }
     EXPECT_EQ(MemoryOperandCount(linked), c.lines);
     ASSERT_EQ(MemoryResultCount(linked), 1);
     const tb::Handle chain = GroupMember(linked, c.lines + 1);
