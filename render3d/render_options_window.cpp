@@ -457,7 +457,7 @@ void TRenderOptionsWindow::UpdateSunFromPlace() {
   sunAltitude = float(elevation);
 }
 
-void TRenderOptionsWindow::HandleSunEvent(fw::IDType id) {
+void TRenderOptionsWindow::HandleSunEvent(fw::IDType id, bool typing) {
   TMyDialView* main = Main();
   if (!main) return;
   const std::int16_t oldMode = sunPositionMode;
@@ -493,13 +493,14 @@ void TRenderOptionsWindow::HandleSunEvent(fw::IDType id) {
   }
   if (sunPositionMode == 2 && id != 0) UpdateSunFromPlace();
   if (id == 0) return;
-  // The fields show the values as kept.
-  if (Has(*main, kMonth)) main->SetNumberById(kMonth, month);
-  if (Has(*main, kDay)) main->SetNumberById(kDay, day);
-  if (Has(*main, kHour)) main->SetNumberById(kHour, hour);
-  if (Has(*main, kMinute)) main->SetNumberById(kMinute, minute);
-  SetReal(*main, kAltitude, sunAltitude);
-  SetReal(*main, kAzimuth, sunAzimuth);
+  // The fields show the values as kept, except the one being typed into.
+  auto shows = [&](fw::IDType field) { return Has(*main, field) && !(typing && field == id); };
+  if (shows(kMonth)) main->SetNumberById(kMonth, month);
+  if (shows(kDay)) main->SetNumberById(kDay, day);
+  if (shows(kHour)) main->SetNumberById(kHour, hour);
+  if (shows(kMinute)) main->SetNumberById(kMinute, minute);
+  if (shows(kAltitude)) SetReal(*main, kAltitude, sunAltitude);
+  if (shows(kAzimuth)) SetReal(*main, kAzimuth, sunAzimuth);
   if (oldMode != sunPositionMode || id == kLocation) FillPage();
 }
 
@@ -535,7 +536,7 @@ void TRenderOptionsWindow::HandlePictureEvent(fw::IDType id, fw::EventNumber eve
         swatch->ForceRedraw();
       }
     }
-  } else if (eventNumber == fw::mTextMayHaveChanged &&
+  } else if ((eventNumber == fw::mTextMayHaveChanged || eventNumber == fw::mNumberKey) &&
              (id == kWidth || id == kHeight || id == kLens || id == kResolution)) {
     // A typed size is a size of its own; with the proportions kept the
     // other side follows.
@@ -606,7 +607,7 @@ void TRenderOptionsWindow::RespondToEvent(fw::EventNumber eventNumber, fw::TEven
   if (page == 3 &&
       (id == kSunMode || id == kAltitude || id == kAzimuth || id == kMonth || id == kDay ||
        id == kHour || id == kMinute || id == kPm || id == kDaylight || id == kLocation))
-    HandleSunEvent(id);
+    HandleSunEvent(id, eventNumber == fw::mNumberKey);
 }
 
 // ---- The export command ----------------------------------------------------------

@@ -107,7 +107,9 @@ class TRenderOptionsWindow : public T3DWindow {
  private:
   TMyDialView* Main() const;
   void HandlePictureEvent(fw::IDType id, fw::EventNumber eventNumber);
-  void HandleSunEvent(fw::IDType id);
+  // typing: the event is a key typed into the field id, which is then
+  // not written back, so that the next key adds to what was typed.
+  void HandleSunEvent(fw::IDType id, bool typing = false);
   bool editingSize_ = false;
 };
 

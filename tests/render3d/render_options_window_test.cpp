@@ -15,9 +15,10 @@
 #include "platform/framework/dialog.h"
 #include "platform/framework/window.h"
 #include "platform/host/headless/headless_host.h"
+#include "platform/host/keys.h"
 #include "render3d/display/conversion.h"
-#include "render3d/export/locations.h"
 #include "render3d/display_dialogs.h"
+#include "render3d/export/locations.h"
 #include "render3d/render_options_window.h"
 #include "render3d/show3d.h"
 #include "tests/platform/framework/window_pictures.h"
@@ -215,6 +216,88 @@ TEST_F(RenderOptionsWindowTest, SunPageKeepsItsFieldsInRange) {
   EXPECT_EQ(day, 28);
   EXPECT_EQ(hour, 1);
   EXPECT_EQ(minute, 59);
+}
+
+// Numbers typed key by key into the sun page's fields, confirmed with
+// Return, are kept as typed (within their limits): a field is not rewritten
+// under the keys, so a second digit and a minus sign count.
+TEST_F(RenderOptionsWindowTest, NumbersTypedKeyByKeyOnTheSunPageAreKept) {
+  struct Case {
+    std::int16_t mode;  // 1 by altitude and azimuth, 2 by place and time
+    fw::IDType field;
+    const char* typed;
+    std::function<double()> stored;
+    double expected;
+  };
+  const Case cases[] = {
+      {2, fw::MakeID("Mont"), "12", [&] { return double(display_->month); }, 12},
+      {2, fw::MakeID("Mont"), "13", [&] { return double(display_->month); }, 12},
+      {2, fw::MakeID("Day "), "25", [&] { return double(display_->day); }, 25},
+      {2, fw::MakeID("Hour"), "11", [&] { return double(display_->hour); }, 11},
+      {2, fw::MakeID("Minu"), "30", [&] { return double(display_->hour); }, 9.5},
+      {1, fw::MakeID("Alti"), "45", [&] { return double(display_->sunAltitude); }, 45},
+      {1, fw::MakeID("Azim"), "-35", [&] { return double(display_->sunAzimuth); }, -35},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    display_->sunPositionMode = c.mode;
+    display_->month = 1;
+    display_->day = 10;
+    display_->hour = 9;
+    display_->sunAltitude = 30;
+    display_->sunAzimuth = 120;
+    std::string shown;
+    loop = [&](fw::TWindow& w) {
+      w.Open();
+      Options(w).SetPage(3);
+      auto* field = dynamic_cast<fw::TEditText*>(w.FindSubviewById(c.field));
+      EXPECT_NE(field, nullptr);
+      if (!field) return fw::kCancelItem;
+      field->SelectAll();
+      host_->TypeText(c.typed);
+      host_->Key(host::kVK_Return);
+      const fw::IDType answer = fw::PoseModally(&w);
+      shown = field->GetText();
+      return answer;
+    };
+    RunRenderOptionsDialog(*display_);
+    EXPECT_EQ(shown.rfind(c.typed, 0), 0u) << "the field shows " << shown;
+    EXPECT_DOUBLE_EQ(c.stored(), c.expected);
+  }
+}
+
+// A width or height typed key by key on the picture page is a size of its
+// own (the size choice becomes Custom), and with the proportions kept the
+// other side follows.
+TEST_F(RenderOptionsWindowTest, ASizeTypedKeyByKeyIsCustomAndKeepsTheProportions) {
+  struct Case {
+    const char* field;
+    const char* typed;
+    double width, height;
+  };
+  const Case cases[] = {{"MvZH", "300", 300, 150}, {"MvZV", "50", 100, 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    display_->renderSizeKind = 3;  // a preset size
+    display_->renderWidth = 200;
+    display_->renderHeight = 100;
+    display_->keepProportions = 1;
+    loop = [&](fw::TWindow& w) {
+      w.Open();
+      const fw::IDType id = c.field[3] == 'H' ? fw::MakeID("MvZH") : fw::MakeID("MvZV");
+      auto* field = dynamic_cast<fw::TEditText*>(w.FindSubviewById(id));
+      EXPECT_NE(field, nullptr);
+      if (!field) return fw::kCancelItem;
+      field->SelectAll();
+      host_->TypeText(c.typed);
+      host_->Key(host::kVK_Return);
+      return fw::PoseModally(&w);
+    };
+    RunRenderOptionsDialog(*display_);
+    EXPECT_EQ(+display_->renderSizeKind, 1);
+    EXPECT_DOUBLE_EQ(+display_->renderWidth, c.width);
+    EXPECT_DOUBLE_EQ(+display_->renderHeight, c.height);
+  }
 }
 
 TEST_F(RenderOptionsWindowTest, TheLocationPopupListsTheLocationsAfterItsFourItems) {
