@@ -206,6 +206,9 @@ ORB_TOOL_CLASS_HEAD(TWalkThrough, TTool3D)
   // The curve through the eye points' midpoints and a view arrow per eye.
   void DrawElement(tb::Handle element) override;
   // Near the line of a two-point path, else near one of its pieces.
+  // The box of the eye and look-at points, so that the path is drawn,
+  // picked and fitted like any element.
+  void ComputeElementBounds(tb::Handle element) override;
   bool HitTest(tb::Handle element, PickRecord& pick) override;
   // Paths do not appear in the text export.
   void ExportElementText(std::int16_t stream, tb::Handle element, bool header) override;

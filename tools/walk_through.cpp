@@ -3,6 +3,7 @@
 // display's services.
 #include "tools/walk_through.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "core/memory_blocks.h"
 #include "core/plane_geometry.h"
 #include "core/real_rects.h"
+#include "core/view_transform.h"
 #include "document/layer_handler.h"
 #include "document/object_draw_colours.h"
 #include "document/pick_record.h"
@@ -436,6 +438,25 @@ void TWalkThrough::DrawElement(tb::Handle element) {
     }
   }
   for (std::int16_t i = 0; i < n; ++i) DrawViewArrow(eyes[std::size_t(i)], looks[std::size_t(i)]);
+}
+
+void TWalkThrough::ComputeElementBounds(tb::Handle element) {
+  const std::int16_t n = WalkEyeCount(element);
+  Mesh3DFields* fields = MeshFieldsOf(element);
+  if (n < 1 || !fields) return;
+  double box[6] = {0, 0, 0, 0, 0, 0};
+  for (std::int32_t k = 0; k < 2 * n; ++k) {
+    const WalkVertex* v = WalkVertexAt(element, k);
+    if (!v) return;
+    Coord3 p{{v->x, v->y, v->z}};
+    if (CurrentViewTransform.nonIdentity) Point3DToPlane(Coord3{{v->x, v->y, v->z}}, p, 1);
+    for (int a = 0; a < 3; ++a) {
+      box[a] = k == 0 ? p[a] : std::min(box[a], p[a]);
+      box[a + 3] = k == 0 ? p[a] : std::max(box[a + 3], p[a]);
+    }
+  }
+  std::memcpy(fields->box, box, sizeof box);
+  ProjectBoundsTo2D(element);
 }
 
 void TWalkThrough::DrawViewArrow(const RealPair& p, const RealPair& q) {

@@ -376,6 +376,13 @@ TEST_F(WalkThroughTest, ClickedPointsBecomeANamedPathInThe3DList) {
       EXPECT_NEAR(eye.y, want[1], 1e-9);
       EXPECT_NEAR(eye.z, want[2], 1e-9);
       EXPECT_NEAR(std::hypot(look.x - eye.x, look.y - eye.y, look.z - eye.z), 0.5, 1e-9);
+      // The path's bounds hold every clicked point, so it is drawn, picked
+      // and fitted where it was clicked.
+      const ElementRecord* e = ElementHeader(path);
+      EXPECT_TRUE(e->minV <= w.first && w.first <= e->maxV && e->minH <= w.second &&
+                  w.second <= e->maxH)
+          << w.first << "," << w.second << " outside " << e->minV << ".." << e->maxV << ", "
+          << e->minH << ".." << e->maxH;
       if (i < 2) {
         const WalkVertex next = *WalkVertexAt(path, i + 1);
         const double along = std::hypot(next.x - eye.x, next.y - eye.y);
