@@ -28,7 +28,9 @@
 #include "platform/quickdraw/ports.h"
 #include "platform/quickdraw/regions.h"
 #include "platform/quickdraw/text_drawing.h"
+#include "render3d/display/conversion.h"
 #include "render3d/display/wireframe.h"
+#include "render3d/display_dialogs.h"
 #include "render3d/renderer/shaded_render.h"
 #include "render3d/show3d.h"
 #include "ui/dialogs/modal_runner.h"
@@ -350,6 +352,9 @@ void T3DView::PaintOutput() {
 
 void T3DView::SetOutputRenderMode(std::int16_t mode) {
   if (!display) return;
+  // With "Ask before rendering" set, the render options come first; Cancel
+  // leaves the view as it was.
+  if (mode == 3 && gAskRenderOptions && !RunRenderOptionsDialog(*display)) return;
   T3DView* target = this;
   if (CurrentViewPreferences().open3DWindow && mode == 3) {
     if (!OpenShow3DWindow(*display)) return;

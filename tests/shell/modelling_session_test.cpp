@@ -13,10 +13,12 @@
 #include "document/universes.h"
 #include "model3d/model3d_unit.h"
 #include "platform/framework/control_text.h"
+#include "render3d/display/conversion.h"
 #include "tests/shell/drawing_session.h"
 #include "tools/light_element.h"
 #include "tools/sweep_hooks.h"
 #include "tools/view_set_tools.h"
+#include "views/view_3d.h"
 
 namespace {
 
@@ -234,7 +236,11 @@ TEST_F(ModellingItemsSessionTest, EachToolDoesWhatItsLabelSays) {
       {"Walk Through", 1843, {{0, -200}, {0, 0}, {-100, 150}}, true, 39},
       {"Spot Light", 2572, {{-100, -100}, {0, 0}}, false, 44},
       {"Point Light", 2573, {{100, 100}}, false, 45},
-      {"Horizontal Limit Plane", 10000, {{40, -100}, {40, 100}, {-40, -100}, {-60, 100}}, false, -1},
+      {"Horizontal Limit Plane",
+       10000,
+       {{40, -100}, {40, 100}, {-40, -100}, {-60, 100}},
+       false,
+       -1},
       {"Vertical Limit Plane", 10001, {{-100, 40}, {100, 40}, {-100, -40}, {100, -60}}, false, -1},
       {"Viewpoint in Plan", 140, {{100, -100}, {0, 0}}, false, -1},
       {"Viewpoint Height", 141, {{60, -100}, {0, 100}}, false, -1},
@@ -332,13 +338,13 @@ TEST_F(ModellingItemsSessionTest, TheConstructionItemsMakeSolidsOfTheSelection) 
   struct Case {
     const char* label;
     fw::CommandNumber command;
-    std::int32_t solids;    // added
-    std::size_t alerts;     // shown
-    int asked;              // modal windows run
+    std::int32_t solids;  // added
+    std::size_t alerts;   // shown
+    int asked;            // modal windows run
   };
   const Case cases[] = {
-      {"Extrude Selection", 1553, 1, 0, 0}, {"Extrude Drawing", 2200, 1, 0, 0},
-      {"Revolve Selection", 1554, 1, 0, 0}, {"Sweep Selection", 1555, 0, 1, 0},
+      {"Extrude Selection", 1553, 1, 0, 0},    {"Extrude Drawing", 2200, 1, 0, 0},
+      {"Revolve Selection", 1554, 1, 0, 0},    {"Sweep Selection", 1555, 0, 1, 0},
       {"Extrusion Options...", 2209, 0, 0, 1},
   };
   for (const Case& c : cases) {
@@ -438,6 +444,38 @@ TEST_F(ModellingItemsSessionTest, TheDisplayItemRunsTheRenderOptions) {
   EXPECT_EQ(asked, 1);
   EXPECT_EQ(Camera().azimuth, before.azimuth);
   EXPECT_TRUE(alerts_.empty());
+}
+
+// With "Ask before rendering" set, Modify > Shaded runs the render options
+// first: Cancel leaves the 3D view as it was, OK renders it shaded.
+TEST_F(ModellingItemsSessionTest, ShadedAsksForTheRenderOptionsWhenTheyAreToBeAsked) {
+  NewModellingPlan();
+  Key(host::kVK_4, kCtrl);  // the 3D view
+  auto* view = static_cast<T3DView*>(Front()->view3D);
+  ASSERT_NE(view, nullptr);
+  const std::int16_t ask = gAskRenderOptions;
+  gAskRenderOptions = 1;
+  tb::ScopeExit restoreAsk([ask] { gAskRenderOptions = ask; });
+  const fw::CommandNumber shaded = MenuItemCommand(6, "Shaded");
+  ASSERT_EQ(shaded, 153);
+  struct Case {
+    fw::IDType answer;
+    bool rendered;
+  };
+  for (const Case& c : {Case{fw::kCancelItem, false}, Case{fw::kOkItem, true}}) {
+    SCOPED_TRACE(c.rendered ? "OK" : "Cancel");
+    view->outputRenderMode = 0;
+    int asked = 0;
+    const ModalDialogLoop previous = SetModalDialogLoop([&](fw::TWindow& w) -> fw::IDType {
+      ++asked;
+      EXPECT_NE(w.FindSubviewById(fw::MakeID("Gene")), nullptr) << "the render options";
+      return c.answer;
+    });
+    tb::ScopeExit restore([&] { SetModalDialogLoop(previous); });
+    ASSERT_TRUE(gApplicationObject->DispatchMenuCommand(shaded));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(view->outputRenderMode == 3, c.rendered);
+  }
 }
 
 }  // namespace
