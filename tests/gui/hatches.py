@@ -4,6 +4,8 @@ of their outline, cuts two others down to their overlap with Modify >
 Intersection, and reads in the hint bar how the hatch tool hatches an
 area."""
 
+import time
+
 from driver import Session, light_pixels
 
 s = Session("hatches")
@@ -61,6 +63,20 @@ inner0, inner1, outline0, outline1 = inner(s0), inner(s1), outline(s0), outline(
 s.check("Modify > Union of two rectangles leaves the hatch of their outline",
         inner0 >= 80 and inner1 <= 10 and outline0 >= 380 and outline1 == outline0,
         f"inner edges {inner0} light pixels before, {inner1} after; outline {outline0} before, {outline1} after")
+
+# Modify > Offset... on the union, 24" typed: walls along the union's
+# outline, an outline on each side of it, where the union showed one.
+s.key("ctrl+a")
+s.menu((224, 10), (263, 370))  # Modify > Offset...
+time.sleep(0.5)
+s.type('24"')
+s.key("Return")
+s.key("ctrl+1")
+s.click(1000, 200)
+s3 = s.shot("union-walls")
+lit1, lit3 = light_pixels(s1, "440x440+390+340"), light_pixels(s3, "440x440+390+340")
+s.check("Modify > Offset... on a union builds walls along its outline",
+        lit3 > lit1 + 200, f"{lit1} light pixels with the union, {lit3} with its walls")
 
 # The same two rectangles drawn again and combined by Modify > Intersection
 # (two items below Union) leave only their overlap: the outer edges go, the
