@@ -319,6 +319,18 @@ std::int16_t TAngDimTool::AddClickPoint(tb::Point& viewPoint) {
 
 bool TAngDimTool::CanStart(tb::Point viewPoint) {
   if (!layerHandler || !layout) return true;
+  if (clickedCount == 0) {
+    // Each click sequence starts again from two picked lines (five points)
+    // until its first click misses every line: the last sequence, built by
+    // now, may have taken three points in a buffer too short for five.
+    capacity = 5;
+    linePicked = firstLinePicked = secondLinePicked = 0;
+    const tb::Size needed = tb::Size(MaxPoints() + 1) * tb::Size(sizeof(ToolPoint));
+    if (pointBuffer && tb::GetHandleSize(pointBuffer) < needed) {
+      tb::SetHandleSize(pointBuffer, needed);
+      if (tb::GetHandleSize(pointBuffer) < needed) tb::Failure(tb::kMemFullErr);
+    }
+  }
   if (clickedCount == 0 || (clickedCount == 2 && capacity == 5)) {
     PickRecord record;
     ClearPickRecord(record);
