@@ -339,10 +339,18 @@ bool TAngDimTool::CanStart(tb::Point viewPoint) {
       const RealPair click = layout->LayOutScreenToWorldPoint(viewPoint);
       lastPick[0] = click.first;
       lastPick[1] = click.second;
+      // The feedback of the points so far goes before the count changes:
+      // the band of the new count starts at this click, with nothing of it
+      // on the screen yet.
+      RedrawFeedback();
       ToolPoint* p = Points();
       p[clickedCount] = {record.geometry[0], record.geometry[1]};
       p[clickedCount + 1] = {record.geometry[2], record.geometry[3]};
       clickedCount = static_cast<std::int16_t>(clickedCount + 2);
+      p[clickedCount] = {click.first, click.second};
+      anchorPoint = currentPoint = viewPoint;
+      segmentDrawn = 0;
+      feedbackShown = 0;
       linePicked = 1;
       if (clickedCount == 2) {
         firstLinePicked = 1;

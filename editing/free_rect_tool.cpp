@@ -90,7 +90,8 @@ void TFreeRectTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16
     TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
     return;
   }
-  shown = 1;
+  // A piece of the band: the click keeps it, the band's redraw takes it away.
+  shown = 0;
   drawn = 1;
   if (count == 1) {
     tb::MoveTo(from.h, from.v);

@@ -822,7 +822,8 @@ void TProcesExtend::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16
     TProcesTrim::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
     return;
   }
-  shown = 1;
+  // A piece of the band: the click keeps it, the band's redraw takes it away.
+  shown = 0;
   drawn = 1;
   const tb::Rect square{
       static_cast<std::int16_t>(from.v - 3), static_cast<std::int16_t>(from.h - 3),
