@@ -386,9 +386,11 @@ using LeftUseTest = TrackingFeedbackTest;
 TEST_F(LeftUseTest, NothingOfTheBandStaysWhenAUseIsLeft) {
   constexpr std::int16_t kFreeRectangleTool = 1864, kExtendTool = 2132, kAngularTool = 1524;
   struct Step {
-    enum Kind { kClick, kShiftClick, kMove, kKey } kind;
+    // kShows: the stretch from `at` to `to` shows on the screen.
+    enum Kind { kClick, kShiftClick, kMove, kKey, kShows } kind;
     fw::VPoint at;
     std::uint16_t key = 0;
+    fw::VPoint to{};
   };
   struct LeftCase {
     const char* name;
@@ -404,6 +406,8 @@ TEST_F(LeftUseTest, NothingOfTheBandStaysWhenAUseIsLeft) {
         {Step::kMove, {40, -40}},
         {Step::kClick, {40, -40}},
         {Step::kMove, {-20, -50}},
+        // The preview's first side, along the first two corners, shows.
+        {Step::kShows, {60, -120}, 0, {40, -40}},
         {Step::kKey, {}, host::kVK_Escape}}},
       {"free rectangle, Backspace after the second corner",
        {},
@@ -444,6 +448,7 @@ TEST_F(LeftUseTest, NothingOfTheBandStaysWhenAUseIsLeft) {
       Click(to);
     }
     Choose(c.command);
+    const host::FrameBuffer chosen = Shown();
     for (const Step& step : c.steps) {
       switch (step.kind) {
         case Step::kClick:
@@ -464,6 +469,9 @@ TEST_F(LeftUseTest, NothingOfTheBandStaysWhenAUseIsLeft) {
         case Step::kKey:
           host_->Key(step.key);
           Run();
+          break;
+        case Step::kShows:
+          EXPECT_TRUE(Differs(Shown(), chosen, Stretch{step.at, step.to}));
           break;
       }
     }
