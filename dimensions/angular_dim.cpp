@@ -319,6 +319,18 @@ std::int16_t TAngDimTool::AddClickPoint(tb::Point& viewPoint) {
 
 bool TAngDimTool::CanStart(tb::Point viewPoint) {
   if (!layerHandler || !layout) return true;
+  if (clickedCount == 0) {
+    // Each click sequence starts again from two picked lines (five points)
+    // until its first click misses every line: the last sequence, built by
+    // now, may have taken three points in a buffer too short for five.
+    capacity = 5;
+    linePicked = firstLinePicked = secondLinePicked = 0;
+    const tb::Size needed = tb::Size(MaxPoints() + 1) * tb::Size(sizeof(ToolPoint));
+    if (pointBuffer && tb::GetHandleSize(pointBuffer) < needed) {
+      tb::SetHandleSize(pointBuffer, needed);
+      if (tb::GetHandleSize(pointBuffer) < needed) tb::Failure(tb::kMemFullErr);
+    }
+  }
   if (clickedCount == 0 || (clickedCount == 2 && capacity == 5)) {
     PickRecord record;
     ClearPickRecord(record);
@@ -327,10 +339,18 @@ bool TAngDimTool::CanStart(tb::Point viewPoint) {
       const RealPair click = layout->LayOutScreenToWorldPoint(viewPoint);
       lastPick[0] = click.first;
       lastPick[1] = click.second;
+      // The feedback of the points so far goes before the count changes:
+      // the band of the new count starts at this click, with nothing of it
+      // on the screen yet.
+      RedrawFeedback();
       ToolPoint* p = Points();
       p[clickedCount] = {record.geometry[0], record.geometry[1]};
       p[clickedCount + 1] = {record.geometry[2], record.geometry[3]};
       clickedCount = static_cast<std::int16_t>(clickedCount + 2);
+      p[clickedCount] = {click.first, click.second};
+      anchorPoint = currentPoint = viewPoint;
+      segmentDrawn = 0;
+      feedbackShown = 0;
       linePicked = 1;
       if (clickedCount == 2) {
         firstLinePicked = 1;

@@ -156,12 +156,7 @@ void TDimDialogView::RespondToEvent(fw::EventNumber eventNumber, fw::TEventHandl
       PrepareMenus();
     } else if (eventNumber == 4 || eventNumber == 10 || eventNumber == 11 || eventNumber == 20 ||
                eventNumber == kDimDialogFilledEvent) {
-      DimensionStyle shown{};
-      DimensionStyle selected{};
-      GetSelectedStyle(selected);
-      shown = selected;
-      ReadIntoStyle(shown);
-      if (DimensionStylesDiffer(shown, selected)) StoreCurrentSettings();
+      FollowControls();
       if (eventNumber != kDimDialogFilledEvent) TakeTargetRole();
       PrepareMenus();
     }
@@ -256,6 +251,15 @@ void TDimDialogView::ReadIntoStyle(DimensionStyle& style) {
   style.decimalPlaces = static_cast<std::int16_t>(GetNumberById(MakeID("Pres")));
   if (FindSubviewById(MakeID("PrFr")))
     style.fractionPrecision = static_cast<std::int16_t>(GetNumberById(MakeID("PrFr")));
+}
+
+void TDimDialogView::FollowControls() {
+  if (!editedList) return;
+  DimensionStyle selected{};
+  GetSelectedStyle(selected);
+  DimensionStyle shown = selected;
+  ReadIntoStyle(shown);
+  if (DimensionStylesDiffer(shown, selected)) StoreCurrentSettings();
 }
 
 void TDimDialogView::StoreCurrentSettings() {

@@ -76,6 +76,10 @@ class TDimDialogView : public TMyDialView {
   void FillFromStyle(const DimensionStyle& style);
   void ReadIntoStyle(DimensionStyle& style);
   void StoreCurrentSettings();
+  // The current-settings entry takes what the controls show when that
+  // differs from the selected style (after each edit, and at OK, where a
+  // field still being typed in has sent no event yet).
+  void FollowControls();
   void RebuildStyleMenu();
   void SaveStyleAs();
   void DeleteStyles();

@@ -479,6 +479,7 @@ bool RunDimensionDialog(const DimensionDialogParts& parts) {
   }
   parts.fill(*view);
   const bool accepted = PoseDocumentDialog(*scope.window) == fw::kOkItem;
+  if (accepted) view->FollowControls();
   view->editedList = nullptr;
   if (!accepted) {
     if (edited) edited->Free();

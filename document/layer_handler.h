@@ -301,8 +301,10 @@ class TLayerHandler : public fw::TObject {
   std::uint8_t ungroupedName[32] = {};
   TLayerG* ungroupedList = nullptr;
   std::int32_t ungroupedFrom = -1;
-  // The list slot of the element HitTest answered last (-1 none). A hint
-  // for finding it again: the list may have changed since.
+  // The list element HitTest answered last through (the group when one of
+  // its members answered), or none, and its list slot (-1 none). The slot
+  // is a hint for finding it again: the list may have changed since.
+  tb::Handle hitTop;
   std::int32_t hitSlot = -1;
   bool selectCopies = true;
   RealRect pageRect;

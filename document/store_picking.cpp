@@ -52,6 +52,7 @@ tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acc
   TLayerG* lists[2] = {current, current == list2D ? list3D : list2D};
   tb::Handle result;
   hitSlot = -1;
+  hitTop = tb::kNoHandle;
   std::vector<std::int32_t> slots;
   for (int pass = 0; pass < 2; ++pass) {
     if (pass == 1 && (result || !searchOtherList)) break;
@@ -75,7 +76,8 @@ tb::Handle TLayerHandler::HitTest(tb::Point screen, PickRecord& record, bool acc
       // A later hit replaces an earlier one: the element drawn last wins.
       result =
           (acceptAnyHit || record.element == h.id) ? tb::Handle(record.element) : tb::kNoHandle;
-      hitSlot = result == h ? slot : -1;
+      hitTop = result ? h : tb::kNoHandle;
+      hitSlot = result ? slot : -1;
     }
   }
   return result;

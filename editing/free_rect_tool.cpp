@@ -90,7 +90,8 @@ void TFreeRectTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16
     TTool::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
     return;
   }
-  shown = 1;
+  // A piece of the band: the click keeps it, the band's redraw takes it away.
+  shown = 0;
   drawn = 1;
   if (count == 1) {
     tb::MoveTo(from.h, from.v);
@@ -99,9 +100,11 @@ void TFreeRectTool::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16
   }
   const RealPair p1{Points()[0].v, Points()[0].h}, p2{Points()[1].v, Points()[1].h};
   const auto c = RotatedRectangleCorners(p1, p2, layout->LayOutScreenToWorldPoint(to));
-  const tb::Point first = layout->LayOutWorldToScreenPoint(c[0]);
-  tb::MoveTo(first.h, first.v);
-  for (int i = 1; i <= 4; ++i) {
+  // The first side is the band's piece of the first two clicks, on the
+  // screen already: the other three sides close the rectangle.
+  const tb::Point second = layout->LayOutWorldToScreenPoint(c[1]);
+  tb::MoveTo(second.h, second.v);
+  for (int i = 2; i <= 4; ++i) {
     const tb::Point s = layout->LayOutWorldToScreenPoint(c[std::size_t(i % 4)]);
     tb::LineTo(s.h, s.v);
   }

@@ -302,6 +302,7 @@ bool TProcesTrim::CanStart(tb::Point viewPoint) {
     layerHandler->DeselectAll(false);
     for (std::int16_t i = 0; i < kMaxPicks; ++i) {
       pickedElement[i] = tb::kNoHandle;
+      pickedTop[i] = tb::kNoHandle;
       pickedPiece[i] = Piece{};
       pickedSegment[i] = 0;
       pickedSlot[i] = -1;
@@ -323,6 +324,7 @@ bool TProcesTrim::CanStart(tb::Point viewPoint) {
   }
   TTool* kindTool = ToolOfElement(hit);
   pickedElement[picks] = hit;
+  pickedTop[picks] = layerHandler->hitTop ? layerHandler->hitTop : hit;
   pickedSlot[picks] = layerHandler->hitSlot;
   pickedSegment[picks] = record.hitIndex;
   for (int k = 0; k < 3; ++k) {
@@ -488,6 +490,7 @@ tb::Handle TProcesTrim::BuildResult() {
       t->SetSelected(e, 1);
       UpdateAreaAddElement(area, e);
     }
+    if (pickedTop[i] && pickedTop[i] != e) UpdateAreaAddElement(area, pickedTop[i]);
   }
   // One undo step holds every picked element as it was, whatever part of
   // the edit then succeeds.
@@ -497,12 +500,13 @@ tb::Handle TProcesTrim::BuildResult() {
     tb::ScopeExit end([undo] { undo->EndBatch(); });
     // The first pick cleared the selection, so the selected elements are
     // the picked ones: they are found by their slots, without a walk over
-    // every element's record. An element picked twice is recorded once.
+    // every element's record. An element picked twice is recorded once; a
+    // picked group member is recorded with its whole outermost group.
     TLayerG* list = layerHandler->list2D;
     for (std::int16_t i = 0; list && i < n; ++i) {
-      tb::Handle h = pickedElement[i];
+      tb::Handle h = pickedTop[i];
       bool seen = false;
-      for (std::int16_t k = 0; k < i; ++k) seen = seen || pickedElement[k] == h;
+      for (std::int16_t k = 0; k < i; ++k) seen = seen || pickedTop[k] == h;
       std::int32_t index = -1;
       if (!h || seen || !list->ObjectListIndexOf(h, pickedSlot[i], &index)) continue;
       list->forwardCursor = index + 1;
@@ -558,6 +562,12 @@ tb::Handle TProcesTrim::BuildResult() {
   }
   for (std::int16_t i = 0; i < n; ++i) {
     if (pickedElement[i]) UpdateAreaAddElement(area, pickedElement[i]);
+    // A changed member changes the bounds of the groups around it.
+    const tb::Handle top = pickedTop[i];
+    if (top && top != pickedElement[i]) {
+      if (TTool* t = ToolOfElement(top)) t->ComputeElementBounds(top);
+      UpdateAreaAddElement(area, top);
+    }
   }
   layerHandler->InvalidateArea(area);
   return tb::kNoHandle;
@@ -812,7 +822,8 @@ void TProcesExtend::DrawFeedbackSegment(tb::Point from, tb::Point to, std::int16
     TProcesTrim::DrawFeedbackSegment(from, to, count, shown, drawn, mode);
     return;
   }
-  shown = 1;
+  // A piece of the band: the click keeps it, the band's redraw takes it away.
+  shown = 0;
   drawn = 1;
   const tb::Rect square{
       static_cast<std::int16_t>(from.v - 3), static_cast<std::int16_t>(from.h - 3),

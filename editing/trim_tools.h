@@ -95,7 +95,11 @@ class TProcesTrim : public TTool {
   double cornerPoint[2] = {0, 0};
   // The tool mode word of the framework.
   std::int16_t toolMode = 1;
-  // The list slot each pick was found at: where the edit looks first.
+  // The list element each pick belongs to: the picked element itself, or
+  // the outermost group holding the picked member. The edit records it for
+  // undo and, for a member, computes its bounds again.
+  tb::Handle pickedTop[kMaxPicks];
+  // The list slot of that element: where the edit looks first.
   std::int32_t pickedSlot[kMaxPicks] = {};
   // Set when the settings of this use were asked at its last pick; the
   // build then does not ask again.

@@ -139,6 +139,8 @@ tb::Handle TClippingPlanesTool::BuildResult() {
     block.depthBounds[0] = second;
     block.depthBounds[1] = first;
   }
+  // The space shows the elements of its new range at once.
+  RedrawDrawingWindows(*d);
   return tb::kNoHandle;
 }
 

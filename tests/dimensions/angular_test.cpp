@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "core/angle_helpers.h"
+#include "core/preferences.h"
 #include "document/pick_record.h"
 #include "tests/dimensions/dimension_test_support.h"
 #include "tests/tools/tools_test_support.h"
@@ -174,6 +175,57 @@ TEST_F(AngularTest, TwoPickedLinesPointAwayFromTheirCrossingTowardsTheClicks) {
   tool.clickedCount = ownCount;
   tool.ActivateTool(false, 1524);
   EXPECT_EQ(tool.capacity, 5);
+}
+
+// With the tool kept after each dimension, every click sequence starts
+// again from picking two lines, whatever the sequence before took.
+TEST_F(AngularTest, EachSequenceOfTheKeptToolStartsFromPickingLines) {
+  const std::uint8_t savedReturn = gPreferences.returnToTool;
+  gPreferences.returnToTool = 1;
+  const double unit = doc_->layout->LayOutScreenToWorldLength(40);
+  for (const auto& [a, b] :
+       {std::pair{P(0, 0), P(2 * unit, 0)}, std::pair{P(0, 0), P(0, 2 * unit)}}) {
+    const ToolPoint points[2] = {{a.first, a.second}, {b.first, b.second}};
+    doc_->Space(1)->AddElement(PerformToolWithPoints(Line(), 2, points), false, false, false);
+  }
+  TLayerG& list = *doc_->Space(1)->list2D;
+  const auto click = [&](RealPair w) {
+    tb::Point p = doc_->layout->LayOutWorldToScreenPoint(w);
+    handler_->MouseMoved(p);
+    handler_->TrackPoint(p);
+    app_.PerformQueuedCommands();
+  };
+  ASSERT_TRUE(handler_->SelectToolById(1524, 0));
+  struct Sequence {
+    const char* name;
+    std::vector<RealPair> clicks;
+    // The clicks after which the dimension is made.
+    std::size_t made;
+  };
+  const Sequence sequences[] = {
+      {"three points", {P(-3 * unit, -unit), P(-2 * unit, -unit), P(-3 * unit, 0)}, 3},
+      {"two lines then the arc point",
+       {P(1.5 * unit, 0), P(0, 1.5 * unit), P(0.5 * unit, 0.5 * unit)},
+       3},
+      {"two lines again", {P(1.5 * unit, 0), P(0, 1.5 * unit), P(0.7 * unit, 0.7 * unit)}, 3},
+  };
+  for (const Sequence& s : sequences) {
+    SCOPED_TRACE(s.name);
+    const std::int32_t before = list.ElementCount();
+    for (std::size_t i = 0; i < s.clicks.size(); ++i) {
+      click(s.clicks[i]);
+      EXPECT_EQ(list.ElementCount(), before + (i + 1 == s.made ? 1 : 0)) << "after click " << i + 1;
+    }
+    ASSERT_EQ(list.ElementCount(), before + 1);
+    const tb::Handle h = list.ElementAt(list.ElementCount() - 1);
+    ASSERT_TRUE(IsAngularRecord(h));
+    EXPECT_EQ(TextOf(h), Angle(90));
+  }
+  // The picked lines' dimension is centred on their crossing.
+  const AngularDimElement& e = *AngularRecord(list.ElementAt(list.ElementCount() - 1));
+  ExpectNear(P(e.v[4].first, e.v[4].second), P(0.7 * unit, 0.7 * unit), 0.05 * unit);
+  handler_->ResetTools(0);
+  gPreferences.returnToTool = savedReturn;
 }
 
 TEST_F(AngularTest, TextsEditsAndTheOtherByteOrder) {

@@ -31,6 +31,7 @@
 #include "platform/resources/resource_strings.h"
 #include "tests/dimensions/dimension_test_support.h"
 #include "tests/platform/framework/window_pictures.h"
+#include "tests/tools/tools_test_support.h"
 #include "tools/tool_protocol.h"
 #include "ui/dialogs/dialog_unit.h"
 #include "ui/dialogs/modal_runner.h"
@@ -195,6 +196,40 @@ TEST_F(DimDialogTest, OkReadsTheControlsAndCancelChangesNothing) {
   DimensionStyle current{};
   tool.styleList->GetAt(1, current);
   EXPECT_EQ(current.decimalPlaces, 4);
+}
+
+// A value typed into a field and confirmed with OK straight away (the
+// field never sent its left event) is what the saved drawing reads back.
+TEST_F(DimDialogTest, AValueTypedAndConfirmedWithOkIsReadBackFromTheSavedDrawing) {
+  struct Case {
+    const char* name;
+    std::int16_t kind;
+    std::function<std::int32_t(TTool&)> places;
+  };
+  const Case cases[] = {
+      {"radius", 21,
+       [](TTool& t) {
+         return std::int32_t(dynamic_cast<TArrowDimTool&>(t).settings.decimalPlaces);
+       }},
+      {"angular", 22,
+       [](TTool& t) { return std::int32_t(dynamic_cast<TAngDimTool&>(t).settings.decimalPlaces); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTool& tool = *handler_->ToolOfKind(c.kind);
+    RunDialog(tool, [&](fw::TWindow&, TDimDialogView& view) -> fw::IDType {
+      view.SetNumberById(Id("Pres"), 3);
+      return fw::kOkItem;
+    });
+    EXPECT_EQ(c.places(tool), 3);
+    const tools_test::Bytes b =
+        tools_test::Capture([&](std::int16_t f) { tool.WriteToolSettings(f); });
+    TMainDocument& other = NewDocument();
+    TTool& back = *other.toolHandler->ToolOfKind(c.kind);
+    EXPECT_EQ(tools_test::Replay(b, [&](std::int16_t f) { back.ReadToolSettings(f); }),
+              std::int32_t(b.size()));
+    EXPECT_EQ(c.places(back), 3);
+  }
 }
 
 // Choosing a built-in style loads it; a change afterwards moves the

@@ -4,6 +4,7 @@
 // corner of one polyline; and the 256th pick of the extend tool.
 #include <cmath>
 
+#include "document/group_tool.h"
 #include "tests/editing/trim_test_support.h"
 
 namespace trim_test {
@@ -18,6 +19,19 @@ class TrimExtendTest : public TrimTest {
   }
   // The world point (x, y) in steps of 10 pixels from the origin.
   W G(double x, double y) const { return {origin_.x + unit_ * x, origin_.y + unit_ * y}; }
+  // Empties the drawing for the next case.
+  void ClearDrawing() {
+    handler_->ResetTools(0);
+    store_->SelectAll();
+    for (tb::Handle h : Elements()) {
+      std::int32_t index = -1;
+      store_->list2D->ObjectListIndexOf(h, &index);
+      tb::Handle none;
+      store_->list2D->ObjectListSetAt(index, &none);
+      ToolOfElement(h)->DisposeElement(&h);
+    }
+    store_->list2D->ObjectListCompact();
+  }
   W origin_;
   double unit_ = 1;
 };
@@ -182,16 +196,7 @@ TEST_F(TrimExtendTest, WorkedCasesAndOneUndoEach) {
       ExpectSame(Snapshot(), before, 0);
     }
     // Next case on an empty drawing.
-    handler_->ResetTools(0);
-    store_->SelectAll();
-    for (tb::Handle h : Elements()) {
-      std::int32_t index = -1;
-      store_->list2D->ObjectListIndexOf(h, &index);
-      tb::Handle none;
-      store_->list2D->ObjectListSetAt(index, &none);
-      ToolOfElement(h)->DisposeElement(&h);
-    }
-    store_->list2D->ObjectListCompact();
+    ClearDrawing();
   }
 }
 
@@ -275,6 +280,54 @@ TEST_F(TrimExtendTest, TheTwoHundredFiftySixthPickCompletesEvenWithShift) {
     EXPECT_NEAR(after[std::size_t(i)][1].y, G(5, i).y, 1e-9);
   }
   EXPECT_EQ(handler_->CurrentTool()->clickedCount, 0) << "the tool finished";
+}
+
+TEST_F(TrimExtendTest, ExtendingGroupMembersMovesTheGroupBoundsAndUndoesWithTheGroup) {
+  struct Case {
+    const char* name;
+    std::vector<Click> clicks;
+    // Each member's far end after the edit.
+    double end1, end2;
+  };
+  const Case cases[] = {
+      {"one member", {{G(1, 0)}, {G(10, 5)}}, 10, 2},
+      {"both members, the second with Shift", {{G(1, 0)}, {G(1, 3), true}, {G(10, 5)}}, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(Add({kLineKind, {G(0, 0), G(2, 0)}}, true));
+    ASSERT_TRUE(Add({kLineKind, {G(0, 3), G(2, 3)}}, true));
+    tb::Handle g2, g3;
+    store_->GroupSelection(true, &g2, &g3);
+    ASSERT_TRUE(g2);
+    ASSERT_TRUE(Add({kLineKind, {G(10, -5), G(10, 10)}}));
+    const auto before = Snapshot();
+    const auto memberEnds = [&](tb::Handle g) {
+      return std::vector<double>{PointsOf(GroupMember(g, 1))[1].x,
+                                 PointsOf(GroupMember(g, 2))[1].x};
+    };
+    tb::ResetBeepCount();
+    Run(kExtend, c.clicks);
+    EXPECT_EQ(tb::BeepCount(), 0);
+    ASSERT_EQ(Elements().size(), 2u);
+    tb::Handle g = Elements()[0];
+    EXPECT_EQ(memberEnds(g), (std::vector<double>{G(c.end1, 0).x, G(c.end2, 0).x}));
+    // The group covers its extended members: they are picked where they
+    // reach, and the group bounds end at the boundary.
+    EXPECT_NEAR(ElementHeader(g)->maxV, G(10, 0).x, 1e-9);
+    PickRecord r;
+    ClearPickRecord(r);
+    EXPECT_EQ(store_->HitTest(Screen(G(8, 0)), r, true, false, false), GroupMember(g, 1));
+    // One Undo gives the group back as it was.
+    doc_->UndoLastCommand();
+    ExpectSame(Snapshot(), before, 0);
+    g = Elements()[0];
+    EXPECT_EQ(memberEnds(g), (std::vector<double>{G(2, 0).x, G(2, 0).x}));
+    EXPECT_NEAR(ElementHeader(g)->maxV, G(2, 0).x, 1e-9);
+    ClearPickRecord(r);
+    EXPECT_FALSE(store_->HitTest(Screen(G(8, 0)), r, true, false, false));
+    ClearDrawing();
+  }
 }
 
 }  // namespace

@@ -7,13 +7,15 @@
 #include "core/layout.h"
 #include "core/limit_plane.h"
 #include "document/document_parts.h"
+#include "document/document_windows.h"
 #include "document/file_handler.h"
 #include "document/pick_record.h"
 #include "document/planes_axes.h"
 #include "document/planes_axes_records.h"
 #include "extrusion_fixture.h"
-#include "tools/tool_kinds.h"
+#include "platform/framework/window.h"
 #include "tests/common/recording_drawing_view.h"
+#include "tools/tool_kinds.h"
 
 namespace extrusion_test {
 namespace {
@@ -74,6 +76,11 @@ TEST_F(StateToolsTest, TheCentreKeepsTheSpaceOfTheLastResetAndTheResetReturns) {
 
 TEST_F(StateToolsTest, TheClippingClicksStoreTheRangeOfTheChosenSpace) {
   auto& tool = *dynamic_cast<TClippingPlanesTool*>(handler_->ToolOfKind(37));
+  // The drawing's window, which the document closes.
+  auto* window = new fw::TWindow();
+  window->IWindow(tb::Rect{60, 40, 360, 440}, "drawing", tb::zoomDocProc, true);
+  window->SetDocument(doc_);
+  window->SetIdentifier(kDrawingWindowId);
   struct Case {
     std::int16_t chosen, clickedIn;
     Point2DRecord a, b;
@@ -88,7 +95,9 @@ TEST_F(StateToolsTest, TheClippingClicksStoreTheRangeOfTheChosenSpace) {
     tool.ActivateTool(false, 150);
     EXPECT_EQ(Current(), c.clickedIn);
     const double clickedBound = doc_->Space(c.clickedIn)->viewBlock.depthBounds[0];
+    ResetDocumentRefreshMarks();
     Click(tool, {c.a, c.b});
+    EXPECT_EQ(DocumentRefreshMarks().drawingWindowRedraws, 1) << "the drawing shows the new range";
     const StoreViewBlock& block = doc_->Space(c.chosen)->viewBlock;
     EXPECT_EQ(+block.depthLimitOn, 1);
     EXPECT_EQ(+block.depthBounds[0], c.first);

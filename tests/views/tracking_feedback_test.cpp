@@ -12,6 +12,7 @@
 #include "context/drawing_resources.h"
 #include "core/scratch_buffer.h"
 #include "editing/editing_unit.h"
+#include "platform/host/keys.h"
 #include "tools2d/polyline_unit.h"
 #include "tools2d/tools2d_unit.h"
 #include "views_test_support.h"
@@ -375,6 +376,111 @@ TEST_F(MeasuringArrowTest, TheArrowFollowsTheMouseAndNothingOfItStays) {
   Run();
   EXPECT_EQ(Difference(before, Shown()), "none")
       << "a redraw afterwards finds the screen as it was";
+}
+
+// A use of a tool left with Escape or Backspace after some clicks: the
+// screen then holds what a full redraw draws, nothing of the band that the
+// clicks kept.
+using LeftUseTest = TrackingFeedbackTest;
+
+TEST_F(LeftUseTest, NothingOfTheBandStaysWhenAUseIsLeft) {
+  constexpr std::int16_t kFreeRectangleTool = 1864, kExtendTool = 2132, kAngularTool = 1524;
+  struct Step {
+    // kShows: the stretch from `at` to `to` shows on the screen.
+    enum Kind { kClick, kShiftClick, kMove, kKey, kShows } kind;
+    fw::VPoint at;
+    std::uint16_t key = 0;
+    fw::VPoint to{};
+  };
+  struct LeftCase {
+    const char* name;
+    std::vector<std::pair<fw::VPoint, fw::VPoint>> lines;  // drawn first
+    std::int16_t command;
+    std::vector<Step> steps;
+  };
+  const LeftCase cases[] = {
+      {"free rectangle, Escape after the second corner",
+       {},
+       kFreeRectangleTool,
+       {{Step::kClick, {60, -120}},
+        {Step::kMove, {40, -40}},
+        {Step::kClick, {40, -40}},
+        {Step::kMove, {-20, -50}},
+        // The preview's first side, along the first two corners, shows.
+        {Step::kShows, {60, -120}, 0, {40, -40}},
+        {Step::kKey, {}, host::kVK_Escape}}},
+      {"free rectangle, Backspace after the second corner",
+       {},
+       kFreeRectangleTool,
+       {{Step::kClick, {60, -120}},
+        {Step::kMove, {40, -40}},
+        {Step::kClick, {40, -40}},
+        {Step::kMove, {-20, -50}},
+        {Step::kKey, {}, host::kVK_Backspace},
+        {Step::kMove, {-30, -60}},
+        {Step::kKey, {}, host::kVK_Escape}}},
+      {"extend, Escape after a second element",
+       {{{-60, -160}, {-60, -100}}, {{-20, -160}, {-20, -100}}},
+       kExtendTool,
+       {{Step::kClick, {-60, -130}},
+        {Step::kMove, {-40, -140}},
+        {Step::kShiftClick, {-20, -130}},
+        {Step::kMove, {0, -140}},
+        {Step::kKey, {}, host::kVK_Escape}}},
+      {"angular dimension, Escape after two lines",
+       {{{0, -160}, {0, -40}}, {{0, -160}, {-120, -160}}},
+       kAngularTool,
+       {{Step::kClick, {0, -80}},
+        {Step::kMove, {-30, -90}},
+        {Step::kClick, {-80, -160}},
+        {Step::kMove, {-60, -110}},
+        {Step::kMove, {-40, -120}},
+        {Step::kKey, {}, host::kVK_Escape}}},
+  };
+  for (const LeftCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    gPreferences.returnToTool = 0;
+    for (const auto& [from, to] : c.lines) {
+      Choose(kLineTool);
+      Click(from);
+      Move(to);
+      Run();
+      Click(to);
+    }
+    Choose(c.command);
+    const host::FrameBuffer chosen = Shown();
+    for (const Step& step : c.steps) {
+      switch (step.kind) {
+        case Step::kClick:
+          Click(step.at);
+          break;
+        case Step::kShiftClick: {
+          const fw::VPoint g = Screen(step.at);
+          host_->MouseDown(g.h, g.v, host::kModShift);
+          host_->MouseUp(g.h, g.v, host::kModShift);
+          Run();
+          host_->AdvanceTicks(120);
+          break;
+        }
+        case Step::kMove:
+          Move(step.at);
+          Run();
+          break;
+        case Step::kKey:
+          host_->Key(step.key);
+          Run();
+          break;
+        case Step::kShows:
+          EXPECT_TRUE(Differs(Shown(), chosen, Stretch{step.at, step.to}));
+          break;
+      }
+    }
+    const host::FrameBuffer after = Shown();
+    window_->ForceRedraw();
+    Run();
+    EXPECT_EQ(Difference(after, Shown()), "none");
+    Choose(kSelectionTool);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gestures, TrackingFeedbackTest, testing::ValuesIn(kCases),
